@@ -1,0 +1,55 @@
+#include "core/settings.h"
+
+#include <QtGlobal>
+
+namespace zr {
+
+QString Settings::value(const char* env, const QString& fallback) {
+  const QString v = qEnvironmentVariable(env);
+  return v.isEmpty() ? fallback : v;
+}
+
+QString Settings::backendBaseUrl() {
+  QString url = value("ZR_BACKEND_URL", QStringLiteral("https://api.tidewell.app"));
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+QString Settings::inviteWebOrigin() {
+  QString url = value("ZR_INVITE_WEB_ORIGIN", QStringLiteral("https://tidewell.app"));
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+QString Settings::quoteFeedUrl() {
+  return value("ZR_QUOTE_FEED_URL", QStringLiteral("wss://ws.okx.com:8443/ws/v5/public"));
+}
+
+QString Settings::stunServer() {
+  return value("ZR_STUN_SERVER", QStringLiteral("stun:stun.l.google.com:19302"));
+}
+
+QString Settings::walletConnectRelayUrl() {
+  return value("ZR_WC_RELAY_URL", QStringLiteral("wss://relay.walletconnect.com"));
+}
+
+QString Settings::walletConnectProjectId() {
+  return value("ZR_WC_PROJECT_ID", QStringLiteral("00000000000000000000000000000000"));
+}
+
+QString Settings::explorerTxUrl(const QString& network) {
+  const QString key = network.toLower();
+  QString fallback;
+  if (key == QLatin1String("trc20"))
+    fallback = QStringLiteral("https://tronscan.org/#/transaction/");
+  else if (key == QLatin1String("erc20"))
+    fallback = QStringLiteral("https://etherscan.io/tx/");
+  else if (key == QLatin1String("bep20"))
+    fallback = QStringLiteral("https://bscscan.com/tx/");
+  else if (key == QLatin1String("arbitrum"))
+    fallback = QStringLiteral("https://arbiscan.io/tx/");
+  const QByteArray env = "ZR_EXPLORER_" + key.toUpper().toLatin1();
+  return value(env.constData(), fallback);
+}
+
+}  // namespace zr

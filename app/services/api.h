@@ -1,0 +1,112 @@
+// The back-end client: every JSON request to the back-end goes through ZrApi.
+#pragma once
+
+#include "core/json_writer.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace zr {
+
+// A back-end call that the server refused: shown to the user as `message`.
+class ApiException : public std::exception {
+ public:
+  ApiException(int statusCode, QString message, std::optional<QJsonObject> detail = std::nullopt);
+  int statusCode;
+  QString message;
+  std::optional<QJsonObject> detail;
+  const char* what() const noexcept override { return _what.constData(); }
+
+ private:
+  QByteArray _what;
+};
+
+// No complete answer within the time-out.
+class TimeoutException : public std::exception {
+ public:
+  const char* what() const noexcept override { return "request timed out"; }
+};
+
+// Connection or TLS failure: no HTTP answer at all.
+class NetworkException : public std::exception {
+ public:
+  NetworkException(QNetworkReply::NetworkError code, QString message);
+  QNetworkReply::NetworkError code;
+  QString message;
+  const char* what() const noexcept override { return _what.constData(); }
+
+ private:
+  QByteArray _what;
+};
+
+// The answer was not what the client can read (not UTF-8 JSON, wrong shape).
+class DecodeException : public std::exception {
+ public:
+  explicit DecodeException(QString message);
+  QString message;
+  const char* what() const noexcept override { return _what.constData(); }
+
+ private:
+  QByteArray _what;
+};
+
+// A complete HTTP answer.
+struct RawAnswer {
+  int status = 0;
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray header(const QByteArray& name) const;
+};
+
+class ZrApi {
+ public:
+  using Duration = std::chrono::milliseconds;
+  static constexpr Duration kDefaultTimeout{10000};
+
+  static QCoro::Task<QJsonObject> get(QString path, QString token = {},
+                                      Duration timeout = kDefaultTimeout);
+  static QCoro::Task<QJsonArray> getList(QString path, QString token = {});
+  static QCoro::Task<QJsonObject> post(QString path, OrderedJson body, QString token = {});
+  static QCoro::Task<QJsonObject> put(QString path, OrderedJson body, QString token = {});
+  static QCoro::Task<QJsonObject> del(QString path, QString token = {});
+
+  // Started (not awaited) when a request that carried a token is answered 401.
+  static std::function<void()> onUnauthorized;
+
+  static void _checkUnauthorized(int status, const QString& token);
+  static QJsonObject _decode(const RawAnswer& answer);
+  static QJsonArray _decodeList(const RawAnswer& answer);
+
+  // The full URL of a back-end path.
+  static QUrl url(const QString& path);
+
+  // Sends one request and waits for its complete answer, at most `timeout`
+  // in total. Throws TimeoutException or NetworkException. Used by ZrApi and
+  // by the few requests that build their own (uploads, streams, documents).
+  static QCoro::Task<RawAnswer> send(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                     Duration timeout);
+
+ private:
+  static QCoro::Task<RawAnswer> _request(QByteArray verb, QString path, QString token,
+                                         std::optional<QByteArray> jsonBody, Duration timeout);
+};
+
+// The generic failure text: "<request_failed> (<status>)".
+QString requestFailedText(int status);
+
+// A JSON value as the text a user sees (numbers without a needless ".0").
+QString jsonValueText(const QJsonValue& value);
+
+}  // namespace zr

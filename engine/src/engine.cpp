@@ -1,0 +1,325 @@
+// The engine: owns the QApplication, the view the app draws into, the
+// plug-in registrars, and loads and runs the app library's entry.
+#include "engine/engine.h"
+
+#include "engine/plugin_registrar.h"
+#include "engine/zr_engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace zr {
+namespace {
+
+// argc/argv for a QApplication the engine itself has to create.
+int g_qtArgc = 1;
+char g_qtArg0[] = "zerano";
+char* g_qtArgv[] = {g_qtArg0, nullptr};
+
+QString fromWide(const wchar_t* s) { return s ? QString::fromWCharArray(s) : QString(); }
+
+// Relative project paths name files beside the program, whatever the
+// current directory is.
+QString resolveBesideProgram(const QString& path) {
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (p.isEmpty() || QDir::isAbsolutePath(p)) return p;
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(p);
+}
+
+class EngineView;
+class EngineImpl;
+EngineImpl* g_current = nullptr;
+
+// The view: paints the background, hosts the app's root widget and reports
+// drawn frames.
+class EngineView : public QWidget {
+ public:
+  explicit EngineView(EngineImpl* engine) : _engine(engine) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  void setRoot(QWidget* root) {
+    if (_root) _root->deleteLater();
+    _root = root;
+    if (root) layout()->addWidget(root);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  EngineImpl* _engine;
+  QPointer<QWidget> _root;
+};
+
+class EngineImpl : public Engine {
+ public:
+  explicit EngineImpl(const ZrEngineProperties& p) {
+    _assets = fromWide(p.assets_path);
+    _icu = fromWide(p.icu_data_path);
+    _appLibrary = fromWide(p.aot_library_path);
+    _entry = p.dart_entrypoint && *p.dart_entrypoint ? QString::fromUtf8(p.dart_entrypoint)
+                                                      : QStringLiteral("main");
+    for (int i = 0; i < p.dart_entrypoint_argc; ++i) {
+      const char* a = p.dart_entrypoint_argv ? p.dart_entrypoint_argv[i] : nullptr;
+      _args << QString::fromUtf8(a ? a : "");
+      _argBytes.emplace_back(a ? a : "");
+    }
+  }
+  ~EngineImpl() override {
+    delete hostWindow.data();
+    delete _view.data();
+    if (g_current == this) g_current = nullptr;
+  }
+
+  // Loads the app library and finds its entry; false when either is missing.
+  bool start() {
+    const QString path = resolveBesideProgram(_appLibrary);
+    if (!QFileInfo::exists(path)) {
+      std::fprintf(stderr, "Failed to create view controller.\n");
+      std::fprintf(stderr, "The app library %s does not exist.\n", qPrintable(path));
+      std::fflush(stderr);
+      return false;
+    }
+    _library.setFileName(path);
+    using Entry = int (*)(int, const char**);
+    const QByteArray symbol = QStringLiteral("ZrAppEntry_%1").arg(_entry).toUtf8();
+    auto entry = reinterpret_cast<Entry>(_library.resolve(symbol.constData()));
+    if (!entry) {
+      std::fprintf(stderr, "Failed to create view controller.\n");
+      std::fprintf(stderr, "%s\n", qPrintable(_library.errorString()));
+      std::fflush(stderr);
+      return false;
+    }
+    _entryFn = entry;
+    // The entry runs once the host is back in the event loop, after it has
+    // registered its plug-ins.
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+      std::vector<const char*> argv;
+      for (const auto& a : _argBytes) argv.push_back(a.c_str());
+      argv.push_back(nullptr);
+      _entryFn(static_cast<int>(_argBytes.size()), argv.data());
+    });
+    return true;
+  }
+
+  void makeView(int width, int height) {
+    _view = new EngineView(this);
+    const qreal dpr = _view->devicePixelRatioF() > 0 ? _view->devicePixelRatioF() : 1.0;
+    _view->resize(qRound(width / dpr), qRound(height / dpr));
+  }
+
+  QWidget* view() const override { return _view; }
+  void setRootWidget(QWidget* root) override {
+    if (_view) static_cast<EngineView*>(_view.data())->setRoot(root);
+  }
+  QStringList entrypointArguments() const override { return _args; }
+  QStringList registeredPlugins() const override { return _pluginOrder; }
+  QString assetsPath() const override { return resolveBesideProgram(_assets); }
+  void quit(int code) override { QCoreApplication::exit(code); }
+
+  PluginRegistrar* registrar(const QString& name) {
+    for (auto& r : _registrars)
+      if (r->name() == name) return r.get();
+    _registrars.push_back(std::make_unique<PluginRegistrar>(name));
+    _pluginOrder << name;
+    return _registrars.back().get();
+  }
+
+  void setNextFrameCallback(ZrVoidCallback cb, void* data) {
+    _frameCallback = cb;
+    _frameData = data;
+  }
+
+  // Called after every drawn frame of the view.
+  void frameDrawn() {
+    if (!_frameCallback) return;
+    auto cb = std::exchange(_frameCallback, nullptr);
+    void* data = _frameData;
+    QTimer::singleShot(0, QCoreApplication::instance(), [cb, data] { cb(data); });
+  }
+
+  void forceRedraw() {
+    if (!_view) return;
+    if (_view->isVisible()) {
+      _view->update();
+      return;
+    }
+    // A hidden view still draws its frame, off-screen.
+    QTimer::singleShot(0, _view, [v = _view] {
+      if (!v) return;
+      QImage frame(v->size() * v->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+      frame.setDevicePixelRatio(v->devicePixelRatioF());
+      v->render(&frame);
+    });
+  }
+
+  QPointer<QWidget> hostWindow;
+
+ private:
+  QString _assets, _icu, _appLibrary, _entry;
+  QStringList _args;
+  std::vector<std::string> _argBytes;
+  QLibrary _library;
+  int (*_entryFn)(int, const char**) = nullptr;
+  QPointer<QWidget> _view;
+  std::vector<std::unique_ptr<PluginRegistrar>> _registrars;
+  QStringList _pluginOrder;
+  ZrVoidCallback _frameCallback = nullptr;
+  void* _frameData = nullptr;
+};
+
+void EngineView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0xFF10131A));
+  _engine->frameDrawn();
+}
+
+struct ViewController {
+  std::unique_ptr<EngineImpl> engine;
+};
+
+EngineImpl* toEngine(ZrEngineRef ref) { return reinterpret_cast<EngineImpl*>(ref); }
+ViewController* toController(ZrViewControllerRef ref) {
+  return reinterpret_cast<ViewController*>(ref);
+}
+
+}  // namespace
+
+Engine* Engine::current() { return g_current; }
+
+QWidget* PluginRegistrar::view() const { return g_current ? g_current->view() : nullptr; }
+
+}  // namespace zr
+
+using namespace zr;
+
+extern "C" {
+
+ZrEngineRef ZrEngineCreate(const ZrEngineProperties* properties) {
+  if (!properties) return nullptr;
+  if (!QCoreApplication::instance()) {
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    new QApplication(g_qtArgc, g_qtArgv);
+  }
+  // Hiding the window (to the tray) must not end the program; destroying it does.
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto* engine = new EngineImpl(*properties);
+  return reinterpret_cast<ZrEngineRef>(engine);
+}
+
+bool ZrEngineDestroy(ZrEngineRef engine) {
+  delete toEngine(engine);
+  return true;
+}
+
+ZrViewControllerRef ZrViewControllerCreate(int width, int height, ZrEngineRef engine) {
+  std::unique_ptr<EngineImpl> owned(toEngine(engine));
+  if (!owned) {
+    std::fprintf(stderr, "Failed to create view controller.\n");
+    return nullptr;
+  }
+  if (!owned->start()) return nullptr;
+  g_current = owned.get();
+  owned->makeView(width, height);
+  auto* controller = new ViewController{std::move(owned)};
+  return reinterpret_cast<ZrViewControllerRef>(controller);
+}
+
+void ZrViewControllerDestroy(ZrViewControllerRef controller) { delete toController(controller); }
+
+ZrEngineRef ZrViewControllerGetEngine(ZrViewControllerRef controller) {
+  auto* c = toController(controller);
+  return c ? reinterpret_cast<ZrEngineRef>(c->engine.get()) : nullptr;
+}
+
+ZrViewRef ZrViewControllerGetView(ZrViewControllerRef controller) {
+  auto* c = toController(controller);
+  return c && c->engine->view() ? reinterpret_cast<ZrViewRef>(c->engine->view()) : nullptr;
+}
+
+void ZrViewControllerForceRedraw(ZrViewControllerRef controller) {
+  if (auto* c = toController(controller)) c->engine->forceRedraw();
+}
+
+#if !defined(_WIN32)
+bool ZrViewControllerHandleTopLevelWindowProc(ZrViewControllerRef, ZrNativeWindow, unsigned int,
+                                              uintptr_t, intptr_t, intptr_t*) {
+  // Qt's own platform integration already sees every message of the window.
+  return false;
+}
+
+ZrNativeWindow ZrViewGetNativeWindow(ZrViewRef view) {
+  auto* w = reinterpret_cast<QWidget*>(view);
+  return w ? reinterpret_cast<ZrNativeWindow>(w->winId()) : nullptr;
+}
+
+unsigned int ZrDesktopGetDpiForMonitor(void*) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? static_cast<unsigned int>(qRound(screen->logicalDotsPerInch())) : 96u;
+}
+
+void ZrDesktopResyncOutputStreams(void) {}
+#endif
+
+void ZrEngineReloadSystemFonts(ZrEngineRef) {
+  // Widgets lay their text out again with the fonts the system now has.
+  QCoreApplication::postEvent(QCoreApplication::instance(),
+                              new QEvent(QEvent::ApplicationFontChange));
+}
+
+void ZrEngineSetNextFrameCallback(ZrEngineRef engine, ZrVoidCallback callback, void* user_data) {
+  if (auto* e = toEngine(engine)) e->setNextFrameCallback(callback, user_data);
+}
+
+ZrPluginRegistrarRef ZrEngineGetPluginRegistrar(ZrEngineRef engine, const char* plugin_name) {
+  auto* e = toEngine(engine);
+  if (!e || !plugin_name) return nullptr;
+  return e->registrar(QString::fromUtf8(plugin_name))->ref();
+}
+
+void ZrViewMakeTopLevel(ZrViewRef view, const char* title, int x, int y, int width, int height) {
+  auto* v = reinterpret_cast<QWidget*>(view);
+  if (!v || !g_current) return;
+  auto* window = new QWidget;
+  window->setAttribute(Qt::WA_DeleteOnClose, true);
+  window->setWindowTitle(QString::fromUtf8(title ? title : ""));
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(v);
+  window->setGeometry(x, y, width, height);
+  g_current->hostWindow = window;
+  // The program ends when its window is gone.
+  QObject::connect(window, &QObject::destroyed, QCoreApplication::instance(),
+                   [] { QCoreApplication::exit(0); });
+}
+
+bool ZrViewShowTopLevel(ZrViewRef view) {
+  auto* v = reinterpret_cast<QWidget*>(view);
+  if (!v) return false;
+  QWidget* w = v->window();
+  const bool wasVisible = w->isVisible();
+  w->show();
+  return wasVisible;
+}
+
+int ZrEngineRunLoop(ZrEngineRef) { return QApplication::exec(); }
+
+}  // extern "C"

@@ -1,0 +1,13 @@
+// Channel "zr/screen_info". Nothing is served here yet: every method answers
+// "not implemented".
+#include "engine/plugin_registrar.h"
+#include "plugin_export.h"
+
+ZR_PLUGIN_EXPORT void ZrScreenInfoPluginRegisterWithRegistrar(ZrPluginRegistrarRef ref) {
+  auto* registrar = zr::PluginRegistrar::fromRef(ref);
+  if (!registrar) return;
+  registrar->channel(QStringLiteral("zr/screen_info"))
+      .setMethodCallHandler([](const zr::MethodCall&, zr::MethodResult result) {
+        result.notImplemented();
+      });
+}

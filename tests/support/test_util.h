@@ -1,0 +1,83 @@
+// Small helpers for tests that drive coroutines.
+#pragma once
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace zr::test {
+
+// Runs the event loop until the task is done; returns its value or rethrows
+// what it failed with.
+template <typename T>
+T await(QCoro::Task<T>&& task) {
+  QEventLoop loop;
+  bool done = false;
+  std::optional<T> value;
+  std::exception_ptr error;
+  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
+    try {
+      value.emplace(co_await std::move(t));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  }(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+
+inline void await(QCoro::Task<void>&& task) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr error;
+  auto runner = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  }(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+}
+
+// Runs the task and returns the exception of type E it failed with, or
+// nothing when it succeeded or failed otherwise (the other failure is
+// reported through `other`).
+template <typename E, typename T>
+std::optional<E> awaitFailure(QCoro::Task<T>&& task, std::exception_ptr* other = nullptr) {
+  try {
+    if constexpr (std::is_void_v<T>)
+      await(std::move(task));
+    else
+      (void)await(std::move(task));
+  } catch (const E& e) {
+    return e;
+  } catch (...) {
+    if (other) *other = std::current_exception();
+  }
+  return std::nullopt;
+}
+
+// Processes events until `done` holds or `timeoutMs` passed.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+}  // namespace zr::test
