@@ -1,0 +1,28 @@
+// The page text tables: text key -> eight texts in the order of kLangOrder.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <array>
+
+namespace zr::i18n {
+
+// Language order of every page-table entry.
+inline constexpr std::array<const char*, 8> kLangOrder = {"zh-CN", "zh-TW", "en", "ja",
+                                                          "ko",    "es",    "pt", "hi"};
+
+using PageEntry = std::array<QString, 8>;
+using PageTable = QHash<QString, PageEntry>;
+
+// Each table is read from its compiled-in data (":/i18n/pages_groupN.json")
+// once, on first use, and is read-only afterwards.
+const PageTable& pagesGroup1();
+const PageTable& pagesGroup2();
+const PageTable& pagesGroup3();
+const PageTable& pagesGroup4();
+const PageTable& pagesGroup5();
+
+// Texts of group 4 that are computed while its table is created.
+void applyGroup4ComputedTexts(PageTable& table);
+
+}  // namespace zr::i18n
