@@ -1,0 +1,75 @@
+#include "core/prefs.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace zr {
+namespace {
+
+std::unique_ptr<QSettings>& store() {
+  static std::unique_ptr<QSettings> settings;
+  if (!settings) {
+    QDir().mkpath(Prefs::dataDir());
+    settings = std::make_unique<QSettings>(QDir(Prefs::dataDir()).filePath("prefs.ini"),
+                                           QSettings::IniFormat);
+  }
+  return settings;
+}
+
+}  // namespace
+
+QString Prefs::dataDir() {
+  const QString env = qEnvironmentVariable("ZR_DATA_DIR");
+  if (!env.isEmpty()) return env;
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return QDir(dir).filePath(QStringLiteral("Tidewell"));
+}
+
+void Prefs::reload() { store().reset(); }
+
+QString Prefs::getString(const QString& key, const QString& fallback) {
+  const QVariant v = store()->value(key);
+  return v.isValid() ? v.toString() : fallback;
+}
+
+qint64 Prefs::getInt(const QString& key, qint64 fallback) {
+  bool ok = false;
+  const qint64 v = store()->value(key).toLongLong(&ok);
+  return ok ? v : fallback;
+}
+
+bool Prefs::getBool(const QString& key, bool fallback) {
+  const QVariant v = store()->value(key);
+  if (!v.isValid()) return fallback;
+  const QString s = v.toString();
+  if (s == QLatin1String("true")) return true;
+  if (s == QLatin1String("false")) return false;
+  return fallback;
+}
+
+bool Prefs::contains(const QString& key) { return store()->contains(key); }
+
+void Prefs::setString(const QString& key, const QString& value) {
+  store()->setValue(key, value);
+  store()->sync();
+}
+
+void Prefs::setInt(const QString& key, qint64 value) {
+  store()->setValue(key, value);
+  store()->sync();
+}
+
+void Prefs::setBool(const QString& key, bool value) {
+  store()->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+  store()->sync();
+}
+
+void Prefs::remove(const QString& key) {
+  store()->remove(key);
+  store()->sync();
+}
+
+}  // namespace zr
