@@ -1,0 +1,54 @@
+"""The 13 plug-ins register in their order, each with the registrar asked for
+under its name."""
+import unittest
+
+from runner_harness import WineTestCase, run_runner
+
+# (registration entry, registrar name), in registration order: deep links,
+# audio playback, connectivity, file selection, secure storage, WebRTC,
+# launch at log-in, audio recording, screen information, tray, URL opening,
+# share sheet, window management.
+PLUGINS = [
+    ('ZrDeepLinksPluginRegisterWithRegistrar', 'DeepLinksPlugin'),
+    ('ZrAudioPlayerPluginRegisterWithRegistrar', 'AudioPlayerPlugin'),
+    ('ZrConnectivityPluginRegisterWithRegistrar', 'ConnectivityPlugin'),
+    ('ZrFileSelectorPluginRegisterWithRegistrar', 'FileSelectorPlugin'),
+    ('ZrSecureStoragePluginRegisterWithRegistrar', 'SecureStoragePlugin'),
+    ('ZrWebRtcPluginRegisterWithRegistrar', 'WebRtcPlugin'),
+    ('ZrLaunchAtLoginPluginRegisterWithRegistrar', 'LaunchAtLoginPlugin'),
+    ('ZrAudioRecorderPluginRegisterWithRegistrar', 'AudioRecorderPlugin'),
+    ('ZrScreenInfoPluginRegisterWithRegistrar', 'ScreenInfoPlugin'),
+    ('ZrTrayPluginRegisterWithRegistrar', 'TrayPlugin'),
+    ('ZrUrlLauncherPluginRegisterWithRegistrar', 'UrlLauncherPlugin'),
+    ('ZrSharePluginRegisterWithRegistrar', 'SharePlugin'),
+    ('ZrWindowManagerPluginRegisterWithRegistrar', 'WindowManagerPlugin'),
+]
+
+
+class PluginsTest(WineTestCase):
+
+    def test_plugins_register_in_order_under_their_names(self):
+        run = run_runner()
+        self.assertEqual(run.exit_code, 0, run.describe())
+        asked = [e.text('name').decode() for e in run.all('get_registrar')]
+        self.assertEqual(asked, [name for _, name in PLUGINS])
+        registered = [(e.text('entry').decode(), e.text('registrar').decode())
+                      for e in run.all('plugin_registered')]
+        self.assertEqual(registered, PLUGINS)
+        # Each entry got the registrar asked for just before it.
+        names = [e.name for e in run.events
+                 if e.name in ('get_registrar', 'plugin_registered')]
+        self.assertEqual(names,
+                         ['get_registrar', 'plugin_registered'] * len(PLUGINS))
+
+    def test_no_plugin_registers_when_the_engine_fails(self):
+        for fail in ('engine', 'controller', 'view'):
+            with self.subTest(fail=fail):
+                run = run_runner(env={'ZR_TEST_FAIL': fail})
+                self.assertEqual(run.exit_code, 1, run.describe())
+                self.assertEqual(run.all('get_registrar'), [])
+                self.assertEqual(run.all('plugin_registered'), [])
+
+
+if __name__ == '__main__':
+    unittest.main()
