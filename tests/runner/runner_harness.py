@@ -198,6 +198,10 @@ def run_runner(tail=None, **kwargs):
     """Starts zerano.exe; fails the test on a launch time-out or a run the
     stand-in engine had to end by its watchdog."""
     run = launch('zerano.exe', tail, **kwargs)
+    # Under heavy load wine now and then fails a start before the program's
+    # first instruction (no engine call at all): start it once more.
+    if not run.all('attach') and run.exit_code not in (124, 125):
+        run = launch('zerano.exe', tail, **kwargs)
     if run.exit_code in (124, 125):
         raise AssertionError('zerano.exe did not run to its end:\n' +
                              run.describe())
