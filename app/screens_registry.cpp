@@ -1,0 +1,8 @@
+#include "screens_registry.h"
+
+namespace zr {
+
+// Each screen file offers its own registerXxx(); one line per screen here.
+void registerScreens() {}
+
+}  // namespace zr
