@@ -1,9 +1,11 @@
 // The page text tables: text key -> eight texts in the order of kLangOrder.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace zr::i18n {
 
@@ -11,6 +13,8 @@ namespace zr::i18n {
 inline constexpr std::array<const char*, 8> kLangOrder = {"zh-CN", "zh-TW", "en", "ja",
                                                           "ko",    "es",    "pt", "hi"};
 
+// An entry's text for a language is null (QString::isNull) when the entry
+// lacks that language; a stored empty text is present and stays empty.
 using PageEntry = std::array<QString, 8>;
 using PageTable = QHash<QString, PageEntry>;
 
@@ -24,5 +28,11 @@ const PageTable& pagesGroup5();
 
 // Texts of group 4 that are computed while its table is created.
 void applyGroup4ComputedTexts(PageTable& table);
+
+// Builds a table from JSON bytes of the form
+//   { "key": ["zh-CN text", "zh-TW text", ..., "hi text"], ... }
+// with the texts in kLangOrder; null stands for a language the entry lacks.
+// Gives nothing (and says why in `error`) for any other shape.
+std::optional<PageTable> parsePageTable(const QByteArray& json, QString* error = nullptr);
 
 }  // namespace zr::i18n

@@ -1,0 +1,72 @@
+#include "core/i18n/base_table.h"
+
+#include "core/i18n/page_tables.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace zr::i18n {
+
+namespace {
+
+int slotOf(const QString& code) {
+  for (size_t i = 0; i < kLangOrder.size(); ++i)
+    if (code == QLatin1String(kLangOrder[i])) return int(i);
+  return -1;
+}
+
+std::nullopt_t fail(QString* error, const QString& why) {
+  if (error) *error = why;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error) {
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+  if (parseError.error != QJsonParseError::NoError) return fail(error, parseError.errorString());
+  if (!doc.isObject()) return fail(error, QStringLiteral("not a map from language to texts"));
+  BaseTables tables;
+  const QJsonObject languages = doc.object();
+  for (auto lang = languages.begin(); lang != languages.end(); ++lang) {
+    const int slot = slotOf(lang.key());
+    if (slot < 0) return fail(error, QStringLiteral("unknown language %1").arg(lang.key()));
+    if (!lang.value().isObject())
+      return fail(error, QStringLiteral("%1: not a map from key to text").arg(lang.key()));
+    const QJsonObject texts = lang.value().toObject();
+    BaseTable& table = tables[slot];
+    table.reserve(texts.size());
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+      if (!it.value().isString())
+        return fail(error, QStringLiteral("%1/%2: not a text").arg(lang.key(), it.key()));
+      QString text = it.value().toString();
+      if (text.isNull()) text = QStringLiteral("");  // present, even when empty
+      table.insert(it.key(), text);
+    }
+  }
+  return tables;
+}
+
+const BaseTables& baseTables() {
+  static const BaseTables tables = [] {
+    const QString path = QStringLiteral(":/i18n/base_table.json");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      qCritical("text table %s is missing", qPrintable(path));
+      return BaseTables{};
+    }
+    QString error;
+    std::optional<BaseTables> parsed = parseBaseTables(file.readAll(), &error);
+    if (!parsed) {
+      qCritical("text table %s is malformed: %s", qPrintable(path), qPrintable(error));
+      return BaseTables{};
+    }
+    return std::move(*parsed);
+  }();
+  return tables;
+}
+
+}  // namespace zr::i18n
