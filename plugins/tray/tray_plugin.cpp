@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
 #include <QMenu>
 #include <QPointer>
@@ -56,8 +57,9 @@ struct Tray {
   }
 
   void setIcon(const QString& path, const zr::MethodResult& result) {
+    // The file must hold an image that actually decodes, not just its header.
     QImageReader reader(path);
-    if (path.isEmpty() || !reader.canRead()) {
+    if (path.isEmpty() || !reader.canRead() || reader.read().isNull()) {
       result.error(QStringLiteral("icon_unreadable"),
                    QStringLiteral("%1: %2").arg(path, reader.errorString()));
       return;
