@@ -1,5 +1,8 @@
 // The app's entry, run by the engine once the host has registered its plug-ins.
+#include "desktop_window.h"
 #include "engine/engine.h"
+
+#include <QCoroTask>
 
 #include <QPalette>
 #include <QWidget>
@@ -12,9 +15,17 @@
 
 namespace zr {
 
-int appMain() {
+namespace {
+
+QCoro::Task<void> startApp() {
+  // The window set-up guards its own expected failures; whatever else goes
+  // wrong there, the app still starts.
+  try {
+    co_await prepareDesktopWindow();
+  } catch (...) {
+  }
   Engine* engine = Engine::current();
-  if (!engine) return 1;
+  if (!engine) co_return;
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("ZeranoApp"));
   QPalette palette = root->palette();
@@ -22,6 +33,14 @@ int appMain() {
   root->setPalette(palette);
   root->setAutoFillBackground(true);
   engine->setRootWidget(root);
+}
+
+}  // namespace
+
+int appMain() {
+  if (!Engine::current()) return 1;
+  // Runs on from here on the event loop.
+  startApp();
   return 0;
 }
 

@@ -153,6 +153,7 @@ QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QBy
   bool timedOut = false;
   QTimer deadline;
   deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
   QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, guard] {
     timedOut = true;
     if (guard) guard->abort();

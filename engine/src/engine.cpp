@@ -55,14 +55,25 @@ class EngineView : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
   }
+  // A new frame: the root is repainted too, as an update of the view alone
+  // leaves the part an opaque root covers untouched.
+  void redraw() {
+    update();
+    if (_root) _root->update();
+  }
   void setRoot(QWidget* root) {
     if (_root) _root->deleteLater();
     _root = root;
-    if (root) layout()->addWidget(root);
+    if (root) {
+      layout()->addWidget(root);
+      // An opaque root covers the view, whose own paintEvent then never runs.
+      root->installEventFilter(this);
+    }
   }
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   EngineImpl* _engine;
@@ -159,7 +170,7 @@ class EngineImpl : public Engine {
   void forceRedraw() {
     if (!_view) return;
     if (_view->isVisible()) {
-      _view->update();
+      static_cast<EngineView*>(_view.data())->redraw();
       return;
     }
     // A hidden view still draws its frame, off-screen.
@@ -190,6 +201,11 @@ void EngineView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0xFF10131A));
   _engine->frameDrawn();
+}
+
+bool EngineView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _root && event->type() == QEvent::Paint) _engine->frameDrawn();
+  return false;
 }
 
 struct ViewController {

@@ -1,13 +1,253 @@
-// Channel "zr/window_manager". Nothing is served here yet: every method answers
-// "not implemented".
+// Channel "zr/window_manager": the app's one top-level window.
+//
+// Methods (arguments -> answer):
+//   ensureInitialized ()            -> null; fails "no_window" without a window
+//   waitUntilReadyToShow (options)  -> null once the options are applied; the
+//       options map may hold "width", "height", "minimumWidth",
+//       "minimumHeight" (logical pixels), "backgroundColor" (0xAARRGGBB) and
+//       "title"; missing entries are left as they are
+//   setPreventClose (bool)          -> null; while on, a close request only
+//       reports "close" and the window stays
+//   show, hide, focus, destroy ()   -> null
+// Events are sent to the app on "zr/window_manager/events" as
+// "onWindowEvent" with the event name ("close").
+//
+// On Linux the window is the engine view's top-level QWidget; on Windows it
+// is the host's top-level HWND (the view's root ancestor).
+#include "engine/engine.h"
 #include "engine/plugin_registrar.h"
 #include "plugin_export.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#  include <commctrl.h>
+#endif
+
+namespace {
+
+const QString kChannel = QStringLiteral("zr/window_manager");
+const QString kEventChannel = QStringLiteral("zr/window_manager/events");
+
+// Tells the app about a window event; nobody listening is fine.
+void sendEvent(const QString& name) {
+  zr::MethodChannel events(kEventChannel);
+  auto ignored = events.invokeMethod(QStringLiteral("onWindowEvent"), name);
+  Q_UNUSED(ignored);
+}
+
+const QStringList kMethods = {
+    QStringLiteral("ensureInitialized"), QStringLiteral("waitUntilReadyToShow"),
+    QStringLiteral("setPreventClose"),   QStringLiteral("show"),
+    QStringLiteral("hide"),              QStringLiteral("focus"),
+    QStringLiteral("destroy")};
+
+bool preventClose = false;
+
+#if !defined(_WIN32)
+
+QWidget* topLevel() {
+  zr::Engine* engine = zr::Engine::current();
+  QWidget* view = engine ? engine->view() : nullptr;
+  return view ? view->window() : nullptr;
+}
+
+// Turns the close requests of the guarded window into "close" events while
+// close prevention is on.
+class CloseGuard : public QObject {
+ public:
+  using QObject::QObject;
+  void guard(QWidget* window) {
+    if (_window == window) return;
+    if (_window) _window->removeEventFilter(this);
+    _window = window;
+    if (window) window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _window && event->type() == QEvent::Close && preventClose) {
+      event->ignore();
+      sendEvent(QStringLiteral("close"));
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> _window;
+};
+
+CloseGuard* closeGuard() {
+  static QPointer<CloseGuard> guard;
+  if (!guard) guard = new CloseGuard(QCoreApplication::instance());
+  return guard;
+}
+
+void applyOptions(QWidget* window, const QVariantMap& options) {
+  if (options.contains(QStringLiteral("title")))
+    window->setWindowTitle(options.value(QStringLiteral("title")).toString());
+  if (options.contains(QStringLiteral("minimumWidth")) &&
+      options.contains(QStringLiteral("minimumHeight")))
+    window->setMinimumSize(options.value(QStringLiteral("minimumWidth")).toInt(),
+                           options.value(QStringLiteral("minimumHeight")).toInt());
+  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height")))
+    window->resize(options.value(QStringLiteral("width")).toInt(),
+                   options.value(QStringLiteral("height")).toInt());
+  if (options.contains(QStringLiteral("backgroundColor"))) {
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(options.value(QStringLiteral("backgroundColor")).toLongLong()));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, color);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+  }
+}
+
+// Runs one method on the window; false when the method is unknown.
+bool handle(const zr::MethodCall& call, const zr::MethodResult& result) {
+  const QString& m = call.method;
+  QWidget* window = topLevel();
+  if (!kMethods.contains(m)) return false;
+  if (!window) {
+    result.error(QStringLiteral("no_window"), QStringLiteral("the app has no window"));
+    return true;
+  }
+  if (m == QLatin1String("waitUntilReadyToShow")) {
+    applyOptions(window, call.arguments.toMap());
+  } else if (m == QLatin1String("setPreventClose")) {
+    preventClose = call.arguments.toBool();
+    closeGuard()->guard(window);
+  } else if (m == QLatin1String("show")) {
+    if (window->windowState() & Qt::WindowMinimized)
+      window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+  } else if (m == QLatin1String("hide")) {
+    window->hide();
+  } else if (m == QLatin1String("focus")) {
+    window->raise();
+    window->activateWindow();
+  } else if (m == QLatin1String("destroy")) {
+    // The host ends its loop when its window is gone.
+    closeGuard()->guard(nullptr);
+    window->deleteLater();
+  }
+  result.success();
+  return true;
+}
+
+#else  // _WIN32
+
+struct Win32State {
+  SIZE minimum{0, 0};  // logical pixels
+};
+Win32State win32;
+
+HWND topLevel() {
+  zr::Engine* engine = zr::Engine::current();
+  QWidget* view = engine ? engine->view() : nullptr;
+  if (!view) return nullptr;
+  return GetAncestor(reinterpret_cast<HWND>(view->winId()), GA_ROOT);
+}
+
+double scaleOf(HWND window) { return GetDpiForWindow(window) / 96.0; }
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                            UINT_PTR id, DWORD_PTR) {
+  switch (message) {
+    case WM_CLOSE:
+      if (preventClose) {
+        sendEvent(QStringLiteral("close"));
+        return 0;
+      }
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      const double scale = scaleOf(window);
+      if (win32.minimum.cx > 0) info->ptMinTrackSize.x = LONG(win32.minimum.cx * scale);
+      if (win32.minimum.cy > 0) info->ptMinTrackSize.y = LONG(win32.minimum.cy * scale);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(window, &windowProc, id);
+      break;
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void subclass(HWND window) { SetWindowSubclass(window, &windowProc, 1, 0); }
+
+void applyOptions(HWND window, const QVariantMap& options) {
+  subclass(window);
+  const double scale = scaleOf(window);
+  if (options.contains(QStringLiteral("title")))
+    SetWindowTextW(window,
+                   reinterpret_cast<LPCWSTR>(options.value(QStringLiteral("title")).toString().utf16()));
+  if (options.contains(QStringLiteral("minimumWidth")) &&
+      options.contains(QStringLiteral("minimumHeight")))
+    win32.minimum = SIZE{options.value(QStringLiteral("minimumWidth")).toInt(),
+                         options.value(QStringLiteral("minimumHeight")).toInt()};
+  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height")))
+    SetWindowPos(window, nullptr, 0, 0, int(options.value(QStringLiteral("width")).toInt() * scale),
+                 int(options.value(QStringLiteral("height")).toInt() * scale),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (options.contains(QStringLiteral("backgroundColor"))) {
+    const QColor c = QColor::fromRgba(
+        static_cast<QRgb>(options.value(QStringLiteral("backgroundColor")).toLongLong()));
+    HBRUSH brush = CreateSolidBrush(RGB(c.red(), c.green(), c.blue()));
+    HBRUSH old = reinterpret_cast<HBRUSH>(
+        SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush)));
+    if (old) DeleteObject(old);
+    InvalidateRect(window, nullptr, TRUE);
+  }
+}
+
+bool handle(const zr::MethodCall& call, const zr::MethodResult& result) {
+  const QString& m = call.method;
+  if (!kMethods.contains(m)) return false;
+  HWND window = topLevel();
+  if (!window) {
+    result.error(QStringLiteral("no_window"), QStringLiteral("the app has no window"));
+    return true;
+  }
+  if (m == QLatin1String("waitUntilReadyToShow")) {
+    applyOptions(window, call.arguments.toMap());
+  } else if (m == QLatin1String("setPreventClose")) {
+    preventClose = call.arguments.toBool();
+    subclass(window);
+  } else if (m == QLatin1String("show")) {
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+  } else if (m == QLatin1String("hide")) {
+    ShowWindow(window, SW_HIDE);
+  } else if (m == QLatin1String("focus")) {
+    SetForegroundWindow(window);
+  } else if (m == QLatin1String("destroy")) {
+    // The host posts its quit message when its window is destroyed.
+    result.success();
+    DestroyWindow(window);
+    return true;
+  }
+  result.success();
+  return true;
+}
+
+#endif
+
+}  // namespace
 
 ZR_PLUGIN_EXPORT void ZrWindowManagerPluginRegisterWithRegistrar(ZrPluginRegistrarRef ref) {
   auto* registrar = zr::PluginRegistrar::fromRef(ref);
   if (!registrar) return;
-  registrar->channel(QStringLiteral("zr/window_manager"))
-      .setMethodCallHandler([](const zr::MethodCall&, zr::MethodResult result) {
-        result.notImplemented();
+  registrar->channel(kChannel).setMethodCallHandler(
+      [](const zr::MethodCall& call, zr::MethodResult result) {
+        if (!handle(call, result)) result.notImplemented();
       });
 }
