@@ -3,10 +3,6 @@
 #include "core/theme.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <cmath>
 
 namespace zr {
 
@@ -31,14 +27,8 @@ ZrTextStyle make(const char* family, qreal size, int weight, const std::optional
 QFont ZrTextStyle::font() const {
   QFont f;
   f.setFamilies({family, fallback});
-  if (size == std::floor(size)) {
-    f.setPixelSize(int(size));
-  } else {
-    // QFont takes whole pixels only; fractional sizes go through points.
-    qreal dpi = 96;
-    if (qGuiApp && qGuiApp->primaryScreen()) dpi = qGuiApp->primaryScreen()->logicalDotsPerInchY();
-    f.setPointSizeF(size * 72.0 / dpi);
-  }
+  // Qt draws text at whole pixel sizes: 12.5 is drawn at 13.
+  f.setPixelSize(qMax(1, qRound(size)));
   f.setWeight(QFont::Weight(qBound(1, weight, 1000)));
   if (letterSpacing) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
   return f;

@@ -13,7 +13,7 @@ namespace zr {
 struct ZrTextStyle {
   QString family;         // "Inter", "JetBrainsMono" or "SpaceGrotesk"
   QString fallback;       // "NotoSansSC": glyphs the family lacks, such as Chinese
-  qreal size = 13;        // logical pixels, already raised to the floor
+  qreal size = 13;        // logical pixels, already raised to the floor (drawn rounded to whole pixels)
   int weight = 400;       // 100..900
   QColor color;
   std::optional<qreal> height;         // line height as a multiple of the size

@@ -1,5 +1,6 @@
 #include "core/zr_card.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,7 +32,7 @@ void ZrCard::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(r, radius, radius);
   p.fillPath(box, _options.color);
-  if (_options.onTap && (_pressed || _hover || hasFocus())) {
+  if (_options.onTap && (_pressed || _hover || _keyFocus)) {
     // Touch feedback, clipped to the card's corners.
     QColor ink = argb(ZrColors::text);
     ink.setAlphaF(_pressed ? 0.10 : 0.04);
@@ -73,6 +74,18 @@ void ZrCard::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void ZrCard::focusInEvent(QFocusEvent* e) {
+  _keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  update();
+  QWidget::focusInEvent(e);
+}
+
+void ZrCard::focusOutEvent(QFocusEvent* e) {
+  _keyFocus = false;
+  update();
+  QWidget::focusOutEvent(e);
 }
 
 void ZrCard::enterEvent(QEnterEvent* e) {

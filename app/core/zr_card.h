@@ -45,6 +45,8 @@ class ZrCard : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void activate();
@@ -53,6 +55,7 @@ class ZrCard : public QWidget {
   Options _options;
   bool _pressed = false;
   bool _hover = false;
+  bool _keyFocus = false;  // focus reached by the keyboard shows the ink
 };
 
 }  // namespace zr

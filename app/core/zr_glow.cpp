@@ -113,7 +113,12 @@ QRectF ZrGlowEffect::boundingRectFor(const QRectF& rect) const {
 
 void ZrGlowEffect::draw(QPainter* painter) {
   if (_shape) paintGlow(*painter, _shape(), _color, _blurRadius);
-  drawSource(painter);
+  // The widget's own pixels, drawn from a pixmap in its coordinates:
+  // drawSource() lands at twice the offset when a parent is rendered with
+  // QWidget::render() into an image.
+  QPoint offset;
+  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+  painter->drawPixmap(offset, source);
 }
 
 }  // namespace zr
