@@ -166,8 +166,12 @@ class TestComponentsNet : public QObject {
     ZrAvatar avatar(QStringLiteral("zed"), QStringLiteral("/a.png"), {.size = 40, .radius = 8, .accent = accent});
     const QColor tile = over(withOpacity(accent, 0.16), kBg);
     QVERIFY_COLOR(shot(&avatar, kBg).pixelColor(3, 20), tile);  // while loading
-    QVERIFY(waitUntil([&] { return !server.requests().isEmpty(); }));
-    QTest::qWait(250);
+    // Join the same request to learn when it has failed.
+    QObject context;
+    bool failed = false;
+    NetImage::fetch(avatar.fullUrl(), &context, [&failed](QImage image) { failed = image.isNull(); });
+    QVERIFY(waitUntil([&] { return failed; }));
+    QCOMPARE(server.requests().size(), 1);
     QVERIFY(!avatar.showsImage());
     QVERIFY_COLOR(shot(&avatar, kBg).pixelColor(3, 20), tile);  // after the failure
   }
