@@ -112,7 +112,17 @@ QRectF ZrGlowEffect::boundingRectFor(const QRectF& rect) const {
 }
 
 void ZrGlowEffect::draw(QPainter* painter) {
-  if (_shape) paintGlow(*painter, _shape(), _color, _blurRadius);
+  if (_shape) {
+    const QPainterPath shape = _shape();
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (shape != _cachedShape || _color != _cachedColor || dpr != _cachedDpr) {
+      _cachedGlow = glowImage(shape, _color, _blurRadius, &_cachedOrigin, dpr);
+      _cachedShape = shape;
+      _cachedColor = _color;
+      _cachedDpr = dpr;
+    }
+    if (!_cachedGlow.isNull()) painter->drawImage(_cachedOrigin, _cachedGlow);
+  }
   // The widget's own pixels, drawn from a pixmap in its coordinates:
   // drawSource() lands at twice the offset when a parent is rendered with
   // QWidget::render() into an image.

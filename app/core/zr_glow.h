@@ -45,6 +45,12 @@ class ZrGlowEffect : public QGraphicsEffect {
   std::function<QPainterPath()> _shape;
   QColor _color;
   qreal _blurRadius;
+  // The last glow drawn, reused while shape, colour and pixel ratio stay.
+  QPainterPath _cachedShape;
+  QColor _cachedColor;
+  qreal _cachedDpr = 0;
+  QImage _cachedGlow;
+  QPointF _cachedOrigin;
 };
 
 }  // namespace zr

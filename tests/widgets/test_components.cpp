@@ -272,6 +272,23 @@ class TestComponents : public QObject {
     if (filled < 0.9) QVERIFY_COLOR(aboveTrack, kBg);
   }
 
+  void progressBarFollowsValue() {
+    const QColor cyan = argb(ZrColors::cyan);
+    Stage stage({240, 40});
+    auto* bar = stage.put(new ZrProgressBar(0.1, cyan), {20, 17});
+    bar->resize(200, bar->height());
+    QImage img = stage.show();
+    QVERIFY_COLOR(img.pixelColor(20 + 180, 17 + 3), argb(ZrColors::surfaceLowest));
+    QVERIFY_COLOR(img.pixelColor(20 + 180, 17 - 3), kBg);
+    bar->setValue(0.95);
+    bar->setColor(argb(ZrColors::up));
+    img = shot(stage.host.get(), kBg);
+    QVERIFY_COLOR(img.pixelColor(20 + 180, 17 + 3), argb(ZrColors::up));
+    const QColor glow = img.pixelColor(20 + 180, 17 - 3);
+    QVERIFY2(colorDistance(glow, kBg) > 10, qPrintable(describe(glow)));
+    QVERIFY(glow.green() > glow.blue());  // the glow took the new colour
+  }
+
   void sparkline_data() {
     QTest::addColumn<QList<qreal>>("values");
     QTest::addColumn<QList<QPoint>>("on");   // pixels on the line
