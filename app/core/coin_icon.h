@@ -1,0 +1,48 @@
+// The round icon of a coin: the image shipped with the app for common coins,
+// else the back-end's image, else a letter tile.
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+namespace zr {
+
+class CoinIcon : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Shows { Nothing, Image, Letter };
+
+  CoinIcon(const QString& symbol, qreal size, QWidget* parent = nullptr);
+
+  // The icon symbol of a symbol as screens have it: lower case, without one
+  // contract suffix ("_umcbl", "_usdt", ...) and one quote ending ("usdt",
+  // ...): BTCUSDT_UMCBL -> btc.
+  static QString _symbol(const QString& symbol);
+  // The back-end's image of an icon symbol.
+  static QString iconUrl(const QString& iconSymbol);
+  // The icon symbols with an image shipped with the app.
+  static const QStringList& shippedSymbols();
+  // The asset of a shipped icon symbol.
+  static QString assetPath(const QString& iconSymbol);
+
+  QString symbol() const { return _sym; }
+  Shows shows() const { return _shows; }
+  // The letter of the tile: the first character of the symbol as passed in.
+  QString fallbackLetter() const;
+  static QColor tileColor();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void setImage(const QImage& image);
+
+  QString _sym;
+  qreal _size;
+  QImage _image;
+  Shows _shows = Shows::Nothing;
+};
+
+}  // namespace zr

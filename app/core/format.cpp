@@ -1,0 +1,83 @@
+#include "core/format.h"
+
+#include <cmath>
+
+namespace zr {
+
+namespace {
+
+QString nonFinite(double x) {
+  if (std::isnan(x)) return QStringLiteral("NaN");
+  return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+}
+
+bool allZeroDigits(const QString& s) {
+  for (QChar c : s)
+    if (c.isDigit() && c != QLatin1Char('0')) return false;
+  return true;
+}
+
+}  // namespace
+
+QString fixedDecimals(double x, int decimals) {
+  if (!std::isfinite(x)) return nonFinite(x);
+  // QString::number rounds the exact binary value, ties away from zero.
+  QString s = QString::number(x, 'f', qMax(0, decimals));
+  if (s.startsWith(QLatin1Char('-')) && allZeroDigits(s)) s.remove(0, 1);
+  return s;
+}
+
+QString trimZeros(const QString& fixed) {
+  if (!fixed.contains(QLatin1Char('.'))) return fixed;
+  QString s = fixed;
+  while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+  if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  return s;
+}
+
+QString groupThousands(const QString& fixed) {
+  qsizetype start = 0;
+  if (fixed.startsWith(QLatin1Char('-')) || fixed.startsWith(QLatin1Char('+'))) start = 1;
+  qsizetype end = fixed.indexOf(QLatin1Char('.'), start);
+  if (end < 0) end = fixed.size();
+  QString out = fixed.left(start);
+  const QString digits = fixed.mid(start, end - start);
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += QLatin1Char(',');
+    out += digits.at(i);
+  }
+  out += fixed.mid(end);
+  return out;
+}
+
+QString fmtPrice(double x, bool dollar) {
+  const QString prefix = dollar ? QStringLiteral("$") : QString();
+  if (!std::isfinite(x)) return prefix + QStringLiteral("--");
+  if (x == 0) return prefix + QStringLiteral("0");
+  const double a = std::fabs(x);
+  QString s;
+  if (a >= 1000) {
+    s = groupThousands(fixedDecimals(x, 2));
+  } else if (a >= 100) {
+    s = trimZeros(fixedDecimals(x, 2));
+  } else if (a >= 0.01) {
+    s = trimZeros(fixedDecimals(x, 4));
+  } else if (a >= 0.0001) {
+    s = trimZeros(fixedDecimals(x, 6));
+  } else {
+    s = trimZeros(fixedDecimals(x, 10));
+    if (s.isEmpty() || s == QLatin1String("0")) s = QString::number(x, 'g', 4);
+  }
+  return prefix + s;
+}
+
+QString fmtQty(double x) {
+  if (std::isinf(x)) return nonFinite(x);
+  const double a = std::fabs(x);
+  if (a >= 1) return fixedDecimals(x, 2);
+  if (a >= 0.01) return fixedDecimals(x, 4);
+  if (x == 0) return QStringLiteral("0");
+  return trimZeros(fixedDecimals(x, 6));
+}
+
+}  // namespace zr

@@ -1,0 +1,74 @@
+// The app's one look: the palette, the dark theme built from it and the
+// bundled fonts. Every colour constant screens share lives in ZrColors.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace zr {
+
+// 32-bit ARGB values (0xAARRGGBB).
+namespace ZrColors {
+inline constexpr QRgb background = 0xFF10131A;       // surface: page and window background
+inline constexpr QRgb surfaceLowest = 0xFF0B0E14;    // deepest panels, progress track, text on bright marks
+inline constexpr QRgb surfaceLow = 0xFF191C22;       // card background
+inline constexpr QRgb surface = 0xFF1D2026;          // raised cards, chips
+inline constexpr QRgb surfaceHigh = 0xFF272A31;      // floating messages, shimmer start
+inline constexpr QRgb surfaceHighest = 0xFF32353C;   // shimmer end, highest raised surfaces
+inline constexpr QRgb outlineVariant = 0xFF2B2E3A;   // card borders (at 50 %), dividers
+inline constexpr QRgb outline = 0xFF434656;          // faint text, lines and icons
+inline constexpr QRgb text = 0xFFE1E2EB;             // body and display text
+inline constexpr QRgb textSecondary = 0xFF9EA0B2;    // secondary text and icons
+inline constexpr QRgb primary = 0xFFB8C3FF;          // icons and avatar letters
+inline constexpr QRgb accent = 0xFF2E5CFF;           // buttons, section marks, selection
+inline constexpr QRgb cyan = 0xFF00D7F4;             // cyan highlights, second chart series
+inline constexpr QRgb up = 0xFF00E388;               // rising values
+inline constexpr QRgb down = 0xFFFF6363;             // falling values, error notices
+inline constexpr QRgb error = 0xFFFFB4AB;            // error texts of standard controls
+inline constexpr QRgb accentLight = 0xFF82A4FF;      // links, small icons, pills
+inline constexpr QRgb warning = 0xFFF2CA50;          // warnings and cautions
+inline constexpr QRgb onBright = 0xFF000000;         // text on primary, secondary and error
+}  // namespace ZrColors
+
+// A colour from an ARGB value, alpha kept (QColor(QRgb) drops it).
+inline QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+// The colour with its opacity set to `opacity` (0..1), rounded to the
+// nearest alpha step: "0xFF2B2E3A at 50 %" is withOpacity(0xFF2B2E3A, 0.5).
+QColor withOpacity(const QColor& color, qreal opacity);
+inline QColor withOpacity(QRgb color, qreal opacity) { return withOpacity(argb(color), opacity); }
+
+// The four font families of the app. The files register under their own
+// family names; the app's names are mapped onto them by font substitution.
+namespace ZrFonts {
+inline constexpr const char* inter = "Inter";
+inline constexpr const char* mono = "JetBrainsMono";
+inline constexpr const char* display = "SpaceGrotesk";
+inline constexpr const char* cjk = "NotoSansSC";
+
+// Registers the bundled font files and the family substitutions once. Needs
+// a QGuiApplication; called by buildZrTheme and by the text styles.
+void ensureRegistered();
+// The families the bundled files registered (empty before ensureRegistered).
+QStringList registeredFamilies();
+}  // namespace ZrFonts
+
+struct ZrTheme {
+  QPalette palette;
+  QFont font;             // default text: Inter with the NotoSansSC fallback
+  QString styleName;      // the widget style the palette is made for
+  QColor dividerColor;
+  int dividerThickness = 1;
+};
+
+// The app's only theme, whatever the system's light or dark setting.
+ZrTheme buildZrTheme();
+// Installs the theme on the application (style, palette and font).
+void applyZrTheme(QApplication& app, const ZrTheme& theme);
+
+}  // namespace zr

@@ -1,0 +1,18 @@
+// A 1-pixel divider line in the theme's divider colour.
+#pragma once
+
+#include <QWidget>
+
+namespace zr {
+
+class ZrDivider : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ZrDivider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace zr
