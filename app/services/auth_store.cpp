@@ -273,7 +273,8 @@ QCoro::Task<void> AuthStore::deleteAccount(QString password) {
 QCoro::Task<void> AuthStore::logout() {
   if (_loggingOut) {
     // Join the logout under way: one run, one notification.
-    co_await qCoro(this, &AuthStore::_logoutFinished);
+    auto finished = qCoro(this, &AuthStore::_logoutFinished);
+    co_await finished;
     co_return;
   }
   _loggingOut = true;

@@ -55,17 +55,20 @@ enum class Op {
 };
 
 QCoro::Task<void> run(Op op) {
+  // Arguments as named locals: g++ 12 mishandles temporaries inside co_await.
   AuthStore& s = AuthStore::instance();
+  const QString a1 = "old pw", a2 = "new pw", email = "a@x.io", code = "654321", pw = "n3w";
+  const QString on = "111222", off = "333444", phishing = "Blue-7", nick = "Zed";
   switch (op) {
-    case Op::ChangePassword: co_await s.changePassword("old pw", "new pw"); break;
-    case Op::ResetPassword: co_await s.resetPassword("a@x.io", "654321", "n3w"); break;
+    case Op::ChangePassword: co_await s.changePassword(a1, a2); break;
+    case Op::ResetPassword: co_await s.resetPassword(email, code, pw); break;
     case Op::RemoveDevice: co_await s.removeDevice(42); break;
     case Op::TotpSetup: (void)co_await s.totpSetup(); break;
-    case Op::TotpEnable: co_await s.totpEnable("111222"); break;
-    case Op::TotpDisable: co_await s.totpDisable("333444"); break;
-    case Op::SetAntiPhishing: co_await s.setAntiPhishing("Blue-7"); break;
+    case Op::TotpEnable: co_await s.totpEnable(on); break;
+    case Op::TotpDisable: co_await s.totpDisable(off); break;
+    case Op::SetAntiPhishing: co_await s.setAntiPhishing(phishing); break;
     case Op::Devices: (void)co_await s.devices(); break;
-    case Op::UpdateNickname: co_await s.updateNickname("Zed"); break;
+    case Op::UpdateNickname: co_await s.updateNickname(nick); break;
   }
 }
 
