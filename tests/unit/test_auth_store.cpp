@@ -335,6 +335,27 @@ class TestAuthStore : public QObject {
     QCOMPARE(Prefs::getString("zr_nickname"), nickname);
   }
 
+  // A profile answer that arrives after a logout belongs to the old session:
+  // it must not bring the last user's nickname back.
+  void profileAnswerAfterLogoutIsDropped() {
+    loggedIn();
+    Answer late = Answer::json(QJsonObject{{"nickname", "Ghost"}, {"email", "g@x.io"}});
+    late.delayMs = 150;
+    server.on("GET", "/api/auth/me", late);
+    auto refresh = store().refreshProfile();
+    QVERIFY(waitUntil([this] { return server.requests("GET", "/api/auth/me").size() == 1; }));
+    await(store().logout());
+
+    await(std::move(refresh));
+
+    QVERIFY(!store().nickname().has_value());
+    QVERIFY(!store().email().has_value());
+    QCOMPARE(store().displayName(), QString());
+    QVERIFY(!Prefs::contains("zr_nickname"));
+    QVERIFY(!Prefs::contains("zr_email"));
+    QCOMPARE(notifications, 1);  // the logout's
+  }
+
   void refreshProfileWhileLoggedOutSendsNothing() {
     await(store().refreshProfile());
     QCOMPARE(server.requests().size(), 0);
