@@ -153,7 +153,8 @@ QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QBy
   bool timedOut = false;
   QTimer deadline;
   deadline.setSingleShot(true);
-  deadline.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
+  // A coarse timer may fire up to 5 % early: the deadline is exact.
+  deadline.setTimerType(Qt::PreciseTimer);
   QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, guard] {
     timedOut = true;
     if (guard) guard->abort();

@@ -125,7 +125,11 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method,
       result.error(QStringLiteral("exception"), QString::fromUtf8(e.what()));
     }
   });
-  co_return co_await ReplyAwaiter{reply};
+  // A named awaiter: g++ 12 destroys a temporary inside co_await twice,
+  // which released the reply early and corrupted the heap once a handler
+  // answered after the caller had resumed.
+  ReplyAwaiter awaiter{reply};
+  co_return co_await awaiter;
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
