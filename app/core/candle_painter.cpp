@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,51 @@ struct Row {
   double ts, o, h, l, c, v;
 };
 
+// One walk over a candle's six entries (a missing one reads 0); with
+// `closeOnly` just "c".
+void readRow(const Candle& candle, Row& row, bool closeOnly) {
+  if (closeOnly) {
+    row.c = candle.value(QStringLiteral("c"));
+    return;
+  }
+  for (auto it = candle.cbegin(); it != candle.cend(); ++it) {
+    const QString& key = it.key();
+    if (key.size() == 1) {
+      switch (key.at(0).unicode()) {
+        case 'o': row.o = it.value(); break;
+        case 'h': row.h = it.value(); break;
+        case 'l': row.l = it.value(); break;
+        case 'c': row.c = it.value(); break;
+        case 'v': row.v = it.value(); break;
+        default: break;
+      }
+    } else if (key == QLatin1String("ts")) {
+      row.ts = it.value();
+    }
+  }
+}
+
+
 }  // namespace
+
+void ZrCandlePainter::_fillRect(QPainter& canvas, const QRectF& rect, const QColor& colour) {
+  const QTransform t = canvas.deviceTransform();
+  const bool aa = canvas.testRenderHint(QPainter::Antialiasing);
+  if (t.type() > QTransform::TxScale) {  // rotated or sheared: leave it to the rasterizer
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.fillRect(rect, colour);
+    canvas.setRenderHint(QPainter::Antialiasing, aa);
+    return;
+  }
+  const QRectF device = t.mapRect(rect.normalized());
+  const double left = std::floor(device.left() + 0.5), right = std::floor(device.right() + 0.5);
+  const double top = std::floor(device.top() + 0.5), bottom = std::floor(device.bottom() + 0.5);
+  if (right <= left || bottom <= top) return;
+  const QRectF pixels(QPointF(left, top), QPointF(right, bottom));
+  if (aa) canvas.setRenderHint(QPainter::Antialiasing, false);
+  canvas.fillRect(t.isIdentity() ? pixels : t.inverted().mapRect(pixels), colour);
+  if (aa) canvas.setRenderHint(QPainter::Antialiasing, true);
+}
 
 ZrCandlePainter::ZrCandlePainter(QList<Candle> candles_, double lastPrice_, QString bar_,
                                  QColor upColor_, QColor downColor_, QColor gridColor_,
@@ -77,32 +122,49 @@ bool ZrCandlePainter::shouldRepaint(const ZrCandlePainter& previous) const {
          startIndex != previous.startIndex || viewCount != previous.viewCount;
 }
 
-void ZrCandlePainter::_text(QPainter& canvas, const QString& text, QPointF offset,
-                            const QColor& colour, double size, bool bold) const {
-  QFont font;
-  font.setPixelSize(static_cast<int>(size));
-  font.setWeight(bold ? QFont::Bold : QFont::Normal);
-  const QFontMetricsF metrics(font);
-  canvas.setFont(font);
+// Texts use the toolkit's default family, weight 400 or 700, left to right.
+struct ZrCandlePainter::Fonts {
+  struct Style {
+    QFont font;
+    QFontMetricsF metrics;
+    Style(int pixelSize, bool bold) : font(makeFont(pixelSize, bold)), metrics(font) {}
+    static QFont makeFont(int pixelSize, bool bold) {
+      QFont f;
+      f.setPixelSize(pixelSize);
+      f.setWeight(bold ? QFont::Bold : QFont::Normal);
+      return f;
+    }
+  };
+  Style regular10{10, false};
+  Style regular9{9, false};
+  Style bold10{10, true};
+  const Style& style(double size, bool bold) const {
+    if (bold) return bold10;
+    return size < 10 ? regular9 : regular10;
+  }
+};
+
+void ZrCandlePainter::_text(QPainter& canvas, const Fonts& fonts, const QString& text,
+                            QPointF offset, const QColor& colour, double size, bool bold) const {
+  const Fonts::Style& style = fonts.style(size, bold);
+  canvas.setFont(style.font);
   canvas.setPen(colour);
-  canvas.drawText(QPointF(offset.x(), offset.y() + metrics.ascent()), text);
+  canvas.drawText(QPointF(offset.x(), offset.y() + style.metrics.ascent()), text);
 }
 
-void ZrCandlePainter::_hiLoMark(QPainter& canvas, const QColor& colour, double x, double y,
-                                double price, double plotWidth) const {
+void ZrCandlePainter::_hiLoMark(QPainter& canvas, const Fonts& fonts, const QColor& colour,
+                                double x, double y, double price, double plotWidth) const {
   const QString label = priceText(price);
-  QFont font;
-  font.setPixelSize(10);
-  const QFontMetricsF metrics(font);
+  const QFontMetricsF& metrics = fonts.regular10.metrics;
   const double textWidth = metrics.horizontalAdvance(label);
   const double top = y - metrics.height() / 2;
-  canvas.setPen(QPen(colour, 1));
+  // A horizontal line of width 1 is the rectangle half a pixel either side.
   if (x >= plotWidth / 2) {
-    canvas.drawLine(QPointF(x - 20, y), QPointF(x, y));
-    _text(canvas, label, QPointF(x - 20 - 5 - textWidth, top), colour, 10);
+    _fillRect(canvas, QRectF(x - 20, y - 0.5, 20, 1), colour);
+    _text(canvas, fonts, label, QPointF(x - 20 - 5 - textWidth, top), colour, 10);
   } else {
-    canvas.drawLine(QPointF(x, y), QPointF(x + 20, y));
-    _text(canvas, label, QPointF(x + 25, top), colour, 10);
+    _fillRect(canvas, QRectF(x, y - 0.5, 20, 1), colour);
+    _text(canvas, fonts, label, QPointF(x + 25, top), colour, 10);
   }
 }
 
@@ -119,7 +181,11 @@ void ZrCandlePainter::_maLine(QPainter& canvas, int period,
   if (points.size() < 2) return;  // a lone point draws no line
   canvas.setPen(QPen(withAlpha(colour, 0.9), 1.2));
   canvas.setBrush(Qt::NoBrush);
-  canvas.drawPolyline(points);
+  // Stroked as separate segments: one polyline of this length goes through
+  // Qt's general stroker, which is several times slower.
+  QVarLengthArray<QLineF, 256> segments;
+  for (qsizetype k = 1; k < points.size(); ++k) segments.append(QLineF(points[k - 1], points[k]));
+  canvas.drawLines(segments.constData(), int(segments.size()));
 }
 
 QString ZrCandlePainter::_axisTime(double ts) const {
@@ -143,13 +209,13 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
   // Every close (the moving averages reach left of the window) and the rows
   // of the window.
   std::vector<double> closes(n);
-  for (int i = 0; i < n; ++i) closes[i] = candles[i].value(QStringLiteral("c"));
   std::vector<Row> rows(count);
-  for (int i = first; i < end; ++i) {
-    const Candle& c = candles[i];
-    rows[i - first] = {c.value(QStringLiteral("ts")), c.value(QStringLiteral("o")),
-                       c.value(QStringLiteral("h")),  c.value(QStringLiteral("l")),
-                       closes[i],                     c.value(QStringLiteral("v"))};
+  for (int i = 0; i < n; ++i) {
+    const bool visible = i >= first && i < end;
+    Row r{0, 0, 0, 0, 0, 0};
+    readRow(candles[i], r, !visible);
+    closes[i] = r.c;
+    if (visible) rows[i - first] = r;
   }
   const auto row = [&](int i) -> const Row& { return rows[i - first]; };
 
@@ -191,20 +257,21 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
   const auto xOf = [=](int i) { return (i - first) * u + u / 2; };
   const double b = std::min(std::max(0.62 * u, 1.0), u);
 
+  const Fonts fonts;
   canvas.save();
-  canvas.setRenderHint(QPainter::Antialiasing, true);
+  // Rectangles are snapped to pixels (_fillRect); lines and the legend box
+  // are drawn antialiased.
+  canvas.setRenderHint(QPainter::Antialiasing, false);
   canvas.setRenderHint(QPainter::TextAntialiasing, true);
 
   // 4. Grid and price axis.
-  const QPen gridPen(withAlpha(gridColor, 0.25), 1);
+  const QColor grid = withAlpha(gridColor, 0.25);
   for (int j = 0; j <= 4; ++j) {
     const double y = 20 + A * j / 4;
-    canvas.setPen(gridPen);
-    canvas.drawLine(QPointF(0, y), QPointF(P, y));
-    _text(canvas, priceText(L + R * (1 - j / 4.0)), QPointF(P + 6, y - 5), textColor, 10);
+    _fillRect(canvas, QRectF(0, y - 0.5, P, 1), grid);
+    _text(canvas, fonts, priceText(L + R * (1 - j / 4.0)), QPointF(P + 6, y - 5), textColor, 10);
   }
-  canvas.setPen(gridPen);
-  canvas.drawLine(QPointF(0, S), QPointF(P, S));
+  _fillRect(canvas, QRectF(0, S - 0.5, P, 1), grid);
 
   // 5. Time axis: the width of a label is estimated, not measured.
   for (int j = 0; j <= 3; ++j) {
@@ -214,31 +281,30 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
     double left = xOf(k) - E / 2;
     if (left < 0) left = 0;
     if (left + E > P) left = P - E;
-    _text(canvas, label, QPointF(left, B + V + 6), textColor, 9);
+    _text(canvas, fonts, label, QPointF(left, B + V + 6), textColor, 9);
   }
 
-  // 6. Candles and volume.
-  const QPen upPen(upColor, 1), downPen(downColor, 1);
+  // 6. Candles and volume. A wick of width 1 is the one-pixel-wide rectangle
+  // around its centre line.
   const QColor upVolume = withAlpha(upColor, 0.35), downVolume = withAlpha(downColor, 0.35);
-  canvas.setBrush(Qt::NoBrush);
   for (int i = first; i < end; ++i) {
     const Row& r = row(i);
     const bool up = r.c >= r.o;
+    const QColor& colour = up ? upColor : downColor;
     const double x = xOf(i);
-    canvas.setPen(up ? upPen : downPen);
-    canvas.drawLine(QPointF(x, yOf(r.h)), QPointF(x, yOf(r.l)));
+    _fillRect(canvas, QRectF(QPointF(x - 0.5, yOf(r.h)), QPointF(x + 0.5, yOf(r.l))), colour);
     const double top = yOf(std::max(r.o, r.c));
     double bottom = yOf(std::min(r.o, r.c));
     if (bottom - top < 1) bottom = top + 1;
-    canvas.fillRect(QRectF(QPointF(x - b / 2, top), QPointF(x + b / 2, bottom)),
-                    up ? upColor : downColor);
+    _fillRect(canvas, QRectF(QPointF(x - b / 2, top), QPointF(x + b / 2, bottom)), colour);
     if (maxVol > 0) {
-      canvas.fillRect(QRectF(QPointF(x - b / 2, S + V - r.v / maxVol * V), QPointF(x + b / 2, S + V)),
-                      up ? upVolume : downVolume);
+      _fillRect(canvas, QRectF(QPointF(x - b / 2, S + V - r.v / maxVol * V), QPointF(x + b / 2, S + V)),
+                up ? upVolume : downVolume);
     }
   }
 
   // 7. Moving averages over the whole list.
+  canvas.setRenderHint(QPainter::Antialiasing, true);
   const int periods[3] = {5, 10, 20};
   const QColor maColours[3] = {QColor::fromRgba(kMa5), QColor::fromRgba(kMa10),
                                QColor::fromRgba(kMa20)};
@@ -246,9 +312,7 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
     _maLine(canvas, periods[m], yOf, maColours[m], first, u, end, closes);
 
   // 8. Legend.
-  QFont legendFont;
-  legendFont.setPixelSize(10);
-  const QFontMetricsF legendMetrics(legendFont);
+  const QFontMetricsF& legendMetrics = fonts.regular10.metrics;
   QString entries[3];
   double widths[3];
   double total = 0;
@@ -269,23 +333,24 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
   canvas.setBrush(Qt::NoBrush);
   double legendX = 6;
   for (int m = 0; m < 3; ++m) {
-    _text(canvas, entries[m], QPointF(legendX, 4), maColours[m], 10);
+    _text(canvas, fonts, entries[m], QPointF(legendX, 4), maColours[m], 10);
     legendX += widths[m] + 10;
   }
 
   // 9. Marks at the visible high and low.
+  canvas.setRenderHint(QPainter::Antialiasing, false);
   const QColor mark = withAlpha(QColor::fromRgba(kHiLoMark), 0.9);
-  _hiLoMark(canvas, mark, xOf(hiIndex), yOf(row(hiIndex).h), row(hiIndex).h, P);
-  _hiLoMark(canvas, mark, xOf(loIndex), yOf(row(loIndex).l), row(loIndex).l, P);
+  _hiLoMark(canvas, fonts, mark, xOf(hiIndex), yOf(row(hiIndex).h), row(hiIndex).h, P);
+  _hiLoMark(canvas, fonts, mark, xOf(loIndex), yOf(row(loIndex).l), row(loIndex).l, P);
 
   // 10. The last price, coloured against the close of the whole list's last candle.
   if (lastPrice > 0 && lastPrice >= L && lastPrice <= L + R) {
     const double y = yOf(lastPrice);
     const QColor c = lastPrice >= closes[n - 1] ? upColor : downColor;
-    canvas.setPen(QPen(withAlpha(c, 0.7), 1));
-    for (double x0 = 0; x0 < P; x0 += 9) canvas.drawLine(QPointF(x0, y), QPointF(x0 + 5, y));
-    canvas.fillRect(QRectF(QPointF(P, y - 8), QPointF(P + 52, y + 8)), c);
-    _text(canvas, priceText(lastPrice), QPointF(P + 4, y - 5), QColor::fromRgba(kTagText), 10,
+    const QColor dash = withAlpha(c, 0.7);
+    for (double x0 = 0; x0 < P; x0 += 9) _fillRect(canvas, QRectF(x0, y - 0.5, 5, 1), dash);
+    _fillRect(canvas, QRectF(QPointF(P, y - 8), QPointF(P + 52, y + 8)), c);
+    _text(canvas, fonts, priceText(lastPrice), QPointF(P + 4, y - 5), QColor::fromRgba(kTagText), 10,
           true);
   }
 

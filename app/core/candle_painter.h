@@ -58,15 +58,24 @@ class ZrCandlePainter {
   static constexpr QRgb kHiLoMark = 0xFFE8EAF0;
   static constexpr QRgb kTagText = 0xFF0B0E14;
 
+  // Fills `rect` with its edges moved to the nearest device-pixel boundary:
+  // crisp rectangles, and many times faster on Qt's raster engine than
+  // antialiased or partly covered ones. Lines of width 1 along the axes are
+  // drawn as the rectangle half a pixel either side of them.
+  static void _fillRect(QPainter& canvas, const QRectF& rect, const QColor& colour);
+
   // A time-axis label of an open time (ms since the epoch, local time):
   // "MM-dd" for "1D" candles, else "HH:mm".
   QString _axisTime(double ts) const;
 
  private:
-  void _text(QPainter& canvas, const QString& text, QPointF offset, const QColor& colour,
-             double size, bool bold = false) const;
-  void _hiLoMark(QPainter& canvas, const QColor& colour, double x, double y, double price,
-                 double plotWidth) const;
+  // The chart's text styles (size 10, size 9, size 10 bold), laid out once
+  // per paint.
+  struct Fonts;
+  void _text(QPainter& canvas, const Fonts& fonts, const QString& text, QPointF offset,
+             const QColor& colour, double size, bool bold = false) const;
+  void _hiLoMark(QPainter& canvas, const Fonts& fonts, const QColor& colour, double x, double y,
+                 double price, double plotWidth) const;
   // `closes` holds "c" of every candle of the list.
   void _maLine(QPainter& canvas, int period, const std::function<double(double)>& yOf,
                const QColor& colour, int first, double slotWidth, int end,

@@ -2,6 +2,7 @@
 
 #include "services/api.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace zr::market_json {
@@ -17,11 +18,30 @@ bool isMissing(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 }  // namespace
 
 std::optional<double> parseDouble(QStringView text) {
-  const QStringView t = text.trimmed();
+  QStringView t = text.trimmed();
+  if (t.startsWith(QLatin1Char('+'))) {  // from_chars takes no plus sign
+    t = t.mid(1);
+    if (t.startsWith(QLatin1Char('-'))) return std::nullopt;
+  }
   if (t.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double d = t.toDouble(&ok);
-  if (!ok || !std::isfinite(d)) return std::nullopt;
+  // Numbers are ASCII: copy into a small buffer and parse there (much faster
+  // than the locale-aware QString parser on the hot paths of quotes).
+  char buffer[64];
+  if (t.size() >= qsizetype(sizeof buffer)) {
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+  }
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const char16_t ch = t.at(i).unicode();
+    if (ch > 0x7F) return std::nullopt;
+    buffer[i] = char(ch);
+  }
+  double d = 0;
+  const char* end = buffer + t.size();
+  const auto [ptr, ec] = std::from_chars(buffer, end, d);
+  if (ec != std::errc() || ptr != end || !std::isfinite(d)) return std::nullopt;
   return d;
 }
 

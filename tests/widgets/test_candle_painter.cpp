@@ -376,6 +376,53 @@ class TestCandlePainter : public QObject {
     QCOMPARE(painter._axisTime(ts), label);
   }
 
+  void fillRectSnapsToDevicePixels_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("shift");  // a translation of the painter
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QRect>("pixels");  // device pixels filled
+    QTest::newRow("whole pixels") << 1.0 << QPointF() << QRectF(10, 5, 4, 3) << QRect(10, 5, 4, 3);
+    QTest::newRow("edges to the nearest boundary") << 1.0 << QPointF() << QRectF(10.3, 5.6, 3.4, 2.2) << QRect(10, 6, 4, 2);
+    QTest::newRow("a line of width 1 at x.5") << 1.0 << QPointF() << QRectF(9.5 - 0.5, 2, 1, 6) << QRect(9, 2, 1, 6);
+    QTest::newRow("twice the pixels") << 2.0 << QPointF() << QRectF(10.3, 5.6, 3.4, 2.2) << QRect(21, 11, 6, 5);
+    QTest::newRow("three times, translated") << 3.0 << QPointF(1.5, 0) << QRectF(2, 1, 1, 1) << QRect(11, 3, 3, 3);
+    QTest::newRow("too thin to cover a pixel") << 1.0 << QPointF() << QRectF(10.2, 5, 0.2, 3) << QRect();
+  }
+  void fillRectSnapsToDevicePixels() {
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, shift);
+    QFETCH(QRectF, rect);
+    QFETCH(QRect, pixels);
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(shift);
+    ZrCandlePainter::_fillRect(p, rect, kRed);
+    p.end();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const bool inside = pixels.contains(x, y);
+        QVERIFY2(inside ? (c.alpha() == 255 && sameRgb(c, kRed, 0)) : c.alpha() == 0,
+                 qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+      }
+  }
+
+  void chartOnAHighDensityImage() {
+    QImage image(800, 480, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    ZrCandlePainter(steady(5), 0, "1H", kGreen, kRed, kGrid, kLabel).paint(p, QSizeF(400, 240));
+    p.end();
+    const Geometry g{400, 240, 0, 5, 9, 13};
+    for (int i = 0; i < 5; ++i) {
+      QVERIFY(sameRgb(at(image, 2 * (g.x(i) + g.b() / 4), 2 * g.y(11.5)), kGreen));
+      QCOMPARE(at(image, 2 * (g.x(i) - g.u() / 2) + 2, 2 * g.y(11.5)).alpha(), 0);
+    }
+  }
+
   void shouldRepaint_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("repaint");
