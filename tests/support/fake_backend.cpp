@@ -184,7 +184,19 @@ QByteArray reason(int status) {
 
 }  // namespace
 
+namespace {
+
+// A web-socket upgrade is claimed without an answer: the server then hands
+// the socket over (webSocketConnected). Answering it as a request would break
+// the handshake.
+bool isWebSocketUpgrade(const QHttpServerRequest& request) {
+  return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 bool FakeBackend::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (isWebSocketUpgrade(request)) return true;
   RecordedRequest rec;
   rec.method = methodName(request.method());
   rec.path = pathOf(request.url());

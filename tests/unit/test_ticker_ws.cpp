@@ -1,5 +1,7 @@
 // TickerWs against a local quote feed: the subscribe frames, the keep-alive,
 // reconnecting with every subscription, the waits, and the reading of pushes.
+#include "demo_market.h"
+#include "fake_backend.h"
 #include "fake_quote_feed.h"
 #include "services/ticker_ws.h"
 #include "test_util.h"
@@ -321,6 +323,38 @@ class TestTickerWs : public QObject {
     QVERIFY(waitUntil([&] { return !seen.isEmpty() && seen.last().startsWith(QLatin1String("T END")); }));
     seen.removeLast();
     QCOMPARE(seen, events);
+  }
+
+  // Local runs: the feed served on the fake back-end's port, streaming demo quotes.
+  void demoQuotesThroughTheBackend() {
+    FakeBackend backend;
+    QVERIFY(backend.start());
+    feed->attach(backend);
+    feed->startDemo(20);
+    qputenv("ZR_QUOTE_FEED_URL", (backend.wsBaseUrl() + QStringLiteral("/ws/v5/public")).toUtf8());
+    TickerWs& w = makeWs({});
+    QList<TickerPush> tickers;
+    QList<BookPush> books;
+    QList<TradePush> trades;
+    connect(&w, &TickerWs::stream, this, [&](const TickerPush& p) { tickers << p; });
+    connect(&w, &TickerWs::bookStream, this, [&](const BookPush& p) { books << p; });
+    connect(&w, &TickerWs::tradeStream, this, [&](const TradePush& p) { trades << p; });
+    const QString btc = QStringLiteral("BTC-USDT-SWAP");
+    w.subscribe({btc});
+    w.subscribeBooks(btc);
+    w.subscribeTrades(btc);
+    QVERIFY(waitUntil([&] { return tickers.size() >= 3 && !books.isEmpty() && !trades.isEmpty(); }));
+    const double base = demoPrice(btc);
+    for (const TickerPush& t : tickers) {
+      QCOMPARE(t.instId, btc);
+      QVERIFY(std::abs(t.last / base - 1) < 0.05 && t.low24h <= t.last && t.last <= t.high24h);
+    }
+    QCOMPARE(books.first().bids.size(), 5);
+    QVERIFY(books.first().bids.first().price < books.first().asks.first().price);
+    QVERIFY(trades.first().side == QLatin1String("buy") || trades.first().side == QLatin1String("sell"));
+    QCOMPARE(backend.requests().size(), 1);  // the upgrade only, not answered as a request
+    QCOMPARE(backend.requests().first().method, QByteArray("WS"));
+    QCOMPARE(feed->connectionCount(), 1);
   }
 
   void listenersLeaveOnTheirOwn() {

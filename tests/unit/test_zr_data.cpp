@@ -164,6 +164,10 @@ class TestZrData : public QObject {
     QTest::newRow("last null") << QByteArray(R"({"instId":"X","last":null})") << false << 0.0 << 0.0;
     QTest::newRow("last abc") << QByteArray(R"({"instId":"X","last":"abc"})") << false << 0.0 << 0.0;
     QTest::newRow("last nan") << QByteArray(R"({"instId":"X","last":"nan","open24h":"inf"})") << false << 0.0 << 0.0;
+    QTest::newRow("signs and bare points") << QByteArray(R"({"instId":"X","last":"+5","open24h":"-.5"})") << false << 5.0 << -0.5;
+    QTest::newRow("trailing point") << QByteArray(R"({"instId":"X","last":"5.","open24h":"+-5"})") << false << 5.0 << 0.0;
+    QTest::newRow("hex and grouping") << QByteArray(R"({"instId":"X","last":"0x10","open24h":"1,5"})") << false << 0.0 << 0.0;
+    QTest::newRow("infinity") << QByteArray(R"({"instId":"X","last":"1e999","open24h":"-infinity"})") << false << 0.0 << 0.0;
     QTest::newRow("last a number") << QByteArray(R"({"instId":"X","last":65000})") << true << 0.0 << 0.0;
     QTest::newRow("volume a number") << QByteArray(R"({"instId":"X","last":"1","volCcy24h":12})") << true << 0.0 << 0.0;
     QTest::newRow("instId a number") << QByteArray(R"({"instId":7,"last":"1"})") << true << 0.0 << 0.0;
