@@ -1,5 +1,7 @@
 #include "core/candle_painter.h"
 
+#include "core/format.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
@@ -14,37 +16,7 @@
 namespace zr {
 
 namespace {
-
-// Price text by magnitude, without the dollar sign: 2 decimals grouped from
-// 1000, 2 trimmed from 100, 4 trimmed from 0.01, 6 trimmed from 0.0001, else
-// 10 trimmed or 4 significant digits.
-// The shared fmtPrice (core/format.h) replaces this once it is in.
-QString trimmed(QString s) {
-  if (!s.contains(QLatin1Char('.'))) return s;
-  while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-  if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-  return s;
-}
-
-QString priceText(double x) {
-  if (std::isnan(x)) return QStringLiteral("--");
-  if (x == 0) return QStringLiteral("0");
-  const double a = std::fabs(x);
-  if (a >= 1000) {
-    const QString fixed = QString::number(a, 'f', 2);
-    const qsizetype dot = fixed.indexOf(QLatin1Char('.'));
-    QString whole = fixed.left(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
-    return (x < 0 ? QStringLiteral("-") : QString()) + whole + fixed.mid(dot);
-  }
-  if (a >= 100) return trimmed(QString::number(x, 'f', 2));
-  if (a >= 0.01) return trimmed(QString::number(x, 'f', 4));
-  if (a >= 0.0001) return trimmed(QString::number(x, 'f', 6));
-  const QString ten = trimmed(QString::number(x, 'f', 10));
-  if (ten.isEmpty() || ten == QLatin1String("0") || ten == QLatin1String("-0"))
-    return QString::number(x, 'g', 4);
-  return ten;
-}
+QString priceText(double x) { return fmtPrice(x); }
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(alpha));

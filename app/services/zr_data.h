@@ -7,6 +7,7 @@
 // path or query is percent-encoded on its own.
 #pragma once
 
+#include "core/zr_data_fmt.h"
 #include "services/market_models.h"
 #include "services/ticker_ws.h"
 
@@ -41,7 +42,7 @@ class StateException : public std::exception {
 // the news reads.
 QString newsLang();
 
-class ZrData {
+class ZrData : public ZrDataFmt {
  public:
   // Swap ("SWAP") or spot ("SPOT") tickers, cached for 5 s per type; callers
   // within that window share one list (treat it as read-only), and callers
