@@ -1,7 +1,9 @@
 // The local back-end for scripts/run: the fake back-end seeded with demo
 // data, listening on 127.0.0.1.
 #include "demo_data.h"
+#include "demo_market.h"
 #include "fake_backend.h"
+#include "fake_quote_feed.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
 
   zr::test::FakeBackend backend;
   zr::test::installDemoData(backend);
+  zr::test::installDemoMarket(backend);
+  // The exchange's quote feed, served on the same port.
+  zr::test::FakeQuoteFeed feed;
+  feed.attach(backend);
+  feed.startDemo();
   if (!backend.start(parser.value(portOption).toUShort())) {
     QTextStream(stderr) << "cannot listen on port " << parser.value(portOption) << "\n";
     return 1;
