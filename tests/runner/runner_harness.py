@@ -199,8 +199,12 @@ def run_runner(tail=None, **kwargs):
     stand-in engine had to end by its watchdog."""
     run = launch('zerano.exe', tail, **kwargs)
     # Under heavy load wine now and then fails a start before the program's
-    # first instruction (no engine call at all): start it once more.
-    if not run.all('attach') and run.exit_code not in (124, 125):
+    # first instruction (no engine call at all, or CreateProcessW itself
+    # failing inside wine): start it again, at most twice.
+    for _ in range(2):
+        launch_failed = 'CreateProcessW failed' in run.stderr
+        if run.all('attach') or (run.exit_code in (124, 125) and not launch_failed):
+            break
         run = launch('zerano.exe', tail, **kwargs)
     if run.exit_code in (124, 125):
         raise AssertionError('zerano.exe did not run to its end:\n' +
