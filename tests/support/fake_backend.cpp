@@ -184,7 +184,22 @@ QByteArray reason(int status) {
 
 }  // namespace
 
+namespace {
+
+// A web-socket upgrade: the server's web-socket side answers it (and records
+// it as "WS"); an HTTP answer written here would reach the client first.
+bool isWebSocketUpgrade(const QHttpServerRequest& request) {
+  for (const auto& h : request.headers())
+    if (h.first.compare("Upgrade", Qt::CaseInsensitive) == 0 &&
+        h.second.compare("websocket", Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 bool FakeBackend::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (isWebSocketUpgrade(request)) return true;
   RecordedRequest rec;
   rec.method = methodName(request.method());
   rec.path = pathOf(request.url());
@@ -204,6 +219,7 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
 }
 
 void FakeBackend::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (isWebSocketUpgrade(request)) return;
   respond(QPointer<QTcpSocket>(socket), Answer::empty(404));
 }
 
