@@ -165,18 +165,22 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   col->addWidget(seg);
   col->addSpacing(20);
 
-  // The fields (arranged per mode by layoutFields).
-  _username = new AuthField(zr::tr(QStringLiteral("username")), LineIcon::Person, false, column);
-  _password = new AuthField(zr::tr(QStringLiteral("login_password")), LineIcon::Lock, true, column);
+  // The fields (arranged per mode by layoutFields), all children of one box.
+  auto* fieldsBox = new QWidget(column);
+  _fields = new QVBoxLayout(fieldsBox);
+  _fields->setContentsMargins(0, 0, 0, 0);
+  _fields->setSpacing(12);
+  _username = new AuthField(zr::tr(QStringLiteral("username")), LineIcon::Person, false, fieldsBox);
+  _password = new AuthField(zr::tr(QStringLiteral("login_password")), LineIcon::Lock, true, fieldsBox);
   _confirm =
-      new AuthField(zr::tr(QStringLiteral("login_confirm_password")), LineIcon::Lock, true, column);
-  _email = new AuthField(zr::tr(QStringLiteral("email")), LineIcon::Mail, false, column);
+      new AuthField(zr::tr(QStringLiteral("login_confirm_password")), LineIcon::Lock, true, fieldsBox);
+  _email = new AuthField(zr::tr(QStringLiteral("email")), LineIcon::Mail, false, fieldsBox);
   _email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-  _totp = new AuthField(zr::tr(QStringLiteral("login_totp_hint")), LineIcon::Shield, false, column);
+  _totp = new AuthField(zr::tr(QStringLiteral("login_totp_hint")), LineIcon::Shield, false, fieldsBox);
   _invite =
-      new AuthField(zr::tr(QStringLiteral("login_invite_optional")), LineIcon::Gift, false, column);
+      new AuthField(zr::tr(QStringLiteral("login_invite_optional")), LineIcon::Gift, false, fieldsBox);
 
-  _codeRow = new QWidget(column);
+  _codeRow = new QWidget(fieldsBox);
   auto* codeRow = new QHBoxLayout(_codeRow);
   codeRow->setContentsMargins(0, 0, 0, 0);
   codeRow->setSpacing(10);
@@ -187,9 +191,9 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   codeRow->addWidget(_codeBtn);
   connect(_codeBtn, &QPushButton::clicked, this, [this] { (void)_sendCode(); });
 
-  _notice = new PhishingNotice(column);
+  _notice = new PhishingNotice(fieldsBox);
 
-  _forgotRow = new QWidget(column);
+  _forgotRow = new QWidget(fieldsBox);
   auto* forgotRow = new QHBoxLayout(_forgotRow);
   forgotRow->setContentsMargins(0, 0, 0, 0);
   _forgot = new QPushButton(zr::tr(QStringLiteral("login_forgot")), _forgotRow);
@@ -207,10 +211,6 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   forgotRow->addStretch(1);
   forgotRow->addWidget(_forgot);
 
-  auto* fieldsBox = new QWidget(column);
-  _fields = new QVBoxLayout(fieldsBox);
-  _fields->setContentsMargins(0, 0, 0, 0);
-  _fields->setSpacing(12);
   col->addWidget(fieldsBox);
 
   // Error box, submit button, agreement row.
