@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QDialog;
+#include <QDialog>
 class QLabel;
 class QPushButton;
 class QTimer;
