@@ -10,6 +10,7 @@
 #include "widgets/auth_form.h"
 
 #include <QCoroNetworkReply>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -54,8 +55,14 @@ InertTextBrowser::InertTextBrowser(QWidget* parent) : QTextBrowser(parent) {
   setAutoFillBackground(true);
 }
 
-QVariant InertTextBrowser::loadResource(int, const QUrl& name) {
+QVariant InertTextBrowser::loadResource(int type, const QUrl& name) {
   _requested << name;
+  // An image the document names is left blank rather than drawn as broken.
+  if (type == QTextDocument::ImageResource) {
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
   return {};
 }
 

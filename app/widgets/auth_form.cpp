@@ -129,7 +129,13 @@ AuthField::AuthField(const QString& hint, LineIcon icon, bool obscure, QWidget* 
   setAccessibleName(hint);
   setFrame(false);
   setFixedHeight(kHeight);
-  setFont(ZrText::mono(13).font());
+  // Input in the mono face; the hint of an empty field in the body face, so
+  // hints that mix scripts read evenly.
+  const QFont mono = ZrText::mono(13).font();
+  const QFont sans = ZrText::sans({.size = 13}).font();
+  setFont(sans);
+  connect(this, &QLineEdit::textChanged, this,
+          [this, mono, sans](const QString& text) { setFont(text.isEmpty() ? sans : mono); });
   setTextMargins(40, 0, 12, 0);
   QString sheet = QStringLiteral(
       "QLineEdit { background: transparent; border: none; color: #E1E2EB;"

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -127,8 +128,16 @@ class AccountHarness {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");
     QDir().mkpath(dir);
     QTest::qWait(50);
-    return app->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('_') + L10n::instance().current() +
-                            QStringLiteral(".png"));
+    QImage shot = app->grab().toImage();
+    // A dialog is a window of its own: drawn over the dimmed view, centred.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != app.get()) {
+      QPainter p(&shot);
+      p.fillRect(shot.rect(), QColor(0, 0, 0, 140));
+      const QPixmap d = modal->grab();
+      p.drawPixmap((shot.width() - d.width()) / 2, (shot.height() - d.height()) / 2, d);
+    }
+    return shot.save(dir + QLatin1Char('/') + name + QLatin1Char('_') + L10n::instance().current() +
+                     QStringLiteral(".png"));
   }
 };
 

@@ -344,6 +344,7 @@ class TestLoginPage : public QObject {
     QVERIFY(waitUntil([&] { return p->phishingPrompt() && p->phishingPrompt()->isVisible(); }));
     QVERIFY(!result->done);
     QVERIFY(p->isBusy());
+    h.screenshot(QStringLiteral("phishing_prompt"));
     auto* later = p->phishingPrompt()->findChild<QPushButton*>(QStringLiteral("phishLater"));
     QVERIFY(later);
     QCOMPARE(later->text(), t("phish_later"));
