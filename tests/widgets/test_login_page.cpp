@@ -111,6 +111,9 @@ class TestLoginPage : public QObject {
       type(p->codeField(), values[3]);
       type(p->confirmField(), values[4]);
     }
+    // Enter in a field submits nothing.
+    QTest::keyClick(p->passwordField(), Qt::Key_Return);
+    QCOMPARE(p->errorText(), QString());
     QTest::mouseClick(p->submitButton(), Qt::LeftButton);
     QCOMPARE(p->errorText(), zr::tr(key));
     QVERIFY(p->errorBox()->isVisible());
