@@ -370,6 +370,43 @@ class TestLoginPage : public QObject {
     QCOMPARE(result->value, QVariant(true));
   }
 
+  // Closing the prompt any other way stores nothing: it comes again.
+  void phishingPromptDismissed() {
+    h.server.on("POST", "/api/auth/login", Answer::json(okLogin()));
+    for (int round = 0; round < 2; ++round) {
+      std::shared_ptr<ScreenResult> result;
+      LoginPage* p = openLogin(&result);
+      QVERIFY(p);
+      fill(p, "alice", "pw");
+      QTest::mouseClick(p->submitButton(), Qt::LeftButton);
+      QVERIFY(waitUntil([&] { return p->phishingPrompt() && p->phishingPrompt()->isVisible(); }));
+      QTest::keyClick(p->phishingPrompt(), Qt::Key_Escape);
+      QVERIFY(waitUntil([&] { return result->done; }));
+      QCOMPARE(result->value, QVariant(true));
+      QVERIFY(!Prefs::contains(QString::fromLatin1(LoginPage::kSnoozeKey)));
+      await(AuthStore::instance().logout());
+    }
+  }
+
+  // A refused registration reports like a refused login; nothing closes.
+  void registrationRefused() {
+    h.server.on("POST", "/api/auth/register",
+                Answer::raw(400, R"({"detail":{"message":"用户名已存在","need_totp":true}})", "application/json"));
+    LoginPage* p = openLogin();
+    QVERIFY(p);
+    QTest::mouseClick(p->registerTab(), Qt::LeftButton);
+    fill(p, "bob", "x");
+    type(p->emailField(), QStringLiteral("b@x.io"));
+    type(p->codeField(), QStringLiteral("1"));
+    type(p->confirmField(), QStringLiteral("x"));
+    QTest::mouseClick(p->submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !p->isBusy(); }));
+    QCOMPARE(p->errorText(), QStringLiteral("用户名已存在"));
+    QCOMPARE(h.app->topScreen(), p);
+    QVERIFY(!AuthStore::instance().token());
+    QCOMPARE(p->emailField()->text(), QStringLiteral("b@x.io"));
+  }
+
   void phishingPromptSetNow() {
     h.server.on("POST", "/api/auth/login", Answer::json(okLogin()));
     // A snooze that has run out does not hold the prompt back.
