@@ -59,9 +59,13 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent) : QWidget(parent) {
   connect(_codeBtn, &QPushButton::clicked, this, [this] { (void)_sendCode(); });
   codeRow->addWidget(_code, 1);
   codeRow->addWidget(_codeBtn);
-  fields->addLayout(codeRow);
+  // The notice right under the code row, with its own 10-pixel gap.
+  auto* codeBlock = new QVBoxLayout;
+  codeBlock->setSpacing(0);
+  codeBlock->addLayout(codeRow);
   _notice = new PhishingNotice(column);
-  fields->addWidget(_notice);
+  codeBlock->addWidget(_notice);
+  fields->addLayout(codeBlock);
   _password = new AuthField(zr::tr(QStringLiteral("forgot_new_password")), LineIcon::Lock, true, column);
   _confirm = new AuthField(zr::tr(QStringLiteral("login_confirm_password")), LineIcon::Lock, true, column);
   fields->addWidget(_password);

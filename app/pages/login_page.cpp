@@ -180,10 +180,16 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   _invite =
       new AuthField(zr::tr(QStringLiteral("login_invite_optional")), LineIcon::Gift, false, fieldsBox);
 
+  // The code row with the notice right under it (the notice keeps its own
+  // 10-pixel gap).
   _codeRow = new QWidget(fieldsBox);
-  auto* codeRow = new QHBoxLayout(_codeRow);
+  auto* codeBlock = new QVBoxLayout(_codeRow);
+  codeBlock->setContentsMargins(0, 0, 0, 0);
+  codeBlock->setSpacing(0);
+  auto* codeRow = new QHBoxLayout;
   codeRow->setContentsMargins(0, 0, 0, 0);
   codeRow->setSpacing(10);
+  codeBlock->addLayout(codeRow);
   _code = new AuthField(zr::tr(QStringLiteral("login_email_code")), LineIcon::Pin, false, _codeRow);
   _code->setInputMethodHints(Qt::ImhDigitsOnly);
   _codeBtn = new CodeButton(_codeRow);
@@ -191,7 +197,8 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   codeRow->addWidget(_codeBtn);
   connect(_codeBtn, &QPushButton::clicked, this, [this] { (void)_sendCode(); });
 
-  _notice = new PhishingNotice(fieldsBox);
+  _notice = new PhishingNotice(_codeRow);
+  codeBlock->addWidget(_notice);
 
   _forgotRow = new QWidget(fieldsBox);
   auto* forgotRow = new QHBoxLayout(_forgotRow);
@@ -270,7 +277,7 @@ QString LoginPage::errorText() const { return _error->message(); }
 void LoginPage::layoutFields() {
   const bool login = _mode == Mode::Login;
   const QList<QWidget*> all = {_username, _password, _totp,   _forgotRow, _email,
-                               _codeRow,  _notice,   _invite, _confirm};
+                               _codeRow,  _invite,   _confirm};
   for (QWidget* w : all) _fields->removeWidget(w);
   QList<QWidget*> shown;
   if (login) {
@@ -278,14 +285,10 @@ void LoginPage::layoutFields() {
     if (_secondFactor) shown << _totp;
     shown << _forgotRow;
   } else {
-    shown = {_username, _email, _codeRow, _notice, _invite, _password, _confirm};
+    shown = {_username, _email, _codeRow, _invite, _password, _confirm};
   }
   for (QWidget* w : all) w->setVisible(shown.contains(w));
-  for (QWidget* w : shown) {
-    _fields->addWidget(w);
-    // The notice keeps its own gap to the row above it.
-    if (w == _notice) _fields->setStretchFactor(w, 0);
-  }
+  for (QWidget* w : shown) _fields->addWidget(w);
   _fields->setSpacing(12);
   _loginTab->setChecked(login);
   _registerTab->setChecked(!login);

@@ -490,6 +490,9 @@ class TestLoginPage : public QObject {
       last = y;
     }
     QCOMPARE(p->phishingNotice()->label()->text(), PhishingNotice::textFor(std::nullopt));
+    // The notice's box starts 10 below the code row (the widget holds the gap).
+    QCOMPARE(p->phishingNotice()->mapTo(p, QPoint(0, PhishingNotice::kGapAbove)).y(),
+             p->codeField()->mapTo(p, QPoint(0, p->codeField()->height())).y() + 10);
     QCOMPARE(p->codeButton()->mapTo(p, QPoint(0, 0)).y(), p->codeField()->mapTo(p, QPoint(0, 0)).y());
     QVERIFY(p->codeButton()->mapTo(p, QPoint(0, 0)).x() > p->codeField()->mapTo(p, QPoint(0, 0)).x());
     QVERIFY(p->width() >= 1280 - 1 && p->usernameField()->width() <= 400);
