@@ -1,0 +1,168 @@
+#include "pages/legal_page.h"
+
+#include "core/navigator.h"
+#include "core/settings.h"
+#include "core/theme.h"
+#include "core/tr.h"
+#include "core/url_encode.h"
+#include "core/zr_label.h"
+#include "services/http.h"
+#include "widgets/auth_form.h"
+
+#include <QCoroNetworkReply>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zr {
+
+namespace {
+
+// The charset the content type names, or "" when it names none.
+QByteArray charsetOf(const QByteArray& contentType) {
+  static const QRegularExpression re(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = re.match(QString::fromLatin1(contentType));
+  return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+// The body as text, or nothing when the named charset is unknown or the bytes
+// are not valid in it.
+std::optional<QString> decodeBody(const QByteArray& body, const QByteArray& contentType) {
+  const QByteArray charset = charsetOf(contentType);
+  if (charset.isEmpty()) return QString::fromLatin1(body);
+  QStringDecoder decoder(charset.constData(), QStringConverter::Flag::Stateless);
+  if (!decoder.isValid()) return std::nullopt;
+  QString text = decoder.decode(body);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+InertTextBrowser::InertTextBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setViewportMargins(16, 8, 16, 32);
+  setAutoFillBackground(true);
+}
+
+QVariant InertTextBrowser::loadResource(int type, const QUrl& name) {
+  _requested << name;
+  // An image the document names is left blank rather than drawn as broken.
+  if (type == QTextDocument::ImageResource) {
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
+LegalPage::LegalPage(QString name, QWidget* parent) : QWidget(parent), _name(std::move(name)) {
+  setObjectName(QStringLiteral("LegalPage"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, argb(ZrColors::background));
+  pal.setColor(QPalette::Base, argb(ZrColors::background));
+  pal.setColor(QPalette::Text, argb(ZrColors::text));
+  setPalette(pal);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  QString title = _title();
+  title.remove(QChar(0x300A)).remove(QChar(0x300B));  // 《 》
+  _bar = new TitleBar(this, title, this);
+  col->addWidget(_bar);
+
+  _stack = new QStackedWidget(this);
+  auto* loading = new QWidget(_stack);
+  auto* l = new QVBoxLayout(loading);
+  _ring = new BusyRing(22, argb(ZrColors::accentLight), loading);
+  l->addWidget(_ring, 0, Qt::AlignCenter);
+  auto* failed = new QWidget(_stack);
+  auto* f = new QVBoxLayout(failed);
+  _failedLabel = new ZrLabel(zr::tr(QStringLiteral("login_err_network")),
+                             ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), failed);
+  _failedLabel->setAlignment(Qt::AlignCenter);
+  f->addWidget(_failedLabel, 0, Qt::AlignCenter);
+  _browser = new InertTextBrowser(_stack);
+  _browser->setFrameShape(QFrame::NoFrame);
+  _browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _browser->setPalette(pal);
+  _browser->setAccessibleName(title);
+  _browser->viewport()->setAutoFillBackground(true);
+  _browser->document()->setDocumentMargin(0);
+  _browser->document()->setDefaultStyleSheet(documentStyleSheet());
+  _browser->setFont(ZrText::sans({.size = 14}).font());
+  _stack->addWidget(loading);
+  _stack->addWidget(failed);
+  _stack->addWidget(_browser);
+  col->addWidget(_stack, 1);
+  showState();
+  (void)_load();
+}
+
+void LegalPage::open(QWidget*, const QString& name) {
+  if (Navigator* nav = Navigator::instance()) (void)nav->push(new LegalPage(name));
+}
+
+QString LegalPage::_title() const {
+  return zr::tr(_name == QStringLiteral("privacy") ? QStringLiteral("login_privacy")
+                                                   : QStringLiteral("login_terms"));
+}
+
+LegalPage::State LegalPage::state() const {
+  if (_html) return State::Loaded;
+  return _failed ? State::Failed : State::Loading;
+}
+
+QString LegalPage::documentStyleSheet() {
+  return QStringLiteral(
+      "body { margin: 0; padding: 0; background-color: #10131A; color: #E1E2EB;"
+      " font-size: 14px; line-height: 170%; }"
+      "h1 { font-size: 20px; font-weight: bold; color: #E1E2EB; text-align: center; }"
+      "h2 { font-size: 16px; font-weight: 600; color: #E1E2EB; margin-top: 20px; margin-bottom: 6px; }"
+      "h3 { font-size: 14px; font-weight: 600; color: #E1E2EB; }"
+      "a { color: #B8C3FF; }"
+      "em { color: #9EA0B2; }");
+}
+
+void LegalPage::showState() {
+  switch (state()) {
+    case State::Loading: _stack->setCurrentIndex(0); break;
+    case State::Failed: _stack->setCurrentIndex(1); break;
+    case State::Loaded: _stack->setCurrentIndex(2); break;
+  }
+}
+
+QCoro::Task<void> LegalPage::_load() {
+  QPointer<LegalPage> self = this;
+  const QUrl url(Settings::backendBaseUrl() + QStringLiteral("/api/legal/") + encComponent(_name));
+  QNetworkRequest request(url);
+  std::unique_ptr<QNetworkReply> reply(http().get(request));
+  co_await reply.get();
+  if (!self) co_return;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  std::optional<QString> text;
+  if (reply->error() == QNetworkReply::NoError && status == 200)
+    text = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+  if (text) {
+    _html = *text;
+    _browser->setHtml(*text);
+  } else {
+    _failed = true;
+  }
+  showState();
+}
+
+}  // namespace zr
