@@ -110,6 +110,7 @@ void ZeranoApp::pop(QWidget* screen, QVariant result) {
     if (!s || !(s == screen || s->isAncestorOf(screen))) continue;
     Completer done = it->result;
     _entries.erase(it);
+    disconnect(s, nullptr, this, nullptr);
     _stack->removeWidget(s);
     s->deleteLater();
     showTop();
@@ -124,6 +125,7 @@ void ZeranoApp::popToRoot() {
   entries.swap(_entries);
   for (auto& e : entries) {
     if (e.screen) {
+      disconnect(e.screen, nullptr, this, nullptr);
       _stack->removeWidget(e.screen);
       e.screen->deleteLater();
     }
