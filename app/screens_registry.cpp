@@ -1,8 +1,18 @@
 #include "screens_registry.h"
 
+#include "pages/devices_page.h"
+#include "pages/language_page.h"
+#include "pages/profile_page.h"
+#include "pages/totp_page.h"
+
 namespace zr {
 
 // Each screen file offers its own registerXxx(); one line per screen here.
-void registerScreens() {}
+void registerScreens() {
+  registerProfilePage();
+  registerTotpPage();
+  registerDevicesPage();
+  registerLanguagePage();
+}
 
 }  // namespace zr
