@@ -150,12 +150,13 @@ void DevicesPage::rebuild() {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    area->viewport()->setAutoFillBackground(false);
     QPointer self = this;
     area->onRefresh = [self] {
       if (self && !self->_loading) auto reload = self->_load();  // started, not awaited
     };
     auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(14, 20, 14, 24);
     v->setSpacing(10);

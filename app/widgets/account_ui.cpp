@@ -73,7 +73,6 @@ QScrollArea* makeScrollList(const QMargins& insets, QVBoxLayout** content) {
   layout->setContentsMargins(insets);
   layout->setSpacing(0);
   area->setWidget(inner);
-  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
   *content = layout;
   return area;
 }
@@ -153,7 +152,6 @@ ZrCard* makeRedButton(const QString& text, std::function<void()> onTap) {
 }
 
 ZrDialog::ZrDialog(QWidget* parent, const QString& title) : QDialog(parent) {
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   setWindowTitle(title);
   setMinimumWidth(340);
@@ -201,6 +199,7 @@ QCoro::Task<int> ZrDialog::ask(QDialog* dialog) {
   QPointer<QDialog> d = dialog;
   d->open();
   const auto result = co_await qCoro(d.data(), &QDialog::finished);
+  if (d) d->deleteLater();
   co_return result;
 }
 

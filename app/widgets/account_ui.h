@@ -46,7 +46,7 @@ ZrCard* makeRow(const QString& label, const QString& value, bool chevron,
 ZrCard* makeRedButton(const QString& text, std::function<void()> onTap);
 
 // A dialog of the account screens: a title, optional content, and buttons
-// that close it with their result code. Deleted when closed.
+// that close it with their result code. Deleted once ask() has its result.
 class ZrDialog : public QDialog {
   Q_OBJECT
 
