@@ -131,6 +131,7 @@ void DevicesPage::rebuild() {
   while (_body->count() > 0) {
     QWidget* w = _body->widget(0);
     _body->removeWidget(w);
+    w->hide();
     w->deleteLater();
   }
   QWidget* shown = nullptr;

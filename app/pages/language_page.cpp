@@ -29,6 +29,7 @@ LanguagePage::LanguagePage(QWidget* parent) : QWidget(parent) {
 void LanguagePage::rebuild() {
   if (_content) {
     _list->removeWidget(_content);
+    _content->hide();
     _content->deleteLater();
   }
   _content = new QWidget;

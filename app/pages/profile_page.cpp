@@ -215,6 +215,7 @@ void ProfilePage::rebuild() {
   while (_stack->count() > 0) {
     QWidget* w = _stack->widget(0);
     _stack->removeWidget(w);
+    w->hide();
     w->deleteLater();
   }
   _stack->addWidget(_profileTab());

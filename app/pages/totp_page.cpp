@@ -125,6 +125,7 @@ void TotpPage::rebuild() {
   _code->setParent(nullptr);
   if (_content) {
     _list->removeWidget(_content);
+    _content->hide();
     _content->deleteLater();
   }
   _content = new QWidget;

@@ -26,7 +26,7 @@ class TestDevicesPage : public QObject {
   static QList<QWidget*> cards(DevicesPage* page) {
     QList<QWidget*> out;
     for (QWidget* w : page->findChildren<QWidget*>(QStringLiteral("deviceCard")))
-      if (w->isVisible()) out << w;
+      if (w->isVisibleTo(page)) out << w;
     return out;
   }
   static QString labelText(QWidget* card, const char* name) {
