@@ -157,6 +157,7 @@ class SwitchBox : public QCheckBox {
 
 QWidget* switchRow(const QString& label, bool value, std::function<void(bool)> onChange) {
   auto* inner = new QWidget;
+  inner->setFixedHeight(kRowHeight);
   auto* h = new QHBoxLayout(inner);
   h->setContentsMargins(0, 0, 0, 0);
   auto* l = new ZrLabel(label, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));

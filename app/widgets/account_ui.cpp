@@ -93,7 +93,9 @@ namespace {
 
 QLabel* chevron() {
   auto* label = new ZrLabel(QStringLiteral("›"),
-                            ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 20}));
+                            ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 18}));
+  label->setFixedHeight(kRowHeight);
+  label->setAlignment(Qt::AlignCenter);
   return label;
 }
 
@@ -118,6 +120,7 @@ class ElidedLabel : public ZrLabel {
 ZrCard* makeRow(const QString& label, const QString& value, bool withChevron,
                 std::function<void()> onTap) {
   auto* inner = new QWidget;
+  inner->setFixedHeight(kRowHeight);
   auto* h = new QHBoxLayout(inner);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);

@@ -37,6 +37,9 @@ void popScreen(QWidget* screen);
 // Small secondary section title (size 12, semi-bold, letter spacing 0.5).
 QLabel* makeSectionTitle(const QString& text);
 
+// Height of the content of a setting row (the tallest of its parts).
+inline constexpr int kRowHeight = 24;
+
 // A setting row: label left, value right-aligned on one line with an
 // ellipsis, an optional chevron; tappable when `onTap` is given.
 ZrCard* makeRow(const QString& label, const QString& value, bool chevron,

@@ -444,9 +444,7 @@ class TestProfilePage : public QObject {
     tap(rowOf(page->tabContent(tab), zr::tr(rowKey)));
     QWidget* top = host.app->topScreen();
     QVERIFY(top && top != page);
-    const QWidget* built = Routes::build(screen);
-    QCOMPARE(top->objectName(), built->objectName());
-    delete built;
+    QCOMPARE(top->objectName(), screen);
   }
 
   void screenshots_data() {
