@@ -529,7 +529,7 @@ QCoro::Task<void> ProfilePage::_editNickname() {
   field->setAccessibleName(zr::tr(QStringLiteral("nickname")));
   field->setPlaceholderText(zr::tr(QStringLiteral("nickname_hint")));
   field->setMaxLength(32);
-  field->setMinimumHeight(40);
+  styleField(field);
   dialog->body()->addWidget(field);
   auto* counter = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary),
                                                        .size = 12}), dialog);
@@ -645,9 +645,7 @@ QCoro::Task<void> ProfilePage::_deleteAccount() {
   field->setEchoMode(QLineEdit::Password);
   field->setPlaceholderText(zr::tr(QStringLiteral("delete_account_pw_hint")));
   field->setAccessibleName(zr::tr(QStringLiteral("delete_account_pw_hint")));
-  field->setMinimumHeight(40);
-  field->setStyleSheet(QStringLiteral("QLineEdit{background:#0B0E14;border:1px solid rgba(43,46,58,153);"
-                                      "border-radius:10px;padding:0 10px;color:#E1E2EB;}"));
+  styleField(field);
   dialog->body()->addWidget(field);
   auto password = std::make_shared<QString>();
   connect(field, &QLineEdit::textChanged, dialog, [password](const QString& t) { *password = t; });

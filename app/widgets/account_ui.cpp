@@ -4,6 +4,7 @@
 #include "core/text_styles.h"
 #include "core/zr_card.h"
 #include "core/zr_label.h"
+#include "zerano_app.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -17,6 +18,32 @@
 #include <QVBoxLayout>
 
 namespace zr {
+
+namespace {
+
+// Shows the back button only while its screen is one pushed above the shell
+// (a screen shown inside the shell's page area has nothing to go back to).
+class BackButtonFollower : public QObject {
+ public:
+  BackButtonFollower(QWidget* screen, QWidget* back) : QObject(screen), _screen(screen), _back(back) {
+    screen->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == _screen && event->type() == QEvent::Show && _back) {
+      auto* app = dynamic_cast<ZeranoApp*>(Navigator::instance());
+      _back->setVisible(app && app->screens().contains(_screen));
+    }
+    return false;
+  }
+
+ private:
+  QWidget* _screen;
+  QPointer<QWidget> _back;
+};
+
+}  // namespace
 
 QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBack) {
   screen->setAutoFillBackground(true);
@@ -46,6 +73,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
     back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
     QObject::connect(back, &QToolButton::clicked, screen, [screen] { popScreen(screen); });
     barLayout->addWidget(back);
+    new BackButtonFollower(screen, back);
   } else {
     barLayout->addSpacing(8);
   }
@@ -138,6 +166,15 @@ ZrCard* makeRow(const QString& label, const QString& value, bool withChevron,
   card->setProperty("rowLabel", label);
   card->setProperty("rowValue", value);
   return card;
+}
+
+void styleField(QWidget* field) {
+  field->setMinimumHeight(44);
+  field->setFont(ZrText::sans({.size = 14}).font());
+  field->setStyleSheet(QStringLiteral(
+      "QLineEdit{background:#0B0E14;color:#E1E2EB;border:1px solid rgba(43,46,58,153);"
+      "border-radius:10px;padding:0 12px;}"
+      "QLineEdit:focus{border:1.5px solid #2E5CFF;}"));
 }
 
 ZrCard* makeRedButton(const QString& text, std::function<void()> onTap) {

@@ -45,6 +45,10 @@ inline constexpr int kRowHeight = 24;
 ZrCard* makeRow(const QString& label, const QString& value, bool chevron,
                 std::function<void()> onTap = {});
 
+// The look of the account screens' text fields: filled with the lowest
+// surface colour, a faint outline, the accent while focused.
+void styleField(QWidget* field);
+
 // A full-width red card with centred text (log out, delete account).
 ZrCard* makeRedButton(const QString& text, std::function<void()> onTap);
 

@@ -62,14 +62,16 @@ class ScreenHost {
   void clearNotice() {
     for (ZrToast* t : ZrToast::shownIn(app.get())) t->dismiss();
   }
-  // Writes the window as <dir>/<name>.png.
-  void screenshot(const QString& name) {
+  // Writes the window (or another window, such as a dialog) as <dir>/<name>.png.
+  void screenshot(const QString& name, QWidget* window = nullptr) {
 #ifdef ZR_SCREENSHOT_DIR
     QDir().mkpath(QStringLiteral(ZR_SCREENSHOT_DIR));
     QCoreApplication::processEvents();
-    app->grab().save(QStringLiteral(ZR_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
+    QWidget* shown = window ? window : app.get();
+    shown->grab().save(QStringLiteral(ZR_SCREENSHOT_DIR "/") + name + QStringLiteral(".png"));
 #else
     Q_UNUSED(name);
+    Q_UNUSED(window);
 #endif
   }
 

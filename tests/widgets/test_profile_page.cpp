@@ -447,6 +447,34 @@ class TestProfilePage : public QObject {
     QCOMPARE(top->objectName(), screen);
   }
 
+  void backButtonOnlyWhenPushed() {
+    L10n::instance().setCode("zh-CN");
+    {
+      ScreenHost host;
+      QPointer<ProfilePage> page = open(host);
+      auto* back = page->findChild<QWidget*>("backButton");
+      QVERIFY(back->isVisible());
+      tap(back);
+      QVERIFY(waitUntil([&] { return page.isNull(); }));
+    }
+    // Shown inside the shell's page area: no back button, and log-out pops nothing.
+    ZeranoApp app([](const QString&) { return new ProfilePage; },
+                  [] { return QStringLiteral("zh-CN|false"); });
+    app.resize(1280, 800);
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QPointer<QWidget> shell = app.shell();
+    QVERIFY(!shell->findChild<QWidget*>("backButton")->isVisible());
+    tap(shell->findChild<QWidget*>("logoutButton"));
+    ZrDialog* dialog = waitDialog(shell, "logoutDialog");
+    QVERIFY(dialog);
+    buttonWithText(dialog, zr::tr("exit"))->click();
+    QVERIFY(waitUntil([] { return !AuthStore::instance().isLoggedIn(); }));
+    QTest::qWait(20);
+    QVERIFY(shell);
+    QCOMPARE(app.shell(), shell.data());
+  }
+
   void screenshots_data() {
     QTest::addColumn<QString>("lang");
     QTest::newRow("zh-CN") << "zh-CN";
@@ -463,6 +491,29 @@ class TestProfilePage : public QObject {
       page->tabBar()->setCurrentIndex(tab);
       host.screenshot(QString("profile_%1_tab%2").arg(lang).arg(tab));
     }
+    // The dialogs, each on its own.
+    const QList<std::tuple<int, QString, QString>> dialogs{
+        {0, "nickname", "nicknameDialog"}, {2, "pref_price_color", "priceColorDialog"}};
+    for (const auto& [tab, rowKey, name] : dialogs) {
+      page->tabBar()->setCurrentIndex(tab);
+      tap(rowOf(page->tabContent(tab), zr::tr(rowKey)));
+      ZrDialog* dialog = waitDialog(page, name);
+      QVERIFY(dialog);
+      host.screenshot(QString("profile_%1_%2").arg(lang, name), dialog);
+      dialog->reject();
+    }
+    page->tabBar()->setCurrentIndex(1);
+    tap(page->tabContent(1)->findChild<QWidget*>("deleteButton"));
+    ZrDialog* del = waitDialog(page, "deleteDialog");
+    QVERIFY(del);
+    host.screenshot(QString("profile_%1_deleteDialog").arg(lang), del);
+    del->reject();
+    page->tabBar()->setCurrentIndex(0);
+    tap(page->tabContent(0)->findChild<QWidget*>("logoutButton"));
+    ZrDialog* out = waitDialog(page, "logoutDialog");
+    QVERIFY(out);
+    host.screenshot(QString("profile_%1_logoutDialog").arg(lang), out);
+    out->reject();
   }
 };
 
