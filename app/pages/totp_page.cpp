@@ -170,9 +170,25 @@ void TotpPage::rebuild() {
       key->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
       kv->addWidget(key);
       kv->addSpacing(10);
-      auto* copyText = new ZrLabel(QStringLiteral("⧉  ") + zr::tr(QStringLiteral("totp_copy")),
-                                   ZrText::sans({.color = argb(ZrColors::accentLight), .size = 13,
-                                                 .weight = 600}));
+      auto* copyText = new QWidget;
+      auto* ch = new QHBoxLayout(copyText);
+      ch->setContentsMargins(0, 0, 0, 0);
+      ch->setSpacing(6);
+      QPixmap icon(16, 16);
+      icon.fill(Qt::transparent);
+      {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(argb(ZrColors::accentLight), 1.5));
+        p.drawRoundedRect(QRectF(5.5, 1.5, 9, 10), 2, 2);
+        p.drawRoundedRect(QRectF(1.5, 4.5, 9, 10), 2, 2);
+      }
+      auto* iconLabel = new QLabel;
+      iconLabel->setPixmap(icon);
+      ch->addWidget(iconLabel);
+      ch->addWidget(new ZrLabel(zr::tr(QStringLiteral("totp_copy")),
+                                ZrText::sans({.color = argb(ZrColors::accentLight), .size = 13,
+                                              .weight = 600})));
       ZrCard::Options co;
       co.color = Qt::transparent;
       co.borderColor = Qt::transparent;
