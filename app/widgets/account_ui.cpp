@@ -25,7 +25,8 @@ namespace {
 // (a screen shown inside the shell's page area has nothing to go back to).
 class BackButtonFollower : public QObject {
  public:
-  BackButtonFollower(QWidget* screen, QWidget* back) : QObject(screen), _screen(screen), _back(back) {
+  BackButtonFollower(QWidget* screen, QWidget* back, QHBoxLayout* bar)
+      : QObject(screen), _screen(screen), _back(back), _bar(bar) {
     screen->installEventFilter(this);
   }
 
@@ -33,7 +34,9 @@ class BackButtonFollower : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == _screen && event->type() == QEvent::Show && _back) {
       auto* app = dynamic_cast<ZeranoApp*>(Navigator::instance());
-      _back->setVisible(app && app->screens().contains(_screen));
+      const bool pushed = app && app->screens().contains(_screen);
+      _back->setVisible(pushed);
+      _bar->setContentsMargins(pushed ? 8 : 16, 0, 16, 0);
     }
     return false;
   }
@@ -41,6 +44,7 @@ class BackButtonFollower : public QObject {
  private:
   QWidget* _screen;
   QPointer<QWidget> _back;
+  QHBoxLayout* _bar;
 };
 
 }  // namespace
@@ -73,7 +77,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
     back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
     QObject::connect(back, &QToolButton::clicked, screen, [screen] { popScreen(screen); });
     barLayout->addWidget(back);
-    new BackButtonFollower(screen, back);
+    new BackButtonFollower(screen, back, barLayout);
   } else {
     barLayout->addSpacing(8);
   }

@@ -514,6 +514,15 @@ class TestProfilePage : public QObject {
     QVERIFY(out);
     host.screenshot(QString("profile_%1_logoutDialog").arg(lang), out);
     out->reject();
+    // The profile as the page the shell shows (no back button).
+    ZeranoApp inShell([](const QString&) { return new ProfilePage; },
+                      [] { return L10n::instance().current() + QStringLiteral("|false"); });
+    inShell.resize(1280, 800);
+    inShell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&inShell));
+    QVERIFY(waitUntil([&] { return static_cast<ProfilePage*>(inShell.shell())->aiAccess().has_value(); }));
+    QCoreApplication::processEvents();
+    host.screenshot(QString("profile_%1_in_shell").arg(lang), &inShell);
   }
 };
 
