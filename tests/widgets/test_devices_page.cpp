@@ -183,6 +183,31 @@ class TestDevicesPage : public QObject {
     }
   }
 
+  void signOutWithoutIntegerId_data() {
+    QTest::addColumn<QJsonValue>("id");
+    QTest::newRow("text") << QJsonValue("42");
+    QTest::newRow("fraction") << QJsonValue(4.5);
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+  }
+  void signOutWithoutIntegerId() {
+    QFETCH(QJsonValue, id);
+    L10n::instance().setCode("en");
+    QJsonObject other{{"platform", "ios"}, {"device_name", "Phone"}};
+    if (!id.isUndefined()) other["id"] = id;
+    server.on("GET", "/api/auth/devices", Answer::json(QJsonArray{other}));
+    ScreenHost host;
+    auto* page = host.push(new DevicesPage);
+    QVERIFY(waitUntil([&] { return !page->loading(); }));
+    cards(page).first()->findChild<QPushButton*>("offlineButton")->click();
+    ZrDialog* dialog = waitDialog(page, "offlineDialog");
+    QVERIFY(dialog);
+    buttonWithText(dialog, zr::tr("dev_offline"))->click();
+    QVERIFY(waitUntil([&] { return !host.notice().isEmpty(); }));
+    QCOMPARE(host.notice(), zr::tr("update_failed"));
+    for (const RecordedRequest& r : server.requests()) QVERIFY(r.method != "DELETE");
+    QCOMPARE(server.requests("GET", "/api/auth/devices").size(), 1);
+  }
+
   void screenshots_data() {
     QTest::addColumn<QString>("lang");
     QTest::newRow("zh-CN") << "zh-CN";
