@@ -4,6 +4,10 @@
 #include "pages/change_password_page.h"
 #include "pages/forgot_password_page.h"
 #include "pages/login_page.h"
+#include "pages/devices_page.h"
+#include "pages/language_page.h"
+#include "pages/profile_page.h"
+#include "pages/totp_page.h"
 
 namespace zr {
 
@@ -13,6 +17,10 @@ void registerScreens() {
   registerForgotPasswordPage();
   registerAntiPhishingPage();
   registerChangePasswordPage();
+  registerProfilePage();
+  registerTotpPage();
+  registerDevicesPage();
+  registerLanguagePage();
 }
 
 }  // namespace zr

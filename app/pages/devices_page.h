@@ -1,0 +1,50 @@
+// The devices on which the account is logged in, with an action to sign any
+// other device out.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zr {
+
+class DevicesPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Which icon a platform gets.
+  enum class Icon { iPhone, android, computer };
+
+  explicit DevicesPage(QWidget* parent = nullptr);
+  ~DevicesPage() override;
+
+  bool loading() const { return _loading; }
+  const QJsonArray& devices() const { return _devices; }
+
+  static Icon _icon(const QString& platform);
+  static QString _shortTime(const QString& text);
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _confirmRemove(QJsonObject device);
+  void _toast(const QString& text);
+
+ signals:
+  void rebuilt();
+
+ private:
+  void rebuild();
+  QWidget* _card(const QJsonObject& device);
+
+  bool _loading = true;
+  QJsonArray _devices;
+  QStackedWidget* _body = nullptr;
+};
+
+void registerDevicesPage();
+
+}  // namespace zr

@@ -1,0 +1,234 @@
+// The two-factor screen against the fake back-end, in English and simplified
+// Chinese: the set-up (QR code, key card, failures), binding and unbinding
+// with the 6-character check, and copying the key.
+#include "core/l10n.h"
+#include "core/tr.h"
+#include "pages/totp_page.h"
+#include "screen_host.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+class TestTotpPage : public QObject {
+  Q_OBJECT
+
+  FakeBackend server;
+  FakeSecureStore secure;
+  std::unique_ptr<TempDataDir> data;
+
+  void loginWith2fa(bool bound) {
+    AuthStore::instance().logout();
+    QVERIFY(waitUntil([] { return !AuthStore::instance().isLoggedIn(); }));
+    QVERIFY(logInWith(server, {{"has_2fa", bound}}));
+    QCOMPARE(AuthStore::instance().has2fa(), bound);
+  }
+  static QLabel* visibleLabel(QWidget* page, const char* name) {
+    for (QLabel* l : page->findChildren<QLabel*>(QLatin1String(name)))
+      if (l->isVisibleTo(page)) return l;
+    return nullptr;
+  }
+  static QWidget* visible(QWidget* page, const char* name) {
+    for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(name)))
+      if (w->isVisibleTo(page)) return w;
+    return nullptr;
+  }
+
+ private slots:
+  void initTestCase() {
+    data = std::make_unique<TempDataDir>();
+    QVERIFY(server.start());
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    secure.install();
+    server.onPrefix("POST", "/api/push", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
+    server.onPrefix("DELETE", "/api/push", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
+    server.on("POST", "/api/auth/logout", Answer::json(QJsonObject{}));
+  }
+
+  void setup_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("keyCard");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<bool>("qr");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("secret and url, zh")
+        << "zh-CN" << 200
+        << QByteArray("{\"secret\":\"JBSWY3DPEHPK3PXP\",\"otpauth_url\":\"otpauth://totp/Tidewell:alice?secret=JBSWY3DPEHPK3PXP&issuer=Tidewell\"}")
+        << true << "JBSWY3DPEHPK3PXP" << true << "";
+    QTest::newRow("no url, en") << "en" << 200 << QByteArray(R"({"secret":"ABC"})") << true << "ABC" << false << "";
+    QTest::newRow("empty url") << "en" << 200 << QByteArray(R"({"secret":"ABC","otpauth_url":""})")
+                               << true << "ABC" << false << "";
+    QTest::newRow("no secret") << "zh-CN" << 200 << QByteArray("{\"otpauth_url\":\"otpauth://totp/x\"}")
+                               << true << "" << true << "";
+    QTest::newRow("refused") << "zh-CN" << 400 << QByteArray(R"({"detail":"已绑定"})") << false << ""
+                             << false << "已绑定";
+    QTest::newRow("not JSON") << "en" << 200 << QByteArray("oops") << false << "" << false
+                              << "@update_failed";
+  }
+  void setup() {
+    QFETCH(QString, lang);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, keyCard);
+    QFETCH(QString, secret);
+    QFETCH(bool, qr);
+    QFETCH(QString, notice);
+    L10n::instance().setCode(lang);
+    loginWith2fa(false);
+    server.on("POST", "/api/auth/2fa/setup", Answer::raw(status, answer, "application/json"));
+    ScreenHost host;
+    auto* page = host.push(new TotpPage);
+    QVERIFY(page->settingUp());
+    QVERIFY(visible(page, "setupSpinner"));
+    QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+    const auto posts = server.requests("POST", "/api/auth/2fa/setup");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.first().body, QByteArray("{}"));
+    QCOMPARE(posts.first().header("Authorization"), QByteArray("Bearer tok-1"));
+    QVERIFY(!visible(page, "setupSpinner"));
+    QCOMPARE(visible(page, "keyCard") != nullptr, keyCard);
+    if (keyCard) QCOMPARE(visibleLabel(page, "secretText")->text(), secret);
+    QCOMPARE(visible(page, "qrCode") != nullptr, qr);
+    if (qr) QCOMPARE(visible(page, "qrCode")->size(), QSize(176, 176));
+    const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
+    QCOMPARE(host.notice(), expected);
+    // The code field and the bind button are always there.
+    QVERIFY(page->codeField()->isVisible());
+    QVERIFY(visible(page, "submitButton"));
+    QCOMPARE(visible(page, "submitButton")->accessibleName(), zr::tr("totp_bind"));
+  }
+
+  void boundScreenMakesNoRequest() {
+    L10n::instance().setCode("en");
+    loginWith2fa(true);
+    ScreenHost host;
+    auto* page = host.push(new TotpPage);
+    QTest::qWait(50);
+    QVERIFY(server.requests("POST", "/api/auth/2fa/setup").isEmpty());
+    QVERIFY(!visible(page, "keyCard"));
+    QCOMPARE(visible(page, "submitButton")->accessibleName(), QString("Unlink"));
+  }
+
+  void qrCodeImageEncodes() {
+    const QImage a = qrCodeImage("otpauth://totp/A?secret=AAAA", 176);
+    const QImage b = qrCodeImage("otpauth://totp/B?secret=BBBB", 176);
+    QCOMPARE(a.size(), QSize(176, 176));
+    QVERIFY(a != b);
+    // White quiet zone, black finder pattern just inside it.
+    QCOMPARE(QColor(a.pixel(1, 1)), QColor(Qt::white));
+    QCOMPARE(QColor(a.pixel(175, 175)), QColor(Qt::white));
+    int dark = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) dark += qGray(a.pixel(x, y)) < 128;
+    QVERIFY(dark > 176 * 176 / 5 && dark < 176 * 176 * 3 / 5);
+  }
+
+  void submit_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("bound");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("sent");   // empty: no request
+    QTest::addColumn<QString>("notice");    // "@key" or literal
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("bind, trimmed, zh") << "zh-CN" << false << " 123456 " << 200
+                                       << QByteArray(R"({"code":"123456"})") << "@totp_bound" << true;
+    QTest::newRow("unbind, en") << "en" << true << "654321" << 200 << QByteArray(R"({"code":"654321"})")
+                                << "@totp_unbound" << true;
+    QTest::newRow("six letters are sent") << "en" << false << "abcdef" << 200
+                                          << QByteArray(R"({"code":"abcdef"})") << "@totp_bound" << true;
+    QTest::newRow("five refused") << "zh-CN" << false << "12345" << 200 << QByteArray() << "@totp_code" << false;
+    QTest::newRow("seven refused") << "en" << true << "1234567" << 200 << QByteArray() << "@totp_code" << false;
+    QTest::newRow("back-end refuses") << "zh-CN" << false << "111111" << 400
+                                      << QByteArray(R"({"code":"111111"})") << "验证码错误" << false;
+  }
+  void submit() {
+    QFETCH(QString, lang);
+    QFETCH(bool, bound);
+    QFETCH(QString, typed);
+    QFETCH(int, status);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, notice);
+    QFETCH(bool, closes);
+    L10n::instance().setCode(lang);
+    loginWith2fa(bound);
+    const QString path = bound ? "/api/auth/2fa/disable" : "/api/auth/2fa/enable";
+    server.on("POST", "/api/auth/2fa/setup", Answer::json(QJsonObject{{"secret", "S"}}));
+    server.on("POST", path, status == 200 ? Answer::json(QJsonObject{{"ok", true}})
+                                          : Answer::raw(status, R"({"detail":"验证码错误"})", "application/json"));
+    server.on("GET", "/api/auth/me",
+              Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"has_2fa", !bound}}));
+    ScreenHost host;
+    auto* page = host.push(new TotpPage);
+    QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+    QPointer<TotpPage> guard = page;
+    QTest::keyClicks(page->codeField(), typed);
+    tap(visible(page, "submitButton"));
+    const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
+    QVERIFY(waitUntil([&] { return host.notice() == expected; }));
+    const auto posts = server.requests("POST", path);
+    if (sent.isEmpty()) {
+      QVERIFY(posts.isEmpty());
+      QCOMPARE(host.noticeColor(), withOpacity(ZrColors::down, 0.9));
+    } else {
+      QCOMPARE(posts.size(), 1);
+      QCOMPARE(posts.first().body, sent);
+    }
+    if (closes) {
+      QVERIFY(waitUntil([&] { return guard.isNull(); }));
+      QCOMPARE(server.requests("GET", "/api/auth/me").size(), 1);
+      QCOMPARE(AuthStore::instance().has2fa(), !bound);
+      QCOMPARE(host.noticeColor(), argb(ZrColors::surfaceHigh));
+    } else {
+      QVERIFY(guard);
+      QVERIFY(!page->submitting());
+      QCOMPARE(page->codeField()->text(), typed);
+      QCOMPARE(AuthStore::instance().has2fa(), bound);
+    }
+  }
+
+  void copyPutsTheKeyOnTheClipboard() {
+    L10n::instance().setCode("en");
+    loginWith2fa(false);
+    server.on("POST", "/api/auth/2fa/setup", Answer::json(QJsonObject{{"secret", "KEY123"}}));
+    QGuiApplication::clipboard()->setText("before");
+    ScreenHost host;
+    auto* page = host.push(new TotpPage);
+    QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+    tap(visible(page, "copyButton"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("KEY123"));
+    QCOMPARE(host.notice(), zr::tr("totp_copied"));
+  }
+
+  void screenshots_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("zh-CN") << "zh-CN" << false;
+    QTest::newRow("en") << "en" << false;
+    QTest::newRow("zh-CN bound") << "zh-CN" << true;
+    QTest::newRow("en bound") << "en" << true;
+  }
+  void screenshots() {
+    QFETCH(QString, lang);
+    QFETCH(bool, bound);
+    L10n::instance().setCode(lang);
+    loginWith2fa(bound);
+    server.on("POST", "/api/auth/2fa/setup",
+              Answer::json(QJsonObject{{"secret", "JBSWY3DPEHPK3PXP"},
+                                       {"otpauth_url", "otpauth://totp/Tidewell:alice?secret=JBSWY3DPEHPK3PXP&issuer=Tidewell"}}));
+    ScreenHost host;
+    auto* page = host.push(new TotpPage);
+    QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+    host.screenshot(QString("totp_%1%2").arg(lang, bound ? "_bound" : ""));
+  }
+};
+
+QTEST_MAIN(TestTotpPage)
+#include "test_totp_page.moc"
