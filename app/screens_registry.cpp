@@ -6,6 +6,7 @@
 #include "pages/login_page.h"
 #include "pages/devices_page.h"
 #include "pages/language_page.h"
+#include "pages/legal_page.h"
 #include "pages/profile_page.h"
 #include "pages/totp_page.h"
 
@@ -17,6 +18,7 @@ void registerScreens() {
   registerForgotPasswordPage();
   registerAntiPhishingPage();
   registerChangePasswordPage();
+  registerLegalPage();
   registerProfilePage();
   registerTotpPage();
   registerDevicesPage();

@@ -1,5 +1,7 @@
 #include "pages/legal_page.h"
 
+#include "routes.h"
+
 #include "core/navigator.h"
 #include "core/settings.h"
 #include "core/theme.h"
@@ -163,6 +165,16 @@ QCoro::Task<void> LegalPage::_load() {
     _failed = true;
   }
   showState();
+}
+
+}  // namespace zr
+
+namespace zr {
+
+void registerLegalPage() {
+  Routes::registerScreen(QStringLiteral("LegalPage"), [](const QVariant& argument) -> QWidget* {
+    return new LegalPage(argument.toString());
+  });
 }
 
 }  // namespace zr

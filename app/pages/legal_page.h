@@ -70,3 +70,9 @@ class LegalPage : public QWidget {
 };
 
 }  // namespace zr
+
+namespace zr {
+// Makes LegalPage openable by name; the argument is the document ("terms",
+// "privacy").
+void registerLegalPage();
+}  // namespace zr
