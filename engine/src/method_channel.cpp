@@ -125,7 +125,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method,
       result.error(QStringLiteral("exception"), QString::fromUtf8(e.what()));
     }
   });
-  co_return co_await ReplyAwaiter{reply};
+  // A named awaiter: g++ 12 destroys a temporary inside co_await twice.
+  ReplyAwaiter awaiter{reply};
+  QVariant value = co_await awaiter;
+  co_return value;
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
