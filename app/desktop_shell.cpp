@@ -341,8 +341,10 @@ void GatedView::refresh() {
   _built = true;
   _gated = gated;
   if (_content) {
+    // Deleted on the next turn: the change may come from inside it.
     _layout->removeWidget(_content);
     _content->hide();
+    _content->setParent(nullptr);
     _content->deleteLater();
   }
   QWidget* next = gated ? new LoginGate(_gateName) : _factory();

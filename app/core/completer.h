@@ -30,8 +30,10 @@ class Completer {
   bool isCompleted() const { return _state->done; }
 
   QCoro::Task<QVariant> wait() const {
-    auto state = _state;
-    co_return co_await Awaiter{state};
+    // A named awaiter: g++ 12 destroys a temporary inside co_await twice.
+    Awaiter awaiter{_state};
+    QVariant value = co_await awaiter;
+    co_return value;
   }
 
  private:
