@@ -520,6 +520,22 @@ class RoundedImage : public QWidget {
   QPixmap _pix;
 };
 
+// One line of text cut with an ellipsis when the room is short.
+class ElidedLabel : public ZrLabel {
+ public:
+  using ZrLabel::ZrLabel;
+  QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("T…")), ZrLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  }
+};
+
 }  // namespace
 
 QWidget* makeBrandBlock(QWidget* parent) {
@@ -533,11 +549,9 @@ QWidget* makeBrandBlock(QWidget* parent) {
   col->setSpacing(2);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  auto* name = new ZrLabel(QStringLiteral("Tidewell"),
-                           ZrText::display(15, {.weight = 700}), block);
+  auto* name = new ElidedLabel(QStringLiteral("Tidewell"),
+                               ZrText::display(15, {.weight = 700}), block);
   name->setObjectName(QStringLiteral("BrandName"));
-  name->setMinimumWidth(0);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   nameRow->addWidget(name, 1);
   nameRow->addWidget(new ZrPill(QStringLiteral("Alpha"), argb(ZrColors::accentLight), {}, block));
   col->addLayout(nameRow);
@@ -565,7 +579,7 @@ class NavEntry : public QPushButton {
     setAccessibleName(item.label);
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setFixedHeight(36);
+    setFixedHeight(34);
     setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 10, 0);
@@ -675,7 +689,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   side->setSpacing(0);
   auto* brandBox = new QWidget(sidebar);
   auto* brandLayout = new QVBoxLayout(brandBox);
-  brandLayout->setContentsMargins(16, 18, 14, 14);
+  brandLayout->setContentsMargins(16, 16, 14, 10);
   brandLayout->addWidget(makeBrandBlock(brandBox));
   side->addWidget(brandBox);
 
@@ -684,7 +698,12 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  scroll->setStyleSheet(QStringLiteral(
+      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
+      "QScrollBar::handle:vertical { background: #32353C; border-radius: 2px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   auto* listHost = new QWidget;
   auto* list = new QVBoxLayout(listHost);
   list->setContentsMargins(10, 4, 10, 16);
@@ -738,7 +757,7 @@ void DesktopShell::buildSidebar(QVBoxLayout* list) {
     auto* title = new ZrLabel(g.title.toUpper(),
                               ZrText::mono(12, {.color = argb(ZrColors::outline), .letterSpacing = 1}),
                               list->parentWidget());
-    title->setContentsMargins(8, firstGroup ? 6 : 18, 0, 6);
+    title->setContentsMargins(8, firstGroup ? 4 : 14, 0, 4);
     list->addWidget(title);
     firstGroup = false;
     for (const _NavItem& item : g.items) {
