@@ -87,8 +87,8 @@ ZeranoApp::~ZeranoApp() {
   if (Navigator::instance() == this) Navigator::install(nullptr);
   std::vector<Entry> entries;
   entries.swap(_entries);
-  for (auto& e : entries)
-    if (e.screen) disconnect(e.screen, nullptr, this, nullptr);
+  // Screens already closed but not yet deleted live on in the stack too.
+  for (QObject* child : _stack->children()) disconnect(child, nullptr, this, nullptr);
   delete _stack;
   _stack = nullptr;
   for (auto& e : entries) e.result.complete();
@@ -169,6 +169,7 @@ void ZeranoApp::pop(QWidget* screen, QVariant result) {
     if (!s || !(s == screen || s->isAncestorOf(screen))) continue;
     Completer done = it->result;
     _entries.erase(it);
+    disconnect(s, &QObject::destroyed, this, nullptr);
     _stack->removeWidget(s);
     s->deleteLater();
     showTop();
@@ -183,6 +184,7 @@ void ZeranoApp::popToRoot() {
   entries.swap(_entries);
   for (auto& e : entries) {
     if (e.screen) {
+      disconnect(e.screen, &QObject::destroyed, this, nullptr);
       _stack->removeWidget(e.screen);
       e.screen->deleteLater();
     }
