@@ -1,11 +1,26 @@
-// The app's entry, run by the engine once the host has registered its plug-ins.
+// The app's entry, run by the engine once the host has registered its
+// plug-ins: prepares the window, restores what was stored, starts the push
+// service, connects the event socket for a restored session, then shows the
+// root view.
+#include "core/color_pref.h"
+#include "core/feature_flag.h"
+#include "core/l10n.h"
+#include "core/notify_pref.h"
 #include "desktop_window.h"
 #include "engine/engine.h"
+#include "routes.h"
+#include "screens_registry.h"
+#include "services/auth_store.h"
+#include "services/chat_db.h"
+#include "services/chat_ws.h"
+#include "services/push_service.h"
+#include "services/widget_bridge.h"
+#include "zerano_app.h"
 
 #include <QCoroTask>
+#include <QTextStream>
 
-#include <QPalette>
-#include <QWidget>
+#include <exception>
 
 #if defined(_WIN32)
 #  define ZR_APP_EXPORT extern "C" __declspec(dllexport)
@@ -17,23 +32,64 @@ namespace zr {
 
 namespace {
 
+void reportStepFailure(const char* step, const std::exception* e) {
+  QTextStream(stderr) << step << " failed: " << (e ? e->what() : "unknown error") << "\n";
+}
+
+// The system bars' style (edge-to-edge drawing, bar colours and icon
+// brightness) belongs to platforms with system bars; a desktop window has
+// none, so there is nothing to ask for here.
+QCoro::Task<void> applySystemUiStyle() { co_return; }
+
+// A restored or loaded setting that fails to load leaves its default in
+// place; start-up goes on so that the window never stays empty.
+#define ZR_STEP(name, expr)                 \
+  try {                                     \
+    expr;                                   \
+  } catch (const std::exception& e) {       \
+    reportStepFailure(name, &e);            \
+  } catch (...) {                           \
+    reportStepFailure(name, nullptr);       \
+  }
+
 QCoro::Task<void> startApp() {
-  // The window set-up guards its own expected failures; whatever else goes
-  // wrong there, the app still starts.
+  // 1. The engine (the toolkit binding) exists before the entry runs.
+  // 2. The window, tray and launch at log-in guard their own failures.
   try {
     co_await prepareDesktopWindow();
+  } catch (const std::exception& e) {
+    reportStepFailure("window set-up", &e);
   } catch (...) {
+    reportStepFailure("window set-up", nullptr);
   }
+  // 3. Not awaited.
+  applySystemUiStyle();
+  // 4. to 9. Awaited, in order.
+  ZR_STEP("chat cache", co_await ChatDb::init());
+  ZR_STEP("session", co_await AuthStore::instance().load());
+  ZR_STEP("language", L10n::instance().load());
+  ZR_STEP("colour convention", co_await ColorPref::instance().load());
+  ZR_STEP("notification switches", co_await NotifyPref::instance().load());
+  ZR_STEP("push service", co_await PushService::instance().init());
+  // 10, 11. Not awaited.
+  WidgetBridge::instance().init();
+  FeatureFlag::instance().refresh();
+  // 12. A restored session: the event socket and the push upload, both
+  // started in the background.
+  if (const std::optional<QString> token = AuthStore::instance().token()) {
+    ChatWs::instance().connect();
+    PushService::instance().setAuthToken(token);
+    PushService::instance()._upload();
+  }
+  // 13. The root view.
   Engine* engine = Engine::current();
   if (!engine) co_return;
-  auto* root = new QWidget;
-  root->setObjectName(QStringLiteral("ZeranoApp"));
-  QPalette palette = root->palette();
-  palette.setColor(QPalette::Window, QColor(0xFF10131A));
-  root->setPalette(palette);
-  root->setAutoFillBackground(true);
-  engine->setRootWidget(root);
+  registerScreens();
+  Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
+  engine->setRootWidget(createZeranoApp());
 }
+
+#undef ZR_STEP
 
 }  // namespace
 

@@ -1,6 +1,15 @@
 #include "zerano_app.h"
 
+#include "desktop_shell.h"
+#include "core/color_pref.h"
+#include "core/l10n.h"
+#include "core/theme.h"
+#include "mobile_shell.h"
 #include "routes.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <QLocale>
 #include <algorithm>
@@ -13,6 +22,52 @@ QLocale _zrLocale(const QString& code) {
   const QStringList parts = code.split(QLatin1Char('-'));
   if (parts.size() == 2) return QLocale(parts[0] + QLatin1Char('_') + parts[1]);
   return QLocale(parts.value(0));
+}
+
+QString currentShellKey() {
+  return L10n::instance().current() + QLatin1Char('|') +
+         (ColorPref::instance().redUp() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+namespace {
+
+// The toolkit's own texts (standard dialogs and fields) in the app's language.
+void loadToolkitTranslations(const QString& code) {
+  static QTranslator* translator = nullptr;
+  if (translator) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  auto* next = new QTranslator;
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (next->load(_zrLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+    QCoreApplication::installTranslator(next);
+    translator = next;
+  } else {
+    delete next;
+  }
+}
+
+}  // namespace
+
+ZeranoApp* createZeranoApp(QWidget* parent) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    applyZrTheme(*app, buildZrTheme());
+  auto* root = new ZeranoApp(
+      [](const QString& key) -> QWidget* {
+        return new AdaptiveShell(true, [key] { return new ZrShell(key); }, key);
+      },
+      &currentShellKey, parent);
+  auto refresh = [root] {
+    loadToolkitTranslations(L10n::instance().current());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tidewell"));
+    root->rebuild();
+  };
+  QObject::connect(&L10n::instance(), &L10n::changed, root, refresh);
+  QObject::connect(&ColorPref::instance(), &ColorPref::changed, root, refresh);
+  loadToolkitTranslations(L10n::instance().current());
+  return root;
 }
 
 ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* parent)
@@ -32,8 +87,8 @@ ZeranoApp::~ZeranoApp() {
   if (Navigator::instance() == this) Navigator::install(nullptr);
   std::vector<Entry> entries;
   entries.swap(_entries);
-  for (auto& e : entries)
-    if (e.screen) disconnect(e.screen, nullptr, this, nullptr);
+  // Screens already closed but not yet deleted live on in the stack too.
+  for (QObject* child : _stack->children()) disconnect(child, nullptr, this, nullptr);
   delete _stack;
   _stack = nullptr;
   for (auto& e : entries) e.result.complete();
@@ -46,7 +101,11 @@ void ZeranoApp::rebuild() {
   _key = key;
   QWidget* next = _shellFactory(key);
   if (_shell) {
+    // The old shell stops its wiring now; it is deleted once control is
+    // back in the event loop (the change may come from inside it).
+    for (ShellWiring* w : _shell->findChildren<ShellWiring*>()) w->close();
     _stack->removeWidget(_shell);
+    _shell->hide();
     _shell->deleteLater();
   }
   _shell = next;

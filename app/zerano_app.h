@@ -61,6 +61,16 @@ class ZeranoApp : public QWidget, public Navigator {
   std::vector<Entry> _entries;
 };
 
+// The shell key: the language code, "|", and the colour convention
+// ("zh-CN|false" by default).
+QString currentShellKey();
+
+// The app's root view: the AdaptiveShell (desktop forced, ZrShell for narrow
+// layouts) under the shell key, rebuilt on every change of the language or
+// the colour convention; it also keeps the locale, the toolkit's own
+// translations and the application title in step.
+ZeranoApp* createZeranoApp(QWidget* parent = nullptr);
+
 // Converts a language code to a locale: "zh-CN" -> zh_CN, "en" -> en.
 QLocale _zrLocale(const QString& code);
 

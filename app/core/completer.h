@@ -30,9 +30,10 @@ class Completer {
   bool isCompleted() const { return _state->done; }
 
   QCoro::Task<QVariant> wait() const {
-    // A named awaiter: g++ 12 destroys a braced temporary inside co_await twice.
+    // A named awaiter: g++ 12 destroys a temporary inside co_await twice.
     Awaiter awaiter{_state};
-    co_return co_await awaiter;
+    QVariant value = co_await awaiter;
+    co_return value;
   }
 
  private:

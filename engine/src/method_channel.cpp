@@ -125,11 +125,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method,
       result.error(QStringLiteral("exception"), QString::fromUtf8(e.what()));
     }
   });
-  // A named awaiter: g++ 12 destroys a temporary inside co_await twice,
-  // which released the reply early and corrupted the heap once a handler
-  // answered after the caller had resumed.
+  // A named awaiter: g++ 12 destroys a temporary inside co_await twice.
   ReplyAwaiter awaiter{reply};
-  co_return co_await awaiter;
+  QVariant value = co_await awaiter;
+  co_return value;
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {

@@ -1,0 +1,134 @@
+// The app's real entry run in-process by the engine, with every plug-in it
+// talks to replaced by a recording handler on its channel and the back-end a
+// real local server: the order of the start-up steps, what happens without
+// and with a stored session, and the root view it ends with.
+#include "desktop_shell.h"
+#include "fake_backend.h"
+#include "fake_plugins.h"
+#include "core/login_gate.h"
+#include "services/chat_ws.h"
+#include "services/push_service.h"
+#include "session_fixture.h"
+#include "test_engine.h"
+#include "test_util.h"
+#include "zerano_app.h"
+
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+extern "C" int ZrAppEntry_main(int, const char**);
+
+namespace {
+
+const QString kWm = QStringLiteral("zr/window_manager");
+const QString kTray = QStringLiteral("zr/tray");
+const QString kLaunch = QStringLiteral("zr/launch_at_login");
+const QString kLinks = QStringLiteral("zr/deep_links");
+const QString kSecure = QStringLiteral("zr/secure_storage");
+
+// Records, at the moment a root view is put into the engine's view, whether
+// the event socket was already connecting.
+class RootWatch : public QObject {
+ public:
+  QList<bool> socketAtRoot;
+  QList<int> callsAtRoot;
+  FakePlugins* plugins = nullptr;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded) {
+      auto* child = static_cast<QChildEvent*>(e)->child();
+      if (qobject_cast<ZeranoApp*>(child)) {
+        socketAtRoot << ChatWs::instance().connected();
+        callsAtRoot << plugins->calls.size();
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+class TestStartup : public QObject {
+  Q_OBJECT
+
+  FakeBackend server;
+  TempDataDir data;
+  FakePlugins plugins;
+  TestEngine engine;
+  RootWatch watch;
+
+  ZeranoApp* root() const {
+    QWidget* view = engine.view();
+    return view ? view->findChild<ZeranoApp*>() : nullptr;
+  }
+
+  int indexOf(const QString& channel, const QString& method, int from = 0) const {
+    for (int i = from; i < plugins.calls.size(); ++i)
+      if (plugins.calls[i].channel == channel && plugins.calls[i].method == method) return i;
+    return -1;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(server.start());
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    server.on("GET", "/api/auth/me", Answer::json(QJsonObject{{"id", 9}, {"username", "zed"}}));
+    server.on("POST", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
+    plugins.install({kWm, kTray, kLaunch, kLinks, kSecure});
+    // Native code has delivered a push token: an upload needs a session.
+    PushService::instance().setPushToken(QStringLiteral("push-1"));
+    watch.plugins = &plugins;
+    QVERIFY(engine.start(QStringLiteral(ZR_APP_LIBRARY)));
+    engine.view()->installEventFilter(&watch);
+  }
+
+  // No stored session: the window set-up comes first, then the session is
+  // read; no socket and no push upload; the desktop shell with its gates.
+  void withoutSession() {
+    QVERIFY(waitUntil([&] { return root() != nullptr; }));
+    QTest::qWait(200);
+    const int ready = indexOf(kWm, "waitUntilReadyToShow");
+    const int read = indexOf(kSecure, "read");
+    QVERIFY(indexOf(kWm, "ensureInitialized") == 0);
+    QVERIFY2(ready >= 0 && read > ready, qPrintable(plugins.log().join('\n')));
+    QCOMPARE(watch.socketAtRoot, QList<bool>{false});
+    QVERIFY(server.requests("WS", "/api/chat/ws").isEmpty());
+    QVERIFY(server.requests("POST", "/api/push/token").isEmpty());
+    QVERIFY(!ChatWs::instance().connected());
+    auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(root()->shell())->current());
+    QVERIFY(shell);
+    QCOMPARE(root()->shellKey(), QString("zh-CN|false"));
+    shell->select("chat");
+    QVERIFY(shell->page()->findChild<LoginGate*>());
+  }
+
+  // A stored session: the socket is connecting and the push upload under
+  // way by the time the root view is shown.
+  void withSession() {
+    QPointer<ZeranoApp> first = root();
+    plugins.calls.clear();
+    server.clearRequests();
+    plugins.answer(kSecure, "read", QStringLiteral("tok-9"));
+    QCOMPARE(ZrAppEntry_main(0, nullptr), 0);
+    QVERIFY(waitUntil([&] { return root() && root() != first.data(); }));
+    QCOMPARE(watch.socketAtRoot.size(), 2);
+    QVERIFY(watch.socketAtRoot.last());
+    QVERIFY(waitUntil([&] { return !server.requests("WS", "/api/chat/ws").isEmpty(); }));
+    QVERIFY(server.requests("WS", "/api/chat/ws").first().path.contains("token=tok-9"));
+    QVERIFY(waitUntil([&] { return !server.requests("POST", "/api/push/token").isEmpty(); }));
+    const auto upload = server.requests("POST", "/api/push/token").first();
+    QCOMPARE(upload.json()["token"].toString(), QString("push-1"));
+    QVERIFY(upload.header("Authorization").contains("tok-9"));
+    // Logged in: the gated entries show their screens.
+    auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(root()->shell())->current());
+    shell->select("chat");
+    QVERIFY(!shell->page()->findChild<LoginGate*>());
+    ChatWs::instance().disconnect();
+  }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,115 @@
+// The real root view at 1280 x 800, logged out and logged in against the fake
+// back-end, rendered off-screen to PNG for a person to look at:
+// <build>/screenshots/desktop_logged_out.png, desktop_logged_out_gate.png,
+// desktop_logged_in.png and mobile_logged_out.png (the mobile shell at 420 px).
+#include "core/l10n.h"
+#include "core/login_gate.h"
+#include "desktop_shell.h"
+#include "fake_backend.h"
+#include "fake_secure_store.h"
+#include "mobile_shell.h"
+#include "routes.h"
+#include "services/auth_store.h"
+#include "session_fixture.h"
+#include "test_util.h"
+#include "zerano_app.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+namespace {
+
+QString shotPath(const QString& name) {
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");
+  QDir().mkpath(dir);
+  return QDir(dir).filePath(name);
+}
+
+// How many distinct colours a region holds (a blank region holds one).
+int colours(const QImage& image, const QRect& region) {
+  QSet<QRgb> seen;
+  for (int y = region.top(); y <= region.bottom(); y += 2)
+    for (int x = region.left(); x <= region.right(); x += 2) seen.insert(image.pixel(x, y));
+  return seen.size();
+}
+
+}  // namespace
+
+class TestDesktopShellScreens : public QObject {
+  Q_OBJECT
+
+  FakeBackend server;
+  FakeSecureStore secure;
+  TempDataDir data;
+
+  QImage render(QWidget* w) {
+    QTest::qWait(50);  // let deferred deletions and layouts settle
+    return w->grab().toImage();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(server.start());
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    secure.install();
+    server.on("GET", "/api/auth/me",
+              Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"nickname", "Alice"}}));
+    Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
+    L10n::instance().setCode("zh-CN");
+  }
+
+  void shots_data() {
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("logged out") << false << "overview" << "desktop_logged_out.png";
+    QTest::newRow("logged out, gated entry") << false << "assets" << "desktop_logged_out_gate.png";
+    QTest::newRow("logged in") << true << "assets" << "desktop_logged_in.png";
+  }
+  void shots() {
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, entry);
+    QFETCH(QString, file);
+    if (loggedIn) QVERIFY(logIn(server, "tok-1", 7, "alice"));
+    std::unique_ptr<ZeranoApp> app(createZeranoApp());
+    app->resize(1280, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(app->shell())->current());
+    QVERIFY(shell);
+    shell->select(entry);
+    QCOMPARE(shell->page()->findChild<LoginGate*>() != nullptr, !loggedIn && entry == "assets");
+
+    const QImage image = render(app.get());
+    QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));
+    // The sidebar (brand, titles, entries), the header and the page are all
+    // drawn: none of them is a blank area.
+    QVERIFY(colours(image, QRect(0, 0, 220, 70)) > 20);
+    QVERIFY(colours(image, QRect(0, 80, 220, 600)) > 20);
+    QVERIFY(colours(image, QRect(240, 0, 1000, 56)) > 5);
+    QVERIFY(colours(image, QRect(240, 100, 1000, 650)) > 5);
+    QVERIFY(image.save(shotPath(file)));
+    if (loggedIn) logOut(server);
+  }
+
+  void mobileShot() {
+    std::unique_ptr<ZeranoApp> app(new ZeranoApp(
+        [](const QString& key) { return new AdaptiveShell(false, [key] { return new ZrShell(key); }, key); },
+        &currentShellKey));
+    app->resize(420, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    auto* shell = qobject_cast<ZrShell*>(qobject_cast<AdaptiveShell*>(app->shell())->current());
+    QVERIFY(shell);
+    const QImage image = render(app.get());
+    QVERIFY(colours(image, QRect(0, 0, 420, 56)) > 20);
+    QVERIFY(colours(image, QRect(0, 744, 420, 56)) > 10);
+    QVERIFY(image.save(shotPath("mobile_logged_out.png")));
+  }
+};
+
+QTEST_MAIN(TestDesktopShellScreens)
+#include "test_desktop_shell_screens.moc"
