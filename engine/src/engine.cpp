@@ -157,6 +157,7 @@ class EngineImpl : public Engine {
   void setNextFrameCallback(ZrVoidCallback cb, void* data) {
     _frameCallback = cb;
     _frameData = data;
+    watchWindow();
   }
 
   // Called after every drawn frame of the view.
@@ -169,17 +170,26 @@ class EngineImpl : public Engine {
 
   void forceRedraw() {
     if (!_view) return;
+    watchWindow();
     if (_view->isVisible()) {
       static_cast<EngineView*>(_view.data())->redraw();
+      _view->window()->update();
       return;
     }
     // A hidden view still draws its frame, off-screen.
-    QTimer::singleShot(0, _view, [v = _view] {
+    QTimer::singleShot(0, _view, [this, v = _view] {
       if (!v) return;
       QImage frame(v->size() * v->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
       frame.setDevicePixelRatio(v->devicePixelRatioF());
       v->render(&frame);
+      frameDrawn();
     });
+  }
+
+  // A frame of a shown window is drawn when its backing store syncs, which
+  // happens on the window's update request, whoever covers whom inside it.
+  void watchWindow() {
+    if (_view) _view->window()->installEventFilter(_view);
   }
 
   QPointer<QWidget> hostWindow;
@@ -205,6 +215,7 @@ void EngineView::paintEvent(QPaintEvent*) {
 
 bool EngineView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _root && event->type() == QEvent::Paint) _engine->frameDrawn();
+  if (watched == window() && event->type() == QEvent::UpdateRequest) _engine->frameDrawn();
   return false;
 }
 
