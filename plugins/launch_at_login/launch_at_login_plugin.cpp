@@ -74,7 +74,7 @@ QString execValue(const QString& program) {
 
 QString autostartFolder() {
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The base directory specification ignores relative paths.
+  // XDG base-directory rules ignore relative paths.
   if (config.isEmpty() || QDir::isRelativePath(config))
     config = QDir::homePath() + QStringLiteral("/.config");
   return config + QStringLiteral("/autostart");

@@ -1644,8 +1644,8 @@ class TestTextTables : public QObject {
     const auto& expected = expectedKeys().at(table);
     QStringList faults;
     for (auto it = tableNamed(table).cbegin(); it != tableNamed(table).cend(); ++it) {
-      const auto spec = expected.find(it.key());
-      const QStringList placeholders = spec == expected.end() ? QStringList() : spec->second;
+      const auto want = expected.find(it.key());
+      const QStringList placeholders = want == expected.end() ? QStringList() : want->second;
       for (int lang = 0; lang < kLangs; ++lang)
         for (const QString& fault : textFaults((*it)[lang], placeholders))
           faults << QStringLiteral("%1 [%2]: %3").arg(it.key(), kAllLangs[lang], fault);
