@@ -2,6 +2,7 @@
 // back-end, rendered off-screen to PNG for a person to look at:
 // <build>/screenshots/desktop_logged_out.png, desktop_logged_out_gate.png,
 // desktop_logged_in.png and mobile_logged_out.png (the mobile shell at 420 px).
+#include "screens_registry.h"
 #include "core/l10n.h"
 #include "core/login_gate.h"
 #include "desktop_shell.h"
@@ -59,6 +60,7 @@ class TestDesktopShellScreens : public QObject {
               Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"nickname", "Alice"}}));
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     L10n::instance().setCode("zh-CN");
+    registerScreens();
   }
 
   void shots_data() {
@@ -68,6 +70,7 @@ class TestDesktopShellScreens : public QObject {
     QTest::newRow("logged out") << false << "overview" << "desktop_logged_out.png";
     QTest::newRow("logged out, gated entry") << false << "assets" << "desktop_logged_out_gate.png";
     QTest::newRow("logged in") << true << "assets" << "desktop_logged_in.png";
+    QTest::newRow("logged in, profile") << true << "profile" << "desktop_profile.png";
   }
   void shots() {
     QFETCH(bool, loggedIn);
