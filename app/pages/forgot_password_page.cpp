@@ -152,22 +152,16 @@ QCoro::Task<void> ForgotPasswordPage::_sendCode() {
   setError({});
   QPointer<ForgotPasswordPage> self = this;
   const QString purpose = QStringLiteral("reset");
-  try {
-    const std::optional<QString> debugCode = co_await AuthStore::instance().sendEmailCode(email, purpose);
-    if (!self) co_return;
+  // Named arguments: g++ 12 mishandles temporaries inside co_await.
+  QPointer<QWidget> screen(this);
+  QPointer<QLineEdit> codeField(_code);
+  const EmailCodeResult result = co_await requestEmailCode(screen, codeField, email, purpose);
+  if (!self) co_return;
+  if (result.sent)
     _startCountdown();
-    if (debugCode) {
-      _code->setText(*debugCode);
-      showSnackBar(this, zr::tr(QStringLiteral("login_dev_code_filled")));
-    } else {
-      showSnackBar(this, zr::tr(QStringLiteral("login_code_sent")));
-    }
-  } catch (const ApiException& e) {
-    if (self) setError(e.message);
-  } catch (...) {
-    if (self) setError(zr::tr(QStringLiteral("login_err_network")));
-  }
-  if (self) setBusy(false);
+  else
+    setError(result.error);
+  setBusy(false);
 }
 
 void ForgotPasswordPage::_startCountdown() {

@@ -385,22 +385,17 @@ QCoro::Task<void> LoginPage::_sendCode() {
   setBusy(true);
   setError({});
   QPointer<LoginPage> self = this;
-  try {
-    const std::optional<QString> debugCode = co_await AuthStore::instance().sendEmailCode(email);
-    if (!self) co_return;
+  const QString purpose = QStringLiteral("register");
+  // Named arguments: g++ 12 mishandles temporaries inside co_await.
+  QPointer<QWidget> screen(this);
+  QPointer<QLineEdit> codeField(_code);
+  const EmailCodeResult result = co_await requestEmailCode(screen, codeField, email, purpose);
+  if (!self) co_return;
+  if (result.sent)
     _startCountdown();
-    if (debugCode) {
-      _code->setText(*debugCode);
-      showSnackBar(this, zr::tr(QStringLiteral("login_dev_code_filled")));
-    } else {
-      showSnackBar(this, zr::tr(QStringLiteral("login_code_sent")));
-    }
-  } catch (const ApiException& e) {
-    if (self) setError(e.message);
-  } catch (...) {
-    if (self) setError(zr::tr(QStringLiteral("login_err_network")));
-  }
-  if (self) setBusy(false);
+  else
+    setError(result.error);
+  setBusy(false);
 }
 
 void LoginPage::_startCountdown() {

@@ -423,3 +423,33 @@ QWidget* centredColumn(QWidget* page, int maxWidth, QRgb background) {
 }
 
 }  // namespace zr
+
+#include "services/api.h"
+#include "services/auth_store.h"
+
+namespace zr {
+
+QCoro::Task<EmailCodeResult> requestEmailCode(QPointer<QWidget> screen,
+                                              QPointer<QLineEdit> codeField, QString email,
+                                              QString purpose) {
+  EmailCodeResult result;
+  try {
+    const std::optional<QString> debugCode =
+        co_await AuthStore::instance().sendEmailCode(email, purpose);
+    result.sent = true;
+    if (!screen) co_return result;
+    if (debugCode && codeField) {
+      codeField->setText(*debugCode);
+      showSnackBar(screen, zr::tr(QStringLiteral("login_dev_code_filled")));
+    } else {
+      showSnackBar(screen, zr::tr(QStringLiteral("login_code_sent")));
+    }
+  } catch (const ApiException& e) {
+    result.error = e.message;
+  } catch (...) {
+    result.error = zr::tr(QStringLiteral("login_err_network"));
+  }
+  co_return result;
+}
+
+}  // namespace zr

@@ -167,3 +167,24 @@ void showSnackBar(QWidget* screen, const QString& text);
 QWidget* centredColumn(QWidget* page, int maxWidth, QRgb background);
 
 }  // namespace zr
+
+#include <QCoroTask>
+#include <QPointer>
+
+namespace zr {
+
+// The outcome of asking for an e-mail code: sent, or the text for the form's
+// error box.
+struct EmailCodeResult {
+  bool sent = false;
+  QString error;
+};
+
+// Asks the back-end for an e-mail code for `purpose` ("register", "reset").
+// When it was sent, the debug code the server may hand out is filled into
+// `codeField` with its snack bar on `screen`, else the "code sent" one.
+QCoro::Task<EmailCodeResult> requestEmailCode(QPointer<QWidget> screen,
+                                              QPointer<QLineEdit> codeField, QString email,
+                                              QString purpose);
+
+}  // namespace zr
