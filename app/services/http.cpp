@@ -7,7 +7,9 @@ namespace zr {
 
 QNetworkAccessManager& http() {
   static QNetworkAccessManager* manager = [] {
-    auto* m = new QNetworkAccessManager(QCoreApplication::instance());
+    // Lives as long as the process: tearing it down with the application
+    // races its own network thread at exit.
+    auto* m = new QNetworkAccessManager;
     m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return m;
   }();

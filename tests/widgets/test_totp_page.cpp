@@ -93,15 +93,17 @@ class TestTotpPage : public QObject {
     QCOMPARE(posts.first().body, QByteArray("{}"));
     QCOMPARE(posts.first().header("Authorization"), QByteArray("Bearer tok-1"));
     QVERIFY(!visible(page, "setupSpinner"));
-    QCOMPARE(visible(page, "keyCard") != nullptr, keyCard);
+    // The new contents show once the event loop has laid them out.
+    QVERIFY(waitUntil([&] { return (visible(page, "keyCard") != nullptr) == keyCard; }, 3000));
     if (keyCard) QCOMPARE(visibleLabel(page, "secretText")->text(), secret);
-    QCOMPARE(visible(page, "qrCode") != nullptr, qr);
+    QVERIFY(waitUntil([&] { return (visible(page, "qrCode") != nullptr) == qr; }, 3000));
     if (qr) QCOMPARE(visible(page, "qrCode")->size(), QSize(176, 176));
     const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
     QCOMPARE(host.notice(), expected);
     // The code field and the bind button are always there.
     QVERIFY(page->codeField()->isVisible());
     QVERIFY(visible(page, "submitButton"));
+    QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     QCOMPARE(visible(page, "submitButton")->accessibleName(), zr::tr("totp_bind"));
   }
 
@@ -113,6 +115,7 @@ class TestTotpPage : public QObject {
     QTest::qWait(50);
     QVERIFY(server.requests("POST", "/api/auth/2fa/setup").isEmpty());
     QVERIFY(!visible(page, "keyCard"));
+    QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     QCOMPARE(visible(page, "submitButton")->accessibleName(), QString("Unlink"));
   }
 
@@ -170,6 +173,7 @@ class TestTotpPage : public QObject {
     QVERIFY(waitUntil([&] { return !page->settingUp(); }));
     QPointer<TotpPage> guard = page;
     QTest::keyClicks(page->codeField(), typed);
+    QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     tap(visible(page, "submitButton"));
     const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
     QVERIFY(waitUntil([&] { return host.notice() == expected; }));
@@ -202,6 +206,7 @@ class TestTotpPage : public QObject {
     ScreenHost host;
     auto* page = host.push(new TotpPage);
     QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+    QVERIFY(waitUntil([&] { return visible(page, "copyButton") != nullptr; }, 3000));
     tap(visible(page, "copyButton"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("KEY123"));
     QCOMPARE(host.notice(), zr::tr("totp_copied"));
