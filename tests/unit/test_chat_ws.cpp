@@ -306,10 +306,12 @@ class TestChatWs : public QObject {
     const auto closer = connect(&server, &FakeBackend::webSocketConnected, this,
                                 [](QWebSocket* s, const RecordedRequest&) { s->close(); });
     useBackend(server.baseUrl());
-    QVERIFY(waitUntil([&] { return reconnects.size() == 9; }, 3000));
+    // The server closes every channel at once, so more reconnects may follow
+    // between two looks: the ninth is the one after the first open.
+    QVERIFY(waitUntil([&] { return reconnects.size() >= 9; }, 3000));
     disconnect(closer);
     socket().disconnect();
-    QCOMPARE(reconnects.last().at(0).toInt(), 1);
+    QCOMPARE(reconnects.at(8).at(0).toInt(), 1);
     QVERIFY(ws->count() >= 1);
   }
 
