@@ -191,28 +191,27 @@ QCoro::Task<QJsonObject> AuthStore::totpSetup() {
   co_return co_await ZrApi::post(path, body, token);
 }
 
-QCoro::Task<void> AuthStore::totpEnable(QString code) {
+// POSTs {"code": code} to `path` with the session token.
+QCoro::Task<void> AuthStore::_postCode(QString path, QString code) {
   OrderedJson body;
   body.add(QStringLiteral("code"), code);
-  const QString path = QStringLiteral("/api/auth/2fa/enable");
   const QString token = _token.value_or(QString());
   co_await ZrApi::post(path, body, token);
+}
+
+QCoro::Task<void> AuthStore::totpEnable(QString code) {
+  const QString path = QStringLiteral("/api/auth/2fa/enable");
+  co_await _postCode(path, code);
 }
 
 QCoro::Task<void> AuthStore::totpDisable(QString code) {
-  OrderedJson body;
-  body.add(QStringLiteral("code"), code);
   const QString path = QStringLiteral("/api/auth/2fa/disable");
-  const QString token = _token.value_or(QString());
-  co_await ZrApi::post(path, body, token);
+  co_await _postCode(path, code);
 }
 
 QCoro::Task<void> AuthStore::setAntiPhishing(QString code) {
-  OrderedJson body;
-  body.add(QStringLiteral("code"), code);
   const QString path = QStringLiteral("/api/auth/anti-phishing");
-  const QString token = _token.value_or(QString());
-  co_await ZrApi::post(path, body, token);
+  co_await _postCode(path, code);
 }
 
 QCoro::Task<void> AuthStore::updateNickname(QString nickname) {

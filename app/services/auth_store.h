@@ -79,6 +79,7 @@ class AuthStore : public QObject {
   QCoro::Task<void> _applyToken(QJsonObject answer);
   void _applySecurity(const QJsonObject& user);
   QCoro::Task<void> _save();
+  QCoro::Task<void> _postCode(QString path, QString code);
 
  signals:
   void changed();
