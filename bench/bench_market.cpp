@@ -1,9 +1,9 @@
 // Market data hot paths on this machine: one ticker push frame into a
 // TickerPush, a 300-item swap tickers answer into OkxTickers, and candle
 // charts painted off-screen (200 candles on 1280 x 240, 2,000 on 2,100 x 240).
-#include "core/candle_painter.h"
-#include "services/ticker_ws.h"
-#include "services/zr_data.h"
+#include "ui/candle_painter.h"
+#include "services/market/ticker_ws.h"
+#include "services/market/zr_data.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -30,7 +30,7 @@ class Completer {
   bool isCompleted() const { return _state->done; }
 
   QCoro::Task<QVariant> wait() const {
-    // A named awaiter: g++ 12 destroys a temporary inside co_await twice.
+    // Named operands only (core/coro.h).
     Awaiter awaiter{_state};
     QVariant value = co_await awaiter;
     co_return value;

@@ -85,11 +85,11 @@ class EngineImpl : public Engine {
   explicit EngineImpl(const ZrEngineProperties& p) {
     _assets = fromWide(p.assets_path);
     _icu = fromWide(p.icu_data_path);
-    _appLibrary = fromWide(p.aot_library_path);
-    _entry = p.dart_entrypoint && *p.dart_entrypoint ? QString::fromUtf8(p.dart_entrypoint)
+    _appLibrary = fromWide(p.app_library_path);
+    _entry = p.entrypoint && *p.entrypoint ? QString::fromUtf8(p.entrypoint)
                                                       : QStringLiteral("main");
-    for (int i = 0; i < p.dart_entrypoint_argc; ++i) {
-      const char* a = p.dart_entrypoint_argv ? p.dart_entrypoint_argv[i] : nullptr;
+    for (int i = 0; i < p.entrypoint_argc; ++i) {
+      const char* a = p.entrypoint_argv ? p.entrypoint_argv[i] : nullptr;
       _args << QString::fromUtf8(a ? a : "");
       _argBytes.emplace_back(a ? a : "");
     }

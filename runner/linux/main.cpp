@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
   ZrEngineProperties project{};
   project.assets_path = L"data/assets";
   project.icu_data_path = L"data/icudtl.dat";
-  project.aot_library_path = L"data/app.so";
-  project.dart_entrypoint = "";
-  project.dart_entrypoint_argc = static_cast<int>(args.size());
-  project.dart_entrypoint_argv = args.empty() ? nullptr : args.data();
+  project.app_library_path = L"data/app.so";
+  project.entrypoint = "";
+  project.entrypoint_argc = static_cast<int>(args.size());
+  project.entrypoint_argv = args.empty() ? nullptr : args.data();
 
   ZrEngineRef engine = ZrEngineCreate(&project);
   if (!engine) return 1;

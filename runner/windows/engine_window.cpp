@@ -23,10 +23,10 @@ ZrViewControllerRef CreateViewController(int width, int height,
   ZrEngineProperties properties{};
   properties.assets_path = project.assets_path.c_str();
   properties.icu_data_path = project.icu_data_path.c_str();
-  properties.aot_library_path = project.app_library_path.c_str();
-  properties.dart_entrypoint = project.entrypoint.c_str();
-  properties.dart_entrypoint_argc = static_cast<int>(argv.size());
-  properties.dart_entrypoint_argv = argv.empty() ? nullptr : argv.data();
+  properties.app_library_path = project.app_library_path.c_str();
+  properties.entrypoint = project.entrypoint.c_str();
+  properties.entrypoint_argc = static_cast<int>(argv.size());
+  properties.entrypoint_argv = argv.empty() ? nullptr : argv.data();
 
   ZrEngineRef engine = ZrEngineCreate(&properties);
   // The controller takes over the engine; with no engine it fails and says so.

@@ -4,13 +4,14 @@
 // is; the app-side picker reads the answer.
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
-#include "services/image_picker.h"
+#include "platform/image_picker.h"
 #include "test_util.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -22,15 +23,32 @@ using namespace zr::test;
 
 namespace {
 
-// Answers the next file dialog with `path` (empty: cancels it).
+// Answers the next file dialog with `path` (empty: cancels it). A dialog
+// whose folder model has not yet seen a new file warns that it does not
+// exist and stays open: the warning is dismissed and the answer repeated.
 void answerDialogWith(const QString& path) {
   auto* timer = new QTimer;
   timer->setInterval(10);
+  auto* dismisser = new QTimer(timer);
+  dismisser->setInterval(10);
+  QObject::connect(dismisser, &QTimer::timeout, dismisser, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
+  });
+  dismisser->start();
   QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
     if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
+    if (!timer->property("answering").toBool()) {
+      // Answers this dialog only, until it has closed.
+      timer->setProperty("answering", true);
+      QObject::connect(dialog, &QDialog::finished, timer, [timer] {
+        timer->stop();
+        timer->deleteLater();
+      });
+    }
     if (path.isEmpty()) {
       dialog->reject();
     } else {

@@ -19,10 +19,10 @@ class TestPlugins : public QObject {
     ZrEngineProperties project{};
     project.assets_path = L"data/assets";
     project.icu_data_path = L"data/icudtl.dat";
-    project.aot_library_path = app.c_str();
+    project.app_library_path = app.c_str();
     const char* args[] = {"a", "b c"};
-    project.dart_entrypoint_argc = 2;
-    project.dart_entrypoint_argv = args;
+    project.entrypoint_argc = 2;
+    project.entrypoint_argv = args;
 
     ZrEngineRef engine = ZrEngineCreate(&project);
     QVERIFY(engine);

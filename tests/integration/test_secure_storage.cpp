@@ -3,7 +3,7 @@
 // keyring), through its channel and through the app's facade.
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
-#include "services/secure_storage.h"
+#include "platform/secure_storage.h"
 #include "test_util.h"
 
 #include <QCoreApplication>

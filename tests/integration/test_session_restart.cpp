@@ -5,8 +5,8 @@
 #include "core/prefs.h"
 #include "engine/plugin_registrar.h"
 #include "fake_backend.h"
-#include "services/auth_store.h"
-#include "services/secure_storage.h"
+#include "services/account/auth_store.h"
+#include "platform/secure_storage.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

@@ -2,16 +2,18 @@
 // talks to replaced by a recording handler on its channel and the back-end a
 // real local server: the order of the start-up steps, what happens without
 // and with a stored session, and the root view it ends with.
-#include "desktop_shell.h"
+#include "frame/adaptive_shell.h"
+#include "frame/desktop_shell.h"
+#include "frame/shell_wiring.h"
 #include "fake_backend.h"
 #include "fake_plugins.h"
-#include "core/login_gate.h"
-#include "services/chat_ws.h"
-#include "services/push_service.h"
+#include "ui/login_gate.h"
+#include "services/chat/chat_ws.h"
+#include "services/account/push_service.h"
 #include "session_fixture.h"
 #include "test_engine.h"
 #include "test_util.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QtTest>
 

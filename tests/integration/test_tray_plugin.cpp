@@ -3,7 +3,7 @@
 // chosen (through the accessibility interface, as an assistive tool would),
 // the icon's clicks, and removal.
 #include "engine/plugin_registrar.h"
-#include "services/tray_manager.h"
+#include "platform/tray_manager.h"
 #include "test_util.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 // event loop for good; the host test covers it.)
 #include "engine/plugin_registrar.h"
 #include "fake_plugins.h"
-#include "services/window_manager.h"
+#include "platform/window_manager.h"
 #include "test_engine.h"
 #include "test_util.h"
 

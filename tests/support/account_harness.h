@@ -5,15 +5,15 @@
 #pragma once
 
 #include "core/l10n.h"
-#include "core/navigator.h"
-#include "core/theme.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "screens_registry.h"
-#include "services/auth_store.h"
+#include "frame/screens_registry.h"
+#include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,7 +143,7 @@ class AccountHarness {
 
 }  // namespace zr::test
 
-#include "core/toast.h"
+#include "ui/toast.h"
 
 inline QString zr::test::AccountHarness::notice() const {
   const QList<ZrToast*> shown = ZrToast::shownIn(app.get());

@@ -1,6 +1,6 @@
 #include "fake_quote_feed.h"
 
-#include "demo_market.h"
+#include "demo/market.h"
 #include "fake_backend.h"
 
 #include <QDateTime>

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "core/l10n.h"
-#include "core/theme.h"
-#include "core/toast.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
 #include "fake_backend.h"
-#include "services/auth_store.h"
+#include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
-#include "widgets/account_ui.h"
-#include "zerano_app.h"
+#include "pages/account/account_ui.h"
+#include "frame/zerano_app.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "session_fixture.h"
 
 #include "core/prefs.h"
-#include "services/auth_store.h"
+#include "services/account/auth_store.h"
 #include "test_util.h"
 
 namespace zr::test {

@@ -35,9 +35,9 @@ class TestEngine {
     ZrEngineProperties project{};
     project.assets_path = L"data/assets";
     project.icu_data_path = L"data/icudtl.dat";
-    project.aot_library_path = _library.c_str();
-    project.dart_entrypoint_argc = int(_argv.size());
-    project.dart_entrypoint_argv = _argv.empty() ? nullptr : _argv.data();
+    project.app_library_path = _library.c_str();
+    project.entrypoint_argc = int(_argv.size());
+    project.entrypoint_argv = _argv.empty() ? nullptr : _argv.data();
     ZrEngineRef engine = ZrEngineCreate(&project);
     if (!engine) return false;
     _controller = ZrViewControllerCreate(1280, 720, engine);

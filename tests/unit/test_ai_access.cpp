@@ -2,8 +2,8 @@
 #include "core/tr.h"
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "services/ai_access.h"
-#include "services/auth_store.h"
+#include "services/ai/ai_access.h"
+#include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

@@ -2,8 +2,8 @@
 // and the lenient whole-number reading of the chat models.
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "services/api.h"
-#include "services/chat_api.h"
+#include "services/net/api.h"
+#include "services/chat/chat_api.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

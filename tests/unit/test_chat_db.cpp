@@ -1,7 +1,7 @@
 // The message cache on a real SQLite file in a temporary folder: the cap,
 // the order, lenient ids, merging pages, restarts, clearing at logout and a
 // cache that cannot be opened.
-#include "services/chat_db.h"
+#include "services/chat/chat_db.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

@@ -4,8 +4,8 @@
 // watchdog's silence is measured on an injected clock.
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "services/auth_store.h"
-#include "services/chat_ws.h"
+#include "services/account/auth_store.h"
+#include "services/chat/chat_ws.h"
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ws_log.h"

@@ -1,7 +1,7 @@
 // Deep links: the facade against a recording stand-in, and the real plug-in
 // reading the start link from the arguments the host handed to the engine.
 #include "fake_plugins.h"
-#include "services/deep_links.h"
+#include "platform/deep_links.h"
 #include "test_engine.h"
 #include "test_util.h"
 

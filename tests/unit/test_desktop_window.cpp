@@ -2,12 +2,12 @@
 // stand-ins of the window, tray and launch-at-log-in plug-ins: the order of
 // the calls, the guarded steps and their printed diagnostics, the tray icon
 // file, what is not waited for, and the answers to tray and window events.
-#include "desktop_window.h"
+#include "frame/desktop_window.h"
 #include "fake_plugins.h"
 #include "message_capture.h"
-#include "services/launch_at_login.h"
-#include "services/tray_manager.h"
-#include "services/window_manager.h"
+#include "platform/launch_at_login.h"
+#include "platform/tray_manager.h"
+#include "platform/window_manager.h"
 #include "test_util.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // the binding request of its own and its errors.
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "services/api.h"
-#include "services/auth_store.h"
-#include "services/invite_api.h"
-#include "services/invite_link_store.h"
+#include "services/net/api.h"
+#include "services/account/auth_store.h"
+#include "services/account/invite_api.h"
+#include "services/account/invite_link_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

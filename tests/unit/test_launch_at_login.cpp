@@ -2,7 +2,7 @@
 // plug-in writing its XDG autostart entry under a temporary config folder.
 #include "engine/plugin_registrar.h"
 #include "fake_plugins.h"
-#include "services/launch_at_login.h"
+#include "platform/launch_at_login.h"
 #include "test_util.h"
 
 #include <QDir>

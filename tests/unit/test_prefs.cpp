@@ -3,14 +3,16 @@
 // channel, the live-activity channel and the feature switches.
 #include "core/color_pref.h"
 #include "core/feature_flag.h"
-#include "core/notify_pref.h"
+#include "services/account/notify_pref.h"
 #include "core/prefs.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "fake_plugins.h"
+#include "platform/local_notifications.h"
 #include "fake_secure_store.h"
-#include "services/auth_store.h"
-#include "services/live_activity_service.h"
-#include "services/push_service.h"
+#include "services/account/auth_store.h"
+#include "platform/live_activity_service.h"
+#include "services/account/push_service.h"
 #include "session_fixture.h"
 #include "test_util.h"
 
@@ -245,11 +247,19 @@ class TestPrefs : public QObject {
     QCOMPARE(changes.size(), 0);
   }
 
-  void localNotificationsAreCounted() {
-    const int before = push.notificationCount();
-    await(push.showLocal("title", "body"));
-    await(push.showLocal("t2", "b2"));
-    QCOMPARE(push.notificationCount(), before + 2);
+  // Local notifications reach the platform's channel with title and body,
+  // and a platform without the facility fails nothing.
+  void localNotificationsReachTheChannel() {
+    {
+      test::FakePlugins plugins;
+      plugins.install({LocalNotifications::channelName});
+      await(push.showLocal("title", "body"));
+      await(push.showLocal("t2", "b2"));
+      QCOMPARE(plugins.log(),
+               QStringList({R"(zr/local_notifications show {"body":"body","title":"title"})",
+                            R"(zr/local_notifications show {"body":"b2","title":"t2"})"}));
+    }
+    await(push.showLocal("nobody", "listens"));  // no handler: no failure
   }
 
   void featureSwitchesAreOn() {

@@ -1,6 +1,6 @@
 // Saving PNG bytes: Downloads first, documents otherwise, a bare safe file
 // name, files replaced whole, and failures reported as no path.
-#include "core/save_png.h"
+#include "ui/save_png.h"
 #include "test_util.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // TickerWs against a local quote feed: the subscribe frames, the keep-alive,
 // reconnecting with every subscription, the waits, and the reading of pushes.
-#include "demo_market.h"
+#include "demo/market.h"
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
-#include "services/ticker_ws.h"
+#include "services/market/ticker_ws.h"
 #include "test_util.h"
 
 #include <QSignalSpy>

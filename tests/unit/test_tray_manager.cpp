@@ -1,7 +1,7 @@
 // The tray facade against a recording stand-in of its plug-in: what it sends
 // and the tray events it turns into signals.
 #include "fake_plugins.h"
-#include "services/tray_manager.h"
+#include "platform/tray_manager.h"
 #include "test_util.h"
 
 #include <QSignalSpy>

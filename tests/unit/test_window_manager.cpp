@@ -2,7 +2,7 @@
 // sends, how failures reach the caller, the callback after the window is
 // ready, and the window events it turns into signals.
 #include "fake_plugins.h"
-#include "services/window_manager.h"
+#include "platform/window_manager.h"
 #include "test_util.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // envelope, the list rules, 401 handling and time-outs.
 #include "core/tr.h"
 #include "fake_backend.h"
-#include "services/api.h"
+#include "services/net/api.h"
 #include "test_util.h"
 
 #include <QJsonArray>

@@ -3,8 +3,8 @@
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "fake_backend.h"
-#include "services/api.h"
-#include "services/zr_data.h"
+#include "services/net/api.h"
+#include "services/market/zr_data.h"
 #include "test_util.h"
 
 #include <QJsonArray>

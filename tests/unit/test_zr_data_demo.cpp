@@ -1,9 +1,9 @@
 // The demo market that local runs serve: every ZrData read works on it and
 // gives data a chart or a list can show (consistent candles, sorted books,
 // the coins the screens ask for).
-#include "demo_market.h"
+#include "demo/market.h"
 #include "fake_backend.h"
-#include "services/zr_data.h"
+#include "services/market/zr_data.h"
 #include "test_util.h"
 
 #include <QtTest>

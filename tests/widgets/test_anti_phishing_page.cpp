@@ -3,12 +3,12 @@
 // 32-character stop, the trimmed code sent, the profile reload, the notices
 // of each outcome, and the notice following AuthStore.
 #include "account_harness.h"
-#include "core/toast.h"
+#include "ui/toast.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
-#include "pages/anti_phishing_page.h"
-#include "widgets/auth_form.h"
-#include "widgets/phishing_notice.h"
+#include "ui/zr_label.h"
+#include "pages/account/anti_phishing_page.h"
+#include "pages/account/auth_form.h"
+#include "pages/account/phishing_notice.h"
 
 #include <QtTest>
 

@@ -1,12 +1,12 @@
 // The pieces the sign-in and account forms are built from, as painted: the
 // field's outline at rest and in focus, the code button's two looks, the red
 // error box, the buttons busy and idle, and the fixed green of the notice.
-#include "core/theme.h"
+#include "ui/theme.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
+#include "ui/zr_label.h"
 #include "pixels.h"
-#include "widgets/auth_form.h"
-#include "widgets/phishing_notice.h"
+#include "pages/account/auth_form.h"
+#include "pages/account/phishing_notice.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -3,9 +3,9 @@
 // all is drawn. Positions are worked out here from the chart's geometry: a
 // price area from y = 20 to 0.78 (H - 16) - 4, the volume band below it, the
 // price axis in the right 52 pixels, 6 % of the range added above and below.
-#include "core/candle_painter.h"
-#include "demo_market.h"
-#include "services/zr_data.h"
+#include "ui/candle_painter.h"
+#include "demo/market.h"
+#include "services/market/zr_data.h"
 
 #include <QDir>
 #include <QFontMetricsF>

@@ -2,11 +2,11 @@
 // simplified Chinese: the length check before the match check (UTF-16
 // units), the passwords sent exactly as typed, and each outcome's notice.
 #include "account_harness.h"
-#include "core/toast.h"
+#include "ui/toast.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
-#include "pages/change_password_page.h"
-#include "widgets/auth_form.h"
+#include "ui/zr_label.h"
+#include "pages/account/change_password_page.h"
+#include "pages/account/auth_form.h"
 
 #include <QtTest>
 

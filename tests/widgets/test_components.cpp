@@ -1,17 +1,17 @@
 // The shared views rendered off-screen and checked by their pixels: sizes,
 // radii, colours, the size floor, the sparkline's geometry, the progress
 // bar's clamping and the glows.
-#include "core/text_styles.h"
-#include "core/theme.h"
-#include "core/zr_card.h"
-#include "core/zr_chip.h"
-#include "core/zr_delta_badge.h"
-#include "core/zr_glow_dot.h"
-#include "core/zr_pill.h"
-#include "core/zr_progress_bar.h"
-#include "core/zr_section_header.h"
-#include "core/zr_skeleton.h"
-#include "core/zr_sparkline.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_chip.h"
+#include "ui/zr_delta_badge.h"
+#include "ui/zr_glow_dot.h"
+#include "ui/zr_pill.h"
+#include "ui/zr_progress_bar.h"
+#include "ui/zr_section_header.h"
+#include "ui/zr_skeleton.h"
+#include "ui/zr_sparkline.h"
 #include "pixels.h"
 
 #include <QLabel>

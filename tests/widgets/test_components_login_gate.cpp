@@ -1,11 +1,11 @@
 // The login gate: its texts (plain, with the feature name), its layout and
 // its button, which opens "/login" through the navigator.
-#include "core/login_gate.h"
-#include "core/navigator.h"
-#include "core/text_styles.h"
-#include "core/theme.h"
+#include "ui/login_gate.h"
+#include "ui/navigator.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
+#include "ui/zr_label.h"
 #include "pixels.h"
 
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // Avatars and coin icons against a real local server: the addresses they
 // ask for, the image once it arrives, and the letter tile while it loads,
 // when it fails and when there is nothing to load.
-#include "core/coin_icon.h"
-#include "core/net_image.h"
-#include "core/theme.h"
-#include "core/zr_avatar.h"
+#include "ui/coin_icon.h"
+#include "ui/net_image.h"
+#include "ui/theme.h"
+#include "ui/zr_avatar.h"
 #include "fake_backend.h"
 #include "pixels.h"
 #include "test_util.h"

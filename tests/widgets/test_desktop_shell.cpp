@@ -4,25 +4,32 @@
 // local web socket.
 #include "core/color_pref.h"
 #include "core/l10n.h"
-#include "core/login_gate.h"
-#include "core/notify_pref.h"
+#include "ui/login_gate.h"
+#include "services/account/notify_pref.h"
 #include "core/refresh_signals.h"
-#include "core/toast.h"
+#include "ui/toast.h"
 #include "core/tr.h"
-#include "desktop_shell.h"
+#include "frame/adaptive_shell.h"
+#include "frame/desktop_shell.h"
+#include "frame/gated_view.h"
+#include "frame/shell_wiring.h"
+#include "services/call/call_bridge.h"
+#include "ui/zr_icon.h"
 #include "fake_backend.h"
+#include "fake_plugins.h"
+#include "platform/local_notifications.h"
 #include "fake_secure_store.h"
-#include "mobile_shell.h"
-#include "routes.h"
-#include "services/auth_store.h"
-#include "services/chat_api.h"
-#include "services/chat_ws.h"
-#include "services/invite_link_store.h"
-#include "services/push_service.h"
+#include "frame/mobile_shell.h"
+#include "frame/routes.h"
+#include "services/account/auth_store.h"
+#include "services/chat/chat_api.h"
+#include "services/chat/chat_ws.h"
+#include "services/account/invite_link_store.h"
+#include "services/account/push_service.h"
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ws_log.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -361,14 +368,15 @@ class TestDesktopShell : public QObject {
     }
     makeApp();
     logInAndConnect();
-    const int before = PushService::instance().notificationCount();
+    test::FakePlugins notifications;
+    notifications.install({LocalNotifications::channelName});
     const int friendsBefore = ChatApi::friendRequestCount().value();
     QSignalSpy wallet(&WalletRefresh::instance(), &WalletRefresh::changed);
     QSignalSpy received(&ChatWs::instance(), &ChatWs::events);
     ws->sendToLast(frame(event));
     QVERIFY(waitUntil([&] { return received.count() == 1; }));
     QTest::qWait(20);
-    QCOMPARE(PushService::instance().notificationCount() - before, localShown);
+    QCOMPARE(int(notifications.calls.size()), localShown);
     QCOMPARE(wallet.count(), walletRefresh);
     QCOMPARE(ChatApi::friendRequestCount().value() - friendsBefore, friendDelta);
     const auto shown = notices(app.get());

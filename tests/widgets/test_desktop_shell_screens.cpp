@@ -2,18 +2,21 @@
 // back-end, rendered off-screen to PNG for a person to look at:
 // <build>/screenshots/desktop_logged_out.png, desktop_logged_out_gate.png,
 // desktop_logged_in.png and mobile_logged_out.png (the mobile shell at 420 px).
-#include "screens_registry.h"
+#include "frame/screens_registry.h"
 #include "core/l10n.h"
-#include "core/login_gate.h"
-#include "desktop_shell.h"
+#include "ui/login_gate.h"
+#include "frame/adaptive_shell.h"
+#include "frame/desktop_shell.h"
+#include "frame/gated_view.h"
+#include "frame/shell_wiring.h"
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "mobile_shell.h"
-#include "routes.h"
-#include "services/auth_store.h"
+#include "frame/mobile_shell.h"
+#include "frame/routes.h"
+#include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QDir>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // action), the empty and failed loads, and signing a device out.
 #include "core/l10n.h"
 #include "core/tr.h"
-#include "core/zr_text_box.h"
-#include "pages/devices_page.h"
+#include "ui/zr_text_box.h"
+#include "pages/account/devices_page.h"
 #include "screen_host.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // test hides every Latin font of the machine (fontconfig sees only the CJK
 // fonts), so "Inter", "JetBrains Mono" and "Space Grotesk" can only come
 // from the bundle, and Chinese falls back to Noto Sans CJK SC.
-#include "core/text_styles.h"
-#include "core/theme.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDirIterator>

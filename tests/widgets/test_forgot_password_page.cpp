@@ -3,13 +3,13 @@
 // the "reset" code request, the reset body, and what the login screen
 // beneath keeps.
 #include "account_harness.h"
-#include "core/toast.h"
+#include "ui/toast.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
-#include "pages/forgot_password_page.h"
-#include "pages/login_page.h"
-#include "widgets/auth_form.h"
-#include "widgets/phishing_notice.h"
+#include "ui/zr_label.h"
+#include "pages/account/forgot_password_page.h"
+#include "pages/account/login_page.h"
+#include "pages/account/auth_form.h"
+#include "pages/account/phishing_notice.h"
 
 #include <QtTest>
 

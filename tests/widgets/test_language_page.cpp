@@ -5,8 +5,8 @@
 #include "core/lang.h"
 #include "core/prefs.h"
 #include "core/tr.h"
-#include "core/zr_card.h"
-#include "pages/language_page.h"
+#include "ui/zr_card.h"
+#include "pages/account/language_page.h"
 #include "screen_host.h"
 
 #include <QtTest>

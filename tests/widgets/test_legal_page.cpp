@@ -4,9 +4,9 @@
 // the document neither fetches a resource nor follows a link.
 #include "account_harness.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
-#include "pages/legal_page.h"
-#include "widgets/auth_form.h"
+#include "ui/zr_label.h"
+#include "pages/account/legal_page.h"
+#include "pages/account/auth_form.h"
 
 #include <QTextDocumentFragment>
 #include <QtTest>

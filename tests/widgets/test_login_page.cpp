@@ -6,14 +6,14 @@
 #include "account_harness.h"
 #include "core/prefs.h"
 #include "core/tr.h"
-#include "core/zr_label.h"
-#include "pages/anti_phishing_page.h"
-#include "pages/forgot_password_page.h"
-#include "pages/legal_page.h"
-#include "pages/login_page.h"
-#include "services/invite_link_store.h"
-#include "widgets/auth_form.h"
-#include "widgets/phishing_notice.h"
+#include "ui/zr_label.h"
+#include "pages/account/anti_phishing_page.h"
+#include "pages/account/forgot_password_page.h"
+#include "pages/account/legal_page.h"
+#include "pages/account/login_page.h"
+#include "services/account/invite_link_store.h"
+#include "pages/account/auth_form.h"
+#include "pages/account/phishing_notice.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -2,20 +2,24 @@
 // gates, the header's avatar, the home page's sub-tabs created on first
 // visit, and the friend-request notice's action.
 #include "core/l10n.h"
-#include "core/login_gate.h"
-#include "core/toast.h"
+#include "ui/login_gate.h"
+#include "ui/toast.h"
 #include "core/tr.h"
-#include "desktop_shell.h"
+#include "frame/adaptive_shell.h"
+#include "frame/gated_view.h"
+#include "frame/shell_wiring.h"
+#include "services/call/call_bridge.h"
+#include "ui/zr_icon.h"
 #include "fake_backend.h"
 #include "fake_secure_store.h"
-#include "mobile_shell.h"
-#include "pages/home_page.h"
-#include "routes.h"
-#include "services/auth_store.h"
-#include "services/chat_api.h"
+#include "frame/mobile_shell.h"
+#include "pages/home/home_page.h"
+#include "frame/routes.h"
+#include "services/account/auth_store.h"
+#include "services/chat/chat_api.h"
 #include "session_fixture.h"
 #include "test_util.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QJsonArray>
 #include <QPushButton>

@@ -5,15 +5,15 @@
 // opens.
 #include "core/color_pref.h"
 #include "core/l10n.h"
-#include "core/notify_pref.h"
+#include "services/account/notify_pref.h"
 #include "core/tr.h"
-#include "core/zr_card.h"
-#include "core/zr_text_box.h"
+#include "ui/zr_card.h"
+#include "ui/zr_text_box.h"
 #include "engine/method_channel.h"
-#include "pages/profile_page.h"
-#include "routes.h"
+#include "pages/account/profile_page.h"
+#include "frame/routes.h"
 #include "screen_host.h"
-#include "screens_registry.h"
+#include "frame/screens_registry.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // checked under two time zones, in the date form and on the screen's
 // membership card and pill.
 #include "core/l10n.h"
-#include "core/zr_text_box.h"
-#include "pages/profile_page.h"
+#include "ui/zr_text_box.h"
+#include "pages/account/profile_page.h"
 #include "screen_host.h"
 
 #include <QtTest>

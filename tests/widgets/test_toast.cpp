@@ -1,10 +1,10 @@
 // Floating notices: one at a time, at the bottom of the screen's window, in
 // the normal or the error colour, gone after their time, and none for a
 // screen that has closed.
-#include "core/text_styles.h"
-#include "core/theme.h"
-#include "core/toast.h"
-#include "core/zr_label.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/zr_label.h"
 #include "pixels.h"
 #include "test_util.h"
 

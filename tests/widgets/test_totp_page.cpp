@@ -3,8 +3,10 @@
 // with the 6-character check, and copying the key.
 #include "core/l10n.h"
 #include "core/tr.h"
-#include "pages/totp_page.h"
+#include "pages/account/totp_page.h"
+#include "qr_decode.h"
 #include "screen_host.h"
+#include "ui/qr_image.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -119,18 +121,30 @@ class TestTotpPage : public QObject {
     QCOMPARE(visible(page, "submitButton")->accessibleName(), QString("Unlink"));
   }
 
+  void qrCodeImageEncodes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<int>("size");
+    QTest::newRow("two-factor link, M, 2") << "otpauth://totp/A?secret=AAAA" << 1 << 2 << 176;
+    QTest::newRow("address, H, 0") << "TQn9Y2khEsLJW1ChVWFMSMeRDow5KcbLSE" << 3 << 0 << 200;
+    QTest::newRow("unicode, L, 4") << QString::fromUtf8("邀请码 ABC123 ✓") << 0 << 4 << 240;
+  }
   void qrCodeImageEncodes() {
-    const QImage a = qrCodeImage("otpauth://totp/A?secret=AAAA", 176);
-    const QImage b = qrCodeImage("otpauth://totp/B?secret=BBBB", 176);
-    QCOMPARE(a.size(), QSize(176, 176));
-    QVERIFY(a != b);
-    // White quiet zone, black finder pattern just inside it.
-    QCOMPARE(QColor(a.pixel(1, 1)), QColor(Qt::white));
-    QCOMPARE(QColor(a.pixel(175, 175)), QColor(Qt::white));
-    int dark = 0;
-    for (int y = 0; y < a.height(); ++y)
-      for (int x = 0; x < a.width(); ++x) dark += qGray(a.pixel(x, y)) < 128;
-    QVERIFY(dark > 176 * 176 / 5 && dark < 176 * 176 * 3 / 5);
+    QFETCH(QString, text);
+    QFETCH(int, level);
+    QFETCH(int, margin);
+    QFETCH(int, size);
+    const QImage image = qrCodeImage(text, size, QrErrorCorrection(level), margin);
+    QCOMPARE(image.size(), QSize(size, size));
+    QCOMPARE(test::decodeQr(image), std::optional<QString>(text));
+    // The quiet zone is white; without one the finder pattern's dark corner
+    // touches the image's edge.
+    QCOMPARE(QColor(image.pixel(1, 1)) == QColor(Qt::white), margin > 0);
+  }
+  void qrCodeImageRefusesBadArguments() {
+    QVERIFY(qrCodeImage("x", 0, QrErrorCorrection::medium, 2).isNull());
+    QVERIFY(qrCodeImage("x", 100, QrErrorCorrection::medium, -1).isNull());
   }
 
   void submit_data() {

@@ -1,8 +1,8 @@
 // The root view as navigator: named and guarded routes, results of closed
 // screens, and the shell replaced only when its key changes.
-#include "routes.h"
+#include "frame/routes.h"
 #include "test_util.h"
-#include "zerano_app.h"
+#include "frame/zerano_app.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -42,17 +42,18 @@ typedef struct ZrPluginRegistrarOpaque* ZrPluginRegistrarRef;
 typedef void* ZrNativeWindow;
 
 typedef struct {
-  /* Folder of the app's assets, e.g. L"data\\flutter_assets". */
+  /* The folder of the app's bundled files (fonts, images, sounds), e.g.
+   * L"data\\assets". */
   const wchar_t* assets_path;
-  /* The ICU data file, e.g. L"data\\icudtl.dat". */
+  /* The Unicode data file the text engine reads, e.g. L"data\\icudtl.dat". */
   const wchar_t* icu_data_path;
-  /* The app library, e.g. L"data\\app.so". */
-  const wchar_t* aot_library_path;
-  /* Name of the app entry to run; NULL or "" runs "main". UTF-8. */
-  const char* dart_entrypoint;
-  /* Entry arguments, UTF-8. */
-  int dart_entrypoint_argc;
-  const char** dart_entrypoint_argv;
+  /* The app library the engine loads, e.g. L"data\\app.so". */
+  const wchar_t* app_library_path;
+  /* The name of the app's entry function; NULL or "" runs "main". UTF-8. */
+  const char* entrypoint;
+  /* The arguments handed to the entry function, UTF-8. */
+  int entrypoint_argc;
+  const char** entrypoint_argv;
 } ZrEngineProperties;
 
 /* Creates an engine for the project, or returns NULL. The engine keeps

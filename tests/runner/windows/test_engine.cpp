@@ -599,14 +599,14 @@ ZrEngineRef ZrEngineCreate(const ZrEngineProperties* properties) {
   if (properties != nullptr) {
     line += " assets=" + HexOfWide(properties->assets_path);
     line += " icu=" + HexOfWide(properties->icu_data_path);
-    line += " app=" + HexOfWide(properties->aot_library_path);
-    line += " entry=" + (properties->dart_entrypoint
-                             ? Hex(properties->dart_entrypoint)
+    line += " app=" + HexOfWide(properties->app_library_path);
+    line += " entry=" + (properties->entrypoint
+                             ? Hex(properties->entrypoint)
                              : std::string("null"));
-    line += " argc=" + std::to_string(properties->dart_entrypoint_argc);
-    for (int i = 0; i < properties->dart_entrypoint_argc; i++) {
-      const char* argument = properties->dart_entrypoint_argv
-                                 ? properties->dart_entrypoint_argv[i]
+    line += " argc=" + std::to_string(properties->entrypoint_argc);
+    for (int i = 0; i < properties->entrypoint_argc; i++) {
+      const char* argument = properties->entrypoint_argv
+                                 ? properties->entrypoint_argv[i]
                                  : nullptr;
       line += " arg" + std::to_string(i) + "=" +
               (argument ? Hex(argument) : std::string("null"));

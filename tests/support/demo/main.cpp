@@ -1,7 +1,6 @@
 // The local back-end for scripts/run: the fake back-end seeded with demo
 // data, listening on 127.0.0.1.
-#include "demo_data.h"
-#include "demo_market.h"
+#include "demo/demo_data.h"
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
 
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
 
   zr::test::FakeBackend backend;
   zr::test::installDemoData(backend);
-  zr::test::installDemoMarket(backend);
   // The exchange's quote feed, served on the same port.
   zr::test::FakeQuoteFeed feed;
   feed.attach(backend);

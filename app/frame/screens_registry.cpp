@@ -1,0 +1,28 @@
+#include "frame/screens_registry.h"
+
+#include "pages/account/anti_phishing_page.h"
+#include "pages/account/change_password_page.h"
+#include "pages/account/forgot_password_page.h"
+#include "pages/account/login_page.h"
+#include "pages/account/devices_page.h"
+#include "pages/account/language_page.h"
+#include "pages/account/legal_page.h"
+#include "pages/account/profile_page.h"
+#include "pages/account/totp_page.h"
+
+namespace zr {
+
+// Each screen file offers its own registerXxx(); one line per screen here.
+void registerScreens() {
+  registerLoginPage();
+  registerForgotPasswordPage();
+  registerAntiPhishingPage();
+  registerChangePasswordPage();
+  registerLegalPage();
+  registerProfilePage();
+  registerTotpPage();
+  registerDevicesPage();
+  registerLanguagePage();
+}
+
+}  // namespace zr

@@ -1,0 +1,199 @@
+#include "frame/zerano_app.h"
+
+#include "frame/adaptive_shell.h"
+#include "frame/desktop_shell.h"
+#include "frame/shell_wiring.h"
+#include "core/color_pref.h"
+#include "core/l10n.h"
+#include "ui/theme.h"
+#include "frame/mobile_shell.h"
+#include "frame/routes.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <QLocale>
+#include <algorithm>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zr {
+
+QLocale _zrLocale(const QString& code) {
+  const QStringList parts = code.split(QLatin1Char('-'));
+  if (parts.size() == 2) return QLocale(parts[0] + QLatin1Char('_') + parts[1]);
+  return QLocale(parts.value(0));
+}
+
+QString currentShellKey() {
+  return L10n::instance().current() + QLatin1Char('|') +
+         (ColorPref::instance().redUp() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+namespace {
+
+// The toolkit's own texts (standard dialogs and fields) in the app's language.
+void loadToolkitTranslations(const QString& code) {
+  static QTranslator* translator = nullptr;
+  if (translator) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+  }
+  auto* next = new QTranslator;
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (next->load(_zrLocale(code), QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+    QCoreApplication::installTranslator(next);
+    translator = next;
+  } else {
+    delete next;
+  }
+}
+
+}  // namespace
+
+ZeranoApp* createZeranoApp(QWidget* parent) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    applyZrTheme(*app, buildZrTheme());
+  auto* root = new ZeranoApp(
+      [](const QString& key) -> QWidget* {
+        return new AdaptiveShell(true, [key] { return new ZrShell(key); }, key);
+      },
+      &currentShellKey, parent);
+  auto refresh = [root] {
+    loadToolkitTranslations(L10n::instance().current());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tidewell"));
+    root->rebuild();
+  };
+  QObject::connect(&L10n::instance(), &L10n::changed, root, refresh);
+  QObject::connect(&ColorPref::instance(), &ColorPref::changed, root, refresh);
+  loadToolkitTranslations(L10n::instance().current());
+  return root;
+}
+
+ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* parent)
+    : QWidget(parent), _shellFactory(std::move(shellFactory)), _keyFunction(std::move(shellKey)) {
+  setObjectName(QStringLiteral("ZeranoApp"));
+  setWindowTitle(QStringLiteral("Tidewell"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  _stack = new QStackedWidget(this);
+  layout->addWidget(_stack);
+  Navigator::install(this);
+  rebuild();
+}
+
+ZeranoApp::~ZeranoApp() {
+  if (Navigator::instance() == this) Navigator::install(nullptr);
+  std::vector<Entry> entries;
+  entries.swap(_entries);
+  // Screens already closed but not yet deleted live on in the stack too.
+  for (QObject* child : _stack->children()) disconnect(child, nullptr, this, nullptr);
+  delete _stack;
+  _stack = nullptr;
+  for (auto& e : entries) e.result.complete();
+}
+
+void ZeranoApp::rebuild() {
+  QLocale::setDefault(_zrLocale(_keyFunction().section(QLatin1Char('|'), 0, 0)));
+  const QString key = _keyFunction();
+  if (_shell && key == _key) return;
+  _key = key;
+  QWidget* next = _shellFactory(key);
+  if (_shell) {
+    // The old shell stops its wiring now; it is deleted once control is
+    // back in the event loop (the change may come from inside it).
+    for (ShellWiring* w : _shell->findChildren<ShellWiring*>()) w->close();
+    _stack->removeWidget(_shell);
+    _shell->hide();
+    _shell->deleteLater();
+  }
+  _shell = next;
+  _stack->insertWidget(0, next);
+  showTop();
+  emit shellReplaced();
+}
+
+QList<QWidget*> ZeranoApp::screens() const {
+  QList<QWidget*> out;
+  for (const auto& e : _entries)
+    if (e.screen) out << e.screen.data();
+  return out;
+}
+
+QWidget* ZeranoApp::topScreen() const {
+  for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
+    if (it->screen) return it->screen;
+  return nullptr;
+}
+
+void ZeranoApp::showTop() {
+  QWidget* top = topScreen();
+  _stack->setCurrentWidget(top ? top : _shell.data());
+  if (QWidget* current = _stack->currentWidget()) current->setFocus();
+}
+
+QCoro::Task<QVariant> ZeranoApp::pushNamed(QString route, QVariant argument) {
+  QWidget* page = Routes::buildRoute(route, argument);
+  if (!page) co_return QVariant();
+  page->setProperty("routeName", route);
+  page->setProperty("routeArgument", argument);
+  const QVariant result = co_await push(page);
+  co_return result;
+}
+
+QCoro::Task<QVariant> ZeranoApp::push(QWidget* screen) {
+  Completer result;
+  _entries.push_back({screen, result});
+  _stack->addWidget(screen);
+  // A screen that deletes itself closes without a result.
+  connect(screen, &QObject::destroyed, this, [this, result] {
+    result.complete();
+    _entries.erase(std::remove_if(_entries.begin(), _entries.end(),
+                                  [](const Entry& e) { return e.screen.isNull(); }),
+                   _entries.end());
+    showTop();
+    emit screensChanged();
+  });
+  showTop();
+  emit screensChanged();
+  const QVariant value = co_await result.wait();
+  co_return value;
+}
+
+void ZeranoApp::pop(QWidget* screen, QVariant result) {
+  // The entry the widget belongs to: itself or one of its ancestors.
+  for (auto it = _entries.end(); it != _entries.begin();) {
+    --it;
+    QWidget* s = it->screen;
+    if (!s || !(s == screen || s->isAncestorOf(screen))) continue;
+    Completer done = it->result;
+    _entries.erase(it);
+    disconnect(s, nullptr, this, nullptr);
+    _stack->removeWidget(s);
+    s->deleteLater();
+    showTop();
+    emit screensChanged();
+    done.complete(result);
+    return;
+  }
+}
+
+void ZeranoApp::popToRoot() {
+  std::vector<Entry> entries;
+  entries.swap(_entries);
+  for (auto& e : entries) {
+    if (e.screen) {
+      disconnect(e.screen, nullptr, this, nullptr);
+      _stack->removeWidget(e.screen);
+      e.screen->deleteLater();
+    }
+  }
+  showTop();
+  emit screensChanged();
+  for (auto& e : entries) e.result.complete();
+}
+
+}  // namespace zr

@@ -1,0 +1,294 @@
+#include "pages/account/devices_page.h"
+
+#include "ui/text_styles.h"
+#include "ui/toast.h"
+#include "core/tr.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+#include "ui/zr_pill.h"
+#include "frame/routes.h"
+#include "services/net/api.h"
+#include "services/account/auth_store.h"
+#include "pages/account/account_ui.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace zr {
+
+namespace {
+
+// The platform icon: a phone (rounded with a notch for the iPhone form, with
+// a camera dot for the Android form) or a monitor.
+class PlatformIcon : public QWidget {
+ public:
+  PlatformIcon(DevicesPage::Icon icon, QWidget* parent = nullptr) : QWidget(parent), _icon(icon) {
+    setFixedSize(38, 38);
+    setProperty("icon", int(icon));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(ZrColors::surfaceHigh));
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    const QColor c = argb(ZrColors::textSecondary);
+    p.setPen(QPen(c, 1.8));
+    p.setBrush(Qt::NoBrush);
+    switch (_icon) {
+      case DevicesPage::Icon::iPhone:
+        p.drawRoundedRect(QRectF(13, 9, 12, 20), 3, 3);
+        p.drawLine(QPointF(17, 11.5), QPointF(21, 11.5));
+        break;
+      case DevicesPage::Icon::android:
+        p.drawRoundedRect(QRectF(13, 9, 12, 20), 1.5, 1.5);
+        p.drawLine(QPointF(13, 26), QPointF(25, 26));
+        p.setBrush(c);
+        p.drawEllipse(QPointF(19, 11.8), 0.8, 0.8);
+        break;
+      case DevicesPage::Icon::computer:
+        p.drawRoundedRect(QRectF(9, 11, 20, 13), 1.5, 1.5);
+        p.drawLine(QPointF(15, 28), QPointF(23, 28));
+        p.drawLine(QPointF(19, 24), QPointF(19, 28));
+        break;
+    }
+  }
+
+ private:
+  DevicesPage::Icon _icon;
+};
+
+QString textOf(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return {};
+  if (v.isString()) return v.toString();
+  return v.toVariant().toString();
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException& e) {
+    return e.message;
+  } catch (...) {
+    return zr::tr(QStringLiteral("update_failed"));
+  }
+}
+
+// A scroll area whose pull beyond the top (a wheel turn upwards while at the
+// top) refreshes the list.
+class PullToRefresh : public QScrollArea {
+ public:
+  std::function<void()> onRefresh;
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    if (e->angleDelta().y() > 0 && verticalScrollBar()->value() == 0 && onRefresh) {
+      onRefresh();
+      return;
+    }
+    QScrollArea::wheelEvent(e);
+  }
+};
+
+}  // namespace
+
+DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("DevicesPage"));
+  QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("dev_title")));
+  _body = new QStackedWidget(this);
+  body->addWidget(_body, 1);
+  rebuild();
+  auto loading = _load();  // started, not awaited
+}
+
+DevicesPage::~DevicesPage() = default;
+
+DevicesPage::Icon DevicesPage::_icon(const QString& platform) {
+  const QString p = platform.toLower();
+  if (p == QLatin1String("ios")) return Icon::iPhone;
+  if (p == QLatin1String("android")) return Icon::android;
+  return Icon::computer;
+}
+
+QString DevicesPage::_shortTime(const QString& text) {
+  return text.size() > 16 ? text.left(16) : text;
+}
+
+void DevicesPage::_toast(const QString& text) { showToast(this, text, true); }
+
+void DevicesPage::rebuild() {
+  while (_body->count() > 0) {
+    QWidget* w = _body->widget(0);
+    _body->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+  }
+  QWidget* shown = nullptr;
+  if (_loading) {
+    shown = new QWidget;
+    auto* l = new QVBoxLayout(shown);
+    l->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
+    shown->setObjectName(QStringLiteral("loading"));
+  } else if (_devices.isEmpty()) {
+    auto* empty = new ZrLabel(zr::tr(QStringLiteral("dev_empty")),
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setObjectName(QStringLiteral("emptyText"));
+    shown = empty;
+  } else {
+    auto* area = new PullToRefresh;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    QPointer self = this;
+    area->onRefresh = [self] {
+      if (self && !self->_loading) auto reload = self->_load();  // started, not awaited
+    };
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(14, 20, 14, 24);
+    v->setSpacing(10);
+    for (const QJsonValue& d : std::as_const(_devices)) v->addWidget(_card(d.toObject()));
+    v->addStretch(1);
+    area->setWidget(inner);
+    area->setObjectName(QStringLiteral("deviceList"));
+    shown = area;
+  }
+  _body->addWidget(shown);
+  _body->setCurrentWidget(shown);
+  emit rebuilt();
+}
+
+QWidget* DevicesPage::_card(const QJsonObject& device) {
+  const QString platform = textOf(device, "platform");
+  const QString name = textOf(device, "device_name");
+  const bool current = device.value(QStringLiteral("current")) == QJsonValue(true);
+  auto* inner = new QWidget;
+  auto* h = new QHBoxLayout(inner);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(12);
+  auto* icon = new PlatformIcon(_icon(platform));
+  icon->setObjectName(QStringLiteral("platformIcon"));
+  h->addWidget(icon, 0, Qt::AlignVCenter);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto* nameLabel = new ZrLabel(QString(), ZrText::sans({.color = Qt::white, .size = 14, .weight = 600}));
+  nameLabel->setObjectName(QStringLiteral("deviceName"));
+  nameLabel->setText(name.isEmpty() ? platform : name);
+  top->addWidget(nameLabel);
+  if (current) {
+    ZrTextBox::Look look;
+    look.style = ZrText::sans({.color = argb(ZrColors::up), .size = 12});
+    look.background = withOpacity(ZrColors::up, 0.15);
+    look.radius = 4;
+    look.padH = 6;
+    look.padV = 2;
+    auto* chip = new ZrTextBox(zr::tr(QStringLiteral("dev_current")), look);
+    chip->setObjectName(QStringLiteral("currentChip"));
+    top->addWidget(chip, 0, Qt::AlignVCenter);
+  }
+  top->addStretch(1);
+  lines->addLayout(top);
+  lines->addSpacing(4);
+  auto* ip = new ZrLabel(QString(), ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+  ip->setObjectName(QStringLiteral("deviceIp"));
+  ip->setText(textOf(device, "ip"));
+  lines->addWidget(ip);
+  lines->addSpacing(2);
+  auto* last = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+  last->setObjectName(QStringLiteral("deviceLastSeen"));
+  last->setText(zr::tr(QStringLiteral("dev_last")) + QLatin1Char(' ') +
+                _shortTime(textOf(device, "last_seen_at")));
+  lines->addWidget(last);
+  h->addLayout(lines, 1);
+  if (!current) {
+    auto* off = new QPushButton(zr::tr(QStringLiteral("dev_offline")));
+    off->setObjectName(QStringLiteral("offlineButton"));
+    off->setAccessibleName(zr::tr(QStringLiteral("dev_offline")));
+    off->setFlat(true);
+    off->setCursor(Qt::PointingHandCursor);
+    off->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
+    off->setStyleSheet(QStringLiteral("QPushButton{color:#FF6363;border:none;padding:6px;}"));
+    QPointer self = this;
+    connect(off, &QPushButton::clicked, this, [self, device] {
+      if (self) auto removing = self->_confirmRemove(device);  // started, not awaited
+    });
+    h->addWidget(off, 0, Qt::AlignVCenter);
+  }
+  auto* card = new ZrCard(inner);
+  card->setObjectName(QStringLiteral("deviceCard"));
+  return card;
+}
+
+QCoro::Task<void> DevicesPage::_load() {
+  QPointer self = this;
+  _loading = true;
+  rebuild();
+  std::exception_ptr error;
+  QJsonArray list;
+  try {
+    list = co_await AuthStore::instance().devices();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!self) co_return;
+  if (error) _toast(errorText(error));
+  else _devices = list;
+  _loading = false;
+  rebuild();
+}
+
+QCoro::Task<void> DevicesPage::_confirmRemove(QJsonObject device) {
+  QPointer self = this;
+  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("dev_offline")));
+  dialog->setObjectName(QStringLiteral("offlineDialog"));
+  auto* text = new ZrLabel(zr::tr(QStringLiteral("dev_offline_confirm")),
+                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), dialog);
+  dialog->body()->addWidget(text);
+  dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  dialog->addButton(zr::tr(QStringLiteral("dev_offline")), 1, true);
+  const int answer = co_await ZrDialog::ask(dialog);
+  if (!self || answer != 1) co_return;
+  std::exception_ptr error;
+  const QJsonValue id = device.value(QStringLiteral("id"));
+  const double raw = id.toDouble();
+  const bool integral = id.isDouble() && raw == std::floor(raw) && std::abs(raw) < 9.0e15;
+  if (!integral) {
+    _toast(zr::tr(QStringLiteral("update_failed")));
+    co_return;
+  }
+  const qint64 deviceId = qint64(raw);
+  try {
+    co_await AuthStore::instance().removeDevice(deviceId);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!self) co_return;
+  if (error) {
+    _toast(errorText(error));
+    co_return;
+  }
+  co_await _load();
+}
+
+void registerDevicesPage() {
+  Routes::registerScreen(QStringLiteral("DevicesPage"),
+                         [](const QVariant&) -> QWidget* { return new DevicesPage; });
+}
+
+}  // namespace zr

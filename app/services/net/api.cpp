@@ -1,0 +1,226 @@
+#include "services/net/api.h"
+
+#include "core/settings.h"
+#include "core/tr.h"
+#include "services/net/http.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace zr {
+
+ApiException::ApiException(int status, QString msg, std::optional<QJsonObject> d)
+    : statusCode(status), message(std::move(msg)), detail(std::move(d)) {
+  _what = QStringLiteral("%1 (%2)").arg(message).arg(statusCode).toUtf8();
+}
+
+NetworkException::NetworkException(QNetworkReply::NetworkError c, QString msg)
+    : code(c), message(std::move(msg)) {
+  _what = message.toUtf8();
+}
+
+DecodeException::DecodeException(QString msg) : message(std::move(msg)) {
+  _what = message.toUtf8();
+}
+
+QByteArray RawAnswer::header(const QByteArray& name) const {
+  for (const auto& h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}
+
+std::function<void()> ZrApi::onUnauthorized;
+
+QString requestFailedText(int status) {
+  return zr::tr(QStringLiteral("request_failed")) + QStringLiteral(" (%1)").arg(status);
+}
+
+QString jsonValueText(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::String:
+      return value.toString();
+    case QJsonValue::Double: {
+      const double d = value.toDouble();
+      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+        return QString::number(static_cast<qint64>(d));
+      return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+      return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+      return QStringLiteral("null");
+    case QJsonValue::Object:
+    case QJsonValue::Array:
+      return QString::fromUtf8(jsonText(value));
+  }
+  return {};
+}
+
+QUrl ZrApi::url(const QString& path) {
+  return QUrl(Settings::backendBaseUrl() + path, QUrl::StrictMode);
+}
+
+void ZrApi::_checkUnauthorized(int status, const QString& token) {
+  if (status == 401 && !token.isEmpty() && onUnauthorized) {
+    // Copy: the callback may replace the slot.
+    auto callback = onUnauthorized;
+    callback();
+  }
+}
+
+namespace {
+
+QJsonDocument parseBody(const QByteArray& body) {
+  QJsonParseError error{};
+  QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  if (error.error != QJsonParseError::NoError)
+    throw DecodeException(QStringLiteral("the answer is not JSON: %1").arg(error.errorString()));
+  return doc;
+}
+
+bool hasNoContent(const RawAnswer& a) { return a.status == 204 || a.body.isEmpty(); }
+
+}  // namespace
+
+QJsonObject ZrApi::_decode(const RawAnswer& answer) {
+  if (hasNoContent(answer)) {
+    // An error status with nothing in the body is still a failure.
+    if (answer.status >= 400 && answer.status != 204)
+      throw ApiException(answer.status, requestFailedText(answer.status));
+    return {};
+  }
+  const QJsonDocument doc = parseBody(answer.body);
+  if (!doc.isObject())
+    throw DecodeException(QStringLiteral("the answer is not a JSON object"));
+  const QJsonObject obj = doc.object();
+  if (answer.status < 400) return obj;
+
+  const QJsonValue detail = obj.value(QStringLiteral("detail"));
+  if (detail.isString()) throw ApiException(answer.status, detail.toString());
+  if (detail.isObject()) {
+    const QJsonObject d = detail.toObject();
+    const QJsonValue m = d.value(QStringLiteral("message"));
+    const QString message = (m.isUndefined() || m.isNull())
+                                ? zr::tr(QStringLiteral("request_failed"))
+                                : jsonValueText(m);
+    throw ApiException(answer.status, message, d);
+  }
+  if (detail.isArray() && !detail.toArray().isEmpty()) {
+    const QJsonValue msg = detail.toArray().first().toObject().value(QStringLiteral("msg"));
+    throw ApiException(answer.status, (msg.isUndefined() || msg.isNull())
+                                          ? zr::tr(QStringLiteral("request_failed"))
+                                          : jsonValueText(msg));
+  }
+  throw ApiException(answer.status, requestFailedText(answer.status));
+}
+
+QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
+  if (hasNoContent(answer)) {
+    if (answer.status >= 400 && answer.status != 204)
+      throw ApiException(answer.status, requestFailedText(answer.status));
+    return {};
+  }
+  const QJsonDocument doc = parseBody(answer.body);
+  if (answer.status < 400) return doc.isArray() ? doc.array() : QJsonArray();
+
+  if (doc.isObject()) {
+    const QJsonValue detail = doc.object().value(QStringLiteral("detail"));
+    if (detail.isString()) throw ApiException(answer.status, detail.toString());
+    if (detail.isArray() && !detail.toArray().isEmpty()) {
+      const QJsonValue msg = detail.toArray().first().toObject().value(QStringLiteral("msg"));
+      throw ApiException(answer.status, (msg.isUndefined() || msg.isNull())
+                                            ? zr::tr(QStringLiteral("request_failed"))
+                                            : jsonValueText(msg));
+    }
+  }
+  throw ApiException(answer.status, requestFailedText(answer.status));
+}
+
+QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                   Duration timeout) {
+  QNetworkReply* reply = nullptr;
+  if (body.isEmpty() && (verb == "GET" || verb == "DELETE"))
+    reply = http().sendCustomRequest(request, verb);
+  else
+    reply = http().sendCustomRequest(request, verb, body);
+  QPointer<QNetworkReply> guard(reply);
+  bool timedOut = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  // A coarse timer may fire up to 5 % early: the deadline is exact.
+  deadline.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, guard] {
+    timedOut = true;
+    if (guard) guard->abort();
+  });
+  deadline.start(timeout);
+  if (!reply->isFinished()) co_await reply;
+  deadline.stop();
+  reply->deleteLater();
+
+  if (timedOut) throw TimeoutException();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw NetworkException(reply->error(), reply->errorString());
+
+  RawAnswer answer;
+  answer.status = status.toInt();
+  answer.body = reply->readAll();
+  answer.headers = reply->rawHeaderPairs();
+  co_return answer;
+}
+
+QCoro::Task<RawAnswer> ZrApi::_request(QByteArray verb, QString path, QString token,
+                                       std::optional<QByteArray> jsonBody, Duration timeout) {
+  QNetworkRequest request(url(path));
+  if (!token.isEmpty()) request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+  if (jsonBody)
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=utf-8"));
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Named operands only (core/coro.h).
+  QByteArray body;
+  if (jsonBody) body = *jsonBody;
+  const RawAnswer answer = co_await send(request, verb, body, timeout);
+  _checkUnauthorized(answer.status, token);
+  co_return answer;
+}
+
+QCoro::Task<QJsonObject> ZrApi::get(QString path, QString token, Duration timeout) {
+  const QByteArray verb("GET");
+  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, timeout);
+  co_return _decode(answer);
+}
+
+QCoro::Task<QJsonArray> ZrApi::getList(QString path, QString token) {
+  const QByteArray verb("GET");
+  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, kDefaultTimeout);
+  co_return _decodeList(answer);
+}
+
+QCoro::Task<QJsonObject> ZrApi::post(QString path, OrderedJson body, QString token) {
+  const QByteArray verb("POST");
+  const std::optional<QByteArray> json = body.toJson();
+  const RawAnswer answer = co_await _request(verb, path, token, json, kDefaultTimeout);
+  co_return _decode(answer);
+}
+
+QCoro::Task<QJsonObject> ZrApi::put(QString path, OrderedJson body, QString token) {
+  const QByteArray verb("PUT");
+  const std::optional<QByteArray> json = body.toJson();
+  const RawAnswer answer = co_await _request(verb, path, token, json, kDefaultTimeout);
+  co_return _decode(answer);
+}
+
+QCoro::Task<QJsonObject> ZrApi::del(QString path, QString token) {
+  const QByteArray verb("DELETE");
+  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, kDefaultTimeout);
+  co_return _decode(answer);
+}
+
+}  // namespace zr

@@ -1,0 +1,57 @@
+#include "ui/text_styles.h"
+
+#include "ui/theme.h"
+
+#include <QFontMetricsF>
+
+namespace zr {
+
+namespace {
+
+ZrTextStyle make(const char* family, qreal size, int weight, const std::optional<QColor>& color,
+                 const std::optional<qreal>& height, const std::optional<qreal>& letterSpacing) {
+  ZrFonts::ensureRegistered();
+  ZrTextStyle s;
+  s.family = QString::fromLatin1(family);
+  s.fallback = QString::fromLatin1(ZrFonts::cjk);
+  s.size = ZrText::_fs(size);
+  s.weight = weight;
+  s.color = color.value_or(argb(ZrColors::text));
+  s.height = height;
+  s.letterSpacing = letterSpacing;
+  return s;
+}
+
+}  // namespace
+
+QFont ZrTextStyle::font() const {
+  QFont f;
+  f.setFamilies({family, fallback});
+  // Qt draws text at whole pixel sizes: 12.5 is drawn at 13.
+  f.setPixelSize(qMax(1, qRound(size)));
+  f.setWeight(QFont::Weight(qBound(1, weight, 1000)));
+  if (letterSpacing) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+  return f;
+}
+
+qreal ZrTextStyle::lineHeight() const {
+  if (height) return size * *height;
+  return QFontMetricsF(font()).height();
+}
+
+qreal ZrText::_fs(qreal size) { return size < 12 ? 12 : size; }
+
+ZrTextStyle ZrText::sans(const SansOptions& o) {
+  return make(ZrFonts::inter, o.size.value_or(13), o.weight.value_or(400), o.color, o.height,
+              o.letterSpacing);
+}
+
+ZrTextStyle ZrText::mono(qreal size, const Options& o) {
+  return make(ZrFonts::mono, size, o.weight.value_or(400), o.color, o.height, o.letterSpacing);
+}
+
+ZrTextStyle ZrText::display(qreal size, const Options& o) {
+  return make(ZrFonts::display, size, o.weight.value_or(600), o.color, o.height, o.letterSpacing);
+}
+
+}  // namespace zr

@@ -1,0 +1,107 @@
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace zr {
+
+QColor withOpacity(const QColor& color, qreal opacity) {
+  QColor c = color;
+  c.setAlpha(qBound(0, qRound(255.0 * qBound(0.0, opacity, 1.0)), 255));
+  return c;
+}
+
+namespace ZrFonts {
+namespace {
+bool g_registered = false;
+QStringList g_families;
+}  // namespace
+
+void ensureRegistered() {
+  if (g_registered || !qGuiApp) return;
+  g_registered = true;
+  QDirIterator it(QStringLiteral(":/assets/fonts"),
+                  {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+  while (it.hasNext()) {
+    const int id = QFontDatabase::addApplicationFont(it.next());
+    if (id < 0) continue;
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+      if (!g_families.contains(family)) g_families << family;
+  }
+  // The app names its families without spaces; the files carry the spaced
+  // names. The CJK fallback is the system's Noto Sans CJK SC (too large to
+  // ship); where it is missing the platform's own CJK fallback applies.
+  QFont::insertSubstitution(QString::fromLatin1(mono), QStringLiteral("JetBrains Mono"));
+  QFont::insertSubstitution(QString::fromLatin1(display), QStringLiteral("Space Grotesk"));
+  QFont::insertSubstitution(QString::fromLatin1(cjk), QStringLiteral("Noto Sans CJK SC"));
+}
+
+QStringList registeredFamilies() { return g_families; }
+}  // namespace ZrFonts
+
+ZrTheme buildZrTheme() {
+  using namespace ZrColors;
+  ZrFonts::ensureRegistered();
+
+  ZrTheme theme;
+  theme.styleName = QStringLiteral("Fusion");
+
+  QPalette p;
+  const QColor bg = argb(background);
+  const QColor fg = argb(text);
+  const QColor secondary = argb(textSecondary);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Window, bg);
+    p.setColor(group, QPalette::WindowText, fg);
+    p.setColor(group, QPalette::Base, argb(surfaceLowest));
+    p.setColor(group, QPalette::AlternateBase, argb(surfaceLow));
+    p.setColor(group, QPalette::Text, fg);
+    p.setColor(group, QPalette::PlaceholderText, secondary);
+    p.setColor(group, QPalette::Button, argb(surface));
+    p.setColor(group, QPalette::ButtonText, fg);
+    p.setColor(group, QPalette::BrightText, argb(error));
+    p.setColor(group, QPalette::Highlight, argb(accent));
+    p.setColor(group, QPalette::HighlightedText, Qt::white);
+    p.setColor(group, QPalette::Link, argb(accentLight));
+    p.setColor(group, QPalette::LinkVisited, argb(primary));
+    p.setColor(group, QPalette::ToolTipBase, argb(surfaceHigh));
+    p.setColor(group, QPalette::ToolTipText, fg);
+    p.setColor(group, QPalette::Light, argb(surfaceHighest));
+    p.setColor(group, QPalette::Midlight, argb(surfaceHigh));
+    p.setColor(group, QPalette::Mid, argb(outlineVariant));
+    p.setColor(group, QPalette::Dark, argb(surfaceLowest));
+    p.setColor(group, QPalette::Shadow, Qt::black);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Window, bg);
+  p.setColor(QPalette::Disabled, QPalette::Base, argb(surfaceLowest));
+  p.setColor(QPalette::Disabled, QPalette::Button, argb(surface));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, argb(outline));
+  p.setColor(QPalette::Disabled, QPalette::Text, argb(outline));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, argb(outline));
+  p.setColor(QPalette::Disabled, QPalette::PlaceholderText, argb(outline));
+  p.setColor(QPalette::Disabled, QPalette::Highlight, argb(outlineVariant));
+  p.setColor(QPalette::Disabled, QPalette::HighlightedText, secondary);
+  theme.palette = p;
+
+  QFont font;
+  font.setFamilies({QString::fromLatin1(ZrFonts::inter), QString::fromLatin1(ZrFonts::cjk)});
+  font.setPixelSize(14);
+  font.setWeight(QFont::Normal);
+  theme.font = font;
+
+  theme.dividerColor = argb(outlineVariant);
+  theme.dividerThickness = 1;
+  return theme;
+}
+
+void applyZrTheme(QApplication& app, const ZrTheme& theme) {
+  if (QStyle* style = QStyleFactory::create(theme.styleName)) app.setStyle(style);
+  app.setPalette(theme.palette);
+  app.setFont(theme.font);
+}
+
+}  // namespace zr

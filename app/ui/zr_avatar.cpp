@@ -1,0 +1,74 @@
+#include "ui/zr_avatar.h"
+
+#include "ui/net_image.h"
+#include "core/settings.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace zr {
+
+QString tileLetter(const QString& text) {
+  if (text.isEmpty()) return QStringLiteral("?");
+  const qsizetype n = (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()) ? 2 : 1;
+  return text.left(n).toUpper();
+}
+
+QString ZrAvatar::letter(const QString& userName) { return tileLetter(userName); }
+
+QString ZrAvatar::_fullUrl(const QString& avatarUrl) {
+  if (avatarUrl.isEmpty()) return {};
+  if (avatarUrl.startsWith(QLatin1String("http"))) return avatarUrl;
+  return Settings::backendBaseUrl() + avatarUrl;
+}
+
+ZrAvatar::ZrAvatar(const QString& userName, const QString& avatarUrl, Options options,
+                   QWidget* parent)
+    : QWidget(parent), _name(userName), _url(_fullUrl(avatarUrl)), _options(std::move(options)) {
+  const int px = int(std::ceil(_options.size));
+  setFixedSize(px, px);
+  setAccessibleName(userName);
+  if (!_url.isEmpty())
+    NetImage::fetch(_url, this, [this](QImage image) { setImage(image); });
+}
+
+QColor ZrAvatar::tileColor() const {
+  return _options.background.value_or(withOpacity(_options.accent, 0.16));
+}
+
+void ZrAvatar::setImage(const QImage& image) {
+  _image = image;
+  update();
+}
+
+void ZrAvatar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box(0, 0, _options.size, _options.size);
+  QPainterPath clip;
+  clip.addRoundedRect(box, _options.radius, _options.radius);
+
+  if (!_image.isNull()) {
+    // Scaled to cover the box, centred, clipped to the corners.
+    const QSizeF img = _image.size();
+    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
+    const QSizeF drawn = img * scale;
+    const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
+                        drawn.width(), drawn.height());
+    p.setClipPath(clip);
+    p.drawImage(target, _image);
+    return;
+  }
+  p.fillPath(clip, tileColor());
+  const ZrTextStyle style = ZrText::display(_options.size * 0.38, {.color = _options.accent, .weight = 700});
+  p.setFont(style.font());
+  p.setPen(style.color);
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, letter(_name));
+}
+
+}  // namespace zr

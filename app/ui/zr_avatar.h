@@ -1,0 +1,58 @@
+// A user's picture: the image at the avatar address, or a tile with the
+// first letter of the user name while it loads, when it fails, or when
+// there is no address.
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+namespace zr {
+
+struct ZrAvatarOptions {
+  qreal size = 40;
+  qreal radius = 20;
+  std::optional<QColor> background{};  // none: the accent colour at 16 %
+  QColor accent = argb(ZrColors::primary);
+};
+
+class ZrAvatar : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Options = ZrAvatarOptions;
+
+  ZrAvatar(const QString& userName, const QString& avatarUrl, Options options,
+           QWidget* parent = nullptr);
+
+  // The letter: the first character of the name in upper case, "?" for none.
+  static QString letter(const QString& userName);
+  // The full address: empty for none, an address beginning with "http" as
+  // it is, anything else appended directly to the back-end base URL.
+  static QString _fullUrl(const QString& avatarUrl);
+
+  QString fullUrl() const { return _url; }
+  bool showsImage() const { return !_image.isNull(); }
+  QColor tileColor() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void setImage(const QImage& image);
+
+  QString _name;
+  QString _url;
+  Options _options;
+  QImage _image;
+};
+
+// The first character (a whole code point) of a text in upper case, or "?"
+// for an empty text: the letter of avatar and coin tiles.
+QString tileLetter(const QString& text);
+
+}  // namespace zr

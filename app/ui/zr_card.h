@@ -1,0 +1,61 @@
+// A card: a rounded box with a 1-pixel border around its child, optionally
+// tappable.
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QWidget>
+
+#include <functional>
+
+namespace zr {
+
+struct ZrCardOptions {
+  QMargins padding{14, 14, 14, 14};
+  QColor color = argb(ZrColors::surfaceLow);
+  QColor borderColor = withOpacity(ZrColors::outlineVariant, 0.5);
+  qreal radius = 12;
+  std::function<void()> onTap{};  // none: the card has no touch behaviour
+};
+
+class ZrCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  using Options = ZrCardOptions;
+
+  // Takes ownership of `child` (may be null).
+  explicit ZrCard(QWidget* child = nullptr, Options options = {}, QWidget* parent = nullptr);
+  // The box's border is 1 pixel inside its edge; the child sits inside the
+  // border and the padding.
+  static constexpr int kBorder = 1;
+
+  QWidget* child() const { return _child; }
+  const Options& options() const { return _options; }
+
+ signals:
+  void tapped();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void activate();
+
+  QWidget* _child = nullptr;
+  Options _options;
+  bool _pressed = false;
+  bool _hover = false;
+  bool _keyFocus = false;  // focus reached by the keyboard shows the ink
+};
+
+}  // namespace zr

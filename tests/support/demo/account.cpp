@@ -1,0 +1,59 @@
+#include "demo/demo_data.h"
+
+#include "fake_backend.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace zr::test {
+
+namespace {
+
+// The demo account: user name "demo", password "demo1234".
+const QString kDemoToken = QStringLiteral("demo-session-token");
+
+QJsonObject demoUser() {
+  return QJsonObject{{"id", 1001},
+                     {"username", "demo"},
+                     {"email", "demo@tidewell.local"},
+                     {"nickname", "Demo Trader"},
+                     {"avatar", ""},
+                     {"has_fund_password", false},
+                     {"has_2fa", false},
+                     {"anti_phishing_code", ""}};
+}
+
+bool authorised(const RecordedRequest& r) {
+  return r.header("Authorization") == "Bearer " + kDemoToken.toUtf8();
+}
+
+Answer unauthorised() {
+  return Answer::json(QJsonObject{{"error", "unauthorized"}, {"message", "Please log in again"}}, 401);
+}
+
+// The shell's needs: session, profile, chat badge counters, push token.
+void installShellData(FakeBackend& backend) {
+  backend.on("POST", "/api/auth/login", [](const RecordedRequest& r) {
+    const QJsonObject body = r.json().toObject();
+    if (body.value("username").toString() != "demo" || body.value("password").toString() != "demo1234")
+      return Answer::json(QJsonObject{{"error", "invalid_credentials"}, {"message", "用户名或密码错误"}}, 401);
+    return Answer::json(QJsonObject{{"token", kDemoToken}, {"user", demoUser()}});
+  });
+  backend.on("GET", "/api/auth/me", [](const RecordedRequest& r) {
+    return authorised(r) ? Answer::json(demoUser()) : unauthorised();
+  });
+  backend.on("GET", "/api/chat/friends/requests", [](const RecordedRequest& r) {
+    if (!authorised(r)) return unauthorised();
+    return Answer::json(QJsonObject{
+        {"incoming", QJsonArray{QJsonObject{{"id", 31}, {"username", "whale_watcher"}}}},
+        {"outgoing", QJsonArray{}}});
+  });
+  backend.on("POST", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
+  backend.on("DELETE", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
+}
+
+}  // namespace
+
+void installDemoAccount(FakeBackend& backend) { installShellData(backend); }
+
+}  // namespace zr::test

@@ -1,0 +1,10 @@
+#include "demo/demo_data.h"
+
+namespace zr::test {
+
+void installDemoData(FakeBackend& backend) {
+  installDemoAccount(backend);
+  installDemoMarket(backend);
+}
+
+}  // namespace zr::test
