@@ -149,7 +149,11 @@ bool PullRefreshList::viewportEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (e->button() == Qt::LeftButton && atTop()) _dragStartY = int(e->position().y());
+      if (e->button() == Qt::LeftButton && atTop()) {
+        _dragStartY = int(e->position().y());
+        e->accept();
+        return true;
+      }
       break;
     }
     case QEvent::MouseMove: {

@@ -23,6 +23,12 @@ QCoro::Task<void> sleepMs(int ms) {
   co_await timer;
 }
 
+// Awaits `task`, then sets `*flag`.
+QCoro::Task<void> awaitThenSet(QCoro::Task<void> task, bool* flag) {
+  co_await std::move(task);
+  *flag = true;
+}
+
 void wheel(QWidget* target, int angleY) {
   const QPoint at = target->rect().center();
   QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton,
@@ -146,10 +152,7 @@ class TestPullRefreshList : public QObject {
     auto joined = list->refresh();
     QTest::qWait(20);
     bool released = false;
-    auto waiter = [&]() -> QCoro::Task<void> {
-      co_await std::move(joined);
-      released = true;
-    }();
+    auto waiter = awaitThenSet(std::move(joined), &released);
     list.reset();
     QVERIFY(waitUntil([&] { return released; }, 2000));
     QTest::qWait(actionMs);  // the first refresh ends quietly
