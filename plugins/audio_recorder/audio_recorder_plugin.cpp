@@ -7,8 +7,10 @@
 // Nothing else sits in the chain: no gain control, echo cancellation or noise
 // suppression. The source is "autoaudiosrc", or the GStreamer source named by
 // the environment setting ZR_AUDIO_SOURCE (machines without a microphone and
-// tests use "audiotestsrc is-live=true"). On Windows autoaudiosrc finds the
-// WASAPI source; the chain is the same.
+// tests use "audiotestsrc is-live=true").
+//
+// On Windows the recorder is the Qt Multimedia branch below (Media
+// Foundation's AAC encoder behind QMediaRecorder), with the same methods.
 //
 // Methods:
 //   "hasPermission" -> true (the desktop asks nobody before recording)
@@ -26,8 +28,6 @@
 #include "engine/plugin_registrar.h"
 #include "plugin_export.h"
 
-#include <gst/gst.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,11 +40,194 @@
 #include <cmath>
 #include <optional>
 
+#if defined(_WIN32) || defined(ZR_CHECK_WIN32_BRANCH)
+#define ZR_RECORDER_QT 1
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QAudioSource>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QUrl>
+#else
+#include <gst/gst.h>
+#endif
+
 namespace {
 
 constexpr double kSilence = -160.0;
 constexpr int kStartTimeoutMs = 5000;
 constexpr int kStopTimeoutMs = 5000;
+
+#if defined(ZR_RECORDER_QT)
+
+// Windows: Media Foundation through Qt Multimedia. The default input goes
+// into an MPEG-4 audio file with AAC at the asked rate, bit rate and
+// channels (Media Foundation's AAC encoder writes AAC-LC); Qt adds no gain
+// control, echo cancellation or noise suppression. A second reader of the
+// same input feeds the meter.
+class Recorder : public QObject {
+ public:
+  enum class Phase { Idle, Starting, Recording, Stopping };
+
+  Recorder() {
+    _session.setAudioInput(&_input);
+    _session.setRecorder(&_recorder);
+    connect(&_recorder, &QMediaRecorder::recorderStateChanged, this, &Recorder::stateChanged);
+    connect(&_recorder, &QMediaRecorder::errorOccurred, this,
+            [this](QMediaRecorder::Error, const QString& text) { failed(text); });
+    _deadline.setSingleShot(true);
+    connect(&_deadline, &QTimer::timeout, this, [this] {
+      failed(_phase == Phase::Starting ? QStringLiteral("the input did not start")
+                                       : QStringLiteral("the recording did not end in time"));
+    });
+  }
+
+  void handle(const zr::MethodCall& call, const zr::MethodResult& result) {
+    const QVariantMap args = call.arguments.toMap();
+    if (call.method == QLatin1String("hasPermission")) {
+      // Windows asks the user itself when an app first opens the microphone;
+      // a refusal makes the start fail.
+      result.success(true);
+    } else if (call.method == QLatin1String("isRecording")) {
+      result.success(_phase == Phase::Recording);
+    } else if (call.method == QLatin1String("amplitude")) {
+      QVariantMap answer;
+      answer.insert(QStringLiteral("current"), _current);
+      answer.insert(QStringLiteral("max"), _max);
+      result.success(answer);
+    } else if (call.method == QLatin1String("start")) {
+      start(args, result);
+    } else if (call.method == QLatin1String("stop")) {
+      if (_phase != Phase::Recording) {
+        result.success();
+        return;
+      }
+      _phase = Phase::Stopping;
+      _pending = result;
+      _deadline.start(kStopTimeoutMs);
+      _recorder.stop();
+    } else if (call.method == QLatin1String("cancel")) {
+      const QString path = _path;
+      _cancelling = true;
+      finish(QStringLiteral("cancelled"), QStringLiteral("the recording was cancelled"), {});
+      _recorder.stop();
+      _cancelling = false;
+      if (!path.isEmpty()) QFile::remove(path);
+      result.success();
+    } else {
+      result.notImplemented();
+    }
+  }
+
+ private:
+  void start(const QVariantMap& args, const zr::MethodResult& result) {
+    if (_phase != Phase::Idle) {
+      result.error(QStringLiteral("busy"), QStringLiteral("a recording is already running"));
+      return;
+    }
+    const QString path = args.value(QStringLiteral("path")).toString();
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+      result.error(QStringLiteral("bad_path"), QStringLiteral("no folder for ") + path);
+      return;
+    }
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+      result.error(QStringLiteral("no_input"), QStringLiteral("no input device"));
+      return;
+    }
+    QMediaFormat format(QMediaFormat::Mpeg4Audio);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
+    _input.setDevice(device);
+    _recorder.setMediaFormat(format);
+    _recorder.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
+    _recorder.setAudioBitRate(args.value(QStringLiteral("bitRate"), 128000).toInt());
+    _recorder.setAudioSampleRate(args.value(QStringLiteral("sampleRate"), 44100).toInt());
+    _recorder.setAudioChannelCount(args.value(QStringLiteral("numChannels"), 2).toInt());
+    _recorder.setOutputLocation(QUrl::fromLocalFile(path));
+    _path = path;
+    _current = _max = kSilence;
+    _phase = Phase::Starting;
+    _pending = result;
+    startMeter(device);
+    _deadline.start(kStartTimeoutMs);
+    _recorder.record();
+  }
+
+  void startMeter(const QAudioDevice& device) {
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    _meter.reset(new QAudioSource(device, format));
+    QIODevice* io = _meter->start();
+    if (!io) return;
+    connect(io, &QIODevice::readyRead, this, [this, io] {
+      const QByteArray bytes = io->readAll();
+      const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+      int peak = 0;
+      for (qsizetype i = 0; i < bytes.size() / 2; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+      _current = peak == 0 ? kSilence : 20.0 * std::log10(peak / 32768.0);
+      _max = std::max(_max, _current);
+    });
+  }
+
+  void stateChanged(QMediaRecorder::RecorderState state) {
+    if (_cancelling) return;
+    if (state == QMediaRecorder::RecordingState && _phase == Phase::Starting) {
+      _deadline.stop();
+      _phase = Phase::Recording;
+      finish({}, {}, QVariant());
+    } else if (state == QMediaRecorder::StoppedState && _phase == Phase::Stopping) {
+      const QString path = _recorder.actualLocation().toLocalFile();
+      finish({}, {}, QFileInfo(path).size() > 0 ? QVariant(path) : QVariant());
+    }
+  }
+
+  void failed(const QString& reason) {
+    if (_phase == Phase::Starting) {
+      const QString path = _path;
+      finish(QStringLiteral("start_failed"), reason, {});
+      _recorder.stop();
+      QFile::remove(path);
+    } else if (_phase == Phase::Stopping) {
+      finish({}, {}, QVariant());
+    }
+  }
+
+  // Answers the pending call (an error when `code` is set) and goes idle.
+  void finish(const QString& code, const QString& message, const QVariant& value) {
+    const bool keepRunning = code.isEmpty() && _phase == Phase::Recording;
+    if (!keepRunning) {
+      _deadline.stop();
+      if (_meter) _meter->stop();
+      _phase = Phase::Idle;
+      _path.clear();
+    }
+    if (!_pending) return;
+    const zr::MethodResult result = *_pending;
+    _pending.reset();
+    if (code.isEmpty())
+      result.success(value);
+    else
+      result.error(code, message);
+  }
+
+  Phase _phase = Phase::Idle;
+  QMediaCaptureSession _session;
+  QAudioInput _input;
+  QMediaRecorder _recorder;
+  std::unique_ptr<QAudioSource> _meter;
+  QTimer _deadline;
+  QString _path;
+  bool _cancelling = false;
+  double _current = kSilence;
+  double _max = kSilence;
+  std::optional<zr::MethodResult> _pending;
+};
+
+#else
 
 // The reason a pipeline failed, and whether it failed for want of an input:
 // a resource error of anything but the file sink (which fails for the file).
@@ -296,6 +479,8 @@ class Recorder : public QObject {
   std::atomic<double> _current{kSilence};
   std::atomic<double> _max{kSilence};
 };
+
+#endif  // ZR_RECORDER_QT
 
 }  // namespace
 
