@@ -109,6 +109,29 @@ class TestAudioPlayerPlugin : public QObject {
     await(player.dispose());
   }
 
+  // Paused, it holds its place; resumed, it plays on from there to the end.
+  void pauseAndResume() {
+    AudioPlayer player;
+    QSignalSpy positions(&player, &AudioPlayer::position);
+    QSignalSpy completed(&player, &AudioPlayer::completed);
+    await(player.setSource("audio/ringtone.wav"));
+    await(player.play());
+    QVERIFY(waitUntil([&] { return !positions.isEmpty() && positions.last().at(0).toLongLong() > 500; },
+                      10000));
+    await(player.pause());
+    const qint64 held = positions.last().at(0).toLongLong();
+    positions.clear();
+    QTest::qWait(400);
+    QVERIFY(positions.isEmpty());
+    QVERIFY(completed.isEmpty());
+    await(player.resume());
+    QVERIFY(completed.wait(15000));
+    QVERIFY(!positions.isEmpty());
+    QVERIFY2(positions.first().at(0).toLongLong() >= held,
+             qPrintable(QString("%1 < %2").arg(positions.first().at(0).toLongLong()).arg(held)));
+    await(player.dispose());
+  }
+
   void unplayableSourcesAreErrorEvents_data() {
     QTest::addColumn<QString>("source");
     QTest::newRow("missing file") << "MISSING";

@@ -92,6 +92,14 @@ class TestSharePlugin : public QObject {
     QVERIFY(dir.isValid());
     QDir(dir.path()).mkpath("source");
     QDir(dir.path()).mkpath("saved");
+    // The Downloads folder the dialog opens in lies in the test's folder, so
+    // the user's own is left alone.
+    QDir(dir.path()).mkpath("config");
+    QFile dirs(dir.filePath("config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOWNLOAD_DIR=\"" + dir.filePath("downloads").toUtf8() + "\"\n");
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
     poster = dir.filePath("source/poster.png");
     QVERIFY(write(poster, posterBytes));
     ZrSharePluginRegisterWithRegistrar(registrar.ref());
@@ -159,6 +167,7 @@ class TestSharePlugin : public QObject {
   // choice is written; a refused replacement and a closed dialog write nothing.
   void saveDialog() {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QCOMPARE(downloads, dir.filePath("downloads"));
     DialogUser user;
     const QString chosen = dir.filePath("saved/chosen.png");
     user.answerWith(chosen);
@@ -179,6 +188,7 @@ class TestSharePlugin : public QObject {
     QCOMPARE(await(ShareService::shareFile(poster, "poster.png")), ShareService::dismissed);
     QVERIFY(!closer.proposed.isEmpty());
     QVERIFY(QDir(dir.filePath("saved")).isEmpty());
+    QVERIFY(QDir(downloads).isEmpty());
   }
 
   void textGoesToTheClipboard() {
