@@ -164,6 +164,10 @@ void HomeOverviewPage::_buildCards() {
   col->setSpacing(0);
   auto gap = [col](int px) { col->addSpacing(px); };
   auto block = [this, col](QWidget* placeholder, QWidget* real) {
+    // Blocks keep their natural height: the list scrolls rather than
+    // squeezing them into the view.
+    placeholder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    real->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     col->addWidget(placeholder);
     col->addWidget(real);
     _placeholders.append(placeholder);
