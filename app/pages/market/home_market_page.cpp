@@ -61,92 +61,84 @@ class TapLabel : public ZrLabel {
   std::function<void()> _onTap;
 };
 
-// One list row; its texts are set again on every redraw.
+// One list row, painted whole (a push changes its texts many times a second,
+// and painting them costs no layout pass); only the coin icon is a child.
 class RowView : public QWidget {
  public:
-  explicit RowView(const RowData& row) : _instId(row.instId), _symbol(row.symbol) {
+  static constexpr int kHeight = 58;
+
+  explicit RowView(const RowData& row) : _row(row) {
     setObjectName(QStringLiteral("row_") + row.instId);
     setCursor(Qt::PointingHandCursor);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(14, 10, 14, 10);
-    h->setSpacing(8);
-    auto* first = new QWidget;
-    auto* fh = new QHBoxLayout(first);
-    fh->setContentsMargins(0, 0, 0, 0);
-    fh->setSpacing(10);
-    fh->addWidget(new CoinIcon(row.symbol, 36));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    auto* nameLine = new QHBoxLayout;
-    nameLine->setSpacing(0);
-    nameLine->addWidget(marketLabel(row.symbol, ZrText::sans({.color = argb(ZrColors::text), .size = 14, .weight = 700})));
-    nameLine->addWidget(marketLabel(QStringLiteral("/USDT"), secondary(12)));
-    nameLine->addStretch(1);
-    names->addLayout(nameLine);
-    _vol = marketLabel(row.vol, secondary(12));
-    names->addWidget(_vol);
-    fh->addLayout(names, 1);
-    h->addWidget(first, 5);
-
-    auto* mid = new QWidget;
-    auto* mv = new QVBoxLayout(mid);
-    mv->setContentsMargins(0, 0, 0, 0);
-    mv->setSpacing(2);
-    _price = marketLabel(row.price, ZrText::mono(13, {.color = argb(ZrColors::text), .weight = 600}));
-    _price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _note = marketLabel(row.note, ZrText::sans({.size = 12}));
-    _note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    mv->addWidget(_price);
-    mv->addWidget(_note);
-    h->addWidget(mid, 3);
-
-    auto* last = new QWidget;
-    auto* lh = new QHBoxLayout(last);
-    lh->setContentsMargins(0, 0, 0, 0);
-    lh->setSpacing(10);
-    lh->addStretch(1);
-    _spark = new ZrSparkline({}, dirColor(row.positive), 40, 20, 1.75);
-    lh->addWidget(_spark);
-    _badge = marketLabel(row.delta, ZrText::mono(12, {.weight = 600}));
-    _badge->setAlignment(Qt::AlignCenter);
-    _badge->setMinimumWidth(62);
-    _badge->setContentsMargins(6, 3, 6, 3);
-    lh->addWidget(_badge);
-    h->addWidget(last, 4);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* icon = new CoinIcon(row.symbol, 36, this);
+    icon->setGeometry(14, (kHeight - 36) / 2, 36, 36);
   }
 
   void setRow(const RowData& row, bool even, bool isLast) {
+    const bool same = row.vol == _row.vol && row.price == _row.price && row.note == _row.note &&
+                      row.delta == _row.delta && row.positive == _row.positive && row.spark == _row.spark &&
+                      even == _even && isLast == _last;
     _row = row;
-    setLabel(_vol, row.vol);
-    setLabel(_price, row.price);
-    setLabel(_note, row.note);
-    const QColor c = dirColor(row.positive);
-    if (_noteColor != c) {
-      _noteColor = c;
-      _note->setTextStyle(ZrText::sans({.color = c, .size = 12}));
-      _badge->setTextStyle(ZrText::mono(12, {.color = c, .weight = 600}));
-      _spark->setColor(c);
-    }
-    if (_positive != row.positive || _badge->styleSheet().isEmpty()) {
-      _positive = row.positive;
-      const QColor bg = row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40);
-      _badge->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;").arg(bg.name(QColor::HexArgb)));
-    }
-    setLabel(_badge, row.delta);
-    const QList<qreal> spark(row.spark.begin(), row.spark.end());
-    if (_spark->values() != spark) _spark->setValues(spark);
-    if (_even != even || _last != isLast) {
-      _even = even;
-      _last = isLast;
-      update();
-    }
+    _even = even;
+    _last = isLast;
+    if (!same) update();
   }
+  const RowData& row() const { return _row; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), argb(_even ? 0xFF1D2026 : 0xFF191C22));
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(ZrColors::outlineVariant, 0.5));
+    const QColor dir = dirColor(_row.positive);
+    const qreal inner = width() - 28.0;
+    const qreal gap = 8;
+    const qreal unit = (inner - 2 * gap) / 12.0;
+    const QRectF c1(14, 10, unit * 5, kHeight - 20);
+    const QRectF c2(c1.right() + gap, 10, unit * 3, kHeight - 20);
+    const QRectF c3(c2.right() + gap, 10, unit * 4, kHeight - 20);
+    const qreal half = c1.height() / 2;
+
+    // pair and volume
+    const QFont symFont = ZrText::sans({.size = 14, .weight = 700}).font();
+    const QFont smallFont = ZrText::sans({.size = 12}).font();
+    const QRectF names(c1.left() + 46, c1.top(), c1.width() - 46, half);
+    p.setFont(symFont);
+    p.setPen(argb(ZrColors::text));
+    p.drawText(names, Qt::AlignLeft | Qt::AlignVCenter, _row.symbol);
+    const qreal symW = QFontMetricsF(symFont).horizontalAdvance(_row.symbol);
+    p.setFont(smallFont);
+    p.setPen(argb(ZrColors::textSecondary));
+    p.drawText(names.adjusted(symW, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/USDT"));
+    p.drawText(QRectF(names.left(), c1.top() + half, names.width(), half), Qt::AlignLeft | Qt::AlignVCenter,
+               _row.vol);
+
+    // price and high
+    QFont priceFont = ZrText::mono(13, {.weight = 600}).font();
+    const qreal priceW = QFontMetricsF(priceFont).horizontalAdvance(_row.price);
+    if (priceW > c2.width() && priceW > 0) priceFont.setPointSizeF(priceFont.pointSizeF() * c2.width() / priceW);
+    p.setFont(priceFont);
+    p.setPen(argb(ZrColors::text));
+    p.drawText(QRectF(c2.left(), c2.top(), c2.width(), half), Qt::AlignRight | Qt::AlignVCenter, _row.price);
+    p.setFont(smallFont);
+    p.setPen(dir);
+    p.drawText(QRectF(c2.left(), c2.top() + half, c2.width(), half), Qt::AlignRight | Qt::AlignVCenter, _row.note);
+
+    // sparkline and change badge
+    const QFont badgeFont = ZrText::mono(12, {.weight = 600}).font();
+    const qreal badgeW = std::max<qreal>(62, QFontMetricsF(badgeFont).horizontalAdvance(_row.delta) + 14);
+    const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40));
+    p.drawRoundedRect(badge, 6, 6);
+    p.setFont(badgeFont);
+    p.setPen(dir);
+    p.drawText(badge, Qt::AlignCenter, _row.delta);
+    const QList<qreal> spark(_row.spark.begin(), _row.spark.end());
+    ZrSparklinePainter::paint(p, QRectF(badge.left() - 10 - 40, c3.center().y() - 10, 40, 20), spark, dir, 1.75);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -154,16 +146,7 @@ class RowView : public QWidget {
   }
 
  private:
-  QString _instId;
-  QString _symbol;
   RowData _row;
-  ZrLabel* _vol;
-  ZrLabel* _price;
-  ZrLabel* _note;
-  ZrSparkline* _spark;
-  ZrLabel* _badge;
-  QColor _noteColor;
-  std::optional<bool> _positive;
   bool _even = true;
   bool _last = false;
 };
@@ -176,6 +159,11 @@ class HeatTileView : public QWidget {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   void setTile(const std::optional<board::HeatTile>& tile) {
+    const auto same = [](const board::HeatTile& a, const board::HeatTile& b) {
+      return a.name == b.name && a.change == b.change && a.leader == b.leader && a.tagKey == b.tagKey &&
+             a.hot == b.hot && a.down == b.down && a.intensity == b.intensity;
+    };
+    if (tile.has_value() == _tile.has_value() && (!tile || same(*tile, *_tile))) return;
     _tile = tile;
     update();
   }
@@ -254,6 +242,10 @@ struct HomeMarketPage::Views {
   QWidget* heatGrid;
   QList<HeatTileView*> tiles;
   QList<QWidget*> tileRows;
+  // What the chips, the sort bar and the figure card last showed.
+  QString chipsFor;
+  int sortsFor = -1;
+  bool vitalsShown = false;
 };
 
 HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views) {
@@ -512,9 +504,10 @@ void HomeMarketPage::_scheduleRedraw() {
   if (!_redrawTimer->isActive()) _redrawTimer->start();
 }
 
-void HomeMarketPage::_redraw() {
-  ++_redraws;
-  // figure card
+void HomeMarketPage::_redrawControls() {
+  _v->vitalsShown = true;
+  _v->chipsFor = _category;
+  _v->sortsFor = _sortMode;
   setLabel(_v->capValue, _vitals.capText.value_or(QStringLiteral("--")));
   setLabel(_v->volValue, _vitals.volumeText.value_or(QStringLiteral("--")));
   _v->changeIcon->setVisible(_vitals.changeText.has_value());
@@ -546,6 +539,12 @@ void HomeMarketPage::_redraw() {
     _v->sorts[mode]->setStyleSheet(on ? QStringLiteral("background:%1;border-radius:11px;").arg(argb(ZrColors::surfaceHighest).name())
                                       : QStringLiteral("background:transparent;"));
   }
+}
+
+void HomeMarketPage::_redraw() {
+  ++_redraws;
+  // The figure card, chips and sort bar only when they changed.
+  if (!_v->vitalsShown || _v->chipsFor != _category || _v->sortsFor != _sortMode) _redrawControls();
 
   // body
   const QString state = bodyState();
@@ -729,6 +728,7 @@ QCoro::Task<void> HomeMarketPage::_loadGlobal() {
     _vitals.changePositive = *g.marketCapChangePct24h >= 0;
     _vitals.changeText = board::_fmtDelta(*g.marketCapChangePct24h);
   }
+  _v->vitalsShown = false;
   _scheduleRedraw();
 }
 
@@ -743,6 +743,7 @@ QCoro::Task<void> HomeMarketPage::_loadLongShort() {
   if (!self || !r.longPct) co_return;
   _vitals.longText = fixedDecimals(*r.longPct, 0) + QStringLiteral("%");
   _vitals.longFraction = std::clamp(*r.longPct / 100, 0.0, 1.0);
+  _v->vitalsShown = false;
   _scheduleRedraw();
 }
 

@@ -75,6 +75,7 @@ class HomeMarketPage : public QWidget {
   void _onPush(const TickerPush& push);
   void _scheduleRedraw();
   void _redraw();
+  void _redrawControls();
   QWidget* _buildVitals();
   QWidget* _buildSortBar();
   QWidget* _buildHeatmap();
