@@ -1,7 +1,8 @@
 // The market list under a burst of quotes: a full load (the majors and every
 // coin the sector fill adds, the fill coins subscribed as another screen
 // would) from the demo back-end, then 1,000 ticker pushes per second for
-// 10 s from a fake quote feed on its own thread, over loopback, through the
+// 10 s (ticks of up to ±0.2 % around each coin's price) from a fake quote
+// feed on its own thread, over loopback, through the
 // real feed client into the real screen, shown off-screen at 1280 x 800.
 // Prints the UI thread's CPU time per second (thread CPU clock) and the
 // window's repaints per second. Run from a Release build:
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
@@ -94,8 +96,10 @@ int main(int argc, char** argv) {
   }, 30000);
   QStringList ids;
   QStringList fillIds;
+  QHash<QString, double> volumes;  // keeps each row's turnover as loaded
   for (const board::RowData& r : page->rows()) {
     ids << r.instId;
+    volumes.insert(r.instId, demoPrice(r.instId) > 0 ? r.notional / demoPrice(r.instId) : 1e6);
     if (!board::tenMajors().contains(r.symbol)) fillIds << r.instId;
   }
   TickerWs::instance().subscribe(fillIds);
@@ -108,11 +112,13 @@ int main(int argc, char** argv) {
     pusher = new QTimer;
     pusher->setTimerType(Qt::PreciseTimer);
     pusher->setInterval(10);
-    QObject::connect(pusher, &QTimer::timeout, [feed, ids] {
+    QObject::connect(pusher, &QTimer::timeout, [feed, ids, volumes] {
       for (int i = 0; i < 10; ++i) {
+        // A tick of up to ±0.2 % around the instrument's demo price.
         const QString& id = ids.at(QRandomGenerator::global()->bounded(int(ids.size())));
-        const double base = 1 + QRandomGenerator::global()->bounded(1000.0);
-        feed->pushTicker(id, base, base * 0.97, base * 1.05, base * 0.9, 1e6);
+        const double base = demoPrice(id) > 0 ? demoPrice(id) : 1.0;
+        const double last = base * (1 + (QRandomGenerator::global()->generateDouble() - 0.5) * 0.004);
+        feed->pushTicker(id, last, base * 0.97, base * 1.05, base * 0.9, volumes.value(id));
       }
     });
     pusher->start();
