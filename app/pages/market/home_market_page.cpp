@@ -77,13 +77,18 @@ class RowView : public QWidget {
   }
 
   void setRow(const RowData& row, bool even, bool isLast) {
-    const bool same = row.vol == _row.vol && row.price == _row.price && row.note == _row.note &&
-                      row.delta == _row.delta && row.positive == _row.positive && row.spark == _row.spark &&
-                      even == _even && isLast == _last;
+    const bool sameTexts = row.vol == _row.vol && row.price == _row.price && row.note == _row.note &&
+                           row.delta == _row.delta && row.positive == _row.positive && row.spark == _row.spark;
+    const bool samePlace = even == _even && isLast == _last;
     _row = row;
     _even = even;
     _last = isLast;
-    if (!same) update();
+    if (!samePlace) {
+      update();
+    } else if (!sameTexts) {
+      // The coin icon never changes: leave it out of the repaint.
+      update(QRect(56, 0, width() - 56, height()));
+    }
   }
   const RowData& row() const { return _row; }
 
