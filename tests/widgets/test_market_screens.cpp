@@ -439,6 +439,40 @@ class TestMarketScreens : public QObject {
     host.screenshot(QStringLiteral("market_terminal_failed_") + lang);
   }
 
+  // ---- opening the detail screen ---------------------------------------------------
+
+  void rowsOpenTheDetailScreen() {
+    L10n::instance().setCode("en");
+    scriptMajors();
+    QList<QVariant> opened;
+    Routes::registerScreen("MarketDetailPage", [&opened](const QVariant& arg) -> QWidget* {
+      opened << arg;
+      return new QWidget;
+    });
+    ScreenHost host;
+    auto* overview = host.push(new HomeOverviewPage);
+    QWidget* sol = nullptr;
+    QVERIFY(waitUntil([&] { return (sol = overview->findChild<QWidget*>("asset_SOL")) && sol->isVisible(); }));
+    QTest::mouseClick(sol, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return opened.size() == 1; }));
+    QCOMPARE(opened[0].toMap().value("instId").toString(), QStringLiteral("SOL-USDT-SWAP"));
+    QCOMPARE(opened[0].toMap().value("symbol").toString(), QStringLiteral("SOL"));
+
+    auto* list = host.push(new HomeMarketPage);
+    QWidget* eth = nullptr;
+    QVERIFY(waitUntil([&] { return (eth = list->findChild<QWidget*>("row_ETH-USDT-SWAP")) && eth->isVisible(); }));
+    QTest::mouseClick(eth, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return opened.size() == 2; }));
+    QCOMPARE(opened[1].toMap().value("instId").toString(), QStringLiteral("ETH-USDT-SWAP"));
+    // A row without an instrument id opens the symbol's swap.
+    board::RowData bare;
+    bare.symbol = "WIF";
+    HomeMarketPage::_openDetail(bare);
+    QVERIFY(waitUntil([&] { return opened.size() == 3; }));
+    QCOMPARE(opened[2].toMap().value("instId").toString(), QStringLiteral("WIF-USDT-SWAP"));
+    Routes::registerScreen("MarketDetailPage", [](const QVariant&) -> QWidget* { return makePlaceholderPage("MarketDetailPage"); });
+  }
+
   // ---- the desktop shell with demo data -------------------------------------------
 
   void shellShots_data() {
