@@ -9,6 +9,9 @@
 #include "pages/account/legal_page.h"
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
+#include "pages/market/home_market_page.h"
+#include "pages/market/home_overview_page.h"
+#include "pages/market/home_terminal_page.h"
 
 namespace zr {
 
@@ -23,6 +26,9 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerHomeOverviewPage();
+  registerHomeMarketPage();
+  registerHomeTerminalPage();
 }
 
 }  // namespace zr

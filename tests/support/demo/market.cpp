@@ -471,10 +471,19 @@ QJsonObject demoOverviewAnswer(const QString& nameWithQuery) {
   }
   if (name == QLatin1String("funding/exchange-rates")) {
     const QString s = symbol.isEmpty() ? QStringLiteral("BTC") : symbol;
+    const QJsonArray usdt = fundingVenues(s, "|usdt");
+    const QJsonArray coin = fundingVenues(s, "|coin");
+    // The symbol's mean rate beside the venues, as a summary row carries it
+    // (the mean of all the rates is unchanged by it).
+    double sum = 0;
+    for (const QJsonArray* list : {&usdt, &coin})
+      for (const QJsonValue& v : *list) sum += v[QStringLiteral("funding_rate")].toDouble();
+    const double mean = sum / double(usdt.size() + coin.size());
     return {{QStringLiteral("data"),
              QJsonArray{QJsonObject{{QStringLiteral("symbol"), s},
-                                    {QStringLiteral("stablecoin_margin_list"), fundingVenues(s, "|usdt")},
-                                    {QStringLiteral("token_margin_list"), fundingVenues(s, "|coin")}}}}};
+                                    {QStringLiteral("funding_rate"), mean},
+                                    {QStringLiteral("stablecoin_margin_list"), usdt},
+                                    {QStringLiteral("token_margin_list"), coin}}}}};
   }
   if (name == QLatin1String("funding/history")) {
     Rng rng(QStringLiteral("funding-history|") + symbol);
