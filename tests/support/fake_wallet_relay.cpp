@@ -138,7 +138,11 @@ void FakeWalletRelay::onText(int connection, const QString& text) {
   const QString method = frame.value(str("method")).toString();
   QWebSocket* socket = _clients[connection].socket;
   if (method.isEmpty()) {  // an acknowledgement
-    if (frame.value(str("result")).toBool()) _awaitingAck.remove(id);
+    if (frame.value(str("result")).toBool()) {
+      const QPair<int, int> sent = _awaitingAck.take(id);
+      if (sent.second >= 0 && sent.second < _stored.size())
+        _stored[sent.second].ackedBy.insert(_clients[sent.first].clientId);
+    }
     return;
   }
   const QJsonObject params = frame.value(str("params")).toObject();
@@ -189,8 +193,8 @@ void FakeWalletRelay::store(const QString& topic, const QString& message, int ta
 void FakeWalletRelay::deliver(int connection, int storedIndex) {
   Client& c = _clients[connection];
   const Stored& s = _stored[storedIndex];
-  if (!c.socket || s.expiresAtMs < nowMs() || s.publisher == c.clientId ||
-      s.ackedBy.contains(c.clientId))
+  if (!c.socket || c.socket->state() != QAbstractSocket::ConnectedState ||
+      s.expiresAtMs < nowMs() || s.publisher == c.clientId || s.ackedBy.contains(c.clientId))
     return;
   for (int copy = 0; copy < (deliverTwice ? 2 : 1); ++copy) {
     const qint64 id = ++_nextFrameId;
@@ -205,13 +209,11 @@ void FakeWalletRelay::deliver(int connection, int storedIndex) {
                                                          {str("method"), str("irn_subscription")},
                                                          {str("params"), params}})));
   }
-  // A message goes to each client once.
-  _stored[storedIndex].ackedBy.insert(c.clientId);
 }
 
 void FakeWalletRelay::deliverRaw(const QString& topic, const QString& message) {
   for (int c = 0; c < _clients.size(); ++c) {
-    if (!_clients[c].socket) continue;
+    if (!_clients[c].socket || _clients[c].socket->state() != QAbstractSocket::ConnectedState) continue;
     const qint64 id = ++_nextFrameId;
     const QJsonObject data{{str("topic"), topic}, {str("message"), message},
                            {str("publishedAt"), nowMs()}, {str("tag"), 1108}};

@@ -61,8 +61,8 @@ void WalletService::_resetForTests() {
   g_creating.reset();
 }
 
-QCoro::Task<std::shared_ptr<WalletSignClient>> WalletService::_ensureClient() {
-  if (g_client) co_return g_client;
+QCoro::Task<WalletSignClient*> WalletService::_ensureClient() {
+  if (g_client) co_return g_client.get();
   std::shared_ptr<WalletReply> creating = g_creating;
   if (!creating) {
     creating = std::make_shared<WalletReply>();
@@ -77,10 +77,12 @@ QCoro::Task<std::shared_ptr<WalletSignClient>> WalletService::_ensureClient() {
         .add(str("icons"), QJsonArray());
     options.connectTimeoutMs = connectTimeoutMs;
     try {
-      std::shared_ptr<WalletSignClient> made = co_await WalletSignClient::create(options);
+      WalletSignClient* made = co_await WalletSignClient::create(options);
       if (g_creating == creating) {  // not reset meanwhile
-        g_client = made;
+        g_client.reset(made);
         g_creating.reset();
+      } else {
+        delete made;
       }
       creating->resolve(true);
     } catch (const WalletClientError& e) {
@@ -90,11 +92,11 @@ QCoro::Task<std::shared_ptr<WalletSignClient>> WalletService::_ensureClient() {
   }
   co_await WalletReply::wait(creating);
   if (!g_client) throw WalletClientError(str("wallet client unavailable"));
-  co_return g_client;
+  co_return g_client.get();
 }
 
 QCoro::Task<WalletService::Connection> WalletService::connect(QString network) {
-  const std::shared_ptr<WalletSignClient> c = co_await _ensureClient();
+  WalletSignClient* const c = co_await _ensureClient();
   const QJsonObject namespaces = _namespacesFor(network);
   const WalletSignClient::Connection made = co_await c->connect(namespaces);
   Connection out;
@@ -105,7 +107,7 @@ QCoro::Task<WalletService::Connection> WalletService::connect(QString network) {
 
 QCoro::Task<std::optional<QString>> WalletService::connectedAddress(QString network) {
   try {
-    const std::shared_ptr<WalletSignClient> c = co_await _ensureClient();
+    WalletSignClient* const c = co_await _ensureClient();
     for (const WalletSession& s : c->sessions()) {
       const QStringList accounts = _accountsFor(s, network);
       if (!accounts.isEmpty()) co_return accountAddress(accounts.first());

@@ -56,7 +56,7 @@ class WalletService {
   // The session that holds `from` in the network's namespace (EVM: any case;
   // TRON: exact). Throws WalletStateError(kNotConnected) when there is none.
   static WalletSession _sessionFor(const QString& network, const QString& from);
-  static QCoro::Task<std::shared_ptr<WalletSignClient>> _ensureClient();
+  static QCoro::Task<WalletSignClient*> _ensureClient();
 
   // The client, when one was made.
   static WalletSignClient* client();

@@ -24,7 +24,6 @@ namespace {
 
 constexpr qint64 kPairingLifetime = 300;             // an offered link, seconds
 constexpr qint64 kActivePairingLifetime = 30 * 86400;
-constexpr int kAckTimeoutMs = 10000;
 constexpr int kMaxBackoffMs = 30000;
 const QString kIdentityEntry = QStringLiteral("wallet.identity");
 
@@ -148,8 +147,10 @@ QString WalletSignClient::clientId() const {
   return wallet::didKeyOf(wallet::ed25519FromSeed(_identitySeed).publicKey);
 }
 
-QCoro::Task<std::shared_ptr<WalletSignClient>> WalletSignClient::create(Options options) {
-  std::shared_ptr<WalletSignClient> client(new WalletSignClient(std::move(options)));
+QCoro::Task<WalletSignClient*> WalletSignClient::create(Options options) {
+  // Results pass through co_await as plain pointers: g++ 12 may destroy a
+  // returned smart pointer twice.
+  std::unique_ptr<WalletSignClient> client(new WalletSignClient(std::move(options)));
   try {
     co_await client->_load();
   } catch (const WalletClientError&) {
@@ -163,7 +164,7 @@ QCoro::Task<std::shared_ptr<WalletSignClient>> WalletSignClient::create(Options 
   const auto got = co_await qCoro(client.get(), &WalletSignClient::relayAttemptFinished, limit);
   client->_attempting = false;
   if (!got.has_value() || !client->_ready) throw WalletClientError(str("relay unreachable"));
-  co_return client;
+  co_return client.release();
 }
 
 QCoro::Task<void> WalletSignClient::_load() {
@@ -606,7 +607,8 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
       _publish(topic, rpcText(id, str("wc_sessionDelete"), reason.toJson()),
                str("wc_sessionDelete"), false);
   _removeSession(topic);
-  co_await WalletReply::wait(ack, kAckTimeoutMs);
+  const int limit = ackTimeoutMs;
+  co_await WalletReply::wait(ack, limit);
 }
 
 }  // namespace zr

@@ -98,7 +98,8 @@ class WalletSignClient : public QObject {
   // Loads the identity and the stored records and opens the relay
   // connection. Throws WalletClientError when the relay cannot be reached or
   // refuses the client, or the secure store fails.
-  static QCoro::Task<std::shared_ptr<WalletSignClient>> create(Options options);
+  // The caller owns the client it gets.
+  static QCoro::Task<WalletSignClient*> create(Options options);
   ~WalletSignClient() override;
 
   struct Connection {
@@ -122,6 +123,8 @@ class WalletSignClient : public QObject {
   QCoro::Task<void> disconnect(QString topic, int code, QString message);
 
   bool isRelayConnected() const { return _ready; }
+  // How long disconnect waits for the relay's acknowledgement (tests shorten it).
+  static inline int ackTimeoutMs = 10000;
   QString recordsPath() const;
   QString clientId() const;  // the identity's did:key
 
