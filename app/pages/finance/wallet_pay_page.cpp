@@ -361,6 +361,7 @@ void WalletConnectPage::rebuild() {
     col->addWidget(_payCard());
   if (_error) col->addWidget(_errorBar(*_error));
   _column->insertWidget(0, _content);
+  if (isVisible()) _content->show();  // now, not on the next turn of the event loop
   emit rebuilt();
 }
 
