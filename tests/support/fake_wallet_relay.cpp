@@ -112,7 +112,11 @@ std::optional<QString> FakeWalletRelay::checkToken(const QUrl& url, QJsonObject*
     return str("expired");
   QUrl bare = url;
   bare.setQuery(QString());
-  if (claims->value(str("aud")).toString() != bare.toString()) return str("bad audience");
+  // Behind the fake back-end the socket may see its address differently:
+  // the audience must name this relay's path on this machine.
+  const QUrl aud(claims->value(str("aud")).toString());
+  if (aud.path() != bare.path() || (aud.host() != QLatin1String("127.0.0.1") && aud.host() != QLatin1String("localhost")))
+    return str("bad audience");
   return std::nullopt;
 }
 

@@ -145,6 +145,7 @@ WalletConnectPage::WalletConnectPage(const QVariant& argument, QWidget* parent) 
   QScrollArea* scroll = makeScrollList(QMargins(16, 16, 16, 24), &content);
   body->addWidget(scroll, 1);
   _column = content;
+  _column->addStretch(1);  // cards keep their own height
 
   _amount = new QLineEdit;
   _amount->setObjectName(QStringLiteral("amountField"));
@@ -498,9 +499,12 @@ QWidget* WalletConnectPage::_payCard() {
     auto* result = new QHBoxLayout;
     result->setSpacing(8);
     result->addWidget(new PayGlyph(QStringLiteral("check_circle"), 20, argb(ZrColors::up)), 0, Qt::AlignTop);
-    auto* status = new ZrLabel({}, ZrText::sans({.size = 13}));
+    // A transaction id in the result reads best in monospace ("0x" stays "0x").
+    const bool withId = _status != zr::tr(QStringLiteral("wc_pay_success"));
+    auto* status = new ZrLabel({}, withId ? ZrText::mono(12) : ZrText::sans({.size = 13}));
     status->setObjectName(QStringLiteral("statusText"));
     status->setWordWrap(true);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setPlainText(status, _status);
     result->addWidget(status, 1);
     col->addLayout(result);
