@@ -4,6 +4,7 @@
 // wallet-side updates and deletes, disconnecting, a restart over the same
 // storage, relay drops, and a relay that cannot be reached or refuses the
 // project id.
+#include "fake_backend.h"
 #include "fake_secure_store.h"
 #include "fake_wallet_relay.h"
 #include "services/finance/wallet_crypto.h"
@@ -414,6 +415,23 @@ class TestWalletService : public QObject {
     qputenv("ZR_WC_PROJECT_ID", relay->projectId.toUtf8());
     qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
     QVERIFY(await(WalletService::connect("erc20")).uri);
+  }
+
+  void relayBehindBackend() {
+    // The demo back-end serves the relay on its own port.
+    FakeBackend backend;
+    FakeWalletRelay attached;
+    attached.attach(backend);
+    QVERIFY(backend.start());
+    qputenv("ZR_WC_RELAY_URL", (backend.wsBaseUrl() + "/relay").toUtf8());
+    relay.reset();  // nothing else listens
+    attached.accounts = {"eip155:1:" + kEvmA};
+    const WalletService::Connection c = await(WalletService::connect("erc20"));
+    attached.pair(c.uri.value_or(QString()));
+    await(WalletReply::wait(c.approval, 5000));
+    QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
+    QCOMPARE(attached.refusedConnections(), 0);
+    WalletService::_resetForTests();
   }
 
   static QCoro::Task<void> firstUse(bool* done, bool connecting) {

@@ -410,9 +410,8 @@ void WalletSignClient::_handleMessage(const QString& topic, const QString& messa
 }
 
 void WalletSignClient::_handleResponse(const QString& topic, qint64 id, const QJsonObject& payload) {
-  if (_proposals.contains(id)) {
+  if (_proposals.contains(id) && _proposals.value(id).pairingTopic == topic) {
     const Proposal proposal = _proposals.take(id);
-    if (topic != proposal.pairingTopic) return;
     if (payload.contains(str("error")) || !payload.contains(str("result"))) {
       const QJsonObject e = payload.value(str("error")).toObject();
       proposal.approval->reject(e.value(str("message")).toString(str("rejected")),
