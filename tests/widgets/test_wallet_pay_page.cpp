@@ -399,8 +399,12 @@ class TestWalletPayPage : public QObject {
     page->amountField()->setText("250.00");
     host.screenshot("wallet_pay_connected_" + lang);
     scriptDeposit(QJsonObject{{"from", kEvm}}, "confirming");
-    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject{{"result", "0x9f1c2e7a5b3d4c6e8f0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6a"}}; };
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // answered below
     primary(page)->click();
+    QVERIFY(waitUntil([&] { return relay->requests().size() == 1; }));
+    host.screenshot("wallet_pay_paying_" + lang);
+    relay->answerRequest(relay->requests().first(),
+                         {{"result", "0x9f1c2e7a5b3d4c6e8f0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6a"}});
     QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
     host.screenshot("wallet_pay_done_" + lang);
   }

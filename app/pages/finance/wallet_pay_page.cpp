@@ -539,10 +539,10 @@ QWidget* WalletConnectPage::_payCard() {
       row->setSpacing(8);
       row->addStretch(1);
       row->addWidget(new ZrSpinner(16));
-      auto* status = new ZrLabel({}, secondary12());
-      status->setObjectName(QStringLiteral("statusText"));
-      setPlainText(status, _status);
-      row->addWidget(status);
+      auto* status = new ElidedText(_status, secondary12());
+      status->setObjectName(QStringLiteral("payingStatus"));
+      status->setMaximumWidth(QFontMetrics(status->font()).horizontalAdvance(_status) + 2);
+      row->addWidget(status, 1);
       row->addStretch(1);
       col->addLayout(row);
     }
