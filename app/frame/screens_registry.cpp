@@ -12,6 +12,7 @@
 #include "pages/market/home_market_page.h"
 #include "pages/market/home_overview_page.h"
 #include "pages/market/home_terminal_page.h"
+#include "pages/finance/wallet_pay_page.h"
 
 namespace zr {
 
@@ -29,6 +30,7 @@ void registerScreens() {
   registerHomeOverviewPage();
   registerHomeMarketPage();
   registerHomeTerminalPage();
+  registerWalletConnectPage();
 }
 
 }  // namespace zr

@@ -4,6 +4,7 @@
 namespace zr::test {
 
 class FakeBackend;
+class FakeWalletRelay;
 
 // Seeds the back-end with a demo account and data for every screen.
 void installDemoData(FakeBackend& backend);
@@ -11,5 +12,7 @@ void installDemoData(FakeBackend& backend);
 // One area each (demo/<area>.cpp).
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
+// The deposit calls of wallet payments and the relay's demo wallet.
+void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 
 }  // namespace zr::test
