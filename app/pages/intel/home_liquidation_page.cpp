@@ -379,7 +379,10 @@ void HomeLiquidationPage::rebuild() {
   QVBoxLayout* content = _list->contentLayout();
   while (QLayoutItem* item = content->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the tree at once, deleted on the next turn: the change may
+      // come from one of its own buttons.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
