@@ -10,6 +10,7 @@
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
 #include "pages/intel/home_liquidation_page.h"
+#include "pages/intel/home_whale_page.h"
 
 namespace zr {
 
@@ -25,6 +26,7 @@ void registerScreens() {
   registerDevicesPage();
   registerLanguagePage();
   registerLiquidationPage();
+  registerWhalePage();
 }
 
 }  // namespace zr
