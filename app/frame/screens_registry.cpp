@@ -13,6 +13,8 @@
 #include "pages/market/home_overview_page.h"
 #include "pages/market/home_terminal_page.h"
 #include "pages/finance/wallet_pay_page.h"
+#include "pages/intel/home_liquidation_page.h"
+#include "pages/intel/home_whale_page.h"
 
 namespace zr {
 
@@ -31,6 +33,8 @@ void registerScreens() {
   registerHomeMarketPage();
   registerHomeTerminalPage();
   registerWalletConnectPage();
+  registerLiquidationPage();
+  registerWhalePage();
 }
 
 }  // namespace zr

@@ -522,11 +522,17 @@ QJsonObject demoOverviewAnswer(const QString& nameWithQuery) {
     for (int i = 0; i < 8; ++i) {
       QString address = QStringLiteral("0x");
       for (int d = 0; d < 40; ++d) address += QLatin1Char("0123456789abcdef"[int(rng.uniform() * 16)]);
+      const double usd = std::round(rng.between(1.2e6, 4.5e7));
+      const int action = 1 + int(rng.uniform() * 2);
+      // The overview card's keys and, beside them, the tracker's.
       alerts.append(QJsonObject{{QStringLiteral("user"), address},
                                 {QStringLiteral("symbol"), QLatin1String(symbols[i])},
-                                {QStringLiteral("position_value_usd"), std::round(rng.between(1.2e6, 4.5e7))},
-                                {QStringLiteral("position_action"), 1 + int(rng.uniform() * 2)},
-                                {QStringLiteral("create_time"), double(now - i * 540 - 60)}});
+                                {QStringLiteral("position_value_usd"), usd},
+                                {QStringLiteral("position_action"), action},
+                                {QStringLiteral("create_time"), double(now - i * 540 - 60)},
+                                {QStringLiteral("positionValue"), usd},
+                                {QStringLiteral("side"), action == 1 ? QStringLiteral("long") : QStringLiteral("short")},
+                                {QStringLiteral("time"), double(now - i * 540 - 60)}});
     }
     return {{QStringLiteral("alerts"), alerts}};
   }
