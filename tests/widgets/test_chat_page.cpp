@@ -342,6 +342,7 @@ class TestChatPage : public QObject {
       QCOMPARE(sheet->findChild<QPushButton*>("action_delete")->accessibleName(),
                zr::tr("chat_delete_conversation"));
       QVERIFY(sheet->findChild<ChatGlyph*>("glyph_pin"));
+      QTest::qWait(BottomSheet::kAnimationMs + 50);
       host.screenshot("chat_page_actions");
       sheet->finish();
       QTest::qWait(BottomSheet::kAnimationMs + 50);
