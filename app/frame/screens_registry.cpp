@@ -15,6 +15,8 @@
 #include "pages/finance/wallet_pay_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
+#include "pages/chat/blocked_users_page.h"
+#include "pages/chat/chat_page.h"
 
 namespace zr {
 
@@ -35,6 +37,8 @@ void registerScreens() {
   registerWalletConnectPage();
   registerLiquidationPage();
   registerWhalePage();
+  registerChatPage();
+  registerBlockedUsersPage();
 }
 
 }  // namespace zr

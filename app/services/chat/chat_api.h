@@ -4,19 +4,18 @@
 #pragma once
 
 #include "core/int_notifier.h"
+#include "services/chat/chat_models.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
-namespace zr {
+#include <optional>
 
-// Lenient whole number: an integer as is, a real number truncated towards
-// zero, anything else turned into text and parsed as a decimal whole number;
-// failing that (or null), 0.
-qint64 _asInt(const QJsonValue& value);
+namespace zr {
 
 struct FriendRequest {
   qint64 id = 0;
@@ -47,8 +46,54 @@ class ChatApi {
   // incoming requests. Failures reach the caller and leave the count alone.
   static QCoro::Task<FriendRequests> friendRequests();
 
+  // Reads and actions of the chat screens. Failures (ApiException, network,
+  // time-out) reach the caller unless said otherwise.
+  // The conversations in the server's order; sets unreadCount to their sum.
+  static QCoro::Task<QList<Conversation>> conversations();
+  // Conversations waiting for the user's acceptance.
+  static QCoro::Task<QList<Conversation>> messageRequests();
+  static constexpr int kPageSize = 50;
+  // The newest page, or the page before `beforeId`, in the server's order.
+  static QCoro::Task<QList<ChatMessage>> messages(qint64 conversationId,
+                                                  std::optional<qint64> beforeId = std::nullopt);
+  static QCoro::Task<QJsonObject> markRead(qint64 conversationId, qint64 messageId);
+  // The other party's read mark, none when the answer has none.
+  static QCoro::Task<std::optional<qint64>> peerReadState(qint64 conversationId);
+  // Deletes a direct conversation, or leaves a group.
+  static QCoro::Task<QJsonObject> deleteConversation(qint64 conversationId);
+  // The answer's "muted" / "pinned" is the new state.
+  static QCoro::Task<QJsonObject> toggleMute(qint64 conversationId);
+  static QCoro::Task<QJsonObject> togglePin(qint64 conversationId);
+  static QCoro::Task<QList<GroupMember>> members(qint64 conversationId);
+  // The request objects as received.
+  static QCoro::Task<QJsonArray> joinRequests(qint64 conversationId);
+  static QCoro::Task<QList<ChatUser>> friends();
+  // The ids in "online_ids"; never fails (any error gives the empty set).
+  static QCoro::Task<QSet<qint64>> friendsOnline();
+  // Strict: one bad item fails the whole list (DecodeException).
+  static QCoro::Task<QList<BlockedUser>> blockedUsers();
+  static QCoro::Task<QJsonObject> unblockUser(qint64 userId);
+
+  // Sums the conversations' unread counts into unreadCount.
+  static void _syncUnread(const QList<Conversation>& list);
+  // "/api/chat/conversations/<id>".
+  static QString _conversationPath(qint64 conversationId);
+
   // The session token, empty while logged out.
   static QString _token();
+};
+
+// The call records and the missed-call count (ChatApi::missedCalls).
+class CallApi {
+ public:
+  // The latest 50 calls in the server's order; an item that is not an
+  // object, or whose "peer" is not an object, fails the whole read.
+  static QCoro::Task<QList<CallRecord>> calls();
+  // Marks the calls seen and sets missedCalls to 0; never fails.
+  static QCoro::Task<void> markCallsSeen();
+  // Reads the count of unseen missed calls into missedCalls and gives it;
+  // on any failure the counter stays and its value is given.
+  static QCoro::Task<int> callsUnread();
 };
 
 }  // namespace zr

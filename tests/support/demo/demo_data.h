@@ -14,5 +14,6 @@ void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
+void installDemoChat(FakeBackend& backend);
 
 }  // namespace zr::test

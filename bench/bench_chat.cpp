@@ -1,0 +1,123 @@
+// Messenger hot paths on this machine: opening a conversation with 500
+// cached messages (cache read, parsing, newest-first sort; target under
+// 8 ms so the history is in the first frame), one live message into a full
+// cached conversation (cache write and list insert; under 5 ms), and a live
+// "message" event applied to a list of 300 conversations (under 1 ms).
+#include "pages/chat/chat_page.h"
+#include "services/chat/chat_db.h"
+#include "services/chat/chat_models.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace zr;
+
+namespace {
+
+constexpr qint64 kConversation = 42;
+
+QJsonObject message(qint64 id) {
+  return QJsonObject{{"id", id},
+                     {"sender", QJsonObject{{"id", id % 2 ? 7 : 8}, {"username", "trader"},
+                                            {"nickname", "Night Desk"}}},
+                     {"content", QStringLiteral("BTC holding the range, watching %1 for a break").arg(60000 + id)},
+                     {"msg_type", "text"},
+                     {"created_at", "2025-06-01T12:34:56.000Z"},
+                     {"reactions", QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 2}, {"mine", false}}}}};
+}
+
+void runTask(QCoro::Task<void> task) {
+  QEventLoop loop;
+  bool done = false;
+  auto runner = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
+    co_await std::move(t);
+    done = true;
+    loop.quit();
+  }(std::move(task));
+  if (!done) loop.exec();
+}
+
+void fillCache() {
+  QList<QJsonObject> all;
+  for (qint64 id = 1; id <= ChatDb::kMaxPerConversation; ++id) all << message(id);
+  ChatDb::saveMessages(kConversation, all, ChatDb::epoch());
+}
+
+void BM_OpenCachedConversation500(benchmark::State& state) {
+  fillCache();
+  for (auto _ : state) {
+    const QList<QJsonObject> cached = ChatDb::messagesFor(kConversation);
+    QList<ChatMessage> list;
+    list.reserve(cached.size());
+    for (const QJsonObject& m : cached) list << ChatMessage::fromJson(m);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ChatMessage& a, const ChatMessage& b) { return a.id > b.id; });
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_OpenCachedConversation500)->Unit(benchmark::kMillisecond);
+
+void BM_LiveMessageIntoFullConversation(benchmark::State& state) {
+  fillCache();
+  QList<ChatMessage> shown;
+  for (qint64 id = ChatDb::kMaxPerConversation; id >= 1; --id) shown << ChatMessage::fromJson(message(id));
+  qint64 next = ChatDb::kMaxPerConversation + 1;
+  for (auto _ : state) {
+    const QJsonObject event{{"type", "message"}, {"conversation_id", kConversation}, {"message", message(next++)}};
+    const ChatMessage m = ChatMessage::fromJson(event.value("message").toObject());
+    bool known = false;
+    for (const ChatMessage& s : std::as_const(shown))
+      if (s.id == m.id) known = true;
+    if (!known) shown.prepend(m);
+    ChatDb::saveMessage(kConversation, m.toMap(), ChatDb::epoch());
+    benchmark::DoNotOptimize(shown);
+  }
+}
+BENCHMARK(BM_LiveMessageIntoFullConversation)->Unit(benchmark::kMillisecond);
+
+void BM_MessageEventOn300Conversations(benchmark::State& state) {
+  QList<Conversation> base;
+  for (int i = 0; i < 300; ++i)
+    base << Conversation::fromJson(QJsonObject{
+        {"id", i + 1},
+        {"type", i % 5 ? "direct" : "group"},
+        {"name", QStringLiteral("Chat %1").arg(i)},
+        {"unread_count", i % 3},
+        {"other_user", QJsonObject{{"id", 100 + i}, {"username", "u"}}},
+        {"last_message", QJsonObject{{"id", 1000 + i}, {"content", "hello"}, {"created_at", "2025-06-01 12:00:00"}}}});
+  const QJsonValue payload = message(5000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QList<Conversation> list = base;
+    state.ResumeTiming();
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i)
+      if (list[i].id == 200) index = i;
+    ChatPage::_moveToFront(list, index, payload, qint64(7));
+    qint64 sum = 0;
+    for (const Conversation& c : std::as_const(list)) sum += c.unreadCount;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_MessageEventOn300Conversations)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  qputenv("ZR_DATA_DIR", dir.path().toUtf8());
+  QApplication app(argc, argv);
+  runTask(ChatDb::init());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,110 @@
+// Demo data of the messenger: a second demo account (demo2 / demo1234, a
+// friend of demo), a few contacts and conversations, a group, a blocked user,
+// call records, and a contact who writes every half minute so the list
+// reorders and the badge moves while the app runs.
+#include "demo/demo_data.h"
+
+#include "fake_backend.h"
+#include "fake_messenger.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+namespace zr::test {
+
+namespace {
+
+const QString kDemoToken = QStringLiteral("demo-session-token");
+const QString kDemo2Token = QStringLiteral("demo2-session-token");
+constexpr qint64 kDemo = 1001;
+constexpr qint64 kDemo2 = 1002;
+
+}  // namespace
+
+void installDemoChat(FakeBackend& backend) {
+  auto* m = new FakeMessenger(&backend);
+  m->addUser(kDemo, QStringLiteral("demo"), QStringLiteral("Demo Trader"), kDemoToken);
+  m->addUser(kDemo2, QStringLiteral("demo2"), QStringLiteral("Second Desk"), kDemo2Token);
+  m->addUser(2001, QStringLiteral("luna"), QStringLiteral("Luna Chen"));
+  m->addUser(2002, QStringLiteral("max_ortiz"), QStringLiteral("Max Ortiz"));
+  m->addUser(2003, QStringLiteral("satoshi_fan"), QString());
+  m->addUser(2004, QStringLiteral("spam_bot"), QStringLiteral("Free Airdrop"));
+  m->addUser(31, QStringLiteral("whale_watcher"), QString());
+  for (qint64 f : {kDemo2, qint64(2001), qint64(2002), qint64(2003)}) m->makeFriends(kDemo, f);
+  m->makeFriends(kDemo2, 2001);
+  m->setOnline(kDemo2, true);
+  m->setOnline(2001, true);
+  m->addFriendRequest(31, kDemo);
+  m->block(kDemo, 2004);
+
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const qint64 withDemo2 = m->createDirect(kDemo, kDemo2);
+  const qint64 withLuna = m->createDirect(kDemo, 2001);
+  const qint64 withMax = m->createDirect(kDemo, 2002);
+  const qint64 desk = m->createGroup(QStringLiteral("BTC Night Desk"), kDemo, {kDemo2, 2001, 2002, 2003});
+  m->setRole(desk, 2001, QStringLiteral("admin"));
+  m->addJoinRequest(desk, 31);
+
+  m->seedMessage(withMax, 2002, QStringLiteral("Did you see the funding flip on ETH?"), now.addDays(-2));
+  m->seedMessage(withMax, kDemo, QStringLiteral("Yes, shorts are paying again."), now.addDays(-2).addSecs(60));
+  const QStringList deskLines{QStringLiteral("Asia open looks heavy."), QStringLiteral("Watching 64k support."),
+                              QStringLiteral("Whale moved 2,000 BTC to an exchange."),
+                              QStringLiteral("Funding is neutral, OI climbing.")};
+  qint64 who[] = {2001, kDemo2, 2002, 2003};
+  for (int i = 0; i < 60; ++i)
+    m->seedMessage(desk, who[i % 4], deskLines[i % deskLines.size()], now.addSecs(-7200 + i * 90));
+  m->seedMessage(withDemo2, kDemo2, QStringLiteral("Ping me when the CPI print is out."), now.addSecs(-3600));
+  m->seedMessage(withDemo2, kDemo, QStringLiteral("Will do."), now.addSecs(-3500));
+  m->setReadMark(withDemo2, kDemo2, m->messages(withDemo2).first().value("id").toInteger());
+  for (int i = 0; i < 3; ++i)
+    m->seedMessage(withLuna, 2001, QStringLiteral("Morning! Levels for today: %1").arg(63800 + i * 150),
+                   now.addSecs(-900 + i * 60));
+  m->setReadMark(withLuna, kDemo, 0);
+  m->setReadMark(desk, kDemo, m->messages(desk).at(5).value("id").toInteger());
+
+  m->addCall(kDemo, 2001, QStringLiteral("in"), QStringLiteral("missed"), 0, now.addSecs(-5400));
+  m->addCall(kDemo, kDemo2, QStringLiteral("out"), QStringLiteral("answered"), 184, now.addSecs(-4000));
+  m->addCall(kDemo, 2002, QStringLiteral("in"), QStringLiteral("rejected"), 0, now.addSecs(-600));
+  m->addCall(kDemo2, kDemo, QStringLiteral("in"), QStringLiteral("answered"), 184, now.addSecs(-4000));
+
+  m->attach(backend);
+
+  // The second account's session (the first one's comes with the account data).
+  auto demoUser = [m](qint64 id) { return m->userJson(id); };
+  backend.on("POST", "/api/auth/login", [demoUser](const RecordedRequest& r) {
+    const QJsonObject body = r.json().toObject();
+    const QString name = body.value("username").toString();
+    if (body.value("password").toString() == QLatin1String("demo1234")) {
+      if (name == QLatin1String("demo"))
+        return Answer::json(QJsonObject{{"token", kDemoToken}, {"user", demoUser(kDemo)}});
+      if (name == QLatin1String("demo2"))
+        return Answer::json(QJsonObject{{"token", kDemo2Token}, {"user", demoUser(kDemo2)}});
+    }
+    return Answer::json(QJsonObject{{"error", "invalid_credentials"}, {"message", "用户名或密码错误"}}, 401);
+  });
+  backend.on("GET", "/api/auth/me", [m](const RecordedRequest& r) {
+    const QByteArray auth = r.header("Authorization");
+    const FakeMessenger::User* u =
+        auth.startsWith("Bearer ") ? m->userByToken(QString::fromUtf8(auth.mid(7))) : nullptr;
+    if (!u) return Answer::json(QJsonObject{{"error", "unauthorized"}, {"message", "Please log in again"}}, 401);
+    return Answer::json(m->userJson(u->id));
+  });
+
+  // Luna writes every half minute.
+  auto* chatter = new QTimer(m);
+  auto line = std::make_shared<int>(0);
+  QObject::connect(chatter, &QTimer::timeout, m, [m, withLuna, line] {
+    static const QStringList lines{QStringLiteral("BTC just tagged the range high."),
+                                   QStringLiteral("Funding turning positive."),
+                                   QStringLiteral("Big bid wall at 63.5k."),
+                                   QStringLiteral("Anyone watching the SOL unlock?")};
+    m->postMessage(withLuna, 2001, lines[(*line)++ % lines.size()]);
+  });
+  chatter->start(30000);
+}
+
+}  // namespace zr::test

@@ -1,0 +1,159 @@
+// A stateful stand-in for the back-end's messenger, served by a FakeBackend:
+// users with session tokens, direct and group conversations, messages paged
+// by "before_id", read marks, pins, mutes, delete or leave, friends and
+// friend requests, online ids, members and roles, join requests, blocks and
+// call records. It answers every request below "/api/chat/" (an exact script
+// on the FakeBackend still wins, so a test can make one request fail) and
+// serves the event sockets at "/api/chat/ws", routing events to each user's
+// sockets by the token in the address.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QWebSocket;
+
+namespace zr::test {
+
+class FakeBackend;
+struct RecordedRequest;
+struct Answer;
+
+class FakeMessenger : public QObject {
+  Q_OBJECT
+
+ public:
+  struct User {
+    qint64 id = 0;
+    QString username;
+    QString nickname;
+    QString token;
+    QString avatarUrl;
+  };
+
+  explicit FakeMessenger(QObject* parent = nullptr);
+  ~FakeMessenger() override;
+
+  // Serves the back-end's "/api/chat/" requests and event sockets.
+  void attach(FakeBackend& backend);
+  // Every answer waits this long (a load still running while a test acts).
+  int answerDelayMs = 0;
+
+  // People. A user without a token can't log in but can take part.
+  void addUser(qint64 id, const QString& username, const QString& nickname = {},
+               const QString& token = {});
+  const User* user(qint64 id) const;
+  const User* userByToken(const QString& token) const;
+  void makeFriends(qint64 a, qint64 b);
+  void addFriendRequest(qint64 from, qint64 to);
+  void setOnline(qint64 id, bool online);
+  void block(qint64 blocker, qint64 blocked);
+  // The user's id in the login answer's shape ("user" object).
+  QJsonObject userJson(qint64 id) const;
+
+  // Conversations; ids count up from 1.
+  qint64 createDirect(qint64 a, qint64 b);
+  qint64 createGroup(const QString& name, qint64 ownerId, const QList<qint64>& members);
+  void setRole(qint64 conversationId, qint64 userId, const QString& role);
+  void addJoinRequest(qint64 conversationId, qint64 userId);
+  // Offers a conversation to a user as a message request (not listed).
+  void addMessageRequest(qint64 userId, qint64 conversationId);
+  bool hasConversation(qint64 conversationId) const;
+  QList<qint64> membersOf(qint64 conversationId) const;
+
+  // Stores a message and sends the "message" event to every member's
+  // sockets (the sender's own too: other devices see it). Returns it.
+  QJsonObject postMessage(qint64 conversationId, qint64 senderId, const QString& content,
+                          const QString& msgType = QStringLiteral("text"),
+                          const QString& fileUrl = {});
+  // Stores a message without any event, at a given time (seeding).
+  QJsonObject seedMessage(qint64 conversationId, qint64 senderId, const QString& content,
+                          const QDateTime& createdAt, const QString& msgType = QStringLiteral("text"),
+                          const QString& fileUrl = {});
+  int messageCount(qint64 conversationId) const;
+  // Newest first, as the back-end lists them.
+  QList<QJsonObject> messages(qint64 conversationId) const;
+  void setReadMark(qint64 conversationId, qint64 userId, qint64 messageId);
+  qint64 readMark(qint64 conversationId, qint64 userId) const;
+  // Unread messages of a user in a conversation (others' messages above its mark).
+  int unreadFor(qint64 conversationId, qint64 userId) const;
+  bool pinned(qint64 conversationId, qint64 userId) const;
+  bool muted(qint64 conversationId, qint64 userId) const;
+  // Removes a member from a group and tells the remaining members and the
+  // removed one ("member_removed").
+  void removeMember(qint64 conversationId, qint64 userId);
+  void addMember(qint64 conversationId, qint64 userId);
+
+  // Call records, newest first; a missed received call stays unseen until
+  // the user marks the calls seen.
+  void addCall(qint64 userId, qint64 peerId, const QString& direction, const QString& status,
+               int durationSec, const QDateTime& at);
+  int unseenMissedCalls(qint64 userId) const;
+
+  // Sends an event to every open event socket of a user.
+  void pushTo(qint64 userId, const QJsonObject& event);
+  int openSockets(qint64 userId) const;
+
+ signals:
+  void socketOpened(qint64 userId);
+
+ private:
+  struct Member {
+    qint64 userId = 0;
+    QString role = QStringLiteral("member");
+  };
+  struct Conv {
+    qint64 id = 0;
+    QString type;
+    QString name;
+    qint64 ownerId = 0;
+    QList<Member> members;
+    QList<QJsonObject> messages;  // oldest first
+    QHash<qint64, qint64> readMarks;
+    QSet<qint64> pinnedBy, mutedBy, hiddenFor;
+    QList<qint64> joinRequests;
+  };
+  struct Call {
+    qint64 peerId;
+    QString direction, status;
+    int durationSec;
+    QDateTime at;
+    bool seen;
+    qint64 id;
+  };
+
+  Answer handle(const RecordedRequest& request);
+  Answer handleConversation(const User& me, const RecordedRequest& request,
+                            const QStringList& parts);
+  QJsonObject conversationJson(const Conv& c, qint64 me) const;
+  QJsonObject chatUserJson(qint64 id, qint64 me) const;
+  QJsonObject messageJson(qint64 id, const Conv& c, qint64 senderId, const QString& content,
+                          const QString& type, const QString& fileUrl, const QDateTime& at);
+  Conv* conv(qint64 id);
+  const Conv* conv(qint64 id) const;
+  const Member* memberOf(const Conv& c, qint64 userId) const;
+  void adopt(QWebSocket* socket, const QString& token);
+
+  QHash<qint64, User> _users;
+  QList<qint64> _userOrder;
+  QSet<QPair<qint64, qint64>> _friends;    // (smaller, larger)
+  QList<QPair<qint64, qint64>> _requests;  // (from, to)
+  QSet<qint64> _online;
+  QHash<qint64, QList<qint64>> _blocks;
+  QHash<qint64, QList<qint64>> _messageRequests;
+  QList<Conv> _convs;
+  QHash<qint64, QList<Call>> _calls;
+  QHash<qint64, QList<QPointer<QWebSocket>>> _sockets;
+  qint64 _nextConv = 1;
+  qint64 _nextMessage = 1;
+  qint64 _nextCall = 1;
+};
+
+}  // namespace zr::test

@@ -1,0 +1,274 @@
+// A conversation against the fake messenger: the cache-then-network union,
+// the read mark, paging near the top while the view holds still, the cache
+// without a network, a logout during a load, and live messages, recalls,
+// reactions and read marks from the event socket.
+#include "fake_messenger.h"
+#include "pages/chat/chat_conversation_page.h"
+#include "screen_host.h"
+#include "services/chat/chat_api.h"
+#include "services/chat/chat_db.h"
+#include "services/chat/chat_ws.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+namespace {
+
+constexpr qint64 kMe = 7;
+constexpr qint64 kPeer = 8;
+const QString kToken = QStringLiteral("tok-conv-me");
+
+QString refusingBaseUrl() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+QList<qint64> ids(const QList<ChatMessage>& list) {
+  QList<qint64> out;
+  for (const ChatMessage& m : list) out << m.id;
+  return out;
+}
+
+}  // namespace
+
+class TestChatConversationPage : public QObject {
+  Q_OBJECT
+
+  FakeBackend server;
+  FakeSecureStore secure;
+  std::unique_ptr<TempDataDir> data;
+  std::unique_ptr<FakeMessenger> messenger;
+  qint64 conv = 0;
+  QList<qint64> messageIds;  // oldest first
+
+  // A direct conversation with `count` messages, alternating senders.
+  void seed(int count) {
+    messenger = std::make_unique<FakeMessenger>();
+    messenger->addUser(kMe, "me", "Me", kToken);
+    messenger->addUser(kPeer, "ann", "Ann");
+    conv = messenger->createDirect(kMe, kPeer);
+    messageIds.clear();
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (int i = 0; i < count; ++i) {
+      const QJsonObject m = messenger->seedMessage(conv, i % 3 == 0 ? kMe : kPeer,
+                                                   QStringLiteral("message %1").arg(i + 1), t0.addSecs(i * 30));
+      messageIds << m.value("id").toInteger();
+    }
+    messenger->attach(server);
+  }
+  void cacheOldest(int count) {
+    const QList<QJsonObject> newestFirst = messenger->messages(conv);
+    QList<QJsonObject> oldest;
+    for (int i = 0; i < count; ++i) oldest << newestFirst[newestFirst.size() - 1 - i];
+    ChatDb::saveMessages(conv, oldest, ChatDb::epoch());
+  }
+  Conversation conversation() const {
+    Conversation c;
+    c.id = conv;
+    c.otherUser = ChatUser{kPeer, "ann", QString("Ann"), std::nullopt, "friend"};
+    return c;
+  }
+  QList<qint64> newestFirst(int count) const {
+    QList<qint64> out;
+    for (int i = 0; i < count; ++i) out << messageIds[messageIds.size() - 1 - i];
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    data = std::make_unique<TempDataDir>();
+    secure.install();
+    QVERIFY(server.start());
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(logIn(server, kToken, kMe, "me"));
+    await(ChatDb::init());
+  }
+  void init() {
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    if (!AuthStore::instance().isLoggedIn()) QVERIFY(logIn(server, kToken, kMe, "me"));
+    server.reset();
+    server.on("POST", "/api/auth/logout", Answer::json(QJsonObject{}));
+  }
+  void cleanup() {
+    ChatWs::instance().disconnect();
+    await(ChatDb::clearAll());
+    messenger.reset();
+  }
+
+  // 70 cached, the server's newest 50 overlapping 20 of them: 100 once,
+  // newest first, and the newest is marked read.
+  void cacheThenNetworkUnion() {
+    seed(100);
+    cacheOldest(70);
+    messenger->answerDelayMs = 100;
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    // The cache is shown before the network answers.
+    QCOMPARE(page->messages().size(), 70);
+    QVERIFY(!page->loading());
+    QVERIFY(waitUntil([&] { return page->messages().size() == 100; }));
+    QCOMPARE(ids(page->messages()), newestFirst(100));
+    QVERIFY(page->hasMore());  // a full page of 50
+    const QString readPath = QStringLiteral("/api/chat/conversations/%1/read").arg(conv);
+    QVERIFY(waitUntil([&] { return !server.requests("POST", readPath).isEmpty(); }));
+    QCOMPARE(server.requests("POST", readPath).first().json().toObject().value("message_id").toInteger(),
+             messageIds.last());
+    QCOMPARE(ChatDb::messagesFor(conv).size(), 100);
+    QVERIFY(waitUntil([&] { return page->peerReadId() > 0; }));
+    host.screenshot("chat_conversation");
+  }
+
+  // Within 80 px of the top one page is asked, before the oldest shown, once
+  // at a time; the message in view stays where it was.
+  void pagingHoldsTheView() {
+    seed(130);
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return page->messages().size() == 50; }));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 400 && bar->value() == bar->maximum(); }));
+    server.clearRequests();
+    messenger->answerDelayMs = 150;
+    bar->setValue(81);
+    QTest::qWait(30);
+    QVERIFY(server.requests("GET", QStringLiteral("/api/chat/conversations/%1/messages").arg(conv)).isEmpty());
+    const qint64 oldestShown = page->messages().last().id;
+    QWidget* inView = page->bubbleOf(oldestShown);
+    QVERIFY(inView);
+    bar->setValue(80);
+    const int yBefore = inView->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    QVERIFY(page->loadingMore());
+    bar->setValue(79);  // still near the top while the page loads: no second request
+    bar->setValue(80);
+    QSignalSpy settled(page, &ChatConversationPage::scrollSettled);
+    QVERIFY(waitUntil([&] { return !page->loadingMore(); }));
+    QVERIFY(settled.wait(2000) || settled.size() > 0);
+    const auto asked = server.requests("GET", QStringLiteral("/api/chat/conversations/%1/messages").arg(conv));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].path, QStringLiteral("/api/chat/conversations/%1/messages?limit=50&before_id=%2")
+                                .arg(conv)
+                                .arg(oldestShown)
+                                .toUtf8());
+    QCOMPARE(page->messages().size(), 100);
+    QCOMPARE(ids(page->messages()), newestFirst(100));
+    QCOMPARE(page->bubbleOf(oldestShown), inView);  // the same bubble, not rebuilt
+    // The scroll moved by exactly the height added above it.
+    const int yAfter = inView->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    QCOMPARE(yAfter, yBefore);
+    // The last page (30 left) turns paging off.
+    messenger->answerDelayMs = 0;
+    bar->setValue(0);
+    QVERIFY(waitUntil([&] { return page->messages().size() == 130 && !page->loadingMore(); }));
+    QVERIFY(!page->hasMore());
+  }
+
+  void withoutNetwork_data() {
+    QTest::addColumn<int>("cached");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("cached history, no error") << 12 << false;
+    QTest::newRow("nothing cached, error") << 0 << true;
+  }
+  void withoutNetwork() {
+    QFETCH(int, cached);
+    QFETCH(bool, failed);
+    seed(20);
+    if (cached) cacheOldest(cached);
+    qputenv("ZR_BACKEND_URL", refusingBaseUrl().toUtf8());  // connections refused
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return !page->loading(); }));
+    QTest::qWait(100);
+    QCOMPARE(page->loadFailed(), failed);
+    QCOMPARE(int(page->messages().size()), cached);
+    QCOMPARE(page->findChild<QWidget*>("failure")->isVisible(), failed);
+    if (failed) host.screenshot("chat_conversation_failed");
+  }
+
+  // A load that outlives a logout never writes to the cache.
+  void logoutDuringLoad() {
+    seed(10);
+    messenger->answerDelayMs = 300;
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QTest::qWait(50);
+    await(AuthStore::instance().logout());
+    QVERIFY(waitUntil([&] { return !page->loading(); }, 3000));
+    QTest::qWait(50);
+    QVERIFY(ChatDb::messagesFor(conv).isEmpty());
+  }
+
+  void liveEvents() {
+    seed(5);
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return page->messages().size() == 5; }));
+    QVERIFY(waitUntil([&] { return messenger->openSockets(kMe) > 0; }));
+    // A new message shows once, even when delivered twice, and goes to the cache.
+    const QJsonObject m = messenger->postMessage(conv, kPeer, "live");
+    const qint64 id = m.value("id").toInteger();
+    QVERIFY(waitUntil([&] { return page->messages().first().id == id; }));
+    messenger->pushTo(kMe, QJsonObject{{"type", "message"}, {"conversation_id", conv}, {"message", m}});
+    QTest::qWait(80);
+    QCOMPARE(page->messages().size(), 6);
+    QVERIFY(waitUntil([&] { return ChatDb::messagesFor(conv).size() == 6; }));
+    QVERIFY(waitUntil([&] { return messenger->readMark(conv, kMe) == id; }));
+    // Reactions replace the list of the message.
+    messenger->pushTo(kMe, QJsonObject{{"type", "reaction"}, {"conversation_id", conv}, {"message_id", id},
+                                        {"reactions", QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 2}}}}});
+    QVERIFY(waitUntil([&] { return !page->messages().first().reactions.isEmpty(); }));
+    QCOMPARE(page->messages().first().reactions[0].count, 2);
+    // A recall for another conversation changes nothing; this one removes it.
+    messenger->pushTo(kMe, QJsonObject{{"type", "message_recalled"}, {"conversation_id", conv + 1},
+                                        {"message_id", id}});
+    messenger->pushTo(kMe, QJsonObject{{"type", "message_recalled"}, {"conversation_id", conv},
+                                        {"message_id", QString::number(id)}});
+    QTest::qWait(80);
+    QCOMPARE(page->messages().first().id, id);
+    messenger->pushTo(kMe, QJsonObject{{"type", "message_recalled"}, {"conversation_id", conv}, {"message_id", id}});
+    QVERIFY(waitUntil([&] { return page->messages().first().id != id; }));
+    QCOMPARE(ChatDb::messagesFor(conv).size(), 5);
+    // The peer's read mark only moves forward.
+    messenger->pushTo(kMe, QJsonObject{{"type", "read"}, {"conversation_id", conv}, {"message_id", 500}});
+    QVERIFY(waitUntil([&] { return page->peerReadId() == 500; }));
+    messenger->pushTo(kMe, QJsonObject{{"type", "read"}, {"conversation_id", conv}, {"message_id", 3}});
+    messenger->pushTo(kMe, QJsonObject{{"type", "message"}, {"conversation_id", conv},
+                                        {"message", QJsonObject{{"content", "no id"}}}});
+    QTest::qWait(80);
+    QCOMPARE(page->peerReadId(), 500);
+    QCOMPARE(page->messages().size(), 5);
+  }
+
+  // A live message scrolls to the end only when the view was near it.
+  void nearBottom() {
+    seed(60);
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return page->messages().size() == 50; }));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 600 && bar->value() == bar->maximum(); }));
+    bar->setValue(bar->maximum() - 239);
+    QVERIFY(page->_nearBottom());
+    bar->setValue(bar->maximum() - 240);
+    QVERIFY(!page->_nearBottom());
+    const int held = bar->value();
+    page->_onWsEvent(QJsonObject{{"type", "message"}, {"conversation_id", conv},
+                                 {"message", QJsonObject{{"id", 99001}, {"content", "far"}}}});
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), held);
+    bar->setValue(bar->maximum() - 100);
+    page->_onWsEvent(QJsonObject{{"type", "message"}, {"conversation_id", conv},
+                                 {"message", QJsonObject{{"id", 99002}, {"content", "near"}}}});
+    QVERIFY(waitUntil([&] { return bar->value() == bar->maximum(); }));
+  }
+};
+
+QTEST_MAIN(TestChatConversationPage)
+#include "test_chat_conversation_page.moc"
