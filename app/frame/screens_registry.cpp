@@ -9,6 +9,8 @@
 #include "pages/account/legal_page.h"
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
+#include "pages/market/market_detail_page.h"
+#include "pages/market/price_alerts_page.h"
 
 namespace zr {
 
@@ -23,6 +25,8 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerMarketDetailPage();
+  registerPriceAlertsPage();
 }
 
 }  // namespace zr
