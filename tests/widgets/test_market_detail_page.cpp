@@ -763,6 +763,7 @@ class TestMarketDetailPage : public QObject {
   // ---- screenshots --------------------------------------------------------------------------------
 
   void screenshots() {
+    clock = QDateTime::currentMSecsSinceEpoch();  // the demo funding time is real
     installDemoMarket(h.server);
     feed->startDemo(200);
     MarketDetailPage* p = open("BTC-USDT-SWAP");

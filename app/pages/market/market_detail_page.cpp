@@ -273,7 +273,7 @@ void MarketDetailPage::_buildHeader(QWidget* bar) {
   _symbolLabel = new ZrLabel(_symbol, ZrText::sans({.size = 18, .weight = 700}), _trigger);
   t->addWidget(_symbolLabel);
   _kindLabel = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 13}), _trigger);
-  t->addWidget(_kindLabel, 0, Qt::AlignBottom);
+  t->addWidget(_kindLabel);
   t->addSpacing(4);
   t->addWidget(new GlyphWidget(DetailGlyph::ChevronDown, 16, secondary(), _trigger));
   layout->addWidget(_trigger);

@@ -112,7 +112,6 @@ PriceAlertsPage::PriceAlertsPage(QString symbol, QWidget* parent) : QWidget(pare
 
   // The new-alert card.
   auto* form = new QWidget;
-  form->setMaximumWidth(720);
   auto* fl = new QVBoxLayout(form);
   fl->setContentsMargins(0, 0, 0, 0);
   fl->setSpacing(12);
@@ -267,7 +266,6 @@ void PriceAlertsPage::_rebuildList() {
 
 QWidget* PriceAlertsPage::_alertCard(const QJsonObject& alert) {
   auto* inner = new QWidget;
-  inner->setMaximumWidth(720);
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);

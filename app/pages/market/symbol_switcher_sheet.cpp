@@ -248,7 +248,7 @@ QWidget* SymbolSwitcherSheet::_row(const OkxTicker& t) {
                              ZrText::sans({.color = argb(ZrColors::primary), .size = 12}), row);
     perp->setContentsMargins(6, 1, 6, 1);
     perp->setStyleSheet(QStringLiteral("background:rgba(184,195,255,31);border-radius:4px;"));
-    h->addWidget(perp);
+    h->addWidget(perp, 0, Qt::AlignVCenter);
   }
   if (id == _currentId) h->addWidget(new GlyphWidget(DetailGlyph::Check, 16, argb(ZrColors::primary), row));
   h->addStretch(1);
