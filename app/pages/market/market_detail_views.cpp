@@ -233,13 +233,38 @@ TradesView::TradesView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tradesList"));
 }
 
+namespace {
+bool sameTrade(const TradePush& a, const TradePush& b) {
+  return a.ts == b.ts && a.price == b.price && a.size == b.size && a.side == b.side && a.instId == b.instId;
+}
+}  // namespace
+
 void TradesView::setTrades(const QList<TradePush>& trades, QColor up, QColor down) {
-  _rows.clear();
-  _rows.reserve(trades.size());
-  for (const TradePush& t : trades)
-    _rows.append(DrawnRow{MarketDetailPage::_fmtClock(t.ts), MarketDetailPage::_fmtNum(t.price),
-                          MarketDetailPage::_fmtSz(t.size),
-                          t.side == QLatin1String("buy") ? up : down, 0});
+  // New trades arrive at the head: rows of trades already shown are kept
+  // rather than formatted again.
+  qsizetype shift = -1;
+  if (up == _up && down == _down && !_shown.isEmpty())
+    for (qsizetype k = 0; k < std::min<qsizetype>(trades.size(), 64); ++k)
+      if (sameTrade(trades[k], _shown.first())) {
+        shift = k;
+        break;
+      }
+  QList<DrawnRow> rows;
+  rows.reserve(trades.size());
+  for (qsizetype i = 0; i < trades.size(); ++i) {
+    const TradePush& t = trades[i];
+    const qsizetype old = shift < 0 ? -1 : i - shift;
+    if (old >= 0 && old < _shown.size() && sameTrade(t, _shown[old])) {
+      rows.append(_rows[old]);
+      continue;
+    }
+    rows.append(DrawnRow{MarketDetailPage::_fmtClock(t.ts), MarketDetailPage::_fmtNum(t.price),
+                         MarketDetailPage::_fmtSz(t.size), t.side == QLatin1String("buy") ? up : down, 0});
+  }
+  _rows = std::move(rows);
+  _shown = trades;
+  _up = up;
+  _down = down;
   setFixedHeight(kRowHeight * int(_rows.size()));
   QWidget::update();
 }

@@ -108,6 +108,9 @@ class TradesView : public QWidget {
 
  private:
   QList<DrawnRow> _rows;
+  QList<TradePush> _shown;  // the trades _rows were made from
+  QColor _up;
+  QColor _down;
 };
 
 // The order-imbalance card (fixed green and red).
