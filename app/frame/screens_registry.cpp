@@ -17,6 +17,8 @@
 #include "pages/intel/home_whale_page.h"
 #include "pages/chat/blocked_users_page.h"
 #include "pages/chat/chat_page.h"
+#include "pages/market/market_detail_page.h"
+#include "pages/market/price_alerts_page.h"
 
 namespace zr {
 
@@ -39,6 +41,8 @@ void registerScreens() {
   registerWhalePage();
   registerChatPage();
   registerBlockedUsersPage();
+  registerMarketDetailPage();
+  registerPriceAlertsPage();
 }
 
 }  // namespace zr

@@ -6,6 +6,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoAccount(backend);
   installDemoMarket(backend);
   installDemoChat(backend);
+  installDemoAlerts(backend);
 }
 
 }  // namespace zr::test

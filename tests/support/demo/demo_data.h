@@ -15,5 +15,6 @@ void installDemoMarket(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 void installDemoChat(FakeBackend& backend);
+void installDemoAlerts(FakeBackend& backend);
 
 }  // namespace zr::test

@@ -1,0 +1,874 @@
+#include "pages/market/market_detail_page.h"
+
+#include "core/color_pref.h"
+#include "core/format.h"
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/market/market_detail_views.h"
+#include "pages/market/price_alerts_page.h"
+#include "pages/market/symbol_switcher_sheet.h"
+#include "platform/live_activity_service.h"
+#include "services/ai/ai_hooks.h"
+#include "services/market/market_detail_reads.h"
+#include "services/market/zr_data.h"
+#include "ui/bottom_sheet.h"
+#include "ui/navigator.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zr {
+
+std::function<qint64()> MarketDetailPage::_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+namespace {
+
+constexpr QRgb kGrid = 0xFF2B2E3A;
+constexpr QRgb kAxisText = 0xFF9EA0B2;
+const QStringList kBars = {QStringLiteral("15m"), QStringLiteral("1H"), QStringLiteral("4H"),
+                           QStringLiteral("1D")};
+
+QElapsedTimer& frameClock() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock;
+}
+
+QColor secondary() { return argb(ZrColors::textSecondary); }
+
+// Sets a label's text and colour, touching only what changed (each change
+// lays the label out again).
+void setShown(ZrLabel* label, const QString& text, const ZrTextStyle& style) {
+  if (label->textStyle().color != style.color) label->setTextStyle(style);
+  if (label->text() != text) label->setText(text);
+}
+
+// A clickable row (the switcher trigger).
+class TapArea : public QWidget {
+ public:
+  TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) _onTap();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) _onTap();
+    else QWidget::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+// An icon button of the header: a painted glyph, dimmed while disabled.
+class GlyphButton : public QToolButton {
+ public:
+  GlyphButton(DetailGlyph glyph, const QString& tip, QWidget* parent) : QToolButton(parent), _glyph(glyph) {
+    setToolTip(tip);
+    setAccessibleName(tip);
+    setFixedSize(36, 36);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (underMouse() && isEnabled()) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(withOpacity(ZrColors::surfaceHigh, 0.8));
+      p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    const QColor c = isEnabled() ? argb(ZrColors::text) : argb(ZrColors::outline);
+    paintDetailGlyph(p, _glyph, QRectF(9, 9, 18, 18), c);
+  }
+
+ private:
+  DetailGlyph _glyph;
+};
+
+ZrCard* cardOf(QWidget* child, QMargins padding = {14, 14, 14, 14}) {
+  ZrCard::Options o;
+  o.padding = padding;
+  return new ZrCard(child, o);
+}
+
+}  // namespace
+
+// ---- formats ---------------------------------------------------------------------
+
+QString MarketDetailPage::_fmtPrice(double x) {
+  return x >= 1000 ? QStringLiteral("$") + ZrData::fmtComma(x) : fmtPrice(x, true);
+}
+QString MarketDetailPage::_fmtNum(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtPrice(x); }
+QString MarketDetailPage::_fmtSz(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtQty(x); }
+QString MarketDetailPage::_fmtZh(double x) {
+  const double a = std::fabs(x);
+  if (a >= 1e8) return QStringLiteral("$") + fixedDecimals(x / 1e8, 2) + QStringLiteral("亿");
+  if (a >= 1e4) return QStringLiteral("$") + fixedDecimals(x / 1e4, 1) + QStringLiteral("万");
+  return QStringLiteral("$") + fixedDecimals(x, 2);
+}
+QString MarketDetailPage::_fmtClock(qint64 ms) {
+  if (ms < 1) return QStringLiteral("--:--:--");
+  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// ---- construction -------------------------------------------------------------------
+
+MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* parent)
+    : QWidget(parent), _instId(std::move(instId)), _symbol(std::move(symbol)) {
+  setObjectName(QStringLiteral("MarketDetailPage"));
+  QVBoxLayout* body = buildScreenFrame(this, QString());
+  if (auto* bar = findChild<QWidget*>(QStringLiteral("appBar"))) _buildHeader(bar);
+
+  auto* centre = new QHBoxLayout;
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget(this);
+  content->setMaximumWidth(1040);
+  centre->addWidget(content, 1);
+  body->addLayout(centre, 1);
+  auto* col = new QVBoxLayout(content);
+  col->setContentsMargins(16, 4, 16, 0);
+  col->setSpacing(12);
+
+  // Price row.
+  auto* priceRow = new QHBoxLayout;
+  priceRow->setSpacing(12);
+  _price = new ZrLabel(QStringLiteral("--"), ZrText::display(30, {.weight = 700}), content);
+  _price->setObjectName(QStringLiteral("lastPrice"));
+  _price->setMinimumWidth(40);
+  priceRow->addWidget(_price);
+  _badge = new ChangeBadge(content);
+  priceRow->addWidget(_badge, 0, Qt::AlignVCenter);
+  priceRow->addStretch(1);
+  col->addLayout(priceRow);
+
+  // Statistics.
+  auto* stats = new QGridLayout;
+  stats->setHorizontalSpacing(10);
+  stats->setVerticalSpacing(10);
+  const char* statKeys[] = {"mktd_high_24h", "mktd_low_24h", "mktd_change_24h", "mktd_turnover_24h"};
+  for (int i = 0; i < 4; ++i) {
+    auto* tile = new QWidget;
+    auto* tl = new QVBoxLayout(tile);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(4);
+    tl->addWidget(new ZrLabel(zr::tr(QString::fromLatin1(statKeys[i])),
+                              ZrText::sans({.color = secondary(), .size = 12}), tile));
+    auto* value = new ZrLabel(QStringLiteral("--"), ZrText::mono(14, {.weight = 700}), tile);
+    value->setObjectName(QStringLiteral("statValue"));
+    tl->addWidget(value);
+    _statValues.append(value);
+    stats->addWidget(cardOf(tile, {12, 10, 12, 10}), i / 2, i % 2);
+  }
+  col->addLayout(stats);
+
+  // Open interest (swaps, once loaded).
+  auto* oi = new QWidget;
+  auto* oiRow = new QHBoxLayout(oi);
+  oiRow->setContentsMargins(0, 0, 0, 0);
+  oiRow->setSpacing(8);
+  oiRow->addWidget(new GlyphWidget(DetailGlyph::Bars, 16, argb(ZrColors::cyan), oi));
+  oiRow->addWidget(new ZrLabel(zr::tr(QStringLiteral("mktd_open_interest")),
+                               ZrText::sans({.size = 13, .weight = 600}), oi));
+  oiRow->addStretch(1);
+  _oiValue = new ZrLabel(QString(), ZrText::mono(14, {.weight = 700}), oi);
+  oiRow->addWidget(_oiValue);
+  _oiCard = cardOf(oi, {14, 10, 14, 10});
+  _oiCard->setObjectName(QStringLiteral("openInterestCard"));
+  _oiCard->hide();
+  col->addWidget(_oiCard);
+
+  // Tab bar.
+  auto* tabBar = new QHBoxLayout;
+  tabBar->setSpacing(20);
+  auto* group = new QButtonGroup(this);
+  const char* tabKeys[] = {"mktd_tab_kline", "mktd_tab_orderbook", "mktd_tab_trades"};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(zr::tr(QString::fromLatin1(tabKeys[i])), content);
+    b->setCheckable(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton{color:#9EA0B2;background:transparent;border:none;border-bottom:2px solid "
+        "transparent;padding:8px 2px;}QPushButton:checked{color:#E1E2EB;border-bottom:2px solid #2E5CFF;}"));
+    group->addButton(b, i);
+    tabBar->addWidget(b);
+    _tabButtons.append(b);
+  }
+  tabBar->addStretch(1);
+  col->addLayout(tabBar);
+  _tabStack = new QStackedWidget(content);
+  _tabStack->addWidget(_buildKlineTab());
+  _tabStack->addWidget(_buildBookTab());
+  _tabStack->addWidget(_buildTradesTab());
+  col->addWidget(_tabStack, 1);
+  connect(group, &QButtonGroup::idClicked, this, [this](int id) { selectTab(id); });
+  selectTab(0);
+
+  _redrawTimer = new QTimer(this);
+  _redrawTimer->setSingleShot(true);
+  connect(_redrawTimer, &QTimer::timeout, this, &MarketDetailPage::_flushRedraw);
+
+  connect(&ColorPref::instance(), &ColorPref::changed, this, [this] { _markDirty(0xFF); });
+  connect(&LiveActivityService::instance().changes(), &IntNotifier::changed, this,
+          [this] { _watchButton->update(); });
+
+  // Start, in this order.
+  _subscribeLive();
+  (void)_fillOnce();
+  _refillTimer = new QTimer(this);
+  _refillTimer->setInterval(kRefillPeriodMs);
+  connect(_refillTimer, &QTimer::timeout, this, &MarketDetailPage::_refillCheck);
+  _refillTimer->start();
+  (void)_loadCandles();
+  if (isSwap()) _startExtras();
+  _markDirty(0xFF);
+  _flushRedraw();
+}
+
+MarketDetailPage::~MarketDetailPage() {
+  _disconnectLive();
+  _refillTimer->stop();
+  if (_imbalanceTimer) _imbalanceTimer->stop();
+}
+
+void MarketDetailPage::_buildHeader(QWidget* bar) {
+  auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
+  if (!layout) return;
+  if (auto* title = bar->findChild<QWidget*>(QStringLiteral("appBarTitle"))) {
+    layout->removeWidget(title);
+    title->hide();
+  }
+  _trigger = new TapArea([this] { (void)_openSwitcher(); }, bar);
+  _trigger->setObjectName(QStringLiteral("switcherTrigger"));
+  auto* t = new QHBoxLayout(_trigger);
+  t->setContentsMargins(4, 0, 4, 0);
+  t->setSpacing(0);
+  _symbolLabel = new ZrLabel(_symbol, ZrText::sans({.size = 18, .weight = 700}), _trigger);
+  t->addWidget(_symbolLabel);
+  _kindLabel = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 13}), _trigger);
+  t->addWidget(_kindLabel);
+  t->addSpacing(4);
+  t->addWidget(new GlyphWidget(DetailGlyph::ChevronDown, 16, secondary(), _trigger));
+  layout->addWidget(_trigger);
+  layout->addStretch(1);
+  _aiButton = new GlyphButton(DetailGlyph::Ai, zr::tr(QStringLiteral("ai_analysis")), bar);
+  _aiButton->setObjectName(QStringLiteral("aiButton"));
+  connect(_aiButton, &QToolButton::clicked, this, &MarketDetailPage::_openAiReport);
+  _watchButton = new GlyphButton(DetailGlyph::Watch, zr::tr(QStringLiteral("live_watch")), bar);
+  _watchButton->setObjectName(QStringLiteral("watchButton"));
+  connect(_watchButton, &QToolButton::clicked, this, [this] { (void)_toggleWatch(); });
+  _shareButton = new GlyphButton(DetailGlyph::Share, zr::tr(QStringLiteral("share")), bar);
+  _shareButton->setObjectName(QStringLiteral("shareButton"));
+  connect(_shareButton, &QToolButton::clicked, this, [this] { (void)_shareCard(); });
+  layout->addWidget(_aiButton);
+  layout->addWidget(_watchButton);
+  layout->addWidget(_shareButton);
+}
+
+QWidget* MarketDetailPage::_buildKlineTab() {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget;
+  auto* col = new QVBoxLayout(inner);
+  col->setContentsMargins(0, 8, 0, 16);
+  col->setSpacing(12);
+
+  auto* chartBox = new QWidget;
+  auto* cb = new QVBoxLayout(chartBox);
+  cb->setContentsMargins(0, 0, 0, 0);
+  cb->setSpacing(10);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(6);
+  titleRow->addWidget(new ZrLabel(zr::tr(QStringLiteral("mktd_kline_trend")),
+                                  ZrText::sans({.size = 14, .weight = 600}), chartBox));
+  titleRow->addStretch(1);
+  for (const QString& b : kBars) {
+    auto* chip = new QPushButton(b, chartBox);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFont(ZrText::mono(12, {.weight = 600}).font());
+    chip->setStyleSheet(QStringLiteral(
+        "QPushButton{color:#9EA0B2;background:#1D2026;border:1px solid rgba(43,46,58,153);"
+        "border-radius:6px;padding:4px 10px;}QPushButton:checked{color:#FFFFFF;"
+        "background:rgba(46,92,255,46);border:1px solid rgba(184,195,255,179);}"));
+    connect(chip, &QPushButton::clicked, this, [this, b] { _selectBar(b); });
+    titleRow->addWidget(chip);
+    _chips.append(chip);
+  }
+  cb->addLayout(titleRow);
+  _chartStack = new QStackedWidget(chartBox);
+  _chartStack->setFixedHeight(kChartHeight);
+  auto* spinBox = new QWidget;
+  auto* sl = new QVBoxLayout(spinBox);
+  sl->addWidget(new ZrSpinner(22), 0, Qt::AlignCenter);
+  _chartSpinner = spinBox;
+  _noChart = new ZrLabel(zr::tr(QStringLiteral("mktd_no_kline")),
+                         ZrText::sans({.color = secondary(), .size = 13}));
+  _noChart->setAlignment(Qt::AlignCenter);
+  _chart = new CandleChartView([this](double s, double dx, double w) { _onChartScale(s, dx, w); });
+  _chartStack->addWidget(_chartSpinner);
+  _chartStack->addWidget(_noChart);
+  _chartStack->addWidget(_chart);
+  cb->addWidget(_chartStack);
+  col->addWidget(cardOf(chartBox));
+
+  _funding = new FundingCountdownCard;
+  auto* fundingCard = cardOf(_funding, {0, 0, 0, 0});
+  fundingCard->setObjectName(QStringLiteral("fundingCardBox"));
+  col->addWidget(fundingCard);
+  col->addStretch(1);
+  scroll->setWidget(inner);
+  return scroll;
+}
+
+QWidget* MarketDetailPage::_buildBookTab() {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget;
+  auto* col = new QVBoxLayout(inner);
+  col->setContentsMargins(0, 8, 0, 16);
+  col->setSpacing(12);
+  _imbalance = new ImbalanceCard;
+  _imbalance->hide();
+  col->addWidget(_imbalance);
+
+  auto* book = new QWidget;
+  auto* bl = new QVBoxLayout(book);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(6);
+  _bookWaiting = new ZrLabel(zr::tr(QStringLiteral("mktd_waiting_orderbook")),
+                             ZrText::sans({.color = secondary(), .size = 13}), book);
+  _bookWaiting->setAlignment(Qt::AlignCenter);
+  _bookWaiting->setMinimumHeight(80);
+  bl->addWidget(_bookWaiting);
+  _bookTitles = new QWidget(book);
+  auto* titles = new QHBoxLayout(_bookTitles);
+  titles->setContentsMargins(6, 0, 6, 0);
+  titles->addWidget(new ZrLabel(zr::tr(QStringLiteral("mktd_price_usdt")),
+                                ZrText::sans({.color = secondary(), .size = 12}), _bookTitles));
+  titles->addStretch(1);
+  _bookAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 12}), _bookTitles);
+  titles->addWidget(_bookAmountTitle);
+  bl->addWidget(_bookTitles);
+  _book = new OrderBookView(book);
+  bl->addWidget(_book);
+  _bookCard = cardOf(book);
+  col->addWidget(_bookCard);
+  col->addStretch(1);
+  scroll->setWidget(inner);
+  return scroll;
+}
+
+QWidget* MarketDetailPage::_buildTradesTab() {
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 8, 0, 0);
+  col->setSpacing(6);
+  auto* titles = new QHBoxLayout;
+  titles->setContentsMargins(4, 0, 4, 0);
+  auto* timeTitle = new ZrLabel(zr::tr(QStringLiteral("mktd_time")),
+                                ZrText::sans({.color = secondary(), .size = 12}), box);
+  auto* priceTitle = new ZrLabel(zr::tr(QStringLiteral("mktd_price_usdt")),
+                                 ZrText::sans({.color = secondary(), .size = 12}), box);
+  priceTitle->setAlignment(Qt::AlignHCenter);
+  _tradesAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 12}), box);
+  _tradesAmountTitle->setAlignment(Qt::AlignRight);
+  titles->addWidget(timeTitle, 1);
+  titles->addWidget(priceTitle, 1);
+  titles->addWidget(_tradesAmountTitle, 1);
+  col->addLayout(titles);
+  auto* divider = new QWidget(box);
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  QPalette pal = divider->palette();
+  pal.setColor(QPalette::Window, withOpacity(ZrColors::outlineVariant, 0.5));
+  divider->setPalette(pal);
+  col->addWidget(divider);
+  _tradesWaiting = new ZrLabel(zr::tr(QStringLiteral("mktd_waiting_trades")),
+                               ZrText::sans({.color = secondary(), .size = 13}), box);
+  _tradesWaiting->setAlignment(Qt::AlignCenter);
+  _tradesWaiting->setMinimumHeight(80);
+  col->addWidget(_tradesWaiting);
+  _tradesScroll = new QScrollArea(box);
+  _tradesScroll->setWidgetResizable(true);
+  _tradesScroll->setFrameShape(QFrame::NoFrame);
+  _tradesView = new TradesView;
+  _tradesScroll->setWidget(_tradesView);
+  col->addWidget(_tradesScroll, 1);
+  col->addStretch(0);
+  return box;
+}
+
+void MarketDetailPage::selectTab(int index) {
+  _tabStack->setCurrentIndex(index);
+  for (int i = 0; i < _tabButtons.size(); ++i) _tabButtons[i]->setChecked(i == index);
+}
+
+void MarketDetailPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _flushRedraw();
+}
+
+// ---- derived values -----------------------------------------------------------------
+
+double MarketDetailPage::changePercent() const {
+  return _open24h > 0 ? (_lastPrice - _open24h) / _open24h * 100 : 0;
+}
+
+QColor MarketDetailPage::directionColor() const {
+  return changePercent() >= 0 ? ColorPref::instance().upColor() : ColorPref::instance().downColor();
+}
+
+int MarketDetailPage::chartStartIndex() const {
+  const int n = int(_candles.size());
+  if (_viewCount < 1 || n == 0) return 0;
+  return std::clamp(int(std::lround(_viewStart)), 0, n - 1);
+}
+
+int MarketDetailPage::chartViewCount() const {
+  const int n = int(_candles.size());
+  if (_viewCount < 1 || n == 0) return n;
+  return std::clamp(_viewCount, 1, n);
+}
+
+bool MarketDetailPage::imbalanceTimerRunning() const {
+  return _imbalanceTimer && _imbalanceTimer->isActive();
+}
+
+// ---- redraws -----------------------------------------------------------------------------
+
+void MarketDetailPage::_markDirty(int parts) {
+  _dirty |= parts;
+  if (_redrawTimer->isActive()) return;
+  // At most one redraw per frame (16 ms), however fast the pushes come.
+  const qint64 since = frameClock().elapsed() - _lastRedrawAt;
+  _redrawTimer->start(int(std::clamp<qint64>(16 - since, 0, 16)));
+}
+
+void MarketDetailPage::_flushRedraw() {
+  _redrawTimer->stop();
+  const int parts = _dirty;
+  _dirty = 0;
+  if (!parts) return;
+  _lastRedrawAt = frameClock().elapsed();
+  ++_redraws;
+  if (parts & Header) _refreshHeader();
+  if (parts & Chart) _refreshChart();
+  if (parts & Book) _refreshBook();
+  if (parts & Trades) _refreshTrades();
+  if (parts & Extras) _refreshExtras();
+}
+
+void MarketDetailPage::_refreshHeader() {
+  const QColor up = ColorPref::instance().upColor();
+  const QColor down = ColorPref::instance().downColor();
+  const QColor dir = directionColor();
+  if (_symbolLabel->text() != _symbol) _symbolLabel->setText(_symbol);
+  const QString kind = QStringLiteral("/USDT ") +
+                       zr::tr(isSwap() ? QStringLiteral("mktd_perp") : QStringLiteral("mktd_spot"));
+  if (_kindLabel->text() != kind) _kindLabel->setText(kind);
+  setShown(_price, _lastPrice > 0 ? _fmtPrice(_lastPrice) : QStringLiteral("--"),
+           ZrText::display(30, {.color = dir, .weight = 700}));
+  const double pct = changePercent();
+  _badge->setValue((pct >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(pct, 2) + QLatin1Char('%'), dir);
+  const auto stat = [this](int i, const QString& text, const QColor& c) {
+    setShown(_statValues[i], text, ZrText::mono(14, {.color = c, .weight = 700}));
+  };
+  stat(0, _high24h > 0 ? _fmtPrice(_high24h) : QStringLiteral("--"), up);
+  stat(1, _low24h > 0 ? _fmtPrice(_low24h) : QStringLiteral("--"), down);
+  const double d = _lastPrice - _open24h;
+  stat(2, _open24h > 0 ? (d >= 0 ? QStringLiteral("+") : QString()) + _fmtPrice(d) : QStringLiteral("--"),
+       d >= 0 ? up : down);
+  const double turnover = _vol24h * _lastPrice;
+  stat(3, turnover > 0 ? _fmtZh(turnover) : QStringLiteral("--"), argb(ZrColors::text));
+  _shareButton->setEnabled(!_candles.isEmpty() && _lastPrice > 0);
+  const QString amount = zr::tr(QStringLiteral("mktd_amount")).replace(QStringLiteral("{symbol}"), _symbol);
+  if (_bookAmountTitle->text() != amount) {
+    _bookAmountTitle->setText(amount);
+    _tradesAmountTitle->setText(amount);
+  }
+}
+
+void MarketDetailPage::_refreshChart() {
+  for (QAbstractButton* chip : _chips) chip->setChecked(chip->text() == _bar);
+  if (_candlesLoading) {
+    _chartStack->setCurrentWidget(_chartSpinner);
+    return;
+  }
+  if (_candles.isEmpty()) {
+    _chartStack->setCurrentWidget(_noChart);
+    return;
+  }
+  _chartStack->setCurrentWidget(_chart);
+  _chart->setPainter(ZrCandlePainter(_candles, _lastPrice, _bar, ColorPref::instance().upColor(),
+                                     ColorPref::instance().downColor(), argb(kGrid), argb(kAxisText),
+                                     chartStartIndex(), chartViewCount()));
+}
+
+void MarketDetailPage::_refreshBook() {
+  const bool empty = _asks.isEmpty() && _bids.isEmpty();
+  _bookWaiting->setVisible(empty);
+  _bookTitles->setVisible(!empty);
+  _book->setVisible(!empty);
+  if (!empty)
+    _book->setBook(_bids, _asks, _lastPrice, directionColor(), ColorPref::instance().upColor(),
+                   ColorPref::instance().downColor());
+}
+
+void MarketDetailPage::_refreshTrades() {
+  const bool empty = _trades.isEmpty();
+  _tradesWaiting->setVisible(empty);
+  _tradesScroll->setVisible(!empty);
+  _tradesView->setTrades(_trades, ColorPref::instance().upColor(), ColorPref::instance().downColor());
+}
+
+void MarketDetailPage::_refreshExtras() {
+  if (_openInterest) _oiValue->setText(_fmtZh(*_openInterest));
+  _oiCard->setVisible(_openInterest.has_value());
+  if (QWidget* box = _funding->parentWidget()) box->setVisible(isSwap());
+  _funding->setValues(_fundingRate, _nextFundingTime, ColorPref::instance().upColor(),
+                      ColorPref::instance().downColor());
+  _imbalance->setVisible(_bidRatio.has_value());
+  if (_bidRatio) _imbalance->setValues(*_bidRatio, _bidsUsd, _asksUsd);
+}
+
+// ---- live --------------------------------------------------------------------------------
+
+void MarketDetailPage::_applyTicker(double last, double open, double high, double low, double vol) {
+  _lastPrice = last;
+  _open24h = open;
+  _high24h = high;
+  _low24h = low;
+  _vol24h = vol;
+  _markDirty(Header | Chart | Book);
+}
+
+void MarketDetailPage::_subscribeLive() {
+  TickerWs& ws = TickerWs::instance();
+  ws.subscribe(QStringList{_instId});
+  ws.subscribeBooks(_instId);
+  ws.subscribeTrades(_instId);
+  _tickerSub = connect(&ws, &TickerWs::stream, this, [this](const TickerPush& p) {
+    if (p.instId != _instId) return;
+    _applyTicker(p.last, p.open24h, p.high24h, p.low24h, p.volCcy24h);
+  });
+  _bookSub = connect(&ws, &TickerWs::bookStream, this, [this](const BookPush& p) {
+    if (p.instId != _instId) return;
+    _lastBookAt = _now();
+    _bids = p.bids;
+    _asks = p.asks;
+    _markDirty(Book);
+  });
+  _tradeSub = connect(&ws, &TickerWs::tradeStream, this, [this](const TradePush& p) {
+    if (p.instId != _instId) return;
+    _trades.prepend(p);
+    if (_trades.size() > kTradesAfterPush) _trades.resize(kTradesAfterPush);
+    _markDirty(Trades);
+  });
+}
+
+void MarketDetailPage::_disconnectLive() {
+  disconnect(_tickerSub);
+  disconnect(_bookSub);
+  disconnect(_tradeSub);
+}
+
+QCoro::Task<void> MarketDetailPage::_fillOnce() {
+  const quint64 gen = _gen;
+  // The three reads run at once; each applies its own answer.
+  QCoro::Task<void> ticker = _loadInitial(gen);
+  QCoro::Task<void> book = _loadBook(gen);
+  QCoro::Task<void> trades = _loadTrades(gen);
+  co_await std::move(ticker);
+  co_await std::move(book);
+  co_await std::move(trades);
+}
+
+QCoro::Task<void> MarketDetailPage::_loadInitial(quint64 gen) {
+  QPointer<MarketDetailPage> self = this;
+  const QString id = _instId;
+  try {
+    const OkxTicker t = co_await ZrData::ticker(id);
+    if (!self || gen != _gen) co_return;
+    _applyTicker(t.last, t.open24h, t.high24h, t.low24h, t.volCcy24h);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> MarketDetailPage::_loadBook(quint64 gen) {
+  QPointer<MarketDetailPage> self = this;
+  const QString id = _instId;
+  try {
+    const auto sides = co_await ZrData::orderBook(id);
+    if (!self || gen != _gen) co_return;
+    // A REST fill leaves the time of the last book push alone.
+    _bids = sides.first;
+    _asks = sides.second;
+    _markDirty(Book);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> MarketDetailPage::_loadTrades(quint64 gen) {
+  QPointer<MarketDetailPage> self = this;
+  const QString id = _instId;
+  try {
+    const QList<TradePush> list = co_await ZrData::recentTrades(id);
+    if (!self || gen != _gen || list.isEmpty()) co_return;
+    _trades = list;
+    _markDirty(Trades);
+  } catch (...) {
+  }
+}
+
+void MarketDetailPage::_refillCheck() {
+  if (_lastBookAt && _now() - *_lastBookAt <= kBookSilenceMs) return;
+  (void)_fillOnce();
+}
+
+// ---- candles --------------------------------------------------------------------------------
+
+QCoro::Task<void> MarketDetailPage::_loadCandles() {
+  QPointer<MarketDetailPage> self = this;
+  const quint64 gen = _candleGen;
+  _candlesLoading = true;
+  _markDirty(Chart | Header);
+  const QString id = _instId;
+  const QString bar = _bar;
+  QList<Candle> list;
+  bool ok = true;
+  try {
+    list = co_await ZrData::candles(id, bar);
+  } catch (...) {
+    ok = false;
+  }
+  // Only the answer for the instrument and interval still shown.
+  if (!self || gen != _candleGen) co_return;
+  _candlesLoading = false;
+  if (ok) {
+    _candles = list;
+    const int n = int(_candles.size());
+    _viewCount = 60;
+    _viewStart = std::clamp(n - 60, 0, n);
+  } else {
+    _candles = QList<Candle>{};
+    _viewCount = 0;
+  }
+  _markDirty(Chart | Header);
+}
+
+void MarketDetailPage::_selectBar(const QString& bar) {
+  if (bar == _bar) {
+    _markDirty(Chart);
+    return;
+  }
+  _bar = bar;
+  ++_candleGen;
+  _markDirty(Chart);
+  (void)_loadCandles();
+}
+
+void MarketDetailPage::_onChartScale(double s, double dx, double w) {
+  const int n = int(_candles.size());
+  if (n < 2 || w <= 0) return;
+  if (_viewCount < 1) {
+    _viewCount = n;
+    _viewStart = 0;
+  }
+  if (s != 1 && s > 0) {
+    const int c = std::clamp(int(std::lround(_viewCount / s)), std::min(10, n), n);
+    if (c != _viewCount) {
+      if (_viewStart >= n - _viewCount - 0.5) _viewStart = n - c;
+      else _viewStart = _viewStart + _viewCount / 2.0 - c / 2.0;
+      _viewCount = c;
+    }
+  }
+  if (dx != 0) _viewStart = _viewStart - dx / (w / _viewCount);
+  _viewStart = std::clamp(_viewStart, 0.0, double(std::max(0, n - _viewCount)));
+  _markDirty(Chart);
+}
+
+// ---- extras (swaps) -----------------------------------------------------------------------
+
+void MarketDetailPage::_startExtras() {
+  (void)_loadFunding();
+  (void)_loadOpenInterest();
+  (void)_loadBookImbalance();
+  delete _imbalanceTimer;
+  _imbalanceTimer = new QTimer(this);
+  _imbalanceTimer->setInterval(kImbalancePeriodMs);
+  connect(_imbalanceTimer, &QTimer::timeout, this, [this] { (void)_loadBookImbalance(); });
+  _imbalanceTimer->start();
+}
+
+QCoro::Task<void> MarketDetailPage::_loadFunding() {
+  QPointer<MarketDetailPage> self = this;
+  const quint64 gen = _gen;
+  const QString id = _instId;
+  try {
+    const FundingRate f = co_await ZrData::fundingRate(id);
+    if (!self || gen != _gen) co_return;
+    _fundingRate = f.rate;
+    _nextFundingTime = f.nextFundingTime;
+    _markDirty(Extras);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> MarketDetailPage::_loadOpenInterest() {
+  QPointer<MarketDetailPage> self = this;
+  const quint64 gen = _gen;
+  const QString symbol = _symbol;
+  try {
+    const JsonNode answer = co_await MarketDetailReads::openInterest(symbol);
+    if (!self || gen != _gen) co_return;
+    const std::optional<double> n = MarketDetailReads::_findNumber(answer);
+    if (n && *n > 0) {
+      _openInterest = *n;
+      _markDirty(Extras);
+    }
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> MarketDetailPage::_loadBookImbalance() {
+  QPointer<MarketDetailPage> self = this;
+  const quint64 gen = _gen;
+  const QString symbol = _symbol;
+  try {
+    const std::optional<BookImbalance> v = co_await MarketDetailReads::bookImbalance(symbol);
+    if (!self || gen != _gen || !v) co_return;
+    _bidRatio = v->bidRatio;
+    _bidsUsd = v->bidsUsd;
+    _asksUsd = v->asksUsd;
+    _markDirty(Extras);
+  } catch (...) {
+  }
+}
+
+// ---- switch and header actions -----------------------------------------------------------
+
+QCoro::Task<void> MarketDetailPage::_openSwitcher() {
+  QPointer<MarketDetailPage> self = this;
+  QPointer<QWidget> sheetContent;
+  auto* content = new SymbolSwitcherSheet(_instId, [self](const QString& id) {
+    if (!self) return;
+    // The sheet closes first, also for the instrument already shown.
+    for (BottomSheet* s : BottomSheet::shownIn(self))
+      if (qobject_cast<SymbolSwitcherSheet*>(s->content())) s->finish(id);
+  });
+  BottomSheetOptions options;
+  options.heightFactor = 0.85;
+  options.maxFactor = 1.0;
+  const QVariant chosen = co_await BottomSheet::showSheet(this, content, options);
+  if (!self || !chosen.isValid()) co_return;
+  _switchSymbol(chosen.toString());
+}
+
+void MarketDetailPage::_switchSymbol(const QString& id) {
+  if (id == _instId) return;
+  ++_gen;
+  ++_candleGen;
+  _instId = id;
+  _symbol = QString(id).remove(QStringLiteral("-USDT-SWAP")).remove(QStringLiteral("-USDT"));
+  _lastPrice = _open24h = _high24h = _low24h = _vol24h = 0;
+  _bids.clear();
+  _asks.clear();
+  _trades.clear();
+  _lastBookAt.reset();
+  _candles = QList<Candle>{};
+  _candlesLoading = true;
+  _fundingRate.reset();
+  _nextFundingTime.reset();
+  _openInterest.reset();
+  _bidRatio.reset();
+  _bidsUsd = _asksUsd = 0;
+  _markDirty(0xFF);
+  _disconnectLive();
+  if (_imbalanceTimer) {
+    _imbalanceTimer->stop();
+    delete _imbalanceTimer;
+    _imbalanceTimer = nullptr;
+  }
+  _subscribeLive();
+  (void)_fillOnce();
+  (void)_loadCandles();
+  if (isSwap()) _startExtras();
+}
+
+QCoro::Task<void> MarketDetailPage::_toggleWatch() {
+  Navigator* nav = Navigator::instance();
+  if (!nav) co_return;
+  QWidget* alerts = new PriceAlertsPage(_symbol);
+  co_await nav->push(alerts);
+}
+
+QCoro::Task<void> MarketDetailPage::_shareCard() {
+  ShareCardRequest request;
+  request.symbol = _symbol;
+  request.bar = _bar;
+  request.candles = _candles;
+  request.lastPrice = _lastPrice;
+  request.changePercent = changePercent();
+  request.upColor = ColorPref::instance().upColor();
+  request.downColor = ColorPref::instance().downColor();
+  if (!ShareCard::installed()) {
+    pushScreenNamed(QStringLiteral("ShareCard"));
+    co_return;
+  }
+  QWidget* context = this;
+  try {
+    co_await ShareCard::share(context, request);
+  } catch (...) {
+    // The poster reports nothing to the user.
+  }
+}
+
+void MarketDetailPage::_openAiReport() {
+  if (!showAiKlineReport(this, _instId, _bar))
+    pushScreenNamed(QStringLiteral("AiKlineReportSheet"),
+                    QVariantMap{{QStringLiteral("instId"), _instId}, {QStringLiteral("bar"), _bar}});
+}
+
+void registerMarketDetailPage() {
+  const ScreenFactory factory = [](const QVariant& argument) -> QWidget* {
+    const QVariantMap map = argument.toMap();
+    const QString instId = map.value(QStringLiteral("instId")).toString();
+    QString symbol = map.value(QStringLiteral("symbol")).toString();
+    if (symbol.isEmpty()) symbol = instId.section(QLatin1Char('-'), 0, 0);
+    return new MarketDetailPage(instId, symbol);
+  };
+  Routes::registerScreen(QStringLiteral("MarketDetailPage"), factory);
+  Routes::registerScreen(QStringLiteral("InstrumentDetailPage"), factory);
+}
+
+}  // namespace zr

@@ -1,0 +1,207 @@
+// The painted parts of the instrument detail screen: the candle chart with
+// its gestures, the order book with depth bars and the middle row, the
+// trades list, the order-imbalance card, the funding card with its
+// countdown, and the change badge. Each takes plain values and keeps the
+// texts it draws readable for tests.
+#pragma once
+
+#include "core/candle.h"
+#include "services/market/ticker_ws.h"
+#include "ui/candle_painter.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace zr {
+
+class ZrLabel;
+
+// The chart area: paints a ZrCandlePainter and turns pinches (trackpad or
+// touch screen) and one-pointer drags into scale-gesture updates. The mouse
+// wheel is not used.
+class CandleChartView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // (scale relative to the gesture's start, focal dx since the last update, plot width)
+  using OnScale = std::function<void(double scale, double dx, double plotWidth)>;
+
+  explicit CandleChartView(OnScale onScale, QWidget* parent = nullptr);
+  // Installs the painter of this build; repaints only when it differs.
+  void setPainter(const ZrCandlePainter& painter);
+  const std::optional<ZrCandlePainter>& painter() const { return _painter; }
+  double plotWidth() const { return width() - 52.0; }
+  int paints() const { return _paints; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void begin(double x);
+  void update(double scale, double x);
+
+  OnScale _onScale;
+  std::optional<ZrCandlePainter> _painter;
+  std::optional<double> _lastX;
+  double _nativeScale = 1;
+  int _paints = 0;
+};
+
+// One drawn row of the book or the trades list.
+struct DrawnRow {
+  QString left;
+  QString centre;
+  QString right;
+  QColor colour;     // of the side (book) or the price (trades)
+  double bar = 0;    // depth bar as a fraction of the row width (book)
+};
+
+// The book card's rows: asks reversed above the middle row, bids below.
+class OrderBookView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 26;
+  explicit OrderBookView(QWidget* parent = nullptr);
+  void setBook(const QList<BookLevel>& bids, const QList<BookLevel>& asks, double lastPrice,
+               QColor direction, QColor up, QColor down);
+  const QList<DrawnRow>& askRows() const { return _askRows; }  // top to bottom
+  const QList<DrawnRow>& bidRows() const { return _bidRows; }
+  // The middle row: price, mark text, spread text.
+  const DrawnRow& middle() const { return _middle; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void paintRow(class QPainter& p, const DrawnRow& row, int y);
+  QList<DrawnRow> _askRows;
+  QList<DrawnRow> _bidRows;
+  DrawnRow _middle;
+};
+
+// The trades list, newest first.
+class TradesView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 26;
+  explicit TradesView(QWidget* parent = nullptr);
+  void setTrades(const QList<TradePush>& trades, QColor up, QColor down);
+  const QList<DrawnRow>& rows() const { return _rows; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QList<DrawnRow> _rows;
+  QList<TradePush> _shown;  // the trades _rows were made from
+  QColor _up;
+  QColor _down;
+};
+
+// The order-imbalance card (fixed green and red).
+class ImbalanceCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ImbalanceCard(QWidget* parent = nullptr);
+  void setValues(double bidRatio, double bidsUsd, double asksUsd);
+  QString ratioText() const;
+  QColor ratioColour() const;
+  // The bar's parts, in thousandths: (green, red).
+  QPair<int, int> barParts() const;
+  QString bidsText() const;
+  QString asksText() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  double _ratio = 0;
+  double _bidsUsd = 0;
+  double _asksUsd = 0;
+};
+
+// The funding card of a swap: the rate and a countdown to the next
+// settlement, redrawn every second while shown.
+class FundingCountdownCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FundingCountdownCard(QWidget* parent = nullptr);
+  void setValues(std::optional<double> rate, std::optional<QDateTime> next, QColor up, QColor down);
+  QString rateText() const;
+  QColor rateColour() const;
+  QString _countdown() const;
+  bool ticking() const;
+
+ protected:
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+
+ private:
+  void refresh();
+  std::optional<double> _rate;
+  std::optional<QDateTime> _next;
+  QColor _up;
+  QColor _down;
+  ZrLabel* _rateValue;
+  ZrLabel* _countdownValue;
+  QTimer* _timer;
+};
+
+// The change badge beside the price: the text in a colour, on it at 12 %
+// with a border at 30 %.
+class ChangeBadge : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ChangeBadge(QWidget* parent = nullptr);
+  void setValue(const QString& text, QColor colour);
+  QString text() const { return _text; }
+  QColor colour() const { return _colour; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _text;
+  QColor _colour;
+};
+
+// Small painted glyphs of the screen's buttons and cards.
+enum class DetailGlyph { Ai, Watch, Share, Balance, Bars, Percent, Search, ChevronDown, Check, Delete,
+                         TrendUp, TrendDown, PriceChange, Coin };
+void paintDetailGlyph(class QPainter& p, DetailGlyph glyph, const QRectF& box, const QColor& colour);
+class GlyphWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  GlyphWidget(DetailGlyph glyph, int size, QColor colour, QWidget* parent = nullptr);
+  void setColour(const QColor& colour);
+  QColor colour() const { return _colour; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  DetailGlyph _glyph;
+  QColor _colour;
+};
+
+}  // namespace zr

@@ -1,0 +1,79 @@
+// The user's price alerts: a form that adds a price or percent alert for a
+// coin, and the list the back-end keeps, each alert deletable after a
+// confirmation. Opened from the profile (no symbol) and from the instrument
+// detail screen (its coin).
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace zr {
+
+class PullRefreshList;
+class ZrLabel;
+
+class PriceAlertsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PriceAlertsPage(QString symbol = {}, QWidget* parent = nullptr);
+  ~PriceAlertsPage() override;
+
+  QLineEdit* symbolField() const { return _symbolField; }
+  QLineEdit* targetField() const { return _targetField; }
+  QAbstractButton* priceChip() const { return _typeChips[0]; }
+  QAbstractButton* percentChip() const { return _typeChips[1]; }
+  QAbstractButton* upChip() const { return _dirChips[0]; }
+  QAbstractButton* downChip() const { return _dirChips[1]; }
+  QAbstractButton* addButton() const { return _addButton; }
+  PullRefreshList* list() const { return _list; }
+  bool directionUp() const { return _up; }
+  bool percentMode() const { return _percent; }
+  bool loading() const { return _loading; }
+  bool submitting() const { return _submitting; }
+  const QJsonArray& alerts() const { return _alerts; }
+  // The alert cards shown, in order.
+  QList<QWidget*> alertCards() const;
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _add();
+  QCoro::Task<void> _confirmDelete(QJsonObject alert);
+  void setPercentMode(bool percent);
+  void setDirectionUp(bool up);
+
+  // The texts of an alert card: the direction badge, the detail line.
+  static bool _isUp(const QJsonObject& alert);
+  static QString _detail(const QJsonObject& alert);
+
+ private:
+  void _rebuildList();
+  void _restyle();
+  QWidget* _alertCard(const QJsonObject& alert);
+  void _error(const QString& fallbackKey, const std::exception_ptr& e);
+
+  bool _up = true;
+  bool _percent = false;
+  bool _loading = true;
+  bool _submitting = false;
+  QJsonArray _alerts;
+
+  PullRefreshList* _list;
+  QLineEdit* _symbolField;
+  QLineEdit* _targetField;
+  QAbstractButton* _typeChips[2];
+  QAbstractButton* _dirChips[2];
+  QAbstractButton* _addButton;
+  QWidget* _listArea;
+  QVBoxLayout* _listLayout;
+};
+
+void registerPriceAlertsPage();
+
+}  // namespace zr
