@@ -507,7 +507,8 @@ class TestHomeAiPage : public QObject {
       QCOMPARE(dialog->findChild<QLabel*>("payAmount")->text(), QString("19 USDT"));
       if (round == 0) {
         QTest::qWait(30);
-        host.screenshot(QStringLiteral("ai_purchase_%1%2").arg(renew ? "renew_" : "", lang), dialog);
+        if (QByteArray(QTest::currentDataTag()) != "renew, unparsable end")
+          host.screenshot(QStringLiteral("ai_purchase_%1%2").arg(renew ? "renew_" : "", lang), dialog);
       }
       tap(dialog->findChild<QAbstractButton*>("purchaseConfirm"));
       QVERIFY(waitUntil([&] { return result.has_value(); }));
