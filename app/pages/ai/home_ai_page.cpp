@@ -33,7 +33,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
+#include <QAbstractTextDocumentLayout>
 
 #include <cmath>
 #include <QTimer>
@@ -91,6 +91,59 @@ class BubbleFrame : public QWidget {
  private:
   bool _user;
 };
+
+}  // namespace
+
+// The text of a bubble: one text document laid out once per change at the
+// bubble's width (a word-wrapping label lays long texts out several times).
+class BubbleText : public QWidget {
+ public:
+  explicit BubbleText(QWidget* parent) : QWidget(parent) {
+    _doc.setDocumentMargin(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  void setLimit(int width) {
+    if (width == _limit) return;
+    _limit = width;
+    relayout();
+  }
+  void show(const QString& text, bool rich, const QFont& font, const QColor& color, bool fitToText) {
+    _color = color;
+    _fit = fitToText;
+    _doc.setDefaultFont(font);
+    if (rich) _doc.setHtml(text);
+    else _doc.setPlainText(text);
+    relayout();
+  }
+  QString plainText() const { return _doc.toPlainText(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, _color);
+    _doc.documentLayout()->draw(&p, ctx);
+  }
+
+ private:
+  void relayout() {
+    int width = _limit;
+    if (_fit) {
+      _doc.setTextWidth(-1);
+      width = qMin(width, int(std::ceil(_doc.idealWidth())) + 2);
+    }
+    _doc.setTextWidth(width);
+    setFixedSize(width, int(std::ceil(_doc.size().height())));
+    update();
+  }
+
+  QTextDocument _doc;
+  QColor _color;
+  int _limit = 400;
+  bool _fit = true;
+};
+
+namespace {
 
 void showLongNotice(QWidget* screen, const QString& text) {
   NoticeOptions options;
@@ -354,11 +407,9 @@ QWidget* HomeAiPage::_bubble(int index) {
   frame->setObjectName(user ? QStringLiteral("userBubble") : QStringLiteral("assistantBubble"));
   auto* fv = new QVBoxLayout(frame);
   fv->setContentsMargins(14, 10, 14, 10);
-  auto* label = new QLabel(frame);
-  label->setWordWrap(true);
-  label->setMaximumWidth(qMax(120, int(width() * 0.78)) - 28);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* label = new BubbleText(frame);
   label->setObjectName(QStringLiteral("bubbleText"));
+  label->setLimit(qMax(120, int(width() * 0.78)) - 28);
   fv->addWidget(label);
   if (user) h->addStretch(1);
   h->addWidget(frame);
@@ -367,35 +418,17 @@ QWidget* HomeAiPage::_bubble(int index) {
   return row;
 }
 
-// Short messages take their own width; long ones fill the bubble's limit.
-static void fitLabel(QLabel* label, const QString& content) {
-  int width = label->maximumWidth();
-  if (label->textFormat() == Qt::RichText && content.size() < 400) {
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(label->font());
-    doc.setHtml(label->text());
-    width = qMin(width, int(std::ceil(doc.idealWidth())) + 2);
-  }
-  label->setMinimumWidth(label->textFormat() == Qt::RichText ? width : 0);
-}
-
-// Shows message i in its bubble.
-static void showMessage(QLabel* label, const _Msg& m, bool thinking) {
+// Shows a message in its bubble; short messages take their own width,
+// long ones fill the bubble's limit.
+static void showMessage(BubbleText* label, const _Msg& m, bool thinking) {
   const bool user = m.role == QLatin1String("user");
   if (thinking) {
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ZrText::mono(13).font());
-    label->setStyleSheet(QStringLiteral("color:#9EA0B2;"));
-    label->setText(zr::tr(QStringLiteral("ai_thinking")));
+    label->show(zr::tr(QStringLiteral("ai_thinking")), false, ZrText::mono(13).font(),
+                QColor::fromRgba(kGrey), true);
     return;
   }
-  label->setFont(ZrText::sans({.size = 14}).font());
-  label->setStyleSheet(user ? QStringLiteral("color:#E1E2EB;") : QStringLiteral("color:#9EA0B2;"));
-  label->setTextFormat(Qt::RichText);
-  const QString html = HomeAiPage::_mdLite(m.content);
-  label->setText(html);
-  fitLabel(label, m.content);
+  label->show(HomeAiPage::_mdLite(m.content), true, ZrText::sans({.size = 14}).font(),
+              QColor::fromRgba(user ? kText : kGrey), m.content.size() < 400);
 }
 
 void HomeAiPage::rebuildList() {
@@ -434,18 +467,13 @@ void HomeAiPage::refreshLastBubble() {
 
 QString HomeAiPage::bubbleText(int i) const {
   if (i < 0 || i >= _bubbleLabels.size()) return {};
-  QLabel* l = _bubbleLabels[i];
   if (_flush && _flush->isActive()) const_cast<HomeAiPage*>(this)->refreshLastBubble();
-  if (l->textFormat() == Qt::PlainText) return l->text();
-  return QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+  return _bubbleLabels[i]->plainText();
 }
 
 void HomeAiPage::applyBubbleWidth() {
   const int max = qMax(120, int(width() * 0.78));
-  for (int i = 0; i < _bubbleLabels.size(); ++i) {
-    _bubbleLabels[i]->setMaximumWidth(max - 28);
-    if (i < _chat->messages.size()) fitLabel(_bubbleLabels[i], _chat->messages[i].content);
-  }
+  for (BubbleText* l : _bubbleLabels) l->setLimit(max - 28);
   for (QWidget* row : _bubbles)
     if (QWidget* frame = row->findChild<BubbleFrame*>()) frame->setMaximumWidth(max);
 }

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace zr {
 
 class AiChatCancel;
+class BubbleText;
 class AiStatusBar;
 class AiGlyph;
 class ZrLabel;
@@ -105,7 +106,7 @@ class HomeAiPage : public QWidget {
   QWidget* _list = nullptr;
   QVBoxLayout* _listLayout = nullptr;
   QList<QWidget*> _bubbles;
-  QList<QLabel*> _bubbleLabels;
+  QList<BubbleText*> _bubbleLabels;
   QWidget* _bottom = nullptr;
   QVBoxLayout* _bottomLayout = nullptr;
   QWidget* _inputBarWidget = nullptr;
