@@ -357,6 +357,33 @@ class TestHomeAiPage : public QObject {
     QVERIFY(server.requests("GET", "/api/ai/access").isEmpty());
   }
 
+  // An answer grown piece by piece (marks cut between pieces) looks exactly
+  // like the same answer shown whole.
+  void growingBubbleMatchesWhole() {
+    const QStringList pieces{"Market **B", "TC** holds", " above **$6", "4,000**. Watch *",
+                             "*CPI** <b>today</b>.", " Then **more"};
+    Prefs::setString("ai_chat_7", R"([{"role":"user","content":"q"},{"role":"assistant","content":""}])");
+    ScreenHost host;
+    auto* page = open(host);
+    for (const QString& p : pieces) {
+      page->_receive(p);
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(page->bubbleText(1), QString("Market BTC holds above $64,000. Watch CPI <b>today</b>. Then more"));
+    QTest::qWait(30);
+    const QImage grown = page->findChildren<QWidget*>("assistantBubble").last()->grab().toImage();
+
+    QJsonArray whole{QJsonObject{{"role", "user"}, {"content", "q"}},
+                     QJsonObject{{"role", "assistant"}, {"content", pieces.join("")}}};
+    Prefs::setString("ai_chat_7", QJsonDocument(whole).toJson(QJsonDocument::Compact));
+    ScreenHost host2;
+    auto* page2 = open(host2);
+    QTest::qWait(30);
+    const QImage shown = page2->findChildren<QWidget*>("assistantBubble").last()->grab().toImage();
+    QCOMPARE(grown.size(), shown.size());
+    QVERIFY(grown == shown);
+  }
+
   void mdLite_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pieces");  // bold ones in [brackets]

@@ -34,6 +34,8 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
+#include <QTextCursor>
 
 #include <cmath>
 #include <QTimer>
@@ -107,20 +109,39 @@ class BubbleText : public QWidget {
     _limit = width;
     relayout();
   }
-  void show(const QString& text, bool rich, const QFont& font, const QColor& color, bool fitToText) {
+  void showPlain(const QString& text, const QFont& font, const QColor& color) {
+    _color = color;
+    _fit = true;
+    _content.reset();
+    _doc.setDefaultFont(font);
+    _doc.setPlainText(text);
+    relayout();
+  }
+  // A message with its "**" pieces bold. A message that only grew since it
+  // was last shown gets the new characters appended: the text before them is
+  // not parsed or laid out again.
+  void showMessage(const QString& content, const QFont& font, const QColor& color, bool fitToText) {
     _color = color;
     _fit = fitToText;
-    _doc.setDefaultFont(font);
-    if (rich) _doc.setHtml(text);
-    else _doc.setPlainText(text);
+    const bool grows = _content && _font == font && !_content->isEmpty() &&
+                       !_content->endsWith(QLatin1Char('*')) && content.startsWith(*_content);
+    if (grows) {
+      append(content);
+    } else {
+      _font = font;
+      _doc.setDefaultFont(font);
+      _doc.setHtml(HomeAiPage::_mdLite(content));
+    }
+    _content = content;
     relayout();
   }
   QString plainText() const { return _doc.toPlainText(); }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
     QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = event->rect();
     ctx.palette.setColor(QPalette::Text, _color);
     _doc.documentLayout()->draw(&p, ctx);
   }
@@ -137,8 +158,30 @@ class BubbleText : public QWidget {
     update();
   }
 
+  void append(const QString& content) {
+    // Inside a bold piece when the text so far holds an odd number of marks.
+    bool bold = (_content->split(QStringLiteral("**")).size() - 1) % 2 == 1;
+    const QStringList pieces = content.mid(_content->size()).split(QStringLiteral("**"));
+    QTextCursor cursor(&_doc);
+    cursor.movePosition(QTextCursor::End);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      if (i > 0) bold = !bold;
+      if (pieces[i].isEmpty()) continue;
+      QTextCharFormat format;
+      if (bold) {
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor::fromRgba(kText));
+      } else {
+        format.setFontWeight(QFont::Normal);
+      }
+      cursor.insertText(pieces[i], format);
+    }
+  }
+
   QTextDocument _doc;
   QColor _color;
+  QFont _font;
+  std::optional<QString> _content;  // the message shown, when it is one
   int _limit = 400;
   bool _fit = true;
 };
@@ -423,12 +466,12 @@ QWidget* HomeAiPage::_bubble(int index) {
 static void showMessage(BubbleText* label, const _Msg& m, bool thinking) {
   const bool user = m.role == QLatin1String("user");
   if (thinking) {
-    label->show(zr::tr(QStringLiteral("ai_thinking")), false, ZrText::mono(13).font(),
-                QColor::fromRgba(kGrey), true);
+    label->showPlain(zr::tr(QStringLiteral("ai_thinking")), ZrText::mono(13).font(),
+                     QColor::fromRgba(kGrey));
     return;
   }
-  label->show(HomeAiPage::_mdLite(m.content), true, ZrText::sans({.size = 14}).font(),
-              QColor::fromRgba(user ? kText : kGrey), m.content.size() < 400);
+  label->showMessage(m.content, ZrText::sans({.size = 14}).font(), QColor::fromRgba(user ? kText : kGrey),
+                     m.content.size() < 400);
 }
 
 void HomeAiPage::rebuildList() {
