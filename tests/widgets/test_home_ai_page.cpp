@@ -137,11 +137,20 @@ class TestHomeAiPage : public QObject {
   }
 
   // Inside the desktop shell, mid-stream.
+  void inDesktopShell_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh-CN") << "zh-CN";
+  }
   void inDesktopShell() {
-    L10n::instance().setCode("en");
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    const bool zh = lang == "zh-CN";
+    const QString first = zh ? QStringLiteral("市场速览：**BTC** 站稳 **64,000 美元** 上方。")
+                             : QStringLiteral("Market snapshot: **BTC** is holding above **$64,000**. ");
+    const QString second = zh ? QStringLiteral("资金费率小幅为正。") : QStringLiteral("Funding is mildly positive.");
     server.on("POST", "/api/ai/market-chat",
-              stream({{50, line("Market snapshot: **BTC** is holding above **$64,000**. ")},
-                      {100, line("Funding is mildly positive.")}, {4000, "data: [DONE]\n"}}));
+              stream({{50, line(first)}, {100, line(second)}, {4000, "data: [DONE]\n"}}));
     std::unique_ptr<ZeranoApp> app(createZeranoApp());
     app->resize(1280, 800);
     app->show();
@@ -152,10 +161,12 @@ class TestHomeAiPage : public QObject {
     HomeAiPage* page = nullptr;
     QVERIFY(waitUntil([&] { return (page = app->findChild<HomeAiPage*>()) != nullptr; }));
     QVERIFY(waitUntil([&] { return page->access().has_value(); }));
-    auto sending = page->_send(QStringLiteral("How is the market today?"));
-    QVERIFY(waitUntil([&] { return page->messages().last().content.endsWith("positive."); }));
+    const QString question = HomeAiPage::_quicks()[0];
+    auto sending = page->_send(question);
+    QVERIFY(waitUntil([&] { return page->messages().last().content.endsWith(second); }));
     QTest::qWait(50);
-    app->grab().save(QStringLiteral(ZR_SCREENSHOT_DIR "/ai_chat_desktop_en.png"));
+    QDir().mkpath(QStringLiteral(ZR_SCREENSHOT_DIR));
+    QVERIFY(app->grab().save(QStringLiteral(ZR_SCREENSHOT_DIR "/ai_chat_desktop_%1.png").arg(lang)));
     page->stop();
     QVERIFY(waitUntil([&] { return !page->busy(); }));
   }
