@@ -19,6 +19,7 @@
 #include "pages/chat/chat_page.h"
 #include "pages/market/market_detail_page.h"
 #include "pages/market/price_alerts_page.h"
+#include "pages/ai/home_ai_page.h"
 
 namespace zr {
 
@@ -43,6 +44,7 @@ void registerScreens() {
   registerBlockedUsersPage();
   registerMarketDetailPage();
   registerPriceAlertsPage();
+  registerHomeAiPage();
 }
 
 }  // namespace zr

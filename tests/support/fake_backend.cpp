@@ -232,6 +232,14 @@ void FakeBackend::respond(QPointer<QTcpSocket> socket, Answer answer) {
     return;
   }
   if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+  if (answer.drop) {
+    socket->disconnectFromHost();
+    return;
+  }
+  if (!answer.chunks.isEmpty()) {
+    answer.body.clear();
+    for (const auto& c : answer.chunks) answer.body += c.second;
+  }
 
   bool hasType = false;
   for (const auto& h : answer.headers)
@@ -242,6 +250,11 @@ void FakeBackend::respond(QPointer<QTcpSocket> socket, Answer answer) {
   if (!hasType && !answer.body.isEmpty()) head += "Content-Type: application/json\r\n";
   head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
 
+  if (!answer.chunks.isEmpty()) {
+    socket->write(head);
+    sendChunks(socket, answer.chunks, 0);
+    return;
+  }
   if (answer.trickleMs <= 0 || answer.body.isEmpty()) {
     socket->write(head + answer.body);
     return;
@@ -259,6 +272,18 @@ void FakeBackend::respond(QPointer<QTcpSocket> socket, Answer answer) {
     ++*sent;
   });
   timer->start(answer.trickleMs);
+}
+
+void FakeBackend::sendChunks(QPointer<QTcpSocket> socket, QList<QPair<int, QByteArray>> chunks,
+                             qsizetype next) {
+  if (!socket || next >= chunks.size()) return;
+  // The timer lives on the socket: a closed connection ends the body.
+  QTimer::singleShot(chunks[next].first, socket.data(), [this, socket, chunks, next] {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+    socket->write(chunks[next].second);
+    socket->flush();
+    sendChunks(socket, chunks, next + 1);
+  });
 }
 
 void FakeBackend::acceptWebSockets() {

@@ -39,7 +39,12 @@ struct Answer {
   HeaderList headers;     // Content-Type defaults to application/json when a body is given
   int delayMs = 0;        // wait before answering
   bool noAnswer = false;  // never answer (the connection stays open)
+  bool drop = false;      // close the connection without answering
   int trickleMs = 0;      // send the body one byte every trickleMs after the headers
+  // A body sent in pieces, each after its delay (ms, counted from the piece
+  // before, the first from the headers). When set, `body` is ignored; the
+  // head announces the total length.
+  QList<QPair<int, QByteArray>> chunks;
 
   static Answer json(const QJsonValue& value, int status = 200);
   static Answer raw(int status, const QByteArray& body, const QByteArray& contentType = {});
@@ -95,6 +100,7 @@ class FakeBackend : public QAbstractHttpServer {
   };
   void acceptWebSockets();
   void respond(QPointer<QTcpSocket> socket, Answer answer);
+  void sendChunks(QPointer<QTcpSocket> socket, QList<QPair<int, QByteArray>> chunks, qsizetype next);
   const Route* findRoute(const RecordedRequest& request) const;
 
   quint16 _port = 0;

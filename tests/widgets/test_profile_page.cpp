@@ -165,9 +165,11 @@ class TestProfilePage : public QObject {
     QCOMPARE(page->tabContent(0)->findChild<QLabel*>("aiStatus")->text(), line);
     QCOMPARE(page->tabContent(0)->findChild<ZrTextBox*>("aiPill")->text(), pill);
     QVERIFY(!page->tabContent(0)->findChild<ZrTextBox*>("memberPill"));
-    // A tap opens the purchase screen, in every state.
+    // A tap opens the purchase dialog, in every state.
     tap(page->tabContent(0)->findChild<QWidget*>("aiMemberCard"));
-    QVERIFY(host.app->topScreen() != page);
+    ZrDialog* purchase = waitDialog(host.app.get(), "memberPurchaseDialog");
+    QVERIFY(purchase);
+    purchase->reject();
     server.on("GET", "/api/ai/access", [this](const RecordedRequest&) {
       return Answer::raw(200, aiAccess, "application/json");
     });

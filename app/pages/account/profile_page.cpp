@@ -18,6 +18,7 @@
 #include "services/account/auth_store.h"
 #include "platform/image_picker.h"
 #include "pages/account/account_ui.h"
+#include "pages/ai/ai_membership.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -482,14 +483,14 @@ QCoro::Task<void> ProfilePage::_loadAiAccess() {
 
 QCoro::Task<void> ProfilePage::_openPurchase() {
   QPointer self = this;
-  Navigator* nav = Navigator::instance();
-  if (!nav) co_return;
-  // The purchase sheet of the AI membership; it closes with true after a
-  // purchase.
-  QWidget* sheet = Routes::build(QStringLiteral("MemberPurchaseSheet"));
-  const QVariant result = co_await nav->push(sheet);
+  const std::optional<AiAccess> current = _access;
+  const PurchaseResult result = co_await showMemberPurchase(this, current);
   if (!self) co_return;
-  if (result.toBool()) co_await _loadAiAccess();
+  // A purchase whose outcome is unknown may have gone through: reload too.
+  if (result == PurchaseResult::bought || result == PurchaseResult::unknown) {
+    QCoro::Task<void> loading = _loadAiAccess();
+    co_await std::move(loading);
+  }
 }
 
 QCoro::Task<void> ProfilePage::_pickAvatar() {

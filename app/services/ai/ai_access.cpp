@@ -2,6 +2,7 @@
 
 #include "core/json_number.h"
 #include "core/tr.h"
+#include "services/ai/ai_api.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 
@@ -63,9 +64,8 @@ QCoro::Task<std::optional<AiAccess>> fetchAiAccess() {
   const std::optional<QString> token = AuthStore::instance().token();
   if (!token) co_return std::nullopt;
   try {
-    const QString path = QStringLiteral("/api/ai/access");
     const QString bearer = *token;
-    const QJsonObject answer = co_await ZrApi::get(path, bearer);
+    const QJsonObject answer = co_await AiApi::access(bearer);
     co_return AiAccess::fromJson(answer);
   } catch (...) {
     co_return std::nullopt;

@@ -7,6 +7,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoMarket(backend);
   installDemoChat(backend);
   installDemoAlerts(backend);
+  installDemoAi(backend);
 }
 
 }  // namespace zr::test

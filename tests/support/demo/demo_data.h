@@ -16,5 +16,6 @@ void installDemoMarket(FakeBackend& backend);
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 void installDemoChat(FakeBackend& backend);
 void installDemoAlerts(FakeBackend& backend);
+void installDemoAi(FakeBackend& backend);
 
 }  // namespace zr::test

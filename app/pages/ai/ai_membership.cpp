@@ -1,0 +1,318 @@
+#include "pages/ai/ai_membership.h"
+
+#include "core/tr.h"
+#include "pages/account/account_ui.h"
+#include "pages/ai/ai_glyph.h"
+#include "services/account/auth_store.h"
+#include "services/ai/ai_api.h"
+#include "services/net/api.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/zr_label.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+constexpr QRgb kBlue = 0xFF82A4FF;
+constexpr QRgb kAmber = 0xFFF2CA50;
+constexpr QRgb kRed = 0xFFFF6363;
+constexpr QRgb kGreen = 0xFF00E388;
+
+QString fill(QString text, const QString& name, const QString& value) {
+  return text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+}
+
+std::optional<QDateTime> parseIso(const QString& text) {
+  QString s = text.trimmed();
+  if (s.isEmpty()) return std::nullopt;
+  if (s.size() > 10 && s[10] == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);
+  if (!dt.isValid()) return std::nullopt;
+  return dt;
+}
+
+QString fmtLocal(const QDateTime& dt) {
+  const QDateTime local = dt.toLocalTime();
+  return QString::number(local.date().year()) + local.toString(QStringLiteral("-MM-dd HH:mm"));
+}
+
+void showFourSecondNotice(QWidget* context, const QString& text) {
+  NoticeOptions options;
+  options.background = QColor::fromRgba(0xFF32353C);
+  options.durationMs = 4000;
+  showNotice(context, text, options);
+}
+
+}  // namespace
+
+QString _fmtDateTime(const std::optional<QString>& iso) {
+  if (!iso) return {};
+  const std::optional<QDateTime> dt = parseIso(*iso);
+  return dt ? fmtLocal(*dt) : QString();
+}
+
+// ---- status bar ----
+
+AiStatusBar::AiStatusBar(std::optional<AiAccess> access, std::function<void()> onTap,
+                         QWidget* parent)
+    : QFrame(parent), _onTap(std::move(onTap)) {
+  setObjectName(QStringLiteral("aiStatusBar"));
+  setCursor(Qt::PointingHandCursor);
+  auto* h = new QHBoxLayout(this);
+  h->setContentsMargins(14, 7, 14, 7);
+  h->setSpacing(8);
+  _icon = new AiGlyph(QStringLiteral("sparkle"), 14, QColor::fromRgba(kBlue), this);
+  _text = new ZrLabel(QString(), ZrText::sans({.size = 11.5}), this);
+  _text->setWordWrap(true);
+  _text->setObjectName(QStringLiteral("aiStatusText"));
+  _upgrade = new ZrLabel(zr::tr(QStringLiteral("ai_upgrade_hint")),
+                         ZrText::sans({.size = 11.5, .weight = 600}), this);
+  h->addWidget(_icon, 0, Qt::AlignVCenter);
+  h->addWidget(_text, 1);
+  h->addWidget(_upgrade, 0, Qt::AlignVCenter);
+  setAccess(std::move(access));
+}
+
+QString AiStatusBar::textFor(const std::optional<AiAccess>& a) {
+  if (!a || !a->enabled) return {};
+  if (!a->active) return zr::tr(QStringLiteral("ai_status_expired"));
+  const QString src = a->sourceLabel();
+  if (a->isTrial()) {
+    QString s = zr::tr(QStringLiteral("ai_status_line"));
+    s = fill(s, QStringLiteral("src"), src);
+    s = fill(s, QStringLiteral("used"), QString::number(a->usedToday));
+    s = fill(s, QStringLiteral("limit"), QString::number(a->dailyLimit));
+    return fill(s, QStringLiteral("left"), QString::number(a->remaining));
+  }
+  if (!a->expiresAt) return fill(zr::tr(QStringLiteral("ai_status_order")), QStringLiteral("src"), src);
+  QString s = fill(zr::tr(QStringLiteral("ai_status_member")), QStringLiteral("src"), src);
+  return fill(s, QStringLiteral("date"),
+              _fmtDateTime(a->memberExpiresAt ? a->memberExpiresAt : a->expiresAt));
+}
+
+QColor AiStatusBar::colorFor(const std::optional<AiAccess>& a) {
+  if (!a || !a->enabled) return {};
+  if (!a->active) return QColor::fromRgba(kRed);
+  return QColor::fromRgba(a->remaining <= 1 ? kAmber : kBlue);
+}
+
+void AiStatusBar::setAccess(std::optional<AiAccess> access) {
+  const QString text = textFor(access);
+  setVisible(!text.isEmpty());
+  if (text.isEmpty()) {
+    _color = QColor();
+    return;
+  }
+  _color = colorFor(access);
+  _icon->set(access->active ? QStringLiteral("sparkle") : QStringLiteral("lock"), _color);
+  setPlainText(_text, text);
+  _text->setTextStyle(ZrText::sans({.color = _color, .size = 11.5}));
+  _text->setMaximumHeight(_text->fontMetrics().lineSpacing() * 2 + 2);
+  _upgrade->setTextStyle(ZrText::sans({.color = _color, .size = 11.5, .weight = 600}));
+  _upgrade->setVisible(access->active && access->isTrial());
+  setAccessibleName(text);
+  update();
+}
+
+QString AiStatusBar::text() const { return isHidden() ? QString() : _text->text(); }
+bool AiStatusBar::showsUpgrade() const { return !isHidden() && !_upgrade->isHidden(); }
+QString AiStatusBar::iconName() const { return _icon->name(); }
+
+void AiStatusBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)
+    _onTap();
+}
+
+void AiStatusBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QColor bg = _color;
+  bg.setAlphaF(0.10);
+  p.fillRect(rect(), bg);
+}
+
+// ---- locked card ----
+
+AiLockedCard::AiLockedCard(std::optional<AiAccess> access, std::function<void()> onBuyMember,
+                           std::function<void()> onBuyProduct, std::function<void()> onInvite,
+                           QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("aiLockedCard"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 14, 16, 12);
+  v->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(new AiGlyph(QStringLiteral("lock"), 18, QColor::fromRgba(kAmber), this));
+  head->addWidget(new ZrLabel(zr::tr(QStringLiteral("ai_locked_title")),
+                              ZrText::sans({.size = 15, .weight = 600}), this), 1);
+  v->addLayout(head);
+  auto* desc = new ZrLabel(zr::tr(QStringLiteral("ai_locked_desc")),
+                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12.5}), this);
+  desc->setWordWrap(true);
+  v->addWidget(desc);
+  v->addSpacing(4);
+
+  const QString price = access ? access->memberPrice : QStringLiteral("19");
+  const QString days = QString::number(access ? access->memberDays : 30);
+  QString label = fill(zr::tr(QStringLiteral("ai_open_member_line")), QStringLiteral("price"), price);
+  label = fill(label, QStringLiteral("days"), days);
+  auto makeButton = [this](const QString& text, const QString& css, std::function<void()> action) {
+    auto* b = new QPushButton(text, this);
+    b->setAccessibleName(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(ZrText::sans({.size = 13.5, .weight = 600}).font());
+    b->setStyleSheet(css);
+    QObject::connect(b, &QPushButton::clicked, this, [action] {
+      if (action) action();
+    });
+    return b;
+  };
+  _member = makeButton(label,
+                       QStringLiteral("QPushButton{background:#2E5CFF;color:#FFFFFF;border:none;"
+                                      "border-radius:10px;padding:10px;}"
+                                      "QPushButton:hover{background:#4470FF;}"),
+                       std::move(onBuyMember));
+  _product = makeButton(zr::tr(QStringLiteral("ai_buy_product_hint")),
+                        QStringLiteral("QPushButton{background:transparent;color:#E1E2EB;"
+                                       "border:1px solid #454652;border-radius:10px;padding:9px;}"
+                                       "QPushButton:hover{background:rgba(255,255,255,10);}"),
+                        std::move(onBuyProduct));
+  _invite = makeButton(zr::tr(QStringLiteral("ai_invite_hint")),
+                       QStringLiteral("QPushButton{background:transparent;color:#F2CA50;border:none;"
+                                      "padding:6px;}QPushButton:hover{text-decoration:underline;}"),
+                       std::move(onInvite));
+  _member->setObjectName(QStringLiteral("aiBuyMember"));
+  _product->setObjectName(QStringLiteral("aiBuyProduct"));
+  _invite->setObjectName(QStringLiteral("aiInvite"));
+  v->addWidget(_member);
+  v->addWidget(_product);
+  v->addWidget(_invite);
+}
+
+void AiLockedCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(0x2B, 0x2E, 0x3A, 128));
+  p.setBrush(QColor::fromRgba(0xFF191C22));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+// ---- purchase ----
+
+QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<AiAccess> access) {
+  const QString price = access ? access->memberPrice : QStringLiteral("19");
+  const qint64 days = access ? access->memberDays : 30;
+  const bool renew = access && access->isMember();
+  std::optional<QString> currentEnd;
+  if (access) currentEnd = access->memberExpiresAt ? access->memberExpiresAt : access->expiresAt;
+  QString next;
+  if (renew && currentEnd) {
+    if (const std::optional<QDateTime> end = parseIso(*currentEnd))
+      next = fmtLocal(end->addSecs(days * 24 * 3600));
+  }
+
+  QPointer<QWidget> ctx(context);
+  auto* dialog = new ZrDialog(context ? context->window() : nullptr,
+                              zr::tr(renew ? QStringLiteral("ai_renew_title")
+                                           : QStringLiteral("ai_member_title")));
+  dialog->setObjectName(QStringLiteral("memberPurchaseDialog"));
+  QString body;
+  if (renew) {
+    body = zr::tr(QStringLiteral("ai_renew_desc"));
+    body = fill(body, QStringLiteral("current"), _fmtDateTime(currentEnd));
+    body = fill(body, QStringLiteral("next"), next);
+  } else {
+    body = zr::tr(QStringLiteral("ai_member_desc"));
+  }
+  body = fill(body, QStringLiteral("price"), price);
+  body = fill(body, QStringLiteral("days"), QString::number(days));
+  auto* text = new ZrLabel(body, ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.5,
+                                                .size = 13.5}),
+                           dialog);
+  text->setObjectName(QStringLiteral("purchaseText"));
+  text->setWordWrap(true);
+  text->setMaximumWidth(380);
+  dialog->body()->addWidget(text);
+  dialog->body()->addSpacing(14);
+
+  auto* row = new QFrame(dialog);
+  row->setObjectName(QStringLiteral("payRow"));
+  row->setStyleSheet(QStringLiteral("QFrame#payRow{background:#272A31;border-radius:10px;}"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(14, 11, 14, 11);
+  h->addWidget(new ZrLabel(zr::tr(QStringLiteral("ai_pay_from_balance")),
+                           ZrText::sans({.size = 13}), row), 1);
+  auto* amount = new ZrLabel(price + QStringLiteral(" USDT"),
+                             ZrText::mono(14, {.color = QColor::fromRgba(kGreen), .weight = 700}), row);
+  amount->setObjectName(QStringLiteral("payAmount"));
+  h->addWidget(amount);
+  dialog->body()->addWidget(row);
+  dialog->body()->addSpacing(10);
+  auto* note = new ZrLabel(zr::tr(QStringLiteral("ai_pay_note")),
+                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), dialog);
+  note->setWordWrap(true);
+  note->setMaximumWidth(380);
+  dialog->body()->addWidget(note);
+
+  dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  QAbstractButton* confirm = dialog->addButton(
+      zr::tr(renew ? QStringLiteral("ai_renew_confirm") : QStringLiteral("ai_pay_confirm")), 1);
+  confirm->setObjectName(QStringLiteral("purchaseConfirm"));
+  confirm->setStyleSheet(QStringLiteral("QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;"
+                                        "border-radius:8px;padding:8px 16px;}"
+                                        "QPushButton:hover{background:#4470FF;}"));
+
+  const int choice = co_await ZrDialog::ask(dialog);
+  if (choice != 1) co_return PurchaseResult::notBought;
+
+  // One key per confirmed dialog; nothing retries with it.
+  const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString token = AuthStore::instance().token().value_or(QString());
+  QJsonObject reply;
+  std::optional<QString> refusal;
+  bool unknown = false;
+  try {
+    reply = co_await AiApi::buyMembership(token, key, renew);
+  } catch (const ApiException& e) {
+    refusal = e.message;
+  } catch (...) {
+    unknown = true;
+  }
+  if (refusal) {
+    if (ctx) showFourSecondNotice(ctx, *refusal);
+    co_return PurchaseResult::notBought;
+  }
+  if (unknown) {
+    // The request may have reached the back-end: the caller reloads.
+    if (ctx) showFourSecondNotice(ctx, zr::tr(QStringLiteral("net_error_retry")));
+    co_return PurchaseResult::unknown;
+  }
+  std::optional<QString> newEnd;
+  const QJsonValue acc = reply.value(QStringLiteral("access"));
+  if (acc.isObject()) {
+    const QJsonValue e = acc.toObject().value(QStringLiteral("expires_at"));
+    if (!e.isUndefined() && !e.isNull()) newEnd = jsonValueText(e);
+  }
+  if (ctx) {
+    const QString text = newEnd ? fill(zr::tr(QStringLiteral("ai_buy_success_until")),
+                                       QStringLiteral("date"), _fmtDateTime(newEnd))
+                                : zr::tr(QStringLiteral("ai_pay_success"));
+    showFourSecondNotice(ctx, text);
+  }
+  co_return PurchaseResult::bought;
+}
+
+}  // namespace zr
