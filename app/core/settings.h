@@ -19,8 +19,8 @@ struct Settings {
   static QString walletConnectRelayUrl();
   static QString walletConnectProjectId();
   // Block explorer of a network key ("trc20", "erc20", "bep20", "arbitrum"):
-  // the transaction URL prefix. ZR_EXPLORER_<KEY>.
-  static QString explorerTxUrl(const QString& network);
+  // the explorer's home page, opened unchanged. ZR_EXPLORER_<KEY>.
+  static QString explorerUrl(const QString& network);
 
  private:
   static QString value(const char* env, const QString& fallback);

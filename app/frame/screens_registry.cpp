@@ -9,6 +9,7 @@
 #include "pages/account/legal_page.h"
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
+#include "pages/finance/deposit_page.h"
 
 namespace zr {
 
@@ -23,6 +24,7 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerDepositPage();
 }
 
 }  // namespace zr

@@ -11,5 +11,6 @@ void installDemoData(FakeBackend& backend);
 // One area each (demo/<area>.cpp).
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
+void installDemoFinance(FakeBackend& backend);
 
 }  // namespace zr::test
