@@ -10,6 +10,7 @@
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
 #include "pages/finance/deposit_page.h"
+#include "pages/finance/wallet_matrix_page.h"
 
 namespace zr {
 
@@ -24,6 +25,7 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerWalletMatrixPage();
   registerDepositPage();
 }
 
