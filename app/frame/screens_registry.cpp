@@ -9,6 +9,7 @@
 #include "pages/account/legal_page.h"
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
+#include "pages/finance/assets_page.h"
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/wallet_matrix_page.h"
 
@@ -25,6 +26,7 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerAssetsPage();
   registerWalletMatrixPage();
   registerDepositPage();
 }
