@@ -11,6 +11,7 @@
 #include "pages/account/totp_page.h"
 #include "pages/finance/assets_page.h"
 #include "pages/finance/deposit_page.h"
+#include "pages/finance/finance_tabs_page.h"
 #include "pages/finance/wallet_matrix_page.h"
 
 namespace zr {
@@ -27,6 +28,7 @@ void registerScreens() {
   registerDevicesPage();
   registerLanguagePage();
   registerAssetsPage();
+  registerFinanceTabsPage();
   registerWalletMatrixPage();
   registerDepositPage();
 }
