@@ -603,12 +603,13 @@ QWidget* AssetsPage::commissionCard() {
 }
 
 void AssetsPage::rebuild() {
-  QVBoxLayout* v = _list->replaceContent({16, 16, 16, 24}, 14);
+  QVBoxLayout* v = _list->beginContent({16, 16, 16, 24}, 14);
   v->addWidget(identityCard());
   v->addWidget(assetCard());
   v->addWidget(financeCentreCard());
   v->addWidget(commissionCard());
   v->addStretch(1);
+  _list->endContent();
   emit rebuilt();
 }
 

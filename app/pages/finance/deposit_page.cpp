@@ -822,7 +822,7 @@ QWidget* DepositPage::errorCard() {
 }
 
 void DepositPage::rebuild() {
-  QVBoxLayout* v = _list->replaceContent({16, 8, 16, 24}, 12);
+  QVBoxLayout* v = _list->beginContent({16, 8, 16, 24}, 12);
   v->addWidget(securityBar());
   v->addWidget(assetCard());
   v->addWidget(networkCard());
@@ -842,6 +842,7 @@ void DepositPage::rebuild() {
   v->addWidget(recordsCard());
   v->addWidget(footerActions());
   v->addStretch(1);
+  _list->endContent();
   emit rebuilt();
 }
 

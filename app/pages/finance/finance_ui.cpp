@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace zr {
 
 void paintFinanceIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
@@ -192,17 +194,28 @@ PullList::PullList(QWidget* parent) : QScrollArea(parent) {
   viewport()->setAutoFillBackground(false);
 }
 
-QVBoxLayout* PullList::replaceContent(const QMargins& insets, int spacing) {
-  const int position = verticalScrollBar()->value();
-  auto* inner = new QWidget;
-  inner->setAutoFillBackground(false);
-  auto* v = new QVBoxLayout(inner);
+PullList::~PullList() { delete _pending; }
+
+QVBoxLayout* PullList::beginContent(const QMargins& insets, int spacing) {
+  delete _pending;
+  _pending = new QWidget;
+  auto* v = new QVBoxLayout(_pending);
   v->setContentsMargins(insets);
   v->setSpacing(spacing);
-  if (QWidget* old = takeWidget()) old->deleteLater();
-  setWidget(inner);
-  verticalScrollBar()->setValue(position);
   return v;
+}
+
+void PullList::endContent() {
+  if (!_pending) return;
+  const int position = verticalScrollBar()->value();
+  if (QWidget* old = takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  setWidget(std::exchange(_pending, nullptr));
+  widget()->setAutoFillBackground(false);
+  widget()->layout()->activate();
+  verticalScrollBar()->setValue(position);
 }
 
 void PullList::wheelEvent(QWheelEvent* e) {

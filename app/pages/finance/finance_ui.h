@@ -73,12 +73,19 @@ class PullList : public QScrollArea {
 
  public:
   explicit PullList(QWidget* parent = nullptr);
+  ~PullList() override;
   std::function<void()> onRefresh;
-  // A fresh content widget; the previous one is deleted, its scroll position kept.
-  QVBoxLayout* replaceContent(const QMargins& insets, int spacing);
+  // Starts a fresh content widget and returns its layout to fill; it is
+  // shown in place of the previous one (scroll position kept) by endContent,
+  // so it appears with all its rows at once.
+  QVBoxLayout* beginContent(const QMargins& insets, int spacing);
+  void endContent();
 
  protected:
   void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  QWidget* _pending = nullptr;
 };
 
 // The error box the finance lists put first after a failed load: the down

@@ -178,7 +178,7 @@ QWidget* WalletMatrixPage::networkCard(const QString& key) {
 }
 
 void WalletMatrixPage::rebuild() {
-  QVBoxLayout* v = _list->replaceContent({16, 12, 16, 24}, 12);
+  QVBoxLayout* v = _list->beginContent({16, 12, 16, 24}, 12);
   auto* intro = new ZrLabel(t("wm_intro"), ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.5, .size = 13}));
   intro->setWordWrap(true);
   v->addWidget(intro);
@@ -195,6 +195,7 @@ void WalletMatrixPage::rebuild() {
     for (const DepositNetwork& n : depositNetworks()) v->addWidget(networkCard(n.key));
   }
   v->addStretch(1);
+  _list->endContent();
   emit rebuilt();
 }
 
