@@ -13,9 +13,13 @@ namespace zr {
 // test may put its own in place.
 class ImageSource {
  public:
+  // The largest body a load may deliver; a source stops a download that
+  // grows past it and reports it failed.
+  static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
+
   virtual ~ImageSource() = default;
   // Starts one download and calls `done` once with the body, or with nothing
-  // when it failed.
+  // when it failed or its body grew past kMaxBytes.
   virtual void load(const QUrl& url, std::function<void(std::optional<QByteArray>)> done) = 0;
 
   static ImageSource* installed();

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/prefs.h"
+
 #include <QtGlobal>
 
 namespace zr {
@@ -34,8 +36,16 @@ QString Settings::walletConnectRelayUrl() {
 }
 
 QString Settings::walletConnectProjectId() {
-  return value("ZR_WC_PROJECT_ID", QStringLiteral("00000000000000000000000000000000"));
+  return value("ZR_WC_PROJECT_ID", QStringLiteral("b0c9e8d1f2a3b4c5d6e7f809a1b2c3d4"));
 }
+
+QString Settings::walletConnectMetadataUrl() {
+  QString url = value("ZR_WC_METADATA_URL", QStringLiteral("https://tidewell.app"));
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+QString Settings::walletConnectStorageDir() { return value("ZR_WC_STORAGE_DIR", Prefs::dataDir()); }
 
 QString Settings::explorerUrl(const QString& network) {
   const QString key = network.toLower();

@@ -18,6 +18,12 @@ struct Settings {
   // WalletConnect relay and cloud project id. ZR_WC_RELAY_URL, ZR_WC_PROJECT_ID.
   static QString walletConnectRelayUrl();
   static QString walletConnectProjectId();
+  // Web origin the wallet shows as the app's address when asked to approve a
+  // connection. ZR_WC_METADATA_URL.
+  static QString walletConnectMetadataUrl();
+  // Folder of the wallet client's non-secret records (its keys live in the
+  // secure store). ZR_WC_STORAGE_DIR; default: the app's data folder.
+  static QString walletConnectStorageDir();
   // Block explorer of a network key ("trc20", "erc20", "bep20", "arbitrum"):
   // the explorer's home page, opened unchanged. ZR_EXPLORER_<KEY>.
   static QString explorerUrl(const QString& network);

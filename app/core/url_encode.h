@@ -14,4 +14,11 @@ QString enc(const QString& value);
 // URI-component encoding: like enc(), but also leaves ! ' ( ) * alone.
 QString encComponent(const QString& value);
 
+// A server path (optionally with a "?query") placed on `base`: the base's
+// scheme, host and port, and its path followed by the address's path. The
+// address is only ever a path here, so no value (such as "@other.host/x" or
+// "//other.host/x") can change the host. An address whose path does not
+// start with "/" still gets one where the base has no path.
+QString onBase(const QString& base, const QString& address);
+
 }  // namespace zr

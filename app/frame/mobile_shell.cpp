@@ -134,6 +134,7 @@ int _bottomPad(int bottomInset) {
 
 ZrBottomNav::ZrBottomNav(int currentIndex, std::function<void(int)> onTap, QWidget* parent)
     : QWidget(parent), _current(currentIndex), _onTap(std::move(onTap)) {
+  zrAccessibleInstall();
   setObjectName(QStringLiteral("ZrBottomNav"));
   setFixedHeight(kHeight);
   setCursor(Qt::PointingHandCursor);
@@ -199,6 +200,12 @@ void ZrBottomNav::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(r.left() - 10, icon.bottom() + 2, r.width() + 20, 16),
                Qt::AlignHCenter | Qt::AlignTop, label(i));
   }
+}
+
+int ZrBottomNav::accessibleTabCount() const { return ZrShell::kTabCount; }
+
+void ZrBottomNav::accessiblePressTab(int index) {
+  if (_onTap && index >= 0 && index < ZrShell::kTabCount) _onTap(index);
 }
 
 void ZrBottomNav::mouseReleaseEvent(QMouseEvent* event) {

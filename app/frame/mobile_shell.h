@@ -2,6 +2,8 @@
 // tabs and the bottom navigation ZrBottomNav.
 #pragma once
 
+#include "ui/zr_accessible.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -37,7 +39,7 @@ class ZrAppHeader : public QWidget {
 };
 
 // The bottom bar of five items; the chat item carries the unread badge.
-class ZrBottomNav : public QWidget {
+class ZrBottomNav : public QWidget, public ZrAccessibleTabs {
   Q_OBJECT
 
  public:
@@ -53,6 +55,13 @@ class ZrBottomNav : public QWidget {
   QString badgeText() const;
   QRect itemRect(int index) const;
   QString label(int index) const;
+
+  // Its tabs to assistive technology; pressing one taps it.
+  int accessibleTabCount() const override;
+  QString accessibleTabLabel(int index) const override { return label(index); }
+  QRect accessibleTabRect(int index) const override { return itemRect(index); }
+  int accessibleCurrentTab() const override { return _current; }
+  void accessiblePressTab(int index) override;
 
  protected:
   void paintEvent(QPaintEvent*) override;

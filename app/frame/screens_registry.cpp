@@ -9,6 +9,12 @@
 #include "pages/account/legal_page.h"
 #include "pages/account/profile_page.h"
 #include "pages/account/totp_page.h"
+#include "pages/market/home_market_page.h"
+#include "pages/market/home_overview_page.h"
+#include "pages/market/home_terminal_page.h"
+#include "pages/finance/wallet_pay_page.h"
+#include "pages/intel/home_liquidation_page.h"
+#include "pages/intel/home_whale_page.h"
 #include "pages/finance/assets_page.h"
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/finance_tabs_page.h"
@@ -27,6 +33,12 @@ void registerScreens() {
   registerTotpPage();
   registerDevicesPage();
   registerLanguagePage();
+  registerHomeOverviewPage();
+  registerHomeMarketPage();
+  registerHomeTerminalPage();
+  registerWalletConnectPage();
+  registerLiquidationPage();
+  registerWhalePage();
   registerAssetsPage();
   registerFinanceTabsPage();
   registerWalletMatrixPage();

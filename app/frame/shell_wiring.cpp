@@ -1,5 +1,6 @@
 #include "frame/shell_wiring.h"
 
+#include "core/json_number.h"
 #include "core/refresh_signals.h"
 #include "core/tr.h"
 #include "frame/routes.h"
@@ -26,7 +27,7 @@ QString asText(const QJsonValue& v) {
   if (v.isString()) return v.toString();
   if (v.isDouble()) {
     const double d = v.toDouble();
-    if (d == double(qint64(d))) return QString::number(qint64(d));
+    if (const auto whole = exactInt64(d)) return QString::number(*whole);
     return QString::number(d, 'g', 17);
   }
   if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -156,7 +157,7 @@ void ShellWiring::_onChatEvent(const QJsonObject& event) {
     count.setValue(count.value() + 1);
     QString body = zr::tr(QStringLiteral("friend_request_body"));
     body.replace(QStringLiteral("{name}"), name);
-    PushService::instance().showLocal(zr::tr(QStringLiteral("friend_request_title")), body);
+    PushService::instance().showLocal(zr::tr(QStringLiteral("frd_title")), body);
     NoticeOptions options;
     options.durationMs = 0;  // stays until its action is used or it is replaced
     options.actionLabel = zr::tr(QStringLiteral("view"));
@@ -178,11 +179,14 @@ void ShellWiring::_onIncomingCall(const QJsonObject& event) {
   if (callId.isEmpty() || !from.isObject()) return;
   const QJsonObject caller = from.toObject();
   const QJsonValue idValue = caller.value(QStringLiteral("id"));
+  // A whole number, else a numeric text, else 0; a number outside qint64
+  // (or not finite) counts as missing.
   qint64 callerId = 0;
-  if (idValue.isDouble() && idValue.toDouble() == double(qint64(idValue.toDouble())))
-    callerId = qint64(idValue.toDouble());
-  else
+  if (idValue.isDouble()) {
+    if (const auto whole = exactInt64(idValue.toDouble())) callerId = *whole;
+  } else {
     callerId = asText(idValue).trimmed().toLongLong();
+  }
   QString callerName = asText(caller.value(QStringLiteral("username")));
   if (callerName.isEmpty()) callerName = zr::tr(QStringLiteral("peer_default"));
   CallBridge* calls = CallBridge::instance();

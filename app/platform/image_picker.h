@@ -1,11 +1,17 @@
-// The platform's image picker behind the channel "zr/file_selector".
+// The platform's image and video picker behind the channel "zr/file_selector".
 //
-// Method "pickImage" with {"source": "gallery", "maxWidth": n, "maxHeight": n}
-// answers null when the user picked nothing, else {"path": <readable file>,
-// "name": <file name>}; the plug-in scales larger images down to the bound.
+// "pickImage" {"source": "gallery" | "camera", "maxWidth", "maxHeight",
+// "quality"} answers null when the user picked nothing, else {"path":
+// <readable file>, "name": <file name>}; "pickImages" answers a list of such
+// maps; "pickVideo" {"source"} one or null. The plug-in scales images larger
+// than the bound down (aspect kept; a bound of 0 leaves that side free) and,
+// given a quality of 1 to 100, re-encodes them to JPEG at that quality;
+// without one the picked format is kept. Where no camera exists the camera
+// sources fail with PlatformException "no_camera".
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -17,12 +23,27 @@ struct PickedImage {
   QString name;  // the name the picker reports
 };
 
+// A picked video has the same shape: the file and its name.
+using PickedMedia = PickedImage;
+
+enum class PickSource { Gallery, Camera };
+
 class ImagePicker {
  public:
   static const QString kChannel;  // "zr/file_selector"
   // One image from the gallery, scaled to fit maxWidth x maxHeight; nothing
   // when the user picked nothing. Throws what the channel throws.
   static QCoro::Task<std::optional<PickedImage>> pickImage(int maxWidth, int maxHeight);
+  // One image from the gallery or one camera photo, at most `maxWidth` wide
+  // (0: any width), re-encoded to JPEG at `quality` (1 to 100; 0 keeps the
+  // format).
+  static QCoro::Task<std::optional<PickedImage>> pickImage(PickSource source, int maxWidth,
+                                                           int quality);
+  // Several images from the gallery in one pick (at most `limit` when above
+  // 0), each bounded and encoded as above; empty when nothing was picked.
+  static QCoro::Task<QList<PickedImage>> pickImages(int maxWidth, int quality, int limit = 0);
+  // One video from the gallery, or one recorded with the camera.
+  static QCoro::Task<std::optional<PickedMedia>> pickVideo(PickSource source);
 };
 
 }  // namespace zr

@@ -41,8 +41,12 @@ void NetImage::fetch(const QString& url, QObject* receiver, std::function<void(Q
     done(*hit);
     return;
   }
-  const QUrl target(url);
-  if (url.isEmpty() || !target.isValid()) {
+  // Only http and https addresses are loaded: an address from the back-end
+  // must never make the app read a local file or another kind of resource.
+  const QUrl target(url, QUrl::StrictMode);
+  const QString scheme = target.scheme().toLower();
+  if (url.isEmpty() || !target.isValid() || target.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     done(QImage());
     return;
   }
@@ -57,7 +61,7 @@ void NetImage::fetch(const QString& url, QObject* receiver, std::function<void(Q
   }
   from->load(target, [url](std::optional<QByteArray> body) {
     QImage image;
-    if (body) image = QImage::fromData(*body);
+    if (body && body->size() <= ImageSource::kMaxBytes) image = QImage::fromData(*body);
     if (!image.isNull())
       cache().insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
     finish(url, image);

@@ -2,6 +2,7 @@
 
 #include "ui/net_image.h"
 #include "core/settings.h"
+#include "core/url_encode.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 
@@ -23,7 +24,9 @@ QString ZrAvatar::letter(const QString& userName) { return tileLetter(userName);
 QString ZrAvatar::_fullUrl(const QString& avatarUrl) {
   if (avatarUrl.isEmpty()) return {};
   if (avatarUrl.startsWith(QLatin1String("http"))) return avatarUrl;
-  return Settings::backendBaseUrl() + avatarUrl;
+  // A path on the server: resolved on the base URL, never joined as text,
+  // so the address cannot name another host.
+  return onBase(Settings::backendBaseUrl(), avatarUrl);
 }
 
 ZrAvatar::ZrAvatar(const QString& userName, const QString& avatarUrl, Options options,

@@ -32,7 +32,8 @@ class ZrAvatar : public QWidget {
   // The letter: the first character of the name in upper case, "?" for none.
   static QString letter(const QString& userName);
   // The full address: empty for none, an address beginning with "http" as
-  // it is, anything else appended directly to the back-end base URL.
+  // it is, anything else a path (and query) on the back-end base URL: its
+  // scheme, host and port stay, whatever the address holds.
   static QString _fullUrl(const QString& avatarUrl);
 
   QString fullUrl() const { return _url; }

@@ -11,6 +11,7 @@ namespace zr {
 
 ZrCard::ZrCard(QWidget* child, Options options, QWidget* parent)
     : QWidget(parent), _child(child), _options(std::move(options)) {
+  zrAccessibleInstall();
   auto* layout = new QVBoxLayout(this);
   const QMargins& p = _options.padding;
   layout->setContentsMargins(p.left() + kBorder, p.top() + kBorder, p.right() + kBorder,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/theme.h"
+#include "ui/zr_accessible.h"
 
 #include <QColor>
 #include <QMargins>
@@ -20,7 +21,7 @@ struct ZrCardOptions {
   std::function<void()> onTap{};  // none: the card has no touch behaviour
 };
 
-class ZrCard : public QWidget {
+class ZrCard : public QWidget, public ZrAccessibleControl {
   Q_OBJECT
 
  public:
@@ -34,6 +35,12 @@ class ZrCard : public QWidget {
 
   QWidget* child() const { return _child; }
   const Options& options() const { return _options; }
+
+  // A button to assistive technology while it has a tap action.
+  QAccessible::Role accessibleRole() const override {
+    return _options.onTap ? QAccessible::Button : QAccessible::NoRole;
+  }
+  void accessiblePress() override { activate(); }
 
  signals:
   void tapped();

@@ -1,6 +1,9 @@
 // Start-up benchmark of the Linux host: process start to the first frame of
 // the desktop shell (logged out, against the local demo back-end), and the
-// resident memory 5 seconds later; the median of several runs.
+// resident memory 5 seconds later; the median of several runs. In the same
+// run, on the same X server, it measures a bare Qt Widgets window of the
+// same size (bench_bare_window, built beside it) the same way, and prints
+// both side by side with their ratio: what the app costs over the toolkit.
 //
 // How the first frame is detected, with nothing added to the product: the
 // bench runs its own Xvfb server and polls it through Xlib every 2 ms. The
@@ -13,7 +16,11 @@
 // start-up; the polling adds at most about 2 ms. Resident memory is VmRSS
 // from /proc/<pid>/status.
 //
+// The bare window is filled with 0xFF2E5CFF; its first frame is the first
+// poll that finds that colour in the middle of a mapped window of its title.
+//
 //   bench_startup [--runs N] [--settle-ms MS] [--host PATH] [--backend PATH]
+//                 [--bare PATH]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -95,6 +102,7 @@ int freePort() {
 }
 
 Window findWindow(Display* d, Window w, const char* title) {
+  // (the window of that title, mapped and at least 1000 pixels wide)
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
     const bool match = std::strcmp(name, title) == 0;
@@ -152,10 +160,68 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The bare window is on screen in its fill colour.
+bool bareDrawn(Display* d, Window w) {
+  const auto middle = pixel(d, w, 640, 360);
+  return middle && near(*middle, 0x2E5CFF, 3);
+}
+
 std::string makeTempDir() {
   char tmpl[] = "/tmp/zr_bench_XXXXXX";
   const char* dir = mkdtemp(tmpl);
   return dir ? dir : "/tmp";
+}
+
+struct Series {
+  std::vector<double> frames;  // ms
+  std::vector<double> rss;     // MB
+  bool failed = false;
+};
+
+// Runs `program` `runs` times under a fresh home folder each time; the first
+// frame is the first poll at which `drawn` holds for the window `title`.
+Series measure(const char* label, const std::string& program, const std::string& title,
+               bool (*drawn)(Display*, Window), Display* dpy, const std::string& display,
+               const std::vector<std::string>& extraEnv, int runs, int settleMs) {
+  Series out;
+  for (int run = 0; run < runs; ++run) {
+    const std::string dir = makeTempDir();  // a fresh user: no session
+    mkdir((dir + "/config").c_str(), 0700);
+    mkdir((dir + "/runtime").c_str(), 0700);
+    std::vector<std::string> env = {
+        "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZR_DATA_DIR=" + dir + "/data", "HOME=" + dir,
+        "XDG_CONFIG_HOME=" + dir + "/config", "XDG_RUNTIME_DIR=" + dir + "/runtime",
+        "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    const auto t0 = Clock::now();
+    const pid_t app = spawn({program}, env, true);
+    std::optional<double> firstMs;
+    while (Clock::now() - t0 < std::chrono::seconds(20)) {
+      if (waitpid(app, nullptr, WNOHANG) == app) break;
+      if (Window w = findWindow(dpy, DefaultRootWindow(dpy), title.c_str()); w && drawn(dpy, w)) {
+        firstMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!firstMs) {
+      std::fprintf(stderr, "%s, run %d: no first frame within 20 s\n", label, run + 1);
+      stop(app);
+      std::system(("rm -rf '" + dir + "'").c_str());
+      out.failed = true;
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const long kb = rssKb(app);
+    stop(app);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    out.frames.push_back(*firstMs);
+    out.rss.push_back(kb / 1024.0);
+    std::printf("%s, run %d: first frame %.0f ms, resident memory %.1f MB\n", label, run + 1, *firstMs,
+                kb / 1024.0);
+    std::fflush(stdout);
+  }
+  return out;
 }
 
 }  // namespace
@@ -165,12 +231,14 @@ int main(int argc, char** argv) {
   int settleMs = 5000;
   std::string host = ZR_HOST_PROGRAM;
   std::string backend = ZR_DEMO_BACKEND;
+  std::string bare = ZR_BARE_WINDOW;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     else if (k == "--settle-ms") settleMs = std::max(0, std::atoi(argv[i + 1]));
     else if (k == "--host") host = argv[i + 1];
     else if (k == "--backend") backend = argv[i + 1];
+    else if (k == "--bare") bare = argv[i + 1];
   }
 
   // A private X server.
@@ -197,50 +265,24 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
-  std::vector<double> frames, rss;
-  int status = 0;
-  for (int run = 0; run < runs; ++run) {
-    const std::string dir = makeTempDir();  // a fresh user: no session
-    mkdir((dir + "/config").c_str(), 0700);
-    mkdir((dir + "/runtime").c_str(), 0700);
-    const std::vector<std::string> env = {
-        "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "ZR_BACKEND_URL=" + base,
-        "ZR_QUOTE_FEED_URL=ws://127.0.0.1:" + std::to_string(port) + "/ws/v5/public",
-        "ZR_DATA_DIR=" + dir + "/data", "HOME=" + dir, "XDG_CONFIG_HOME=" + dir + "/config",
-        "XDG_RUNTIME_DIR=" + dir + "/runtime", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
-    const auto t0 = Clock::now();
-    const pid_t app = spawn({host}, env, true);
-    std::optional<double> firstMs;
-    while (Clock::now() - t0 < std::chrono::seconds(20)) {
-      if (waitpid(app, nullptr, WNOHANG) == app) break;
-      if (Window w = findWindow(dpy, DefaultRootWindow(dpy), "Tidewell"); w && shellDrawn(dpy, w)) {
-        firstMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!firstMs) {
-      std::fprintf(stderr, "run %d: the desktop shell was not drawn within 20 s\n", run + 1);
-      stop(app);
-      status = 1;
-      continue;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    const long kb = rssKb(app);
-    stop(app);
-    std::system(("rm -rf '" + dir + "'").c_str());
-    frames.push_back(*firstMs);
-    rss.push_back(kb / 1024.0);
-    std::printf("run %d: first frame %.0f ms, resident memory %.1f MB\n", run + 1, *firstMs, kb / 1024.0);
-    std::fflush(stdout);
-  }
+  const Series app = measure("app", host, "Tidewell", shellDrawn, dpy, display,
+                             {"ZR_BACKEND_URL=" + base,
+                              "ZR_QUOTE_FEED_URL=ws://127.0.0.1:" + std::to_string(port) + "/ws/v5/public"},
+                             runs, settleMs);
+  const Series plain = measure("bare window", bare, "zr bare window", bareDrawn, dpy, display, {},
+                               runs, settleMs);
 
   XCloseDisplay(dpy);
   stop(demo);
   stop(xvfb);
-  if (frames.empty()) return 1;
-  const double f = median(frames), m = median(rss);
-  std::printf("median of %zu runs: first frame %.0f ms (target < 500), resident memory %.1f MB "
-              "(target < 150)\n", frames.size(), f, m);
-  return status;
+  if (app.frames.empty() || plain.frames.empty()) return 1;
+  const double f = median(app.frames), m = median(app.rss);
+  const double bf = median(plain.frames), bm = median(plain.rss);
+  std::printf("\nmedians of %zu and %zu runs      first frame   resident memory\n", app.frames.size(),
+              plain.frames.size());
+  std::printf("app (logged-out desktop shell)  %8.0f ms  %10.1f MB   (targets < 120 ms, < 75 MB)\n", f, m);
+  std::printf("bare Qt Widgets window          %8.0f ms  %10.1f MB\n", bf, bm);
+  std::printf("app / bare window               %9.2fx  %11.2fx   (memory target <= 2.00x)\n", f / bf,
+              m / bm);
+  return app.failed || plain.failed ? 1 : 0;
 }

@@ -81,6 +81,9 @@ class EngineView : public QWidget {
 };
 
 class EngineImpl : public Engine {
+  // Context of the engine's deferred calls: they end with the engine.
+  QObject _life;
+
  public:
   explicit EngineImpl(const ZrEngineProperties& p) {
     _assets = fromWide(p.assets_path);
@@ -121,8 +124,8 @@ class EngineImpl : public Engine {
     }
     _entryFn = entry;
     // The entry runs once the host is back in the event loop, after it has
-    // registered its plug-ins.
-    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+    // registered its plug-ins; an engine destroyed before then runs nothing.
+    QTimer::singleShot(0, &_life, [this] {
       std::vector<const char*> argv;
       for (const auto& a : _argBytes) argv.push_back(a.c_str());
       argv.push_back(nullptr);
@@ -165,7 +168,7 @@ class EngineImpl : public Engine {
     if (!_frameCallback) return;
     auto cb = std::exchange(_frameCallback, nullptr);
     void* data = _frameData;
-    QTimer::singleShot(0, QCoreApplication::instance(), [cb, data] { cb(data); });
+    QTimer::singleShot(0, &_life, [cb, data] { cb(data); });
   }
 
   void forceRedraw() {
@@ -243,7 +246,8 @@ extern "C" {
 ZrEngineRef ZrEngineCreate(const ZrEngineProperties* properties) {
   if (!properties) return nullptr;
   if (!QCoreApplication::instance()) {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context: nothing draws with OpenGL, and asking for
+    // one makes Qt load the GL stack at start (tens of megabytes).
     new QApplication(g_qtArgc, g_qtArgv);
   }
   // Hiding the window (to the tray) must not end the program; destroying it does.

@@ -1,7 +1,10 @@
 // The real file-selection plug-in in-process: "pickImage" opens a file dialog
 // (driven here as a user would: choose a file, or cancel), scales an image
 // larger than the bound into a new file and hands a smaller one over as it
-// is; the app-side picker reads the answer.
+// is; the app-side picker reads the answer. Several images come from one
+// dialog, bounded in width and re-encoded to JPEG at a quality; a video is
+// handed over as picked; the camera paths fail cleanly on a machine without
+// a camera.
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "platform/image_picker.h"
@@ -11,7 +14,11 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -26,7 +33,8 @@ namespace {
 // Answers the next file dialog with `path` (empty: cancels it). A dialog
 // whose folder model has not yet seen a new file warns that it does not
 // exist and stays open: the warning is dismissed and the answer repeated.
-void answerDialogWith(const QString& path) {
+void answerDialogWith(const QStringList& paths) {
+  const QString path = paths.value(0);
   auto* timer = new QTimer;
   timer->setInterval(10);
   auto* dismisser = new QTimer(timer);
@@ -36,7 +44,7 @@ void answerDialogWith(const QString& path) {
       if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
   });
   dismisser->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, path, paths] {
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
@@ -51,12 +59,32 @@ void answerDialogWith(const QString& path) {
     }
     if (path.isEmpty()) {
       dialog->reject();
-    } else {
+    } else if (paths.size() == 1) {
       dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      // Several files: typed as the dialog's name field takes them.
+      dialog->setDirectory(QFileInfo(path).absolutePath());
+      QStringList quoted;
+      for (const QString& p : paths) quoted << '"' + QFileInfo(p).fileName() + '"';
+      if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setText(quoted.join(' '));
       QMetaObject::invokeMethod(dialog, "accept");
     }
   });
   timer->start();
+}
+
+void answerDialogWith(const QString& path) { answerDialogWith(QStringList{path}); }
+
+// An image of noise, which JPEG cannot shrink much without losing detail.
+QImage noise(QSize size) {
+  QImage image(size, QImage::Format_ARGB32);
+  auto* rng = QRandomGenerator::global();
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y, qRgba(rng->bounded(256), rng->bounded(256), rng->bounded(256), 200));
+  return image;
 }
 
 }  // namespace
@@ -109,9 +137,117 @@ class TestFileSelectorPlugin : public QObject {
     QVERIFY(!picked);
   }
 
+  // Several images in one pick, each bounded in width (aspect kept) and,
+  // with a quality, re-encoded to JPEG into a new file; without one the
+  // format is kept.
+  void pickSeveral_data() {
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("quality 70: JPEG") << 70 << "jpeg";
+    QTest::newRow("no quality: formats kept") << 0 << "";
+  }
+  void pickSeveral() {
+    QFETCH(int, quality);
+    QFETCH(QString, format);
+    struct Source {
+      QSize size;
+      QString suffix;
+      QSize delivered;
+    };
+    const QList<Source> sources{{{3200, 1600}, "png", {1600, 800}},
+                                {{800, 1200}, "jpg", {800, 1200}},
+                                {{2000, 4000}, "png", {1600, 3200}}};
+    QStringList paths;
+    for (const Source& s : sources) {
+      const QString path = dir.filePath(QStringLiteral("many_%1x%2.%3")
+                                            .arg(s.size.width()).arg(s.size.height()).arg(s.suffix));
+      QImage image(s.size, QImage::Format_ARGB32);
+      image.fill(QColor(20, 140, 160, 180));
+      QVERIFY(image.save(path));
+      paths << path;
+    }
+    answerDialogWith(paths);
+    const QList<PickedImage> picked = await(ImagePicker::pickImages(1600, quality));
+    QCOMPARE(picked.size(), sources.size());
+    for (int i = 0; i < picked.size(); ++i) {
+      QCOMPARE(picked[i].name, QFileInfo(paths[i]).fileName());
+      QImageReader reader(picked[i].path);
+      QCOMPARE(reader.size(), sources[i].delivered);
+      const QString expected = !format.isEmpty() ? format
+                               : sources[i].suffix == "jpg" ? QStringLiteral("jpeg")
+                                                            : sources[i].suffix;
+      QCOMPARE(QString::fromLatin1(reader.format()), expected);
+      const bool untouched = quality == 0 && sources[i].size == sources[i].delivered;
+      QCOMPARE(picked[i].path == paths[i], untouched);
+      if (!untouched) QFile::remove(picked[i].path);
+    }
+  }
+
+  // The quality is the encoder's: a low one makes a much smaller file.
+  void qualityReachesTheEncoder() {
+    const QString path = dir.filePath("noise.png");
+    QVERIFY(noise(QSize(400, 300)).save(path));
+    qint64 sizes[2] = {0, 0};
+    const int qualities[2] = {20, 95};
+    for (int i = 0; i < 2; ++i) {
+      answerDialogWith(path);
+      const std::optional<PickedImage> picked =
+          await(ImagePicker::pickImage(PickSource::Gallery, 1600, qualities[i]));
+      QVERIFY(picked);
+      QCOMPARE(QImageReader(picked->path).format(), QByteArray("jpeg"));
+      QCOMPARE(QImageReader(picked->path).size(), QSize(400, 300));
+      sizes[i] = QFileInfo(picked->path).size();
+      QFile::remove(picked->path);
+    }
+    QVERIFY2(sizes[0] * 2 < sizes[1], qPrintable(QString("%1 %2").arg(sizes[0]).arg(sizes[1])));
+  }
+
+  void severalWithLimitOrCancelled() {
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+      const QString path = dir.filePath(QStringLiteral("limit_%1.png").arg(i));
+      QImage image(QSize(40, 30), QImage::Format_RGB32);
+      image.fill(Qt::darkGreen);
+      QVERIFY(image.save(path));
+      paths << path;
+    }
+    answerDialogWith(paths);
+    const QList<PickedImage> two = await(ImagePicker::pickImages(1600, 0, 2));
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(two[0].path, paths[0]);
+    QCOMPARE(two[1].path, paths[1]);
+    answerDialogWith(QString());
+    QVERIFY(await(ImagePicker::pickImages(1600, 70)).isEmpty());
+  }
+
+  void videoFromTheAlbum() {
+    const QString path = dir.filePath("clip.mp4");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2048, '\0'));
+    f.close();
+    answerDialogWith(path);
+    const std::optional<PickedMedia> video = await(ImagePicker::pickVideo(PickSource::Gallery));
+    QVERIFY(video);
+    QCOMPARE(video->path, path);
+    QCOMPARE(video->name, QStringLiteral("clip.mp4"));
+    answerDialogWith(QString());
+    QVERIFY(!await(ImagePicker::pickVideo(PickSource::Gallery)));
+  }
+
+  void cameraFailsWithoutACamera() {
+    if (!QMediaDevices::videoInputs().isEmpty()) QSKIP("this machine has a camera");
+    auto photo = awaitFailure<PlatformException>(ImagePicker::pickImage(PickSource::Camera, 1600, 70));
+    QVERIFY(photo);
+    QCOMPARE(photo->code(), QStringLiteral("no_camera"));
+    auto video = awaitFailure<PlatformException>(ImagePicker::pickVideo(PickSource::Camera));
+    QVERIFY(video);
+    QCOMPARE(video->code(), QStringLiteral("no_camera"));
+  }
+
   void otherMethodsAreNotImplemented() {
     auto missing = awaitFailure<MissingPluginException>(
-        MethodChannel(QStringLiteral("zr/file_selector")).invokeMethod(QStringLiteral("pickVideo")));
+        MethodChannel(QStringLiteral("zr/file_selector")).invokeMethod(QStringLiteral("pickFiles")));
     QVERIFY(missing);
   }
 };

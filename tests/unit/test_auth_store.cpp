@@ -268,6 +268,89 @@ class TestAuthStore : public QObject {
     QCOMPARE(ws->count(), 1);
   }
 
+  // The back-end accepts the login but the keyring refuses the token: the
+  // session before it comes back whole, in memory and in both stores, and
+  // nothing announces, connects or uploads the refused one.
+  void refusedSecureStoreLeavesNoHalfSession_data() {
+    QTest::addColumn<bool>("before");  // logged in as alice before
+    QTest::newRow("logged out before") << false;
+    QTest::newRow("logged in before") << true;
+  }
+  void refusedSecureStoreLeavesNoHalfSession() {
+    QFETCH(bool, before);
+    if (before) loggedIn();
+    const bool has2fa = store().has2fa();
+    const auto phishing = store().antiPhishingCode();
+    const int socketsBefore = ws->count();
+    PushService::instance().setPushToken(QStringLiteral("p1"));
+    QJsonObject bob{{"id", 8}, {"username", "bob"}, {"nickname", "Bobby"},
+                    {"has_2fa", !has2fa}, {"anti_phishing_code", "NEW"}};
+    scriptLogin(answerWith(bob, "tok-bob"));
+    secure.failWith = QStringLiteral("keyring_locked");
+
+    auto failure = awaitFailure<SessionStoreException>(store().login("bob", "pw", ""));
+    secure.failWith.reset();
+    QVERIFY(failure.has_value());
+
+    QCOMPARE(store().isLoggedIn(), before);
+    QCOMPARE(store().token(), before ? std::optional<QString>("tok-1") : std::nullopt);
+    QCOMPARE(store().username(), before ? std::optional<QString>("alice") : std::nullopt);
+    QCOMPARE(store().nickname(), before ? std::optional<QString>("Ally") : std::nullopt);
+    QCOMPARE(store().has2fa(), has2fa);
+    QCOMPARE(store().antiPhishingCode(), phishing);
+    QCOMPARE(notifications, 0);
+    QCOMPARE(secure.value("zr_token"), before ? std::optional<QString>("tok-1") : std::nullopt);
+    QCOMPARE(Prefs::getString("zr_username"), before ? QString("alice") : QString());
+    QCOMPARE(Prefs::contains("zr_nickname"), before);
+    if (!before)
+      for (const QString& k : kStoredKeys) QVERIFY2(!Prefs::contains(k), qPrintable(k));
+    QTest::qWait(50);
+    QCOMPARE(server.requests("POST", "/api/push/token").size(), 0);
+    QCOMPARE(ws->count(), socketsBefore);
+  }
+
+  // A nickname or avatar answer that arrives after the session that asked
+  // for it has ended is dropped: it must not come back into memory, nor be
+  // saved for the next user.
+  void profileChangeAfterSessionEndIsDropped_data() {
+    QTest::addColumn<bool>("avatar");    // the avatar upload, else the nickname
+    QTest::addColumn<bool>("nextLogin");  // bob logs in before the answer lands
+    QTest::newRow("nickname, logout") << false << false;
+    QTest::newRow("nickname, next login") << false << true;
+    QTest::newRow("avatar, logout") << true << false;
+    QTest::newRow("avatar, next login") << true << true;
+  }
+  void profileChangeAfterSessionEndIsDropped() {
+    QFETCH(bool, avatar);
+    QFETCH(bool, nextLogin);
+    loggedIn();
+    Answer late = avatar ? Answer::json(QJsonObject{{"avatar_url", "/u/ghost.png"}})
+                         : Answer::json(QJsonObject{{"nickname", "Ghost"}});
+    late.delayMs = 300;
+    const char* method = avatar ? "POST" : "PUT";
+    const char* path = avatar ? "/api/auth/avatar" : "/api/auth/profile";
+    server.on(method, path, late);
+    const QByteArray bytes("img");
+    const QString nick = "Ghost", file = "g.png";
+    auto change = avatar ? store().uploadAvatar(bytes, file) : store().updateNickname(nick);
+    QVERIFY(waitUntil([&] { return server.requests(method, path).size() == 1; }));
+
+    await(store().logout());
+    if (nextLogin) {
+      scriptLogin(answerWith(QJsonObject{{"id", 8}, {"username", "bob"}}, "tok-bob"));
+      await(store().login("bob", "pw", ""));
+    }
+    const int before = notifications;
+    await(std::move(change));
+
+    QCOMPARE(notifications, before);
+    QVERIFY(!store().nickname().has_value());
+    QVERIFY(!store().avatarUrl().has_value());
+    QVERIFY(!Prefs::contains("zr_nickname"));
+    QVERIFY(!Prefs::contains("zr_avatar"));
+    QCOMPARE(store().displayName(), nextLogin ? QString("bob") : QString());
+  }
+
   // The stored session comes back without its security fields.
   void loadRestoresStoredFields() {
     secure.set("zr_token", "tok-s");

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 using namespace zr;
 using namespace zr::test;
 
@@ -42,6 +44,13 @@ class TestChatCounters : public QObject {
     QTest::newRow("null") << QJsonValue(QJsonValue::Null) << qint64(0);
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << qint64(0);
     QTest::newRow("boolean") << QJsonValue(true) << qint64(0);
+    // Outside qint64 or not finite: missing, never an undefined conversion.
+    QTest::newRow("above 2^63") << QJsonValue(1e30) << qint64(0);
+    QTest::newRow("2^63 exactly") << QJsonValue(9223372036854775808.0) << qint64(0);
+    QTest::newRow("below -2^63") << QJsonValue(-1e19) << qint64(0);
+    QTest::newRow("infinite") << QJsonValue(std::numeric_limits<double>::infinity()) << qint64(0);
+    QTest::newRow("largest below 2^63") << QJsonValue(9223372036854774784.0)
+                                        << qint64(9223372036854774784LL);
   }
   void wholeNumbers() {
     QFETCH(QJsonValue, value);

@@ -161,6 +161,31 @@ class TestChatWs : public QObject {
     QCOMPARE(events[1][0].toJsonObject(), (QJsonObject{{"kind", "no type"}}));
   }
 
+  // An event whose frame arrived before disconnect() is not delivered after
+  // it: the disconnect runs in the same turn of the event loop as the frame,
+  // after the socket took it and before listeners hear it.
+  void nothingReceivedBeforeDisconnectIsDeliveredAfter() {
+    openAndWait();
+    auto* channel = socket().findChild<QWebSocket*>();
+    QVERIFY(channel);
+    bool took = false;
+    connect(channel, &QWebSocket::textMessageReceived, this, [&] {
+      took = true;
+      socket().disconnect();
+    });
+    QSignalSpy events(&socket(), &ChatWs::events);
+    ws->sendToLast(R"({"type":"friend_request","from_user":{"username":"late"}})");
+    QVERIFY(waitUntil([&] { return took; }));
+    QVERIFY(waitUntil([this] { return ws->openCount() == 0; }));
+    QTest::qWait(50);
+    QCOMPARE(events.size(), 0);
+
+    // A new connection delivers again.
+    openAndWait();
+    ws->sendToLast(R"({"type":"friend_request"})");
+    QVERIFY(waitUntil([&] { return events.size() == 1; }));
+  }
+
   // Frames that are not JSON objects reach nobody and don't count as life:
   // 60 s after the open the watchdog still drops the connection. A JSON
   // object 40 s after the open does count.

@@ -108,6 +108,7 @@ const KeySpec kGroup1Keys[] = {
     {"login_err_empty_code", ""},
     {"login_err_pwd_mismatch", ""},
     {"login_err_network", ""},
+    {"login_err_secure_store", ""},
     {"login_forgot", ""},
     {"forgot_title", ""},
     {"forgot_subtitle", ""},
@@ -1613,7 +1614,7 @@ class TestTextTables : public QObject {
   void keySets_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("group 1") << "pages_group1" << 134;
+    QTest::newRow("group 1") << "pages_group1" << 135;
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 300;
@@ -1664,7 +1665,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1020 + 193);
+    QCOMPARE(seen.size(), 1021 + 193);
   }
 
   void givenTexts_data() {
@@ -1742,7 +1743,7 @@ class TestTextTables : public QObject {
     for (const char* key : {"mktd_waiting_orderbook", "mktd_waiting_trades", "call_ringing",
                             "call_connecting", "call_calling", "loading", "inv_poster_sharing",
                             "wc_generating", "wc_waiting", "wc_building", "wc_broadcasting",
-                            "wc_claiming"}) {
+                            "wc_claiming", "fund_loading"}) {
       row(key, key, all, Check::EndsWith, "…");
       row(QByteArray(key).append(" no dots").constData(), key, all, Check::Lacks, "...");
     }

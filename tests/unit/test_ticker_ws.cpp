@@ -7,6 +7,8 @@
 #include "test_util.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -52,6 +54,44 @@ QString describe(const BookPush& p) {
   };
   return QStringLiteral("B %1 [%2] [%3]").arg(p.instId, side(p.bids), side(p.asks));
 }
+
+// A TCP relay in front of the feed that keeps each connection waiting until
+// release(): the client's web-socket handshake stays pending until then.
+class HeldRelay {
+ public:
+  explicit HeldRelay(quint16 upstreamPort) : _upstreamPort(upstreamPort) {
+    _server.listen(QHostAddress::LocalHost);
+    QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
+      while (QTcpSocket* s = _server.nextPendingConnection()) {
+        _held << s;
+        if (_released) pipe(s);
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("ws://127.0.0.1:%1/ws/v5/public").arg(_server.serverPort()); }
+  int held() const { return int(_held.size()); }
+  void release() {
+    _released = true;
+    for (QTcpSocket* s : std::as_const(_held)) pipe(s);
+  }
+
+ private:
+  void pipe(QTcpSocket* client) {
+    auto* up = new QTcpSocket(client);
+    QObject::connect(up, &QTcpSocket::connected, client, [client, up] {
+      up->write(client->readAll());
+      QObject::connect(client, &QTcpSocket::readyRead, up, [client, up] { up->write(client->readAll()); });
+    });
+    QObject::connect(up, &QTcpSocket::readyRead, client, [client, up] { client->write(up->readAll()); });
+    QObject::connect(up, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+    up->connectToHost(QHostAddress::LocalHost, _upstreamPort);
+  }
+
+  QTcpServer _server;
+  quint16 _upstreamPort;
+  QList<QTcpSocket*> _held;
+  bool _released = false;
+};
 
 }  // namespace
 
@@ -246,6 +286,26 @@ class TestTickerWs : public QObject {
     for (int i = 1; i < at.size(); ++i) QVERIFY2(at[i] - at[i - 1] >= 25, "pings come once per interval");
     QCOMPARE(feed->texts(0, true).count(QStringLiteral("ping")), at.size());
     QCOMPARE(feed->connectionCount(), 1);  // "pong" answers change nothing
+  }
+
+  // Keep-alives that come due while the handshake is pending are skipped,
+  // not queued: once the socket opens, pings keep their interval instead of
+  // arriving as a burst of stale ones.
+  void noStalePingsAfterASlowHandshake() {
+    HeldRelay relay(feed->port());
+    qputenv("ZR_QUOTE_FEED_URL", relay.url().toUtf8());
+    TickerWs& w = makeWs({40ms, 1000ms});
+    w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return relay.held() == 1; }));
+    QTest::qWait(300);  // several ping periods pass during the handshake
+    QCOMPARE(feed->connectionCount(), 0);
+    relay.release();
+    QVERIFY(waitUntil([&] { return feed->pingTimes().size() >= 3; }));
+    QCOMPARE(feed->texts(0).first(), tickersFrame({QStringLiteral("BTC-USDT-SWAP")}));
+    const QList<qint64> at = feed->pingTimes();
+    for (int i = 1; i < at.size(); ++i)
+      QVERIFY2(at[i] - at[i - 1] >= 20, qPrintable(QStringLiteral("pings %1 and %2 came %3 ms apart")
+                                                      .arg(i - 1).arg(i).arg(at[i] - at[i - 1])));
   }
 
   void pingsStartAgainAfterAReconnect() {

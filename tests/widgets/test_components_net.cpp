@@ -10,6 +10,9 @@
 #include "test_util.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +80,98 @@ class TestComponentsNet : public QObject {
     QFETCH(QString, address);
     QFETCH(QString, full);
     QCOMPARE(ZrAvatar::_fullUrl(address), full.replace(QStringLiteral("<base>"), base));
+  }
+
+  // On a base without a path, an address that would name another host when
+  // joined as text stays a path on the back-end's host.
+  void avatarAddressKeepsTheHost_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("full");  // "<root>" stands for the base URL
+    QTest::newRow("user info trick") << "@other.host/x.png" << "<root>/@other.host/x.png";
+    QTest::newRow("port trick") << ":9/x.png" << "<root>/:9/x.png";
+    QTest::newRow("double slash") << "//other.host/x.png" << "<root>//other.host/x.png";
+    QTest::newRow("no slash") << "x.png" << "<root>/x.png";
+    QTest::newRow("query kept") << "/a.png?v=2" << "<root>/a.png?v=2";
+    QTest::newRow("fragment dropped") << "/a.png#@other.host" << "<root>/a.png";
+  }
+  void avatarAddressKeepsTheHost() {
+    QFETCH(QString, address);
+    QFETCH(QString, full);
+    const QString root = server.baseUrl();
+    qputenv("ZR_BACKEND_URL", root.toUtf8());
+    const QString got = ZrAvatar::_fullUrl(address);
+    qputenv("ZR_BACKEND_URL", base.toUtf8());
+    QCOMPARE(got, full.replace(QStringLiteral("<root>"), root));
+    const QUrl url(got);
+    QCOMPARE(url.host(), QUrl(root).host());
+    QCOMPARE(url.port(), QUrl(root).port());
+    QCOMPARE(url.userInfo(), QString());
+  }
+
+  // Only http and https addresses are loaded; anything else is a failed load
+  // that asks nobody, even where the target exists and is an image.
+  void onlyWebAddressesAreLoaded_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("file") << "file";
+    QTest::newRow("qrc") << "qrc";
+    QTest::newRow("data") << "data";
+    QTest::newRow("ftp") << "ftp";
+    QTest::newRow("http without host") << "http-nohost";
+  }
+  void onlyWebAddressesAreLoaded() {
+    QFETCH(QString, scheme);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.png");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(pngOf(Qt::green));
+    f.close();
+    QString url;
+    if (scheme == "file") url = QUrl::fromLocalFile(path).toString();
+    if (scheme == "qrc") url = "qrc:/i18n/base_table.json";
+    if (scheme == "data") url = "data:image/png;base64," + QString::fromLatin1(pngOf(Qt::green).toBase64());
+    if (scheme == "ftp") url = "ftp://127.0.0.1/a.png";
+    if (scheme == "http-nohost") url = "http:" + path;
+    QObject context;
+    bool called = false;
+    QImage got;
+    NetImage::fetch(url, &context, [&](QImage image) {
+      called = true;
+      got = image;
+    });
+    QVERIFY(waitUntil([&] { return called; }));
+    QVERIFY(got.isNull());
+    QVERIFY(server.requests().isEmpty());
+    // An avatar with such an address keeps its letter tile.
+    ZrAvatar avatar(QStringLiteral("x"), url, {.accent = argb(ZrColors::primary)});
+    QTest::qWait(50);
+    QVERIFY(!avatar.showsImage());
+  }
+
+  // Downloads stop at the cap: a valid image padded past 10 MB fails, the
+  // same image padded to exactly 10 MB loads.
+  void imageSizeCap_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("at the cap") << ImageSource::kMaxBytes << true;
+    QTest::newRow("one byte over") << ImageSource::kMaxBytes + 1 << false;
+    QTest::newRow("far over") << 3 * ImageSource::kMaxBytes << false;
+  }
+  void imageSizeCap() {
+    QFETCH(qint64, size);
+    QFETCH(bool, loads);
+    QByteArray body = pngOf(QColor(0x20, 0x40, 0x60));
+    body.append(QByteArray(size - body.size(), '\0'));  // after the image's end marker
+    server.on("GET", QStringLiteral("/base/big.png"), Answer::raw(200, body, "image/png"));
+    QObject context;
+    bool called = false;
+    QImage got;
+    NetImage::fetch(base + "/big.png", &context, [&](QImage image) {
+      called = true;
+      got = image;
+    });
+    QVERIFY(waitUntil([&] { return called; }, 20000));
+    QCOMPARE(!got.isNull(), loads);
   }
 
   void avatarLetter_data() {

@@ -393,6 +393,124 @@ class TestDesktopShell : public QObject {
     await(NotifyPref::instance().setNotice(true));
   }
 
+  // The texts of the local notifications the shell raises: what the
+  // notifications channel receives ("title|body"), one line per call.
+  void notificationTexts_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QJsonObject>("event");
+    QTest::addColumn<bool>("market");  // NotifyPref switches
+    QTest::addColumn<bool>("notice");
+    QTest::addColumn<QStringList>("shown");
+    auto message = [](const QJsonObject& m) { return QJsonObject{{"type", "message"}, {"message", m}}; };
+    const QJsonObject nick{{"nickname", "Nico"}, {"username", "nico9"}};
+    const QJsonObject user{{"username", "nico9"}};
+    QTest::newRow("text, nickname") << "zh-CN" << message({{"content", "hi"}, {"sender", nick}})
+                                    << true << true << QStringList{"Nico|hi"};
+    QTest::newRow("text, user name only")
+        << "zh-CN" << message({{"msg_type", "text"}, {"content", "hi"}, {"sender", user}}) << true
+        << true << QStringList{"nico9|hi"};
+    QTest::newRow("empty nickname falls to user name")
+        << "zh-CN"
+        << message({{"content", "hi"}, {"sender", QJsonObject{{"nickname", ""}, {"username", "u2"}}}})
+        << true << true << QStringList{"u2|hi"};
+    QTest::newRow("no sender object: the message's own names")
+        << "zh-CN" << message({{"content", "yo"}, {"username", "self"}}) << true << true
+        << QStringList{"self|yo"};
+    QTest::newRow("no sender name") << "zh-CN" << message({{"content", "hi"}, {"sender", QJsonObject{}}})
+                                    << true << true << QStringList{"对方|hi"};
+    QTest::newRow("no sender name, en")
+        << "en" << message({{"content", "hi"}, {"sender", "x"}}) << true << true
+        << QStringList{"Peer|hi"};
+    QTest::newRow("image") << "zh-CN" << message({{"msg_type", "image"}, {"content", "/u/1.png"}, {"sender", nick}})
+                           << true << true << QStringList{"Nico|[图片]"};
+    QTest::newRow("audio") << "zh-CN" << message({{"msg_type", "audio"}, {"sender", nick}}) << true
+                           << true << QStringList{"Nico|[语音]"};
+    QTest::newRow("video, en") << "en" << message({{"msg_type", "video"}, {"sender", nick}}) << true
+                               << true << QStringList{"Nico|[Video]"};
+    QTest::newRow("other kind") << "zh-CN" << message({{"msg_type", "file"}, {"sender", nick}})
+                                << true << true << QStringList{"Nico|[file]"};
+    QTest::newRow("market switch alone") << "zh-CN" << message({{"content", "hi"}, {"sender", nick}})
+                                         << true << false << QStringList{"Nico|hi"};
+    QTest::newRow("notice switch alone") << "zh-CN" << message({{"content", "hi"}, {"sender", nick}})
+                                         << false << true << QStringList{"Nico|hi"};
+    QTest::newRow("both switches off") << "zh-CN" << message({{"content", "hi"}, {"sender", nick}})
+                                       << false << false << QStringList{};
+    QTest::newRow("local notify") << "zh-CN"
+                                  << QJsonObject{{"type", "local_notify"}, {"title", "T"}, {"body", "B"}}
+                                  << false << false << QStringList{"T|B"};
+    QTest::newRow("local notify, numbers, no body")
+        << "zh-CN" << QJsonObject{{"type", "local_notify"}, {"title", 12}} << true << true
+        << QStringList{"12|"};
+    QTest::newRow("local notify without title")
+        << "zh-CN" << QJsonObject{{"type", "local_notify"}, {"body", "B"}} << true << true
+        << QStringList{};
+    QTest::newRow("deposit") << "zh-CN"
+                             << QJsonObject{{"type", "deposit_credited"}, {"amount", "5"}, {"network", "erc20"}}
+                             << true << true << QStringList{"充值到账|5 USDT (ERC20) 已入账本金账户"};
+    QTest::newRow("friend request, en")
+        << "en" << QJsonObject{{"type", "friend_request"}, {"from_user", QJsonObject{{"username", "bob"}}}}
+        << true << true << QStringList{"New Friends|bob sent you a friend request"};
+    QTest::newRow("friend request without name")
+        << "zh-CN" << QJsonObject{{"type", "friend_request"}} << true << true
+        << QStringList{"新的朋友|对方 请求添加你为好友"};
+  }
+  void notificationTexts() {
+    QFETCH(QString, lang);
+    QFETCH(QJsonObject, event);
+    QFETCH(bool, market);
+    QFETCH(bool, notice);
+    QFETCH(QStringList, shown);
+    L10n::instance().setCode(lang);
+    await(NotifyPref::instance().setMarket(market));
+    await(NotifyPref::instance().setNotice(notice));
+    makeApp();
+    logInAndConnect();
+    test::FakePlugins notifications;
+    notifications.install({LocalNotifications::channelName});
+    QSignalSpy received(&ChatWs::instance(), &ChatWs::events);
+    ws->sendToLast(frame(event));
+    QVERIFY(waitUntil([&] { return received.count() == 1; }));
+    QTest::qWait(20);
+    QStringList texts;
+    for (const auto& call : notifications.calls) {
+      QCOMPARE(call.method, QString("show"));
+      const QVariantMap args = call.arguments.toMap();
+      texts << args.value("title").toString() + "|" + args.value("body").toString();
+    }
+    QCOMPARE(texts, shown);
+    await(NotifyPref::instance().setMarket(true));
+    await(NotifyPref::instance().setNotice(true));
+  }
+
+  // The caller's id of an invitation: a whole number, or a numeric text;
+  // anything else, a number outside the 64-bit range included, reads as 0.
+  void callerIds_data() {
+    QTest::addColumn<QJsonValue>("id");
+    QTest::addColumn<QString>("ring");
+    QTest::newRow("number") << QJsonValue(42) << "c9/42/eve";
+    QTest::newRow("text") << QJsonValue(" 43 ") << "c9/43/eve";
+    QTest::newRow("fraction") << QJsonValue(7.5) << "c9/0/eve";
+    QTest::newRow("above 2^63") << QJsonValue(1e30) << "c9/0/eve";
+    QTest::newRow("below -2^63") << QJsonValue(-1e19) << "c9/0/eve";
+    QTest::newRow("2^63 exactly") << QJsonValue(9223372036854775808.0) << "c9/0/eve";
+    QTest::newRow("missing") << QJsonValue() << "c9/0/eve";
+  }
+  void callerIds() {
+    QFETCH(QJsonValue, id);
+    QFETCH(QString, ring);
+    FakeCalls calls;
+    calls.id = QString("busy");  // under way: the engine declines, no screen opens
+    calls.ph = CallBridge::Phase::connected;
+    CallBridge::install(&calls);
+    makeApp();
+    logInAndConnect();
+    QJsonObject from{{"username", "eve"}};
+    if (!id.isUndefined()) from["id"] = id;
+    ws->sendToLast(frame({{"type", "call_invite"}, {"call_id", "c9"}, {"from_user", from}}));
+    QVERIFY(waitUntil([&] { return calls.rings.size() == 1; }));
+    QCOMPARE(calls.rings.first(), ring);
+  }
+
   // The friend-request notice's action opens the chat entry.
   void friendNoticeOpensChat() {
     L10n::instance().setCode("en");

@@ -9,10 +9,13 @@
 #include "frame/desktop_shell.h"
 #include "frame/gated_view.h"
 #include "frame/shell_wiring.h"
+#include "demo/market.h"
 #include "fake_backend.h"
+#include "fake_quote_feed.h"
 #include "fake_secure_store.h"
 #include "frame/mobile_shell.h"
 #include "frame/routes.h"
+#include "pages/market/home_overview_page.h"
 #include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
@@ -46,6 +49,7 @@ class TestDesktopShellScreens : public QObject {
   Q_OBJECT
 
   FakeBackend server;
+  FakeQuoteFeed feed;
   FakeSecureStore secure;
   TempDataDir data;
 
@@ -58,6 +62,10 @@ class TestDesktopShellScreens : public QObject {
   void initTestCase() {
     QVERIFY(server.start());
     qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    // The market screens read demo data and a local quote feed.
+    installDemoMarket(server);
+    QVERIFY(feed.start());
+    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     server.on("GET", "/api/auth/me",
               Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"nickname", "Alice"}}));
@@ -88,6 +96,13 @@ class TestDesktopShellScreens : public QObject {
     QVERIFY(shell);
     shell->select(entry);
     QCOMPARE(shell->page()->findChild<LoginGate*>() != nullptr, !loggedIn && entry == "assets");
+    // The overview is shown with its demo figures in.
+    auto* overview = qobject_cast<HomeOverviewPage*>(shell->page());
+    if (!overview) overview = shell->page()->findChild<HomeOverviewPage*>();
+    if (overview)
+      QVERIFY(waitUntil([overview] {
+        return overview->loaded() && overview->state().capText && !overview->state().whales.isEmpty();
+      }));
 
     const QImage image = render(app.get());
     QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));

@@ -15,6 +15,8 @@
 #include "pages/account/auth_form.h"
 #include "pages/account/phishing_notice.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDateTime>
 #include <QDialog>
 #include <QJsonArray>
@@ -222,6 +224,51 @@ class TestLoginPage : public QObject {
     QTest::mouseClick(p->registerTab(), Qt::LeftButton);
     QCOMPARE(p->errorText(), QString());
     QVERIFY(!p->errorBox()->isVisible());
+  }
+
+  // The back-end accepts the login but the keyring refuses to keep it: the
+  // screen says so (not a network error), stays open, and nobody is logged in.
+  void secureStoreRefusal() {
+    h.server.on("POST", "/api/auth/login", Answer::json(okLogin("CODE")));
+    std::shared_ptr<ScreenResult> result;
+    LoginPage* p = openLogin(&result);
+    QVERIFY(p);
+    fill(p, "alice", "pw");
+    h.secure.failWith = QStringLiteral("keyring_locked");
+    QTest::mouseClick(p->submitButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !p->isBusy(); }));
+    h.secure.failWith.reset();
+    QCOMPARE(p->errorText(), t("login_err_secure_store"));
+    QVERIFY(p->errorBox()->isVisible());
+    QVERIFY(!AuthStore::instance().token());
+    QVERIFY(!AuthStore::instance().username());
+    QCOMPARE(h.top<LoginPage>(), p);
+  }
+
+  // Assistive technology sees the agreement box as a check box with its
+  // state, and ticks it with its toggle action.
+  void agreementBoxThroughAccessibility() {
+    LoginPage* p = openLogin();
+    QVERIFY(p);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(p->agreeBox());
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::CheckBox);
+    QVERIFY(box->state().checkable);
+    QVERIFY(!box->state().checked);
+    QCOMPARE(box->text(QAccessible::Name), p->agreeBox()->accessibleName());
+    QAccessibleActionInterface* actions = box->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    QTest::mouseClick(p->submitButton(), Qt::LeftButton);
+    QCOMPARE(p->errorText(), t("login_err_agree"));
+
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(p->agreeBox()->isTicked());
+    QVERIFY(box->state().checked);
+    QCOMPARE(p->errorText(), QString());  // ticking clears the error, as a tap does
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!p->agreeBox()->isTicked());
+    QVERIFY(!box->state().checked);
   }
 
   void agreementTickClearsError() {

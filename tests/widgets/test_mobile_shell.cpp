@@ -21,6 +21,8 @@
 #include "test_util.h"
 #include "frame/zerano_app.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QtTest>
@@ -121,6 +123,33 @@ class TestMobileShell : public QObject {
 
   // Logged out: tabs 0 and 1 as they are, 2 to 4 gated with the looked-up
   // label; a login swaps in the screens.
+  // The painted bottom bar reaches assistive technology as a tab list: one
+  // tab per entry with its label and selection, pressed through its action.
+  void bottomNavThroughAccessibility() {
+    L10n::instance().setCode("en");
+    QList<int> taps;
+    ZrBottomNav nav(1, [&](int i) { taps << i; });
+    nav.resize(400, ZrBottomNav::kHeight);
+    nav.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&nav);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QCOMPARE(list->childCount(), ZrShell::kTabCount);
+    for (int i = 0; i < ZrShell::kTabCount; ++i) {
+      QAccessibleInterface* tab = list->child(i);
+      QVERIFY(tab);
+      QCOMPARE(tab->role(), QAccessible::PageTab);
+      QCOMPARE(tab->text(QAccessible::Name), nav.label(i));
+      QCOMPARE(tab->state().selected, i == 1);
+      QCOMPARE(list->indexOfChild(tab), i);
+      QCOMPARE(tab->parent(), list);
+    }
+    QAccessibleInterface* chat = list->child(ZrBottomNav::kChatIndex);
+    QVERIFY(chat->actionInterface());
+    chat->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(taps, QList<int>{ZrBottomNav::kChatIndex});
+  }
+
   void tabs_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("gate");

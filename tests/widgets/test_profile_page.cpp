@@ -15,6 +15,8 @@
 #include "screen_host.h"
 #include "frame/screens_registry.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -344,6 +346,31 @@ class TestProfilePage : public QObject {
     QVERIFY(NotifyPref::instance().notice());
     QVERIFY(!rowOf(page->tabContent(2), zr::tr("pref_notify_market"))->findChild<QCheckBox*>()->isChecked());
     await(NotifyPref::instance().setMarket(true));
+  }
+
+  // A settings switch reached through the accessibility interface: a check
+  // box with its state, turned off and on again by its toggle action.
+  void switchThroughAccessibility() {
+    L10n::instance().setCode("en");
+    await(NotifyPref::instance().setMarket(true));
+    ScreenHost host;
+    auto* page = open(host);
+    page->tabBar()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* sw = rowOf(page->tabContent(2), zr::tr("pref_notify_market"))->findChild<QCheckBox*>();
+    QVERIFY(sw);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sw);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::CheckBox);
+    QCOMPARE(iface->text(QAccessible::Name), zr::tr("pref_notify_market"));
+    QVERIFY(iface->state().checkable);
+    QVERIFY(iface->state().checked);
+    QVERIFY(iface->actionInterface());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(waitUntil([] { return !NotifyPref::instance().market(); }));
+    QVERIFY(!iface->state().checked);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(waitUntil([] { return NotifyPref::instance().market(); }));
   }
 
   void logout_data() {

@@ -6,7 +6,9 @@
 #include "ui/zr_label.h"
 #include "frame/zerano_app.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +18,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <coroutine>
+#include <memory>
 
 namespace zr {
 
@@ -239,12 +244,64 @@ void ZrDialog::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), argb(ZrColors::surface));
 }
 
+namespace {
+
+// The result of an open dialog: its `finished` code, or 0 when the dialog is
+// destroyed first (its page went away). After a destruction the waiting
+// coroutine resumes from the event loop, once whatever destroyed the dialog
+// has finished, so its guards see the owners as gone.
+class DialogResult {
+ public:
+  explicit DialogResult(QDialog* dialog) : _dialog(dialog) {}
+
+  bool await_ready() const noexcept { return !_dialog; }
+
+  void await_suspend(std::coroutine_handle<> waiting) {
+    auto wait = std::make_shared<Wait>();
+    wait->waiting = waiting;
+    wait->finished = QObject::connect(_dialog, &QDialog::finished, [this, wait](int result) {
+      if (!wait->end()) return;
+      _result = result;
+      wait->waiting.resume();
+    });
+    wait->destroyed = QObject::connect(_dialog, &QObject::destroyed, [wait] {
+      if (!wait->end()) return;
+      QTimer::singleShot(0, QCoreApplication::instance(), [wait] { wait->waiting.resume(); });
+    });
+  }
+
+  int await_resume() const noexcept { return _result; }
+
+ private:
+  struct Wait {
+    std::coroutine_handle<> waiting;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+    bool over = false;
+    // True for the first of the two endings only.
+    bool end() {
+      if (over) return false;
+      over = true;
+      QObject::disconnect(finished);
+      QObject::disconnect(destroyed);
+      return true;
+    }
+  };
+
+  QPointer<QDialog> _dialog;
+  int _result = 0;
+};
+
+}  // namespace
+
 QCoro::Task<int> ZrDialog::ask(QDialog* dialog) {
   QPointer<QDialog> d = dialog;
+  if (!d) co_return 0;
   d->open();
-  const auto result = co_await qCoro(d.data(), &QDialog::finished);
+  DialogResult result(d.data());
+  const int code = co_await result;
   if (d) d->deleteLater();
-  co_return result;
+  co_return code;
 }
 
 }  // namespace zr

@@ -64,7 +64,9 @@ class ZrDialog : public QDialog {
   // A text button closing the dialog with `result`; red when `danger`.
   QAbstractButton* addButton(const QString& text, int result, bool danger = false);
 
-  // Shows the dialog and completes with its result code (0 when dismissed).
+  // Shows the dialog and completes with its result code: 0 when it is
+  // dismissed, and 0 when the dialog is destroyed before it finished (its
+  // page closed under it).
   static QCoro::Task<int> ask(QDialog* dialog);
 
  protected:

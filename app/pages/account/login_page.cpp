@@ -68,6 +68,7 @@ class SegTab : public QPushButton {
 // ---------------------------------------------------------------------------
 
 AgreeBox::AgreeBox(QWidget* parent) : QWidget(parent) {
+  zrAccessibleInstall();
   setFixedSize(18, 18);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -89,6 +90,7 @@ void AgreeBox::setTicked(bool ticked) {
     update();
   });
   anim->start(QAbstractAnimation::DeleteWhenStopped);
+  zrAccessibleCheckedChanged(this);
   emit toggled(ticked);
 }
 
@@ -361,6 +363,9 @@ QCoro::Task<void> LoginPage::_submit() {
         layoutFields();
       }
     }
+  } catch (const SessionStoreException&) {
+    // Accepted by the back-end but not kept on this device: logged out.
+    if (self) setError(zr::tr(QStringLiteral("login_err_secure_store")));
   } catch (...) {
     if (self) setError(zr::tr(QStringLiteral("login_err_network")));
   }

@@ -4,6 +4,8 @@
 // success, once the anti-phishing prompt (if any) is done.
 #pragma once
 
+#include "ui/zr_accessible.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -24,13 +26,19 @@ class PhishingNotice;
 class ZrLabel;
 
 // The 18-pixel rounded tick box of the agreement row.
-class AgreeBox : public QWidget {
+class AgreeBox : public QWidget, public ZrAccessibleControl {
   Q_OBJECT
 
  public:
   explicit AgreeBox(QWidget* parent = nullptr);
   bool isTicked() const { return _ticked; }
   void setTicked(bool ticked);
+
+  // A check box to assistive technology; its toggle ticks or unticks it.
+  QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+  bool accessibleCheckable() const override { return true; }
+  bool accessibleChecked() const override { return _ticked; }
+  void accessiblePress() override { setTicked(!_ticked); }
 
  signals:
   void toggled(bool ticked);

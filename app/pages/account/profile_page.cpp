@@ -1,5 +1,7 @@
 #include "pages/account/profile_page.h"
 
+#include "ui/zr_accessible.h"
+
 #include "core/color_pref.h"
 #include "core/l10n.h"
 #include "ui/navigator.h"
@@ -59,10 +61,11 @@ QString fill(QString text, const QString& key, const QString& value) {
 }
 
 // A widget that runs an action when clicked.
-class Tappable : public QWidget {
+class Tappable : public QWidget, public ZrAccessibleControl {
  public:
   explicit Tappable(std::function<void()> onTap, QWidget* parent = nullptr)
       : QWidget(parent), _onTap(std::move(onTap)) {
+    zrAccessibleInstall();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
   }
@@ -75,6 +78,12 @@ class Tappable : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Space) && _onTap) _onTap();
     else QWidget::keyPressEvent(e);
+  }
+
+ public:
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  void accessiblePress() override {
+    if (_onTap) _onTap();
   }
 
  private:
@@ -494,12 +503,18 @@ QCoro::Task<void> ProfilePage::_pickAvatar() {
   }
   if (!self || !picked) co_return;
   setBusy(true);
+  // The size is checked before anything is read, and no more than one byte
+  // past the limit is ever read (a file may grow while it is read).
   QFile file(picked->path);
   QByteArray bytes;
   bool readable = file.open(QIODevice::ReadOnly);
-  if (readable) bytes = file.readAll();
+  bool tooLarge = readable && file.size() > kMaxAvatarBytes;
+  if (readable && !tooLarge) {
+    bytes = file.read(kMaxAvatarBytes + 1);
+    tooLarge = bytes.size() > kMaxAvatarBytes;
+  }
   file.close();
-  if (readable && bytes.size() > kMaxAvatarBytes) {
+  if (tooLarge) {
     showToast(this, zr::tr(QStringLiteral("avatar_too_large")));
     setBusy(false);
     co_return;

@@ -66,6 +66,7 @@ QWidget* HomePage::screen(int index) const { return _screens.value(index); }
 // ---------------------------------------------------------------------------
 
 HomeTabBar::HomeTabBar(QWidget* parent) : QWidget(parent) {
+  zrAccessibleInstall();
   setObjectName(QStringLiteral("HomeTabBar"));
   setFixedHeight(kBarHeight);
   setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,8 @@
 // screen is created on its first visit and lives as long as the page.
 #pragma once
 
+#include "ui/zr_accessible.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -38,7 +40,7 @@ class HomePage : public QWidget {
 };
 
 // The scrolling row of sub-tab labels.
-class HomeTabBar : public QWidget {
+class HomeTabBar : public QWidget, public ZrAccessibleTabs {
   Q_OBJECT
 
  public:
@@ -48,6 +50,13 @@ class HomeTabBar : public QWidget {
   bool compact() const { return width() < HomePage::kCompactBelow; }
   QString label(int index) const;
   QRect labelRect(int index) const;
+
+  // Its tabs to assistive technology; pressing one taps it.
+  int accessibleTabCount() const override { return HomePage::kTabCount; }
+  QString accessibleTabLabel(int index) const override { return label(index); }
+  QRect accessibleTabRect(int index) const override { return labelRect(index); }
+  int accessibleCurrentTab() const override { return _selected; }
+  void accessiblePressTab(int index) override { emit tapped(index); }
 
  signals:
   void tapped(int index);

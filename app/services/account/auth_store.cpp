@@ -55,6 +55,35 @@ bool readInteger(const QJsonValue& v, qint64& out) {
 
 }  // namespace
 
+struct AuthStore::Fields {
+  std::optional<QString> token;
+  std::optional<qint64> id;
+  std::optional<QString> username;
+  std::optional<QString> email;
+  std::optional<QString> nickname;
+  std::optional<QString> avatarUrl;
+  bool hasFundPassword = false;
+  bool has2fa = false;
+  std::optional<QString> antiPhishingCode;
+};
+
+AuthStore::Fields AuthStore::_fields() const {
+  return Fields{_token, _id, _username, _email, _nickname, _avatarUrl, _hasFundPassword, _has2fa,
+                _antiPhishingCode};
+}
+
+void AuthStore::_setFields(const Fields& f) {
+  _token = f.token;
+  _id = f.id;
+  _username = f.username;
+  _email = f.email;
+  _nickname = f.nickname;
+  _avatarUrl = f.avatarUrl;
+  _hasFundPassword = f.hasFundPassword;
+  _has2fa = f.has2fa;
+  _antiPhishingCode = f.antiPhishingCode;
+}
+
 AuthStore& AuthStore::instance() {
   static AuthStore* self = new AuthStore;
   return *self;
@@ -83,6 +112,7 @@ QCoro::Task<void> AuthStore::load() {
     // An unreadable secure store leaves the app logged out.
     token.reset();
   }
+  ++_session;
   _token = token;
   _id.reset();
   if (Prefs::contains(kUid)) _id = Prefs::getInt(kUid);
@@ -154,12 +184,13 @@ QCoro::Task<void> AuthStore::changePassword(QString oldPassword, QString newPass
 QCoro::Task<void> AuthStore::refreshProfile() {
   if (!_token) co_return;
   const QString token = *_token;
+  const quint64 session = _session;
   try {
     const QString path = QStringLiteral("/api/auth/me");
     const QJsonObject me = co_await ZrApi::get(path, token);
     // A logout (or another login) while the answer was on its way: it
     // belongs to a session that is over.
-    if (_token != token) co_return;
+    if (_session != session || _token != token) co_return;
     _nickname = optionalText(me.value(QStringLiteral("nickname")));
     _avatarUrl = optionalText(me.value(QStringLiteral("avatar_url")));
     const QJsonValue email = me.value(QStringLiteral("email"));
@@ -219,13 +250,18 @@ QCoro::Task<void> AuthStore::updateNickname(QString nickname) {
   body.add(QStringLiteral("nickname"), nickname);
   const QString path = QStringLiteral("/api/auth/profile");
   const QString token = _token.value_or(QString());
+  const quint64 session = _session;
   const QJsonObject answer = co_await ZrApi::put(path, body, token);
+  // The answer belongs to the session that asked; after a logout or another
+  // login it is dropped.
+  if (_session != session) co_return;
   _nickname = optionalText(answer.value(QStringLiteral("nickname")));
   co_await _save();
   emit changed();
 }
 
 QCoro::Task<void> AuthStore::uploadAvatar(QByteArray bytes, QString fileName) {
+  const quint64 session = _session;
   QNetworkRequest request(ZrApi::url(QStringLiteral("/api/auth/avatar")));
   if (_token) request.setRawHeader("Authorization", "Bearer " + _token->toUtf8());
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -254,6 +290,9 @@ QCoro::Task<void> AuthStore::uploadAvatar(QByteArray bytes, QString fileName) {
   const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject())
     throw DecodeException(QStringLiteral("the avatar answer is not a JSON object"));
+  // The answer belongs to the session that asked; after a logout or another
+  // login it is dropped.
+  if (_session != session) co_return;
   const QJsonValue url = doc.object().value(QStringLiteral("avatar_url"));
   _avatarUrl = (url.isUndefined() || url.isNull()) ? QString() : jsonValueText(url);
   co_await _save();
@@ -277,6 +316,7 @@ QCoro::Task<void> AuthStore::logout() {
     co_return;
   }
   _loggingOut = true;
+  ++_session;
 
   PushService& push = PushService::instance();
   co_await push.unregister();  // never fails
@@ -323,6 +363,8 @@ QCoro::Task<void> AuthStore::_applyToken(QJsonObject answer) {
   else if (!email.isUndefined() && !email.isNull())
     typeFailure("\"email\" is not text");
 
+  const Fields before = _fields();
+  ++_session;
   _token = token.toString();
   _id = id;
   _username = username.toString();
@@ -331,7 +373,26 @@ QCoro::Task<void> AuthStore::_applyToken(QJsonObject answer) {
   _avatarUrl = optionalText(user.value(QStringLiteral("avatar_url")));
   _applySecurity(user);
 
-  co_await _save();
+  // All or nothing: when the secure store refuses the token, the session
+  // before this answer comes back, in memory and in the stores.
+  std::optional<QString> refused;
+  try {
+    co_await _save();
+  } catch (const std::exception& e) {
+    refused = QString::fromUtf8(e.what());
+  } catch (...) {
+    refused = QString();
+  }
+  if (refused) {
+    _setFields(before);
+    ++_session;
+    try {
+      co_await _save();
+    } catch (...) {
+      // The store refuses again: nothing of the new session was written.
+    }
+    throw SessionStoreException(*refused);
+  }
   emit changed();
 
   ChatWs::instance().connect();

@@ -17,9 +17,20 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
+#include <utility>
 
 namespace zr {
+
+// A login or registration the back-end accepted but this device could not
+// keep: the secure store refused the token. Nothing of the session stays.
+class SessionStoreException : public std::exception {
+ public:
+  explicit SessionStoreException(QString detail) : detail(std::move(detail)) {}
+  const char* what() const noexcept override { return "the session could not be stored"; }
+  QString detail;
+};
 
 class AuthStore : public QObject {
   Q_OBJECT
@@ -75,7 +86,9 @@ class AuthStore : public QObject {
   QCoro::Task<void> logout();
 
   // Takes a login or registration answer. Throws DecodeException (and
-  // changes nothing) when a required field is missing or of the wrong type.
+  // changes nothing) when a required field is missing or of the wrong type,
+  // and SessionStoreException when the session cannot be stored: the fields
+  // in memory and in the stores are then what they were before.
   QCoro::Task<void> _applyToken(QJsonObject answer);
   void _applySecurity(const QJsonObject& user);
   QCoro::Task<void> _save();
@@ -99,6 +112,13 @@ class AuthStore : public QObject {
   std::optional<QString> _antiPhishingCode;
 
   bool _loggingOut = false;
+  // Counts sessions: a login, a registration and a logout each start a new
+  // one, so an answer that arrives later can tell whether it still belongs.
+  quint64 _session = 0;
+
+  struct Fields;
+  Fields _fields() const;
+  void _setFields(const Fields& f);
 };
 
 }  // namespace zr

@@ -1,5 +1,6 @@
 #include "services/account/invite_api.h"
 
+#include "core/json_number.h"
 #include "core/json_writer.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
@@ -28,10 +29,10 @@ InviteInfo InviteInfo::fromJson(const QJsonObject& json) {
 
   const QJsonValue inviterId = json.value(QStringLiteral("inviter_id"));
   if (present(inviterId)) {
-    const double d = inviterId.toDouble();
-    if (!inviterId.isDouble() || !std::isfinite(d) || d != std::trunc(d))
-      typeFailure(QStringLiteral("inviter_id"));
-    info.inviterId = static_cast<qint64>(d);
+    const std::optional<qint64> id =
+        inviterId.isDouble() ? exactInt64(inviterId.toDouble()) : std::nullopt;
+    if (!id) typeFailure(QStringLiteral("inviter_id"));
+    info.inviterId = *id;
   }
   const QJsonValue inviter = json.value(QStringLiteral("inviter_username"));
   if (present(inviter)) {

@@ -1,5 +1,6 @@
 #include "services/ai/ai_access.h"
 
+#include "core/json_number.h"
 #include "core/tr.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
@@ -12,8 +13,7 @@ namespace {
 
 qint64 wholeNumber(const QJsonValue& v) {
   if (v.isDouble()) {
-    const double d = v.toDouble();
-    return std::isfinite(d) ? static_cast<qint64>(std::trunc(d)) : 0;
+    return truncToInt64(v.toDouble()).value_or(0);
   }
   if (v.isString()) {
     bool ok = false;

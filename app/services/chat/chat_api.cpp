@@ -1,5 +1,6 @@
 #include "services/chat/chat_api.h"
 
+#include "core/json_number.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 
@@ -11,11 +12,9 @@ namespace zr {
 
 qint64 _asInt(const QJsonValue& value) {
   switch (value.type()) {
-    case QJsonValue::Double: {
-      const double d = value.toDouble();
-      if (!std::isfinite(d)) return 0;
-      return static_cast<qint64>(std::trunc(d));
-    }
+    case QJsonValue::Double:
+      // Not finite or outside qint64: missing.
+      return truncToInt64(value.toDouble()).value_or(0);
     case QJsonValue::String: {
       bool ok = false;
       const qint64 v = value.toString().trimmed().toLongLong(&ok, 10);

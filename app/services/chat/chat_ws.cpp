@@ -51,6 +51,7 @@ void ChatWs::connect() {
 }
 
 void ChatWs::disconnect() {
+  ++_generation;  // events received before this are not delivered
   _reconnectTimer.stop();
   _attempt = 0;
   _cleanupChannel();
@@ -148,8 +149,14 @@ void ChatWs::_onMessage(const QString& text) {
     return;
   }
   // Listeners hear it after this handler has returned.
+  // An event still queued when disconnect() runs is dropped.
+  const quint64 generation = _generation;
   QMetaObject::invokeMethod(
-      this, [this, object] { emit events(object); }, Qt::QueuedConnection);
+      this,
+      [this, object, generation] {
+        if (generation == _generation) emit events(object);
+      },
+      Qt::QueuedConnection);
 }
 
 bool ChatWs::send(const QJsonObject& message) {

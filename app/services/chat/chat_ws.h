@@ -38,7 +38,8 @@ class ChatWs : public QObject {
   // (Hides QObject::connect inside this class: use QObject::connect there.)
   void connect();
   // Stops everything: the pending reconnect, the watchdog and the channel.
-  // Nothing reconnects until connect() is called again.
+  // Nothing reconnects until connect() is called again, and no event that
+  // arrived before the call is delivered after it.
   void disconnect();
   // Hands a frame to the socket: false when no connection attempt is open or
   // the socket refuses it. A frame handed over while the handshake is still
@@ -91,6 +92,7 @@ class ChatWs : public QObject {
   bool _failedAtOnce = false;
   std::function<qint64()> _clock;
   int _secondMs = 1000;
+  quint64 _generation = 0;  // goes up at every disconnect()
 };
 
 }  // namespace zr

@@ -161,7 +161,12 @@ void TickerWs::_connect() {
   _resubscribeAll();
 
   _pingTimer = new QTimer(this);
-  connect(_pingTimer, &QTimer::timeout, this, [this] { _sinkAdd(QStringLiteral("ping")); });
+  // A keep-alive is sent only on an open socket: one that comes due during
+  // the handshake is skipped, never queued to go out stale afterwards.
+  connect(_pingTimer, &QTimer::timeout, this, [this] {
+    if (_socket && _socket->state() == QAbstractSocket::ConnectedState)
+      _sinkAdd(QStringLiteral("ping"));
+  });
   _pingTimer->start(_timing.ping);
 }
 

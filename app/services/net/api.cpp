@@ -197,6 +197,20 @@ QCoro::Task<QJsonObject> ZrApi::get(QString path, QString token, Duration timeou
   co_return _decode(answer);
 }
 
+QCoro::Task<JsonNode> ZrApi::getOrdered(QString path, QString token, Duration timeout) {
+  const QByteArray verb("GET");
+  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, timeout);
+  // Failures, and answers without content, take the same road as `get`.
+  if (answer.status >= 400 || hasNoContent(answer)) {
+    _decode(answer);
+    co_return JsonNode();
+  }
+  const std::optional<JsonNode> node = JsonNode::parse(answer.body);
+  if (!node) throw DecodeException(QStringLiteral("the answer is not JSON"));
+  if (!node->isObject()) throw DecodeException(QStringLiteral("the answer is not a JSON object"));
+  co_return *node;
+}
+
 QCoro::Task<QJsonArray> ZrApi::getList(QString path, QString token) {
   const QByteArray verb("GET");
   const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, kDefaultTimeout);

@@ -1,6 +1,7 @@
 // The back-end client: every JSON request to the back-end goes through ZrApi.
 #pragma once
 
+#include "core/json_reader.h"
 #include "core/json_writer.h"
 
 #include <QByteArray>
@@ -78,6 +79,10 @@ class ZrApi {
   static QCoro::Task<QJsonObject> get(QString path, QString token = {},
                                       Duration timeout = kDefaultTimeout);
   static QCoro::Task<QJsonArray> getList(QString path, QString token = {});
+  // `get` for answers whose member order matters: the object as received.
+  // Fails as `get` does.
+  static QCoro::Task<JsonNode> getOrdered(QString path, QString token = {},
+                                          Duration timeout = kDefaultTimeout);
   static QCoro::Task<QJsonObject> post(QString path, OrderedJson body, QString token = {});
   static QCoro::Task<QJsonObject> put(QString path, OrderedJson body, QString token = {});
   static QCoro::Task<QJsonObject> del(QString path, QString token = {});

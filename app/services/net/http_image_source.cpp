@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 namespace zr {
 
 namespace {
@@ -19,13 +21,31 @@ class HttpImageSource final : public ImageSource {
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = http().get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+    // A body that announces or reaches more than the cap is cut off at once.
+    auto tooLarge = std::make_shared<bool>(false);
+    auto stopIfTooLarge = [reply, tooLarge](qint64 received) {
+      if (*tooLarge || received <= kMaxBytes) return;
+      *tooLarge = true;
+      reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopIfTooLarge] {
+      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid()) stopIfTooLarge(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [stopIfTooLarge](qint64 received, qint64) { stopIfTooLarge(received); });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, tooLarge, done = std::move(done)] {
       reply->deleteLater();
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-      if (reply->error() == QNetworkReply::NoError && (status == 0 || status < 400))
-        done(reply->readAll());
-      else
-        done(std::nullopt);
+      if (!*tooLarge && reply->error() == QNetworkReply::NoError && (status == 0 || status < 400)) {
+        QByteArray body = reply->readAll();
+        if (body.size() <= kMaxBytes) {
+          done(std::move(body));
+          return;
+        }
+      }
+      done(std::nullopt);
     });
   }
 };

@@ -4,6 +4,7 @@
 namespace zr::test {
 
 class FakeBackend;
+class FakeWalletRelay;
 
 // Seeds the back-end with a demo account and data for every screen.
 void installDemoData(FakeBackend& backend);
@@ -12,5 +13,7 @@ void installDemoData(FakeBackend& backend);
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
+// The deposit calls of wallet payments and the relay's demo wallet.
+void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 
 }  // namespace zr::test

@@ -3,6 +3,7 @@
 #include "demo/demo_data.h"
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
+#include "fake_wallet_relay.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   zr::test::FakeQuoteFeed feed;
   feed.attach(backend);
   feed.startDemo();
+  // The wallet-pairing relay with its demo wallet, at "/relay".
+  zr::test::FakeWalletRelay relay;
+  relay.attach(backend);
+  zr::test::installDemoWallet(backend, relay);
   if (!backend.start(parser.value(portOption).toUShort())) {
     QTextStream(stderr) << "cannot listen on port " << parser.value(portOption) << "\n";
     return 1;

@@ -471,10 +471,19 @@ QJsonObject demoOverviewAnswer(const QString& nameWithQuery) {
   }
   if (name == QLatin1String("funding/exchange-rates")) {
     const QString s = symbol.isEmpty() ? QStringLiteral("BTC") : symbol;
+    const QJsonArray usdt = fundingVenues(s, "|usdt");
+    const QJsonArray coin = fundingVenues(s, "|coin");
+    // The symbol's mean rate beside the venues, as a summary row carries it
+    // (the mean of all the rates is unchanged by it).
+    double sum = 0;
+    for (const QJsonArray* list : {&usdt, &coin})
+      for (const QJsonValue& v : *list) sum += v[QStringLiteral("funding_rate")].toDouble();
+    const double mean = sum / double(usdt.size() + coin.size());
     return {{QStringLiteral("data"),
              QJsonArray{QJsonObject{{QStringLiteral("symbol"), s},
-                                    {QStringLiteral("stablecoin_margin_list"), fundingVenues(s, "|usdt")},
-                                    {QStringLiteral("token_margin_list"), fundingVenues(s, "|coin")}}}}};
+                                    {QStringLiteral("funding_rate"), mean},
+                                    {QStringLiteral("stablecoin_margin_list"), usdt},
+                                    {QStringLiteral("token_margin_list"), coin}}}}};
   }
   if (name == QLatin1String("funding/history")) {
     Rng rng(QStringLiteral("funding-history|") + symbol);
@@ -513,11 +522,17 @@ QJsonObject demoOverviewAnswer(const QString& nameWithQuery) {
     for (int i = 0; i < 8; ++i) {
       QString address = QStringLiteral("0x");
       for (int d = 0; d < 40; ++d) address += QLatin1Char("0123456789abcdef"[int(rng.uniform() * 16)]);
+      const double usd = std::round(rng.between(1.2e6, 4.5e7));
+      const int action = 1 + int(rng.uniform() * 2);
+      // The overview card's keys and, beside them, the tracker's.
       alerts.append(QJsonObject{{QStringLiteral("user"), address},
                                 {QStringLiteral("symbol"), QLatin1String(symbols[i])},
-                                {QStringLiteral("position_value_usd"), std::round(rng.between(1.2e6, 4.5e7))},
-                                {QStringLiteral("position_action"), 1 + int(rng.uniform() * 2)},
-                                {QStringLiteral("create_time"), double(now - i * 540 - 60)}});
+                                {QStringLiteral("position_value_usd"), usd},
+                                {QStringLiteral("position_action"), action},
+                                {QStringLiteral("create_time"), double(now - i * 540 - 60)},
+                                {QStringLiteral("positionValue"), usd},
+                                {QStringLiteral("side"), action == 1 ? QStringLiteral("long") : QStringLiteral("short")},
+                                {QStringLiteral("time"), double(now - i * 540 - 60)}});
     }
     return {{QStringLiteral("alerts"), alerts}};
   }

@@ -1,0 +1,81 @@
+// Pays a USDT deposit from a mobile wallet: connect the wallet (QR code,
+// wallet link or copied link), enter the amount, confirm in the wallet; the
+// screen then claims the deposit with the transaction id.
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace zr {
+
+class WalletConnectPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class _Phase { idle, connecting, connected, paying, done };
+
+  // `argument`: the network key the deposit screen selected.
+  explicit WalletConnectPage(const QVariant& argument = {}, QWidget* parent = nullptr);
+  ~WalletConnectPage() override;
+
+  _Phase phase() const { return _phase; }
+  const QString& network() const { return _network; }
+  const std::optional<QString>& address() const { return _address; }
+  const std::optional<QString>& pairingLink() const { return _pairingLink; }
+  const QString& statusText() const { return _status; }
+  const std::optional<QString>& errorMessage() const { return _error; }
+  QLineEdit* amountField() const { return _amount; }
+
+  static QString _networkLabel(const QString& network);
+  bool _isEvm() const;
+
+  QCoro::Task<void> _restore();
+  QCoro::Task<void> _connect();
+  QCoro::Task<void> _openWallet(QString prefix);
+  QCoro::Task<void> _pay();
+  QCoro::Task<void> _disconnect();
+  void _copyLink();
+  void _payFail(const QString& message);
+  void _toast(const QString& text);
+
+  // How long the screen waits for the wallet's approval (tests shorten it).
+  static inline int approvalLimitMs = 120000;
+
+ signals:
+  void rebuilt();
+
+ private:
+  void didChangeDependencies(const QVariant& argument);
+  void rebuild();
+  QWidget* _connectCard();
+  QWidget* _payCard();
+  QWidget* _walletBtn(const QString& label, std::function<void()> action);
+  QWidget* _primaryBtn(const QString& label, const QString& icon, std::function<void()> action);
+  QWidget* _errorBar(const QString& message);
+
+  _Phase _phase = _Phase::idle;
+  QString _network = QStringLiteral("trc20");
+  std::optional<QString> _address;
+  std::optional<QString> _pairingLink;
+  QString _status;
+  std::optional<QString> _error;
+  bool _argumentTaken = false;
+  QLineEdit* _amount = nullptr;
+  QVBoxLayout* _column = nullptr;
+  QWidget* _content = nullptr;
+};
+
+// Whether `text` is a plain decimal number above zero ("12.5", "0.01"; not
+// "1e3", "-5", "0", " ", "abc").
+bool isPositiveDecimalText(const QString& text);
+
+void registerWalletConnectPage();
+
+}  // namespace zr

@@ -1,0 +1,454 @@
+#include "pages/intel/home_whale_page.h"
+
+#include "core/tr.h"
+#include "core/zr_data_fmt.h"
+#include "frame/routes.h"
+#include "services/intel/whale_board.h"
+#include "ui/bottom_sheet.h"
+#include "ui/coin_icon.h"
+#include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/zr_card.h"
+#include "ui/zr_glow_dot.h"
+#include "ui/zr_label.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QColor rgba(QRgb c) { return QColor::fromRgba(c); }
+QString css(QRgb c, double a = 1.0) {
+  QColor q = QColor::fromRgba(c);
+  q.setAlphaF(float(a));
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alphaF());
+}
+
+ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+  auto* l = new ZrLabel(text, style);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  return l;
+}
+
+QString glyph(const WhaleFeedItem& item) {
+  switch (item.direction) {
+    case WhaleFeedItem::Direction::shortMove: return QStringLiteral("⚠");
+    case WhaleFeedItem::Direction::longMove: return QStringLiteral("⊕");
+    case WhaleFeedItem::Direction::other: break;
+  }
+  return QStringLiteral("⇄");
+}
+
+QColor changeColour(std::optional<double> total, std::optional<double> change) {
+  if (!total) return argb(ZrColors::textSecondary);
+  if (!change) return argb(ZrColors::outline);
+  return rgba(*change >= 0 ? 0xFF00E388 : 0xFFFF6363);
+}
+
+QPushButton* flatButton(const QString& text, const QString& name) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFlat(true);
+  return b;
+}
+
+// A sheet body with the sheet's own background.
+QWidget* sheetBody(QRgb background) {
+  auto* w = new QWidget;
+  w->setAutoFillBackground(true);
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::Window, rgba(background));
+  w->setPalette(pal);
+  return w;
+}
+
+}  // namespace
+
+HomeWhalePage::HomeWhalePage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("HomeWhalePage"));
+  _board = new WhaleBoard(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QPointer<WhaleBoard> board(_board);
+  _list = new PullRefreshList([board]() -> QCoro::Task<void> {
+    if (board) co_await board->_load();
+  });
+  _list->contentLayout()->setContentsMargins(24, 20, 24, 32);
+  _list->contentLayout()->setSpacing(16);
+  layout->addWidget(_list);
+  connect(_board, &WhaleBoard::changed, this, &HomeWhalePage::rebuild);
+  connect(_board, &WhaleBoard::notice, this, [this](const QString& text, bool error) {
+    showToast(this, text, error);
+  });
+  rebuild();
+  _board->start();
+}
+
+void HomeWhalePage::rebuild() {
+  QVBoxLayout* content = _list->contentLayout();
+  while (QLayoutItem* item = content->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  content->addWidget(_liquidityOverview());
+  content->addWidget(_whaleFeedSection());
+  content->addWidget(_alertThresholdButton(), 0, Qt::AlignHCenter);
+  content->addStretch(1);
+}
+
+QWidget* HomeWhalePage::_metricBox(const QString& title, std::optional<double> total,
+                                   std::optional<double> change, const QString& caption) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("MetricBox"));
+  box->setStyleSheet(QStringLiteral("#MetricBox { background: #0B0E14; border-radius: 12px; }"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(14, 12, 14, 12);
+  v->setSpacing(6);
+  v->addWidget(label(title, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* value = label(total ? ZrDataFmt::fmtUsdCompact(*total) : QStringLiteral("--"),
+                      ZrText::mono(22, {.color = Qt::white, .weight = 700}));
+  value->setObjectName(QStringLiteral("MetricValue"));
+  row->addWidget(value);
+  auto* pct = label(total ? whale::_fmtPct(change) : QStringLiteral("--"),
+                    ZrText::mono(12, {.color = changeColour(total, change), .weight = 600}));
+  pct->setObjectName(QStringLiteral("MetricChange"));
+  row->addWidget(pct, 0, Qt::AlignBottom);
+  row->addStretch(1);
+  v->addLayout(row);
+  v->addWidget(label(caption, ZrText::sans({.color = argb(ZrColors::outline), .size = 12})));
+  return box;
+}
+
+QWidget* HomeWhalePage::_liquidityOverview() {
+  auto* body = new QWidget;
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(14);
+  auto* title = new QHBoxLayout;
+  title->setSpacing(8);
+  title->addWidget(label(QStringLiteral("◎"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
+  title->addWidget(label(zr::tr(QStringLiteral("whale_liq_overview")),
+                         ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  title->addStretch(1);
+  auto* bell = flatButton(_board->pushEnabled ? QStringLiteral("🔔") : QStringLiteral("🔕"), QStringLiteral("Bell"));
+  bell->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
+  bell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 16px; }")
+                          .arg(_board->pushEnabled ? QStringLiteral("#00E388") : QStringLiteral("#9EA0B2")));
+  bell->setProperty("active", _board->pushEnabled);
+  connect(bell, &QPushButton::clicked, this, &HomeWhalePage::_openSubscribeSheet);
+  title->addWidget(bell);
+  if (_board->pushEnabled) title->addWidget(new ZrGlowDot(rgba(0xFF00E388), 5), 0, Qt::AlignTop);
+  auto* pill = new QWidget;
+  pill->setObjectName(QStringLiteral("LivePill"));
+  pill->setStyleSheet(QStringLiteral("#LivePill { background: rgba(0,227,136,0.1); border-radius: 10px; }"));
+  auto* ph = new QHBoxLayout(pill);
+  ph->setContentsMargins(8, 3, 10, 3);
+  ph->setSpacing(6);
+  ph->addWidget(new ZrGlowDot(rgba(0xFF00E388), 6));
+  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = rgba(0xFF00E388), .size = 12})));
+  title->addWidget(pill);
+  v->addLayout(title);
+
+  const LiquidityOverview liq = _board->liquidity.value_or(LiquidityOverview{});
+  auto* metrics = new QHBoxLayout;
+  metrics->setSpacing(12);
+  metrics->addWidget(_metricBox(zr::tr(QStringLiteral("whale_stable_total")), liq.stableTotalUsd,
+                                liq.stableChange1dPct, zr::tr(QStringLiteral("whale_stable_caption"))), 1);
+  metrics->addWidget(_metricBox(zr::tr(QStringLiteral("whale_tvl_total")), liq.tvlTotalUsd,
+                                liq.tvlChange1dPct, zr::tr(QStringLiteral("whale_tvl_caption"))), 1);
+  v->addLayout(metrics);
+
+  auto* stables = new QWidget;
+  stables->setObjectName(QStringLiteral("StablesBox"));
+  stables->setStyleSheet(QStringLiteral("#StablesBox { background: #0B0E14; border-radius: 12px; }"));
+  auto* sv = new QVBoxLayout(stables);
+  sv->setContentsMargins(14, 12, 14, 12);
+  sv->setSpacing(8);
+  auto* sh = new QHBoxLayout;
+  sh->addWidget(label(zr::tr(QStringLiteral("whale_top_stable")), ZrText::sans({.color = Qt::white, .size = 13, .weight = 600})));
+  sh->addStretch(1);
+  sh->addWidget(label(zr::tr(QStringLiteral("whale_circ_change")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  sv->addLayout(sh);
+  if (liq.topStables.isEmpty()) {
+    auto* none = label(zr::tr(QStringLiteral("no_data")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+    none->setObjectName(QStringLiteral("StablesEmpty"));
+    sv->addWidget(none);
+  }
+  for (const StableCoin& coin : liq.topStables) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("stable:") + coin.name);
+    auto* rh = new QHBoxLayout(row);
+    rh->setContentsMargins(0, 0, 0, 0);
+    auto* name = label(coin.name, ZrText::sans({.color = argb(ZrColors::text), .size = 13}));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rh->addWidget(name, 1);
+    rh->addWidget(label(whale::_fmtCap(coin.circulatingUsd), ZrText::mono(13, {.color = Qt::white})));
+    auto* pct = label(whale::_fmtPct(coin.change1dPct),
+                      ZrText::mono(12, {.color = coin.change1dPct ? changeColour(0.0, coin.change1dPct) : argb(ZrColors::outline)}));
+    pct->setMinimumWidth(70);
+    pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rh->addWidget(pct);
+    sv->addWidget(row);
+  }
+  v->addWidget(stables);
+
+  auto* pills = new QHBoxLayout;
+  pills->setSpacing(8);
+  const QList<QPair<QString, QString>> filters{{QString(), QStringLiteral("whale_filter_all")},
+                                              {QStringLiteral("异动"), QStringLiteral("whale_filter_position")}};
+  for (const auto& [value, key] : filters) {
+    const bool on = value == _board->filter;
+    auto* pill = flatButton(zr::tr(key), QStringLiteral("filter:") + (value.isEmpty() ? QStringLiteral("all") : QStringLiteral("position")));
+    pill->setStyleSheet(on ? QStringLiteral("QPushButton { color: #E1E2EB; font-weight: 700; background: #2E5CFF; border-radius: 14px; padding: 5px 14px; border: none; }")
+                           : QStringLiteral("QPushButton { color: #9EA0B2; background: rgba(39,42,49,0.6); border-radius: 14px; padding: 5px 14px; border: 1px solid rgba(43,46,58,0.8); }"));
+    const QString f = value;
+    connect(pill, &QPushButton::clicked, this, [this, f] {
+      _board->filter = f;
+      rebuild();
+    });
+    pills->addWidget(pill);
+  }
+  pills->addStretch(1);
+  v->addLayout(pills);
+  return new ZrCard(body, {.padding = {16, 16, 16, 16}, .radius = 16});
+}
+
+QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
+  auto* card = new QWidget;
+  card->setObjectName(QStringLiteral("WhaleCard"));
+  card->setStyleSheet(QStringLiteral("#WhaleCard { background: #191C22; border: 1px solid rgba(43,46,58,0.5); border-radius: 14px; }"));
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(14, 12, 14, 12);
+  v->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto* dir = label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = rgba(item.color), .size = 12, .weight = 600}));
+  dir->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(css(item.color, 0.2)));
+  top->addWidget(dir);
+  auto* chain = label(item.chain, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+  chain->setStyleSheet(QStringLiteral("background: #272A31; border-radius: 6px; padding: 1px 6px;"));
+  top->addWidget(chain);
+  top->addStretch(1);
+  top->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  v->addLayout(top);
+
+  auto* mid = new QHBoxLayout;
+  mid->setSpacing(10);
+  mid->addWidget(new CoinIcon(item.symbol, 22), 0, Qt::AlignTop);
+  auto* amounts = new QVBoxLayout;
+  amounts->setSpacing(2);
+  auto* amount = label(item.amount, ZrText::display(18, {.color = Qt::white, .weight = 700}));
+  amount->setObjectName(QStringLiteral("WhaleAmount"));
+  amounts->addWidget(amount);
+  amounts->addWidget(label(item.value, ZrText::mono(12, {.color = rgba(item.valueColor)})));
+  mid->addLayout(amounts, 1);
+  auto tag = [](const QString& text, QRgb colour) {
+    auto* t = label(text, ZrText::mono(12, {.color = rgba(colour)}));
+    t->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(css(colour, 0.12)));
+    return t;
+  };
+  mid->addWidget(tag(item.from, item.fromTagColor));
+  mid->addWidget(label(QStringLiteral("→"), ZrText::sans({.color = rgba(item.arrowColor), .size = 14})));
+  mid->addWidget(tag(item.to, item.toTagColor));
+  v->addLayout(mid);
+
+  auto* foot = new QWidget;
+  foot->setObjectName(QStringLiteral("TxBar"));
+  foot->setStyleSheet(QStringLiteral("#TxBar { background: #0B0E14; border-radius: 8px; }"));
+  auto* fh = new QHBoxLayout(foot);
+  fh->setContentsMargins(10, 6, 10, 6);
+  auto* tx = label(QStringLiteral("TxHash: ") + item.txHash, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+  tx->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  fh->addWidget(tx, 1);
+  auto* link = flatButton(zr::tr(QStringLiteral("whale_detail_link")) + QStringLiteral(" ›"), QStringLiteral("DetailLink"));
+  link->setStyleSheet(QStringLiteral("QPushButton { color: #82A4FF; background: transparent; border: none; }"));
+  const WhaleFeedItem copy = item;
+  connect(link, &QPushButton::clicked, this, [this, copy] { _openDetail(copy); });
+  fh->addWidget(link);
+  v->addWidget(foot);
+  return card;
+}
+
+QWidget* HomeWhalePage::_whaleFeedSection() {
+  auto* section = new QWidget;
+  auto* v = new QVBoxLayout(section);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+  auto* title = new QHBoxLayout;
+  title->setSpacing(8);
+  title->addWidget(label(QStringLiteral("≋"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
+  title->addWidget(label(zr::tr(QStringLiteral("whale_feed_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  title->addStretch(1);
+  title->addWidget(new ZrGlowDot(rgba(0xFF00E388), 6));
+  title->addWidget(label(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  v->addLayout(title);
+  const QList<WhaleFeedItem> visible = _board->_visibleFeed();
+  if (visible.isEmpty()) {
+    auto* none = label(zr::tr(QStringLiteral("whale_no_feed")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
+    none->setObjectName(QStringLiteral("FeedEmpty"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setMinimumHeight(80);
+    v->addWidget(none);
+  }
+  for (const WhaleFeedItem& item : visible) v->addWidget(_feedCard(item));
+  return section;
+}
+
+QWidget* HomeWhalePage::_alertThresholdButton() {
+  const QString text = _board->threshold > 0
+                           ? zr::tr(QStringLiteral("whale_threshold_set")).replace(QStringLiteral("{v}"), whale::_fmtUsd(_board->threshold))
+                           : zr::tr(QStringLiteral("whale_threshold_cta"));
+  auto* b = flatButton(QStringLiteral("🔔  ") + text + QStringLiteral("  ●"), QStringLiteral("ThresholdButton"));
+  b->setAccessibleName(text);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; background: #2E5CFF; border-radius: 20px; padding: 10px 22px; border: none; }"));
+  connect(b, &QPushButton::clicked, this, &HomeWhalePage::_pickThreshold);
+  return b;
+}
+
+void HomeWhalePage::_pickThreshold() {
+  auto* body = sheetBody(0xFF1D2026);
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(20, 4, 20, 20);
+  v->setSpacing(4);
+  v->addWidget(label(zr::tr(QStringLiteral("whale_threshold_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  const QStringList labels{zr::tr(QStringLiteral("whale_filter_all")), QStringLiteral("≥ $1M"), QStringLiteral("≥ $10M"),
+                           QStringLiteral("≥ $50M"), QStringLiteral("≥ $100M")};
+  for (int i = 0; i < labels.size(); ++i) {
+    const double value = whale::thresholds()[i];
+    const bool on = value == _board->threshold;
+    auto* option = flatButton(labels[i] + (on ? QStringLiteral("   ✓") : QString()), QStringLiteral("threshold:") + QString::number(i));
+    option->setAccessibleName(labels[i]);
+    option->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; background: transparent; border: none; padding: 10px 0; font-size: 14px; }")
+                              .arg(on ? QStringLiteral("#00E388") : QStringLiteral("#E1E2EB")));
+    QPointer<HomeWhalePage> self(this);
+    connect(option, &QPushButton::clicked, option, [self, option, value] {
+      if (self) {
+        self->_board->threshold = value;
+        self->rebuild();
+      }
+      BottomSheet::close(option);
+    });
+    v->addWidget(option);
+  }
+  v->addStretch(1);
+  BottomSheet::openSheet(this, body, {.heightFactor = 0.45});
+}
+
+void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
+  auto* body = sheetBody(0xFF1D2026);
+  body->setObjectName(QStringLiteral("WhaleDetail"));
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(20, 4, 20, 20);
+  v->setSpacing(10);
+  auto* title = new QHBoxLayout;
+  title->addWidget(label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = rgba(item.color), .size = 15, .weight = 700})));
+  title->addStretch(1);
+  title->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  v->addLayout(title);
+  const QList<QPair<QString, QString>> rows{
+      {zr::tr(QStringLiteral("whale_detail_amount")), item.amount},
+      {zr::tr(QStringLiteral("whale_detail_value")), item.value},
+      {zr::tr(QStringLiteral("whale_detail_chain")), QStringLiteral("Hyperliquid")},
+      {zr::tr(QStringLiteral("whale_detail_from")), item.from},
+      {zr::tr(QStringLiteral("whale_detail_to")), item.to},
+      {QStringLiteral("TxHash"), item.txHash}};
+  for (const auto& [name, value] : rows) {
+    auto* row = new QHBoxLayout;
+    auto* l = label(name, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}));
+    l->setFixedWidth(64);
+    row->addWidget(l);
+    row->addWidget(label(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
+    v->addLayout(row);
+  }
+  auto* reading = label(whale::_interpretation(item), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+  reading->setObjectName(QStringLiteral("Interpretation"));
+  reading->setWordWrap(true);
+  v->addWidget(reading);
+  v->addStretch(1);
+  BottomSheet::openSheet(this, body, {.heightFactor = 0.5});
+}
+
+QWidget* HomeWhalePage::_subscribeContent() {
+  auto* body = sheetBody(0xFF191C22);
+  body->setObjectName(QStringLiteral("SubscribeSheet"));
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(20, 4, 20, 20);
+  v->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  head->addWidget(label(zr::tr(QStringLiteral("whale_notify")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  head->addStretch(1);
+  auto* toggle = new QCheckBox;
+  toggle->setObjectName(QStringLiteral("PushSwitch"));
+  toggle->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
+  toggle->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; background: #32353C; }"
+                                       "QCheckBox::indicator:checked { background: #82A4FF; }"));
+  head->addWidget(toggle);
+  v->addLayout(head);
+  v->addWidget(label(zr::tr(QStringLiteral("whale_notify_desc")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})));
+  v->addWidget(label(zr::tr(QStringLiteral("whale_min_usd")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  auto* boxes = new QHBoxLayout;
+  boxes->setSpacing(10);
+  QList<QPushButton*> buttons;
+  for (double value : whale::pushMinimums()) {
+    auto* b = flatButton(QStringLiteral("≥ ") + whale::_fmtUsd(value), QStringLiteral("min:") + QString::number(qint64(value)));
+    b->setMinimumHeight(40);
+    boxes->addWidget(b, 1);
+    buttons << b;
+    connect(b, &QPushButton::clicked, this, [this, value] { _board->setSheetMinimum(value); });
+  }
+  v->addLayout(boxes);
+  v->addStretch(1);
+  // Shows the sheet's copy; follows every change of it.
+  auto refresh = [this, toggle, buttons] {
+    const QSignalBlocker block(toggle);
+    toggle->setChecked(_board->sheetEnabled);
+    for (int i = 0; i < buttons.size(); ++i) {
+      const bool on = whale::pushMinimums()[i] == _board->sheetMinimum;
+      buttons[i]->setProperty("selected", on);
+      buttons[i]->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: rgba(46,92,255,0.18); border: 1.5px solid rgba(184,195,255,0.7); border-radius: 10px; }")
+                                   : QStringLiteral("QPushButton { color: #9EA0B2; background: #0B0E14; border: 1px solid rgba(43,46,58,0.6); border-radius: 10px; }"));
+    }
+  };
+  refresh();
+  connect(_board, &WhaleBoard::sheetChanged, body, refresh);
+  connect(toggle, &QCheckBox::toggled, this, [this](bool on) { _board->setSheetEnabled(on); });
+  return body;
+}
+
+void HomeWhalePage::_openSubscribeSheet() {
+  if (!_board->_loggedIn()) {
+    showToast(this, zr::tr(QStringLiteral("login_gate_title"))
+                        .replace(QStringLiteral("{name}"), zr::tr(QStringLiteral("whale_notify"))),
+              true);
+    return;
+  }
+  _board->openSheet();
+  BottomSheet* sheet = BottomSheet::openSheet(this, _subscribeContent(), {.heightFactor = 0.42});
+  QPointer<WhaleBoard> board(_board);
+  if (sheet)
+    connect(sheet, &QObject::destroyed, this, [board] {
+      if (board) board->closeSheet();
+    });
+}
+
+void registerWhalePage() {
+  Routes::registerScreen(QStringLiteral("HomeWhalePage"),
+                         [](const QVariant&) -> QWidget* { return new HomeWhalePage; });
+}
+
+}  // namespace zr

@@ -1,0 +1,173 @@
+#include "services/finance/wallet_service.h"
+
+#include "core/json_writer.h"
+#include "core/settings.h"
+#include "services/net/api.h"
+
+#include <QJsonArray>
+
+namespace zr {
+
+namespace {
+
+std::shared_ptr<WalletSignClient> g_client;
+std::shared_ptr<WalletReply> g_creating;  // the creation under way, shared by every first use
+
+QString str(const char* s) { return QString::fromLatin1(s); }
+
+// A JSON value as text; "" for a missing or null value.
+QString textOf(const QJsonValue& v) {
+  if (v.isNull() || v.isUndefined()) return {};
+  return jsonValueText(v);
+}
+
+}  // namespace
+
+WalletStateError::WalletStateError(QString m) : message(std::move(m)), _what(message.toUtf8()) {}
+
+QString accountAddress(const QString& account) {
+  return account.mid(account.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+bool WalletService::isEvm(const QString& network) { return !evmChainId(network).isEmpty(); }
+
+QString WalletService::evmChainId(const QString& network) {
+  if (network == QLatin1String("erc20")) return str("eip155:1");
+  if (network == QLatin1String("bep20")) return str("eip155:56");
+  if (network == QLatin1String("arbitrum")) return str("eip155:42161");
+  return {};
+}
+
+QJsonObject WalletService::_namespacesFor(const QString& network) {
+  if (isEvm(network))
+    return {{str("eip155"),
+             QJsonObject{{str("chains"), QJsonArray{evmChainId(network)}},
+                         {str("methods"), QJsonArray{str("eth_sendTransaction")}},
+                         {str("events"), QJsonArray{str("chainChanged"), str("accountsChanged")}}}}};
+  return {{str("tron"),
+           QJsonObject{{str("chains"), QJsonArray{kTronChain}},
+                       {str("methods"), QJsonArray{str("tron_signTransaction"), str("tron_signMessage")}},
+                       {str("events"), QJsonArray{}}}}};
+}
+
+QStringList WalletService::_accountsFor(const WalletSession& session, const QString& network) {
+  return session.accounts(isEvm(network) ? str("eip155") : str("tron"));
+}
+
+WalletSignClient* WalletService::client() { return g_client.get(); }
+
+void WalletService::_resetForTests() {
+  g_client.reset();
+  g_creating.reset();
+}
+
+QCoro::Task<WalletSignClient*> WalletService::_ensureClient() {
+  if (g_client) co_return g_client.get();
+  std::shared_ptr<WalletReply> creating = g_creating;
+  if (!creating) {
+    creating = std::make_shared<WalletReply>();
+    g_creating = creating;
+    WalletSignClient::Options options;
+    options.relayUrl = Settings::walletConnectRelayUrl();
+    options.projectId = Settings::walletConnectProjectId();
+    options.storageDir = Settings::walletConnectStorageDir();
+    options.metadata.add(str("name"), str("Tidewell"))
+        .add(str("description"), QStringLiteral("Tidewell · 链上充值"))
+        .add(str("url"), Settings::walletConnectMetadataUrl())
+        .add(str("icons"), QJsonArray());
+    options.connectTimeoutMs = connectTimeoutMs;
+    try {
+      WalletSignClient* made = co_await WalletSignClient::create(options);
+      if (g_creating == creating) {  // not reset meanwhile
+        g_client.reset(made);
+        g_creating.reset();
+      } else {
+        delete made;
+      }
+      creating->resolve(true);
+    } catch (const WalletClientError& e) {
+      if (g_creating == creating) g_creating.reset();  // the next use tries again
+      creating->reject(e.message, e.code);
+    }
+  }
+  co_await WalletReply::wait(creating);
+  if (!g_client) throw WalletClientError(str("wallet client unavailable"));
+  co_return g_client.get();
+}
+
+QCoro::Task<WalletService::Connection> WalletService::connect(QString network) {
+  WalletSignClient* const c = co_await _ensureClient();
+  const QJsonObject namespaces = _namespacesFor(network);
+  const WalletSignClient::Connection made = co_await c->connect(namespaces);
+  Connection out;
+  if (!made.uri.isEmpty()) out.uri = made.uri;
+  out.approval = made.approval;
+  co_return out;
+}
+
+QCoro::Task<std::optional<QString>> WalletService::connectedAddress(QString network) {
+  try {
+    WalletSignClient* const c = co_await _ensureClient();
+    for (const WalletSession& s : c->sessions()) {
+      const QStringList accounts = _accountsFor(s, network);
+      if (!accounts.isEmpty()) co_return accountAddress(accounts.first());
+    }
+  } catch (...) {
+  }
+  co_return std::nullopt;
+}
+
+WalletSession WalletService::_sessionFor(const QString& network, const QString& from) {
+  if (!g_client || from.isEmpty()) throw WalletStateError(kNotConnected);
+  const bool evm = isEvm(network);
+  for (const WalletSession& s : g_client->sessions())
+    for (const QString& account : _accountsFor(s, network)) {
+      const QString address = accountAddress(account);
+      if (evm ? address.compare(from, Qt::CaseInsensitive) == 0 : address == from) return s;
+    }
+  throw WalletStateError(kNotConnected);
+}
+
+QCoro::Task<QString> WalletService::sendEvmTransaction(QString network, QJsonObject transaction) {
+  if (!g_client) throw WalletStateError(kNotConnected);
+  if (!isEvm(network)) throw WalletClientError(str("not an EVM network: ") + network);
+  const QString from = textOf(transaction.value(str("from")));
+  const WalletSession s = _sessionFor(network, from);
+  const std::shared_ptr<WalletSignClient> c = g_client;
+  const QString chain = evmChainId(network);
+  const QString method = str("eth_sendTransaction");
+  const QByteArray params = jsonText(QJsonArray{transaction});
+  const QJsonValue answer = co_await c->request(s.topic, chain, method, params);
+  const QString hash = textOf(answer);
+  if (hash.isEmpty()) throw WalletStateError(kNoHash);
+  co_return hash;
+}
+
+QCoro::Task<QJsonValue> WalletService::signTransaction(QString address, QJsonObject transaction) {
+  if (!g_client) throw WalletStateError(kNotConnected);
+  const WalletSession s = _sessionFor(str("trc20"), address);
+  const std::shared_ptr<WalletSignClient> c = g_client;
+  OrderedJson params;
+  params.add(str("address"), address).add(str("transaction"), transaction);
+  const QString method = str("tron_signTransaction");
+  const QByteArray body = params.toJson();
+  const QJsonValue answer = co_await c->request(s.topic, kTronChain, method, body);
+  co_return answer;
+}
+
+QCoro::Task<void> WalletService::disconnect() {
+  if (!g_client) co_return;
+  const std::shared_ptr<WalletSignClient> c = g_client;
+  const QList<WalletSession> all = c->sessions();
+  for (const WalletSession& s : all) {
+    const QString topic = s.topic;
+    const QString reason = str("user disconnected");
+    try {
+      co_await c->disconnect(topic, 6000, reason);
+    } catch (...) {
+      // Removed here in any case; the next one is tried.
+    }
+  }
+}
+
+}  // namespace zr

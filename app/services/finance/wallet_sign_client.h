@@ -1,0 +1,202 @@
+// Our wallet-pairing client (the sign side of the WalletConnect v2 protocol):
+// it offers pairings as "wc:" links, sends session proposals through the
+// relay, keeps the sessions wallets approve, and carries requests to them.
+//
+// Relay: one web socket to the relay URL with "?auth=<token>&projectId=<id>",
+// the token signed by a persistent Ed25519 identity. Every message on a topic
+// travels in a type-0 envelope sealed with that topic's symmetric key.
+// Storage: non-secret records of pairings and sessions in a JSON file in the
+// storage folder; every key (identity, pairing and session keys) in the
+// secure store, one entry each.
+#pragma once
+
+#include "core/json_writer.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QWebSocket;
+
+namespace zr {
+
+// A failure of the wallet client: no relay, a refusal by the wallet, an
+// error answer, or a time-out.
+class WalletClientError : public std::exception {
+ public:
+  explicit WalletClientError(QString message, int code = 0);
+  QString message;
+  int code;
+  const char* what() const noexcept override { return _what.constData(); }
+
+ private:
+  QByteArray _what;
+};
+
+// An answer that comes later (an approval, a wallet's reply, a relay's
+// acknowledgement). Shared by the client and whoever waits for it.
+class WalletReply : public QObject {
+  Q_OBJECT
+
+ public:
+  bool isFinished() const { return _finished; }
+  bool failed() const { return _error.has_value(); }
+  void resolve(const QJsonValue& result);
+  void reject(const QString& message, int code = 0);
+
+  // The result once there is one; throws WalletClientError for a failure or
+  // when `timeoutMs` (> 0) passes first.
+  static QCoro::Task<QJsonValue> wait(std::shared_ptr<WalletReply> reply, int timeoutMs = 0);
+
+ signals:
+  void finished();
+
+ private:
+  bool _finished = false;
+  QJsonValue _result;
+  std::optional<QPair<QString, int>> _error;
+};
+
+// An approved connection with one wallet.
+struct WalletSession {
+  QString topic;
+  QString pairingTopic;
+  qint64 expiry = 0;        // unix seconds
+  QJsonObject namespaces;   // as the wallet approved (or last updated) them
+  QJsonObject peer;         // the wallet's {publicKey, metadata}
+
+  // The accounts ("<namespace>:<reference>:<address>") of one namespace.
+  QStringList accounts(const QString& ns) const;
+  QJsonObject toRecord() const;
+  static std::optional<WalletSession> fromRecord(const QJsonObject& record);
+};
+
+class WalletSignClient : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString relayUrl;
+    QString projectId;
+    QString storageDir;
+    OrderedJson metadata;           // name, description, url, icons
+    int connectTimeoutMs = 15000;   // the first relay connection
+  };
+
+  // Loads the identity and the stored records and opens the relay
+  // connection. Throws WalletClientError when the relay cannot be reached or
+  // refuses the client, or the secure store fails.
+  // The caller owns the client it gets.
+  static QCoro::Task<WalletSignClient*> create(Options options);
+  ~WalletSignClient() override;
+
+  struct Connection {
+    QString uri;                            // the pairing link
+    std::shared_ptr<WalletReply> approval;  // resolves with the session's record
+  };
+  // A new pairing with a session proposal of `requiredNamespaces`.
+  QCoro::Task<Connection> connect(QJsonObject requiredNamespaces);
+
+  // Unexpired sessions in storage order.
+  QList<WalletSession> sessions() const;
+  std::optional<WalletSession> session(const QString& topic) const;
+
+  // Sends `method` with `paramsJson` (JSON text, written by the caller so its
+  // member order stays) to the wallet of a session and waits for its answer.
+  QCoro::Task<QJsonValue> request(QString topic, QString chainId, QString method,
+                                  QByteArray paramsJson);
+
+  // Tells the wallet the session ends and removes it here in any case. Throws
+  // when the relay has not acknowledged the message within 10 seconds.
+  QCoro::Task<void> disconnect(QString topic, int code, QString message);
+
+  bool isRelayConnected() const { return _ready; }
+  // How long disconnect waits for the relay's acknowledgement (tests shorten it).
+  static inline int ackTimeoutMs = 10000;
+  QString recordsPath() const;
+  QString clientId() const;  // the identity's did:key
+
+  // Publish tag and lifetime of a method's request (`response` false) or answer.
+  struct Publish {
+    int tag;
+    int ttl;
+  };
+  static Publish publishOf(const QString& method, bool response);
+
+ signals:
+  void relayAttemptFinished();
+  void sessionsChanged();
+
+ private:
+  explicit WalletSignClient(Options options);
+  struct Proposal {
+    QString pairingTopic;
+    QByteArray privateKey;
+    std::shared_ptr<WalletReply> approval;
+  };
+  struct PendingSettle {
+    QString pairingTopic;
+    std::shared_ptr<WalletReply> approval;
+  };
+  struct Pairing {
+    QString topic;
+    qint64 expiry = 0;
+    bool active = false;
+  };
+
+  QCoro::Task<void> _load();
+  void _open();
+  void _onText(const QString& text);
+  void _onReady();
+  void _onDropped();
+  qint64 _nextId();
+  std::shared_ptr<WalletReply> _relayCall(const QString& method, const OrderedJson& params);
+  void _subscribe(const QString& topic);
+  std::shared_ptr<WalletReply> _publish(const QString& topic, const QByteArray& payload,
+                                        const QString& method, bool response);
+  void _respond(const QString& topic, qint64 id, const QString& method, const QJsonValue& result);
+  void _handleMessage(const QString& topic, const QString& message);
+  void _handleRequest(const QString& topic, qint64 id, const QString& method,
+                      const QJsonObject& params);
+  void _handleResponse(const QString& topic, qint64 id, const QJsonObject& payload);
+  QCoro::Task<void> _settle(QString topic, qint64 id, QJsonObject params);
+  void _removeSession(const QString& topic);
+  void _removePairing(const QString& topic);
+  void _saveRecords() const;
+  QCoro::Task<void> _storeKey(QString topic, QByteArray key);
+  QCoro::Task<void> _forgetKey(QString topic);
+  static QString _keyEntry(const QString& topic);
+
+  Options _options;
+  QByteArray _identitySeed;
+  QWebSocket* _socket = nullptr;
+  bool _ready = false;       // connected and answered the first ping
+  bool _attempting = false;  // the first connection is still being made
+  int _backoffMs = 1000;
+  QTimer _reconnect;
+  qint64 _lastId = 0;
+  QHash<QString, QByteArray> _keys;  // topic -> symmetric key
+  QList<Pairing> _pairings;
+  QList<WalletSession> _sessions;
+  QHash<qint64, Proposal> _proposals;
+  QHash<QString, PendingSettle> _pendingSettles;  // session topic -> its proposal
+  QHash<qint64, std::shared_ptr<WalletReply>> _requests;
+  QHash<qint64, QByteArray> _unacked;  // relay frames sent or waiting, by id
+  QList<qint64> _unackedOrder;
+  QHash<qint64, std::shared_ptr<WalletReply>> _relayReplies;
+  QSet<QByteArray> _seen;            // digests of delivered messages
+};
+
+}  // namespace zr

@@ -1,0 +1,218 @@
+#include "services/market/market_board.h"
+
+#include "core/format.h"
+#include "core/tr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zr::board {
+
+namespace {
+QStringList coins(std::initializer_list<const char*> list) {
+  QStringList out;
+  for (const char* c : list) out.append(QString::fromLatin1(c));
+  return out;
+}
+}  // namespace
+
+const QList<QPair<QString, QStringList>>& sectorTable() {
+  static const QList<QPair<QString, QStringList>> table{
+      {QStringLiteral("Layer 1"), coins({"BTC", "ETH", "SOL", "ADA", "AVAX", "NEAR", "SUI"})},
+      {QStringLiteral("DeFi"), coins({"UNI", "AAVE", "LINK", "MKR", "CRV", "LDO"})},
+      {QStringLiteral("AI Agent"), coins({"NEAR", "FET", "RNDR", "WLD", "TAO", "GRT"})},
+      {QStringLiteral("Meme"), coins({"DOGE", "SHIB", "PEPE", "WIF", "BONK", "FLOKI"})},
+      {QStringLiteral("Solana生态"), coins({"SOL", "JUP", "RAY", "PYTH", "WIF", "BONK"})},
+      {QStringLiteral("RWA"), coins({"ONDO", "MKR", "POLYX", "TRU", "CFG"})}};
+  return table;
+}
+
+QStringList sectorCoins(const QString& key) {
+  for (const auto& [k, list] : sectorTable())
+    if (k == key) return list;
+  return {};
+}
+
+const QSet<QString>& tenMajors() {
+  static const QSet<QString> set{QStringLiteral("BTC"),  QStringLiteral("ETH"),
+                                 QStringLiteral("SOL"),  QStringLiteral("XRP"),
+                                 QStringLiteral("DOGE"), QStringLiteral("ADA"),
+                                 QStringLiteral("AVAX"), QStringLiteral("LINK"),
+                                 QStringLiteral("NEAR"), QStringLiteral("SUI")};
+  return set;
+}
+
+const QStringList& categories() {
+  static const QStringList list{QStringLiteral("全部"), QStringLiteral("Layer 1"),
+                                QStringLiteral("DeFi"), QStringLiteral("AI Agent"),
+                                QStringLiteral("Meme"), QStringLiteral("Solana生态"),
+                                QStringLiteral("RWA")};
+  return list;
+}
+
+const QStringList& heatSectors() {
+  static const QStringList list{QStringLiteral("AI Agent"), QStringLiteral("Meme"),
+                                QStringLiteral("Solana生态"), QStringLiteral("DeFi"),
+                                QStringLiteral("RWA")};
+  return list;
+}
+
+QString mktCatLabel(const QString& key) {
+  if (key == QStringLiteral("全部")) return zr::tr(QStringLiteral("mkt_cat_all"));
+  if (key == QStringLiteral("Solana生态")) return zr::tr(QStringLiteral("mkt_cat_solana"));
+  return key;
+}
+
+QString symbolOf(const QString& instId) { return instId.section(QLatin1Char('-'), 0, 0); }
+
+QString _fmtVol(double x) {
+  if (x >= 1e9) return QStringLiteral("$") + fixedDecimals(x / 1e9, 1) + QStringLiteral("B");
+  if (x >= 1e6) return QStringLiteral("$") + fixedDecimals(x / 1e6, 0) + QStringLiteral("M");
+  if (x >= 1e3) return QStringLiteral("$") + fixedDecimals(x / 1e3, 0) + QStringLiteral("K");
+  return QStringLiteral("$") + fixedDecimals(x, 0);
+}
+
+QString _fmtDelta(double p) {
+  return (p >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(p, 2) + QStringLiteral("%");
+}
+
+QString _fmtPrice(double x) { return fmtPrice(x, true); }
+
+namespace {
+void fillTexts(RowData& r, double last, double high24h, double volCcy24h) {
+  r.notional = volCcy24h * last;
+  r.vol = QStringLiteral("24H ") + _fmtVol(r.notional);
+  r.price = _fmtPrice(last);
+  r.note = zr::tr(QStringLiteral("mkt_high")) + QLatin1Char(' ') + _fmtPrice(high24h);
+  r.positive = r.pct >= 0;
+  r.delta = _fmtDelta(r.pct);
+}
+}  // namespace
+
+RowData _buildRow(const OkxTicker& t) {
+  RowData r;
+  r.symbol = symbolOf(t.instId);
+  r.instId = t.instId;
+  r.pct = t.open24h != 0 ? (t.last - t.open24h) / t.open24h * 100 : 0;
+  fillTexts(r, t.last, t.high24h, t.volCcy24h);
+  r.spark = QList<double>(6, 0.5);
+  return r;
+}
+
+RowData applyPush(const RowData& row, const TickerPush& push) {
+  RowData r = row;
+  r.pct = push.open24h > 0 ? (push.last - push.open24h) / push.open24h * 100 : 0;
+  fillTexts(r, push.last, push.high24h, push.volCcy24h);
+  return r;
+}
+
+QList<OkxTicker> pickMajors(const QList<OkxTicker>& tickers) {
+  QList<OkxTicker> majors;
+  for (const OkxTicker& t : tickers)
+    if (tenMajors().contains(symbolOf(t.instId))) majors.append(t);
+  std::stable_sort(majors.begin(), majors.end(), [](const OkxTicker& a, const OkxTicker& b) {
+    return a.volCcy24h * a.last > b.volCcy24h * b.last;
+  });
+  QList<OkxTicker> out;
+  QSet<QString> seen;
+  for (const OkxTicker& t : majors) {
+    const QString s = symbolOf(t.instId);
+    if (seen.contains(s)) continue;
+    seen.insert(s);
+    out.append(t);
+    if (out.size() >= 10) break;
+  }
+  return out;
+}
+
+QStringList fillCoins(const QSet<QString>& haveSymbols) {
+  QStringList out;
+  for (const auto& [key, list] : sectorTable()) {
+    for (const QString& c : list) {
+      if (haveSymbols.contains(c) || out.contains(c)) continue;
+      out.append(c);
+    }
+  }
+  if (out.size() > 40) out = out.mid(0, 40);
+  return out;
+}
+
+QList<double> scaleSpark(const QList<double>& raw) {
+  if (raw.isEmpty()) return {};
+  const auto [lo, hi] = std::minmax_element(raw.begin(), raw.end());
+  const double min = *lo;
+  const double max = *hi;
+  if (min == max) return QList<double>(raw.size(), 0.5);
+  QList<double> out;
+  out.reserve(raw.size());
+  for (double v : raw) out.append((v - min) / (max - min));
+  return out;
+}
+
+QList<RowData> _sorted(const QList<RowData>& rows, int mode) {
+  QList<RowData> out = rows;
+  if (mode == 1) {
+    std::stable_sort(out.begin(), out.end(), [](const RowData& a, const RowData& b) { return a.pct > b.pct; });
+  } else if (mode == 2) {
+    std::stable_sort(out.begin(), out.end(), [](const RowData& a, const RowData& b) { return a.pct < b.pct; });
+  } else {
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RowData& a, const RowData& b) { return a.notional > b.notional; });
+  }
+  return out;
+}
+
+QList<RowData> _categorized(const QList<RowData>& rows, const QString& category) {
+  bool isSector = false;
+  QStringList list;
+  for (const auto& [key, coinsOf] : sectorTable()) {
+    if (key == category) {
+      isSector = true;
+      list = coinsOf;
+    }
+  }
+  if (!isSector) return rows;
+  QList<RowData> out;
+  for (const RowData& r : rows)
+    if (list.contains(r.symbol)) out.append(r);
+  return out;
+}
+
+QList<HeatTile> _heatTiles(const QList<RowData>& rows) {
+  QList<HeatTile> tiles;
+  if (rows.isEmpty()) return tiles;
+  for (const QString& sector : heatSectors()) {
+    const QStringList list = sectorCoins(sector);
+    double sum = 0;
+    int n = 0;
+    const RowData* leader = nullptr;
+    for (const RowData& r : rows) {
+      if (!list.contains(r.symbol)) continue;
+      sum += r.pct;
+      ++n;
+      if (!leader || r.pct > leader->pct) leader = &r;
+    }
+    if (n == 0) continue;
+    HeatTile t;
+    t.average = sum / n;
+    t.hot = std::fabs(t.average) >= 3;
+    t.name = mktCatLabel(sector);
+    t.change = (t.average >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(t.average, 2) +
+               QStringLiteral("%");
+    t.leader = zr::tr(t.average >= 0 ? QStringLiteral("mkt_leader_up") : QStringLiteral("mkt_leader_down")) +
+               QStringLiteral(": ") + leader->symbol;
+    if (t.average >= 5) t.tagKey = QStringLiteral("mkt_tag_breakout");
+    else if (t.average >= 2) t.tagKey = QStringLiteral("mkt_tag_volume");
+    else if (t.average > -2) t.tagKey = QStringLiteral("mkt_tag_range");
+    else t.tagKey = QStringLiteral("mkt_tag_weak");
+    t.intensity = std::clamp(std::fabs(t.average) / 50, 0.02, 0.15);
+    t.glow = t.hot ? 0.2 : 0.15;
+    t.down = t.average < 0;
+    tiles.append(t);
+  }
+  return tiles;
+}
+
+double tileOpacity(const HeatTile& tile) { return std::clamp(1.6 * tile.intensity, 0.08, 0.30); }
+
+}  // namespace zr::board

@@ -1,0 +1,105 @@
+// Readers and formatters of the market overview: the lenient number and list
+// readings of the overview answers, the liquidation sums, the mean funding
+// rate, the whale alerts, the fear-and-greed reading and the price and
+// amount texts. Pure functions on answers read in received order.
+#pragma once
+
+#include "core/json_reader.h"
+#include "services/market/market_models.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace zr::overview {
+
+// A JSON number as it is; anything else (a missing value too) through its
+// text form, 0 when that does not parse.
+double _num(const JsonNode& v);
+// A list as it is; an object gives its first member, in received order,
+// that is a list; anything else an empty list.
+QList<JsonNode> _asList(const JsonNode& v);
+// The value under the first key that is present and not null; a missing
+// node when none is.
+JsonNode firstPresent(const JsonNode& object, const QStringList& keys);
+// The text form of a value: texts as they are, whole numbers without a
+// fraction, null and missing as "null", lists and objects as JSON.
+QString textOf(const JsonNode& v);
+
+struct LiqSums {
+  double total = 0;
+  double longSum = 0;
+  double shortSum = 0;
+};
+// Sums over the rows of `data` leaving out the "all" rows; none unless the
+// total is above 0.
+std::optional<LiqSums> _liqSums(const JsonNode& data);
+// The long share of a liquidation split: long / (long + short), 0.5 when
+// both are 0.
+double liqLongRatio(const LiqSums& sums);
+
+// The mean rate in percent over the object rows of `data` (fractions below
+// 0.001 in magnitude are turned into percent); none without object rows.
+std::optional<double> _avgFundingRate(const JsonNode& data);
+// (mean + 0.05) / 0.1 within 0.02..0.98.
+double fundingPos(double meanPct);
+
+struct WhaleItem {
+  QString icon;
+  QString tag;
+  QColor tagColor;
+  QString time;
+  QString body;
+};
+// At most three alerts, skipping non-objects and alerts without a symbol.
+QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, const QColor& down,
+                                   qint64 nowMs);
+
+// "$1.23亿", "$5.7万", "$12.00".
+QString _fmtUsdZh(double x);
+
+// The fear-and-greed value of an answer's "fear_greed".
+std::optional<double> _fearGreedValue(const JsonNode& v);
+struct FearGreedLabel {
+  QString key;
+  QColor color;
+};
+FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& down);
+
+// The overview's prices: 2 decimals from 1 (grouped from 1000), else 4.
+QString _fmtPrice(double x);
+// Inserts "," into the integer part of a number text.
+QString _addCommas(const QString& text);
+// "+1.23%" / "-0.50%".
+QString deltaText(double pct);
+// Halves away from zero, then "%" ("63%").
+QString wholePercent(double pct);
+
+// One major-coin row of the overview.
+struct AssetRow {
+  QString symbol;
+  QString pair = QStringLiteral("/USDT");
+  QString price;
+  QString delta;
+  bool up = true;
+  QList<double> spark;
+};
+// The fixed majors BTC, ETH, SOL, SUI.
+const QStringList& majors();
+// The rows of the majors found in a ticker list (the first ticker whose
+// symbol part matches), in the majors' order.
+QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers);
+// A live ticker applied to a row: price, change (open above 0) and up.
+AssetRow applyPush(const AssetRow& row, double last, double open24h);
+// The cache text: a JSON array of {symbol, pair, price, delta, up}.
+QByteArray encodeCache(const QList<AssetRow>& rows);
+// The rows of a cache text; none when anything in it is malformed.
+std::optional<QList<AssetRow>> decodeCache(const QByteArray& text);
+
+// The whole-percent caption of the altcoin-season card and its key.
+QString altCaption(std::optional<double> value);
+
+}  // namespace zr::overview

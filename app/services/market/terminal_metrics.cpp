@@ -1,0 +1,112 @@
+#include "services/market/terminal_metrics.h"
+
+#include "core/format.h"
+#include "services/market/market_json.h"
+#include "services/market/overview_cards.h"
+
+#include <cmath>
+
+namespace zr::terminal {
+
+std::optional<double> convert(const JsonNode& v) {
+  if (v.isNumber()) return v.toDouble();
+  const QString text = overview::textOf(v).trimmed();
+  if (const std::optional<qint64> i = market_json::parseInt(text)) return double(*i);
+  return market_json::parseDouble(text);
+}
+
+std::optional<double> _deepNum(const JsonNode& v, const KeyTest& keyTest, const ValueTest& valueTest) {
+  if (v.isObject()) {
+    const QList<QPair<QString, JsonNode>> members = v.members();
+    for (const auto& [key, value] : members) {
+      if (!keyTest(key)) continue;
+      const std::optional<double> n = convert(value);
+      if (n && valueTest(*n)) return n;
+    }
+    for (const auto& [key, value] : members) {
+      if (const std::optional<double> found = _deepNum(value, keyTest, valueTest)) return found;
+    }
+    return std::nullopt;
+  }
+  if (v.isArray()) {
+    for (const JsonNode& item : v.items())
+      if (const std::optional<double> found = _deepNum(item, keyTest, valueTest)) return found;
+  }
+  return std::nullopt;
+}
+
+void _collect(const JsonNode& v, const KeyTest& keyTest, QList<double>& out) {
+  if (v.isObject()) {
+    for (const auto& [key, value] : v.members()) {
+      if (keyTest(key)) {
+        if (const std::optional<double> n = convert(value)) out.append(*n);
+      }
+      _collect(value, keyTest, out);
+    }
+  } else if (v.isArray()) {
+    for (const JsonNode& item : v.items()) _collect(item, keyTest, out);
+  }
+}
+
+std::optional<double> _parseFunding(const JsonNode& answer) {
+  QList<double> rates;
+  _collect(
+      answer,
+      [](const QString& key) {
+        const QString k = key.toLower();
+        return k.contains(QLatin1String("fundingrate")) || k == QLatin1String("funding_rate") ||
+               k == QLatin1String("rate");
+      },
+      rates);
+  if (rates.isEmpty()) return std::nullopt;
+  double sum = 0;
+  for (double r : rates) sum += r;
+  return sum / rates.size();
+}
+
+std::optional<int> _parseFearGreed(const JsonNode& answer) {
+  const std::optional<double> v = _deepNum(
+      answer,
+      [](const QString& key) {
+        const QString k = key.toLower();
+        return k == QLatin1String("value") || k == QLatin1String("fgi") ||
+               k.contains(QLatin1String("fear")) || k.contains(QLatin1String("greed"));
+      },
+      [](double x) { return x >= 0 && x <= 100; });
+  if (!v) return std::nullopt;
+  return int(std::round(*v));
+}
+
+QString _fgLabelFor(int v) {
+  if (v < 25) return QStringLiteral("senti_extreme_fear");
+  if (v < 45) return QStringLiteral("senti_fear");
+  if (v < 55) return QStringLiteral("senti_neutral");
+  if (v > 74) return QStringLiteral("senti_extreme_greed");
+  return QStringLiteral("senti_greed");
+}
+
+std::optional<QList<int>> parseHistory(const JsonNode& history) {
+  if (!history.isArray() || history.size() < 2) return std::nullopt;
+  QList<int> out;
+  for (const JsonNode& item : history.items()) {
+    if (item.isNumber()) {
+      out.append(int(std::trunc(item.toDouble())));
+    } else {
+      out.append(int(market_json::parseInt(overview::textOf(item)).value_or(0)));
+    }
+  }
+  return out;
+}
+
+QString _fmtInt(double x) { return groupThousands(fixedDecimals(x, 0)); }
+
+QString fmtPrice(double last) {
+  if (last >= 1000) return QStringLiteral("$") + _fmtInt(last);
+  return QStringLiteral("$") + fixedDecimals(last, 2);
+}
+
+QString signedPercent(double v, int decimals) {
+  return (v >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(v, decimals) + QStringLiteral("%");
+}
+
+}  // namespace zr::terminal

@@ -1,0 +1,459 @@
+// The wallet service and its pairing client against the fake relay, whose
+// wallet answers with the real envelopes and key agreement: the pairing
+// link and proposal, EVM and TRON requests, the state errors, rejections,
+// wallet-side updates and deletes, disconnecting, a restart over the same
+// storage, relay drops, and a relay that cannot be reached or refuses the
+// project id.
+#include "fake_backend.h"
+#include "fake_secure_store.h"
+#include "fake_wallet_relay.h"
+#include "services/finance/wallet_crypto.h"
+#include "services/finance/wallet_service.h"
+#include "test_util.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+namespace {
+
+const QString kEvmA = QStringLiteral("0xAbC0000000000000000000000000000000000001");
+const QString kEvmB = QStringLiteral("0xDeF0000000000000000000000000000000000002");
+const QString kTron = QStringLiteral("TXyZ1111111111111111111111111111111");
+
+QJsonObject jsonOf(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+}  // namespace
+
+class TestWalletService : public QObject {
+  Q_OBJECT
+
+  FakeSecureStore secure;
+  std::unique_ptr<FakeWalletRelay> relay;
+  std::unique_ptr<QTemporaryDir> storage;
+
+  // Connects for `network`, lets the wallet read the link and waits for its approval.
+  WalletSession pair(const QString& network) {
+    const WalletService::Connection c = await(WalletService::connect(network));
+    relay->pair(c.uri.value_or(QString()));
+    const QJsonValue record = await(WalletReply::wait(c.approval, 5000));
+    return *WalletSession::fromRecord(record.toObject());
+  }
+  QList<FakeWalletRelay::Published> publishedWithTag(int tag) const {
+    QList<FakeWalletRelay::Published> out;
+    for (const auto& p : relay->published())
+      if (p.tag == tag) out << p;
+    return out;
+  }
+
+ private slots:
+  void init() {
+    WalletService::_resetForTests();
+    WalletService::connectTimeoutMs = 5000;
+    WalletSignClient::ackTimeoutMs = 10000;
+    secure.install();
+    secure.clear();
+    relay = std::make_unique<FakeWalletRelay>();
+    QVERIFY(relay->start());
+    storage = std::make_unique<QTemporaryDir>();
+    qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
+    qputenv("ZR_WC_PROJECT_ID", relay->projectId.toUtf8());
+    qputenv("ZR_WC_STORAGE_DIR", storage->path().toUtf8());
+    qputenv("ZR_WC_METADATA_URL", "https://tidewell.test");
+  }
+  void cleanup() {
+    WalletService::_resetForTests();
+    relay.reset();
+  }
+
+  void isEvm_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<bool>("evm");
+    QTest::newRow("erc20") << "erc20" << true;
+    QTest::newRow("bep20") << "bep20" << true;
+    QTest::newRow("arbitrum") << "arbitrum" << true;
+    QTest::newRow("trc20") << "trc20" << false;
+    QTest::newRow("btc") << "btc" << false;
+  }
+  void isEvm() {
+    QFETCH(QString, network);
+    QFETCH(bool, evm);
+    QCOMPARE(WalletService::isEvm(network), evm);
+  }
+
+  void proposal_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("namespaces");
+    const char* evmEvents = "\"events\":[\"chainChanged\",\"accountsChanged\"]";
+    QTest::newRow("erc20") << "erc20"
+                           << QString("{\"eip155\":{\"chains\":[\"eip155:1\"],\"methods\":[\"eth_sendTransaction\"],%1}}").arg(evmEvents);
+    QTest::newRow("bep20") << "bep20"
+                           << QString("{\"eip155\":{\"chains\":[\"eip155:56\"],\"methods\":[\"eth_sendTransaction\"],%1}}").arg(evmEvents);
+    const QString tron =
+        "{\"tron\":{\"chains\":[\"tron:0x2b6653dc\"],\"methods\":[\"tron_signTransaction\",\"tron_signMessage\"],\"events\":[]}}";
+    QTest::newRow("trc20") << "trc20" << tron;
+    QTest::newRow("unknown key is tron") << "btc" << tron;
+  }
+  void proposal() {
+    QFETCH(QString, network);
+    QFETCH(QString, namespaces);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const WalletService::Connection c = await(WalletService::connect(network));
+    const QString uri = c.uri.value_or(QString());
+    const QRegularExpression format(
+        QStringLiteral("^wc:([0-9a-f]{64})@2\\?relay-protocol=irn&symKey=([0-9a-f]{64})&expiryTimestamp=(\\d+)$"));
+    const QRegularExpressionMatch m = format.match(uri);
+    QVERIFY2(m.hasMatch(), qPrintable(uri));
+    QVERIFY(qAbs(m.captured(3).toLongLong() - (before + 300)) <= 2);
+
+    relay->pair(uri);
+    QTRY_COMPARE(relay->proposals().size(), 1);
+    const QJsonObject p = relay->proposals().first();
+    QCOMPARE(p.value("requiredNamespaces").toObject(), jsonOf(namespaces));
+    QCOMPARE(p.value("relays").toArray(), (QJsonArray{QJsonObject{{"protocol", "irn"}}}));
+    QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(p.value("proposer").toObject().value("publicKey").toString()).hasMatch());
+    // The metadata, in its order, as the wallet shows it.
+    QVERIFY(relay->proposalPayloads().first().contains(
+        "\"metadata\":{\"name\":\"Tidewell\",\"description\":\"Tidewell · 链上充值\",\"url\":\"https://tidewell.test\",\"icons\":[]}"));
+    const auto proposals = publishedWithTag(1100);
+    QCOMPARE(proposals.size(), 1);
+    QCOMPARE(proposals.first().topic, m.captured(1));
+    QCOMPARE(proposals.first().ttl, 300);
+    QVERIFY(proposals.first().prompt);
+    // The relay let the client in with a valid token, for the project id.
+    QCOMPARE(relay->connectionCount(), 1);
+    QCOMPARE(relay->client(0).claims.value("act").toString(), QStringLiteral("client_auth"));
+    QCOMPARE(relay->client(0).claims.value("aud").toString(), relay->url());
+  }
+
+  void evmRoundTrip() {
+    relay->accounts = {"eip155:1:" + kEvmA, "eip155:56:" + kEvmB};
+    const WalletSession s = pair("erc20");
+    QCOMPARE(s.accounts("eip155").size(), 2);
+    // The settle was answered with its own tag.
+    QTRY_COMPARE(publishedWithTag(1103).size(), 1);
+    QCOMPARE(relay->lastSettleAnswer().value("result").toBool(), true);
+
+    QCOMPARE(await(WalletService::connectedAddress("arbitrum")), std::optional<QString>(kEvmA));
+    QCOMPARE(await(WalletService::connectedAddress("trc20")), std::optional<QString>());
+
+    const QJsonObject tx{{"from", kEvmA.toLower()}, {"to", "0x1234"}, {"data", "0xa9059cbb00"}, {"value", "0x0"}};
+    const QString hash = await(WalletService::sendEvmTransaction("erc20", tx));
+    QCOMPARE(hash, "0x" + QString(64, 'a'));
+    QCOMPARE(relay->requests().size(), 1);
+    const auto r = relay->requests().first();
+    QCOMPARE(r.method, QStringLiteral("eth_sendTransaction"));
+    QCOMPARE(r.chainId, QStringLiteral("eip155:1"));
+    QCOMPARE(r.params, QJsonValue(QJsonArray{tx}));
+    QVERIFY(!r.payload.contains("expiry"));
+    // 19-digit ids, read back exactly.
+    QVERIFY2(QRegularExpression("^\\{\"id\":\\d{19},\"jsonrpc\"").match(QString::fromUtf8(r.payload)).hasMatch(),
+             r.payload.constData());
+    const auto sent = publishedWithTag(1108);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().ttl, 300);
+    QCOMPARE(sent.first().topic, s.topic);
+    // Every delivery was acknowledged.
+    QTRY_COMPARE(relay->unacknowledged(), 0);
+  }
+
+  void tronSign_data() {
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::newRow("signed transaction") << QJsonObject{{"txID", "abc"}, {"signature", QJsonArray{"5f"}}};
+    QTest::newRow("with txid") << QJsonObject{{"txid", "def"}};
+  }
+  void tronSign() {
+    QFETCH(QJsonObject, answer);
+    relay->accounts = {"tron:0x2b6653dc:" + kTron};
+    relay->answer = [answer](const FakeWalletRelay::Request&) { return QJsonObject{{"result", answer}}; };
+    pair("trc20");
+    const QJsonObject tx{{"txID", "abc"}, {"raw_data", QJsonObject{{"expiration", 1}}}};
+    const QJsonValue got = await(WalletService::signTransaction(kTron, tx));
+    QCOMPARE(got, QJsonValue(answer));
+    const auto r = relay->requests().first();
+    QCOMPARE(r.method, QStringLiteral("tron_signTransaction"));
+    QCOMPARE(r.chainId, QStringLiteral("tron:0x2b6653dc"));
+    QVERIFY2(r.payload.contains("\"params\":{\"address\":\"" + kTron.toUtf8() + "\",\"transaction\":{"),
+             r.payload.constData());
+    QCOMPARE(r.params.toObject().value("transaction").toObject(), tx);
+  }
+
+  void stateErrorsWithoutClient() {
+    const auto evm = awaitFailure<WalletStateError>(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}}));
+    QVERIFY(evm);
+    QCOMPARE(evm->message, QStringLiteral("未连接钱包"));
+    const auto tron = awaitFailure<WalletStateError>(WalletService::signTransaction(kTron, {}));
+    QVERIFY(tron);
+    QCOMPARE(tron->message, QStringLiteral("未连接钱包"));
+    await(WalletService::disconnect());
+    QVERIFY(!WalletService::client());
+    QCOMPARE(relay->connectionCount(), 0);
+  }
+
+  void noMatchingSession_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("evm: other address") << "erc20" << kEvmB;
+    QTest::newRow("evm: empty from") << "erc20" << "";
+    QTest::newRow("tron: case differs") << "trc20" << kTron.toLower();
+    QTest::newRow("tron: suffix only") << "trc20" << kTron.mid(3);
+  }
+  void noMatchingSession() {
+    QFETCH(QString, network);
+    QFETCH(QString, address);
+    relay->accounts = {"eip155:1:" + kEvmA, "tron:0x2b6653dc:" + kTron};
+    pair(network);
+    std::optional<WalletStateError> e;
+    if (WalletService::isEvm(network))
+      e = awaitFailure<WalletStateError>(WalletService::sendEvmTransaction(network, {{"from", address}}));
+    else
+      e = awaitFailure<WalletStateError>(WalletService::signTransaction(address, {}));
+    QVERIFY(e);
+    QCOMPARE(e->message, QStringLiteral("未连接钱包"));
+    QCOMPARE(relay->requests().size(), 0);
+  }
+
+  void sessionChosenByAddress() {
+    // Two wallets: the request goes to the one holding `from`, in any case.
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession first = pair("erc20");
+    relay->accounts = {"eip155:1:" + kEvmB};
+    const WalletSession second = pair("erc20");
+    QCOMPARE(WalletService::client()->sessions().size(), 2);
+    await(WalletService::sendEvmTransaction("bep20", {{"from", kEvmB.toUpper().replace("0X", "0x")}}));
+    QCOMPARE(relay->requests().last().topic, second.topic);
+    QCOMPARE(relay->requests().last().chainId, QStringLiteral("eip155:56"));
+    await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}}));
+    QCOMPARE(relay->requests().last().topic, first.topic);
+  }
+
+  void walletAnswers_data() {
+    QTest::addColumn<QJsonObject>("response");
+    QTest::addColumn<QString>("stateError");  // empty: a general failure
+    QTest::newRow("empty hash") << QJsonObject{{"result", ""}} << "钱包未返回交易哈希";
+    QTest::newRow("null hash") << QJsonObject{{"result", QJsonValue::Null}} << "钱包未返回交易哈希";
+    QTest::newRow("rejected") << QJsonObject{{"error", QJsonObject{{"code", 5000}, {"message", "User rejected."}}}} << "";
+  }
+  void walletAnswers() {
+    QFETCH(QJsonObject, response);
+    QFETCH(QString, stateError);
+    relay->accounts = {"eip155:1:" + kEvmA};
+    relay->answer = [response](const FakeWalletRelay::Request&) { return response; };
+    pair("erc20");
+    std::exception_ptr other;
+    const auto e = awaitFailure<WalletStateError>(
+        WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}}), &other);
+    if (stateError.isEmpty()) {
+      QVERIFY(!e);
+      QVERIFY(other);
+      QVERIFY_THROWS_EXCEPTION(WalletClientError, std::rethrow_exception(other));
+    } else {
+      QVERIFY(e);
+      QCOMPARE(e->message, stateError);
+    }
+  }
+
+  void notEvmKey() {
+    relay->accounts = {"eip155:1:" + kEvmA};
+    pair("erc20");
+    QVERIFY(awaitFailure<WalletClientError>(WalletService::sendEvmTransaction("trc20", {{"from", kEvmA}})));
+    QCOMPARE(relay->requests().size(), 0);
+  }
+
+  void rejectedProposal() {
+    relay->approve = false;
+    const WalletService::Connection c = await(WalletService::connect("erc20"));
+    relay->pair(c.uri.value_or(QString()));
+    QVERIFY(awaitFailure<WalletClientError>(WalletReply::wait(c.approval, 5000)));
+    QVERIFY(WalletService::client()->sessions().isEmpty());
+  }
+
+  void settleBeforeProposalAnswer() {
+    relay->settleFirst = true;
+    relay->accounts = {"tron:0x2b6653dc:" + kTron};
+    const WalletSession s = pair("trc20");
+    QCOMPARE(s.accounts("tron"), QStringList{"tron:0x2b6653dc:" + kTron});
+  }
+
+  void duplicatesAndGarbage() {
+    relay->deliverTwice = true;
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession s = pair("erc20");
+    QCOMPARE(WalletService::client()->sessions().size(), 1);
+    QTRY_COMPARE(publishedWithTag(1103).size(), 1);  // the settle answered once
+    // Not JSON inside, an envelope for another key, an unknown topic: acknowledged, dropped.
+    relay->deliverRaw(s.topic, QStringLiteral("%%%"));
+    relay->deliverRaw(s.topic, wallet::sealEnvelope(wallet::randomBytes(32), "{}"));
+    relay->deliverRaw(QString(64, 'e'), wallet::sealEnvelope(wallet::randomBytes(32), "{}"));
+    QTRY_COMPARE(relay->unacknowledged(), 0);
+    QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
+  }
+
+  void walletUpdatesAndDeletes() {
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession s = pair("erc20");
+    const QJsonObject updated{{"tron", QJsonObject{{"accounts", QJsonArray{"tron:0x2b6653dc:" + kTron}}}}};
+    relay->updateSession(s.topic, updated);
+    QTRY_COMPARE(await(WalletService::connectedAddress("trc20")), std::optional<QString>(kTron));
+    QTRY_COMPARE(publishedWithTag(1105).size(), 1);
+    relay->pingSession(s.topic);
+    QTRY_COMPARE(publishedWithTag(1115).size(), 1);
+    relay->deleteSession(s.topic);
+    QTRY_VERIFY(WalletService::client()->sessions().isEmpty());
+    QTRY_COMPARE(publishedWithTag(1113).size(), 1);
+    QVERIFY(!secure.value("wallet.key." + s.topic));
+  }
+
+  void disconnectAll() {
+    relay->accounts = {"eip155:1:" + kEvmA};
+    pair("erc20");
+    relay->accounts = {"tron:0x2b6653dc:" + kTron};
+    pair("trc20");
+    await(WalletService::disconnect());
+    QVERIFY(WalletService::client()->sessions().isEmpty());
+    QTRY_COMPARE(relay->deletes().size(), 2);
+    for (const QJsonObject& d : relay->deletes())
+      QCOMPARE(d, (QJsonObject{{"code", 6000}, {"message", "user disconnected"}}));
+    const auto deletes = publishedWithTag(1112);
+    QCOMPARE(deletes.size(), 2);
+    QCOMPARE(deletes.first().ttl, 86400);
+  }
+
+  void disconnectWithoutRelay() {
+    // The relay is gone: each session waits for its acknowledgement, fails,
+    // and is removed here all the same.
+    relay->accounts = {"eip155:1:" + kEvmA};
+    pair("erc20");
+    relay->accounts = {"eip155:1:" + kEvmB};
+    pair("erc20");
+    WalletSignClient::ackTimeoutMs = 300;
+    relay->stop();
+    await(WalletService::disconnect());
+    QVERIFY(WalletService::client()->sessions().isEmpty());
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+  }
+
+  void restartFindsSession() {
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession s = pair("erc20");
+    const QString identity = WalletService::client()->clientId();
+    const QString records = WalletService::client()->recordsPath();
+    WalletService::_resetForTests();  // as a new process over the same storage and keyring
+
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>(kEvmA));
+    QCOMPARE(WalletService::client()->clientId(), identity);
+    QCOMPARE(relay->connectionCount(), 2);
+    QTRY_VERIFY(relay->subscribedTopics(1).contains(s.topic));
+    QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
+
+    // No key in the plain file; each key in its own secure entry.
+    QFile file(records);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray plain = file.readAll();
+    QVERIFY(plain.contains(s.topic.toUtf8()));
+    const auto identitySeed = secure.value("wallet.identity");
+    const auto sessionKey = secure.value("wallet.key." + s.topic);
+    QVERIFY(identitySeed && sessionKey);
+    QVERIFY(!plain.contains(identitySeed->toUtf8()));
+    QVERIFY(!plain.contains(sessionKey->toUtf8()));
+    QCOMPARE(wallet::topicOf(*wallet::fromHex(*sessionKey)), s.topic);
+  }
+
+  void expiredRecordsDropped() {
+    const QString topic(64, 'c');
+    const QJsonObject session{{"topic", topic}, {"pairingTopic", QString(64, 'd')},
+                              {"expiry", QDateTime::currentSecsSinceEpoch() - 10},
+                              {"namespaces", QJsonObject{{"eip155", QJsonObject{{"accounts", QJsonArray{"eip155:1:" + kEvmA}}}}}}};
+    QFile file(storage->filePath("wallet_client.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"sessions", QJsonArray{session}}}).toJson());
+    file.close();
+    secure.set("wallet.key." + topic, QString(64, '1'));
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+    QTRY_VERIFY(!secure.value("wallet.key." + topic));
+  }
+
+  void relayDropReconnects() {
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession s = pair("erc20");
+    relay->dropAll();
+    // Sent while the connection is down: it waits for the next one.
+    const QString hash = await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}}));
+    QCOMPARE(hash, "0x" + QString(64, 'a'));
+    QCOMPARE(relay->connectionCount(), 2);
+    QVERIFY(relay->subscribedTopics(1).contains(s.topic));
+    QVERIFY(relay->client(0).claims.value("sub") != relay->client(1).claims.value("sub"));
+  }
+
+  void unreachableOrRefused_data() {
+    QTest::addColumn<bool>("refuse");
+    QTest::newRow("nothing listening") << false;
+    QTest::newRow("bad project id") << true;
+  }
+  void unreachableOrRefused() {
+    QFETCH(bool, refuse);
+    if (refuse) {
+      qputenv("ZR_WC_PROJECT_ID", QByteArray(32, 'f'));
+    } else {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      const quint16 port = probe.serverPort();
+      probe.close();
+      qputenv("ZR_WC_RELAY_URL", QStringLiteral("ws://127.0.0.1:%1/relay").arg(port).toUtf8());
+    }
+    QVERIFY(awaitFailure<WalletClientError>(WalletService::connect("erc20")));
+    QVERIFY(!WalletService::client());
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+    if (refuse) QCOMPARE(relay->refusedConnections(), 2);
+    // A later use tries again.
+    qputenv("ZR_WC_PROJECT_ID", relay->projectId.toUtf8());
+    qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
+    QVERIFY(await(WalletService::connect("erc20")).uri);
+  }
+
+  void relayBehindBackend() {
+    // The demo back-end serves the relay on its own port.
+    FakeBackend backend;
+    FakeWalletRelay attached;
+    attached.attach(backend);
+    QVERIFY(backend.start());
+    qputenv("ZR_WC_RELAY_URL", (backend.wsBaseUrl() + "/relay").toUtf8());
+    relay.reset();  // nothing else listens
+    attached.accounts = {"eip155:1:" + kEvmA};
+    const WalletService::Connection c = await(WalletService::connect("erc20"));
+    attached.pair(c.uri.value_or(QString()));
+    await(WalletReply::wait(c.approval, 5000));
+    QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
+    QCOMPARE(attached.refusedConnections(), 0);
+    WalletService::_resetForTests();
+  }
+
+  static QCoro::Task<void> firstUse(bool* done, bool connecting) {
+    if (connecting) {
+      const QString network = QStringLiteral("trc20");
+      const WalletService::Connection c = co_await WalletService::connect(network);
+      Q_UNUSED(c);
+    } else {
+      const QString network = QStringLiteral("erc20");
+      const std::optional<QString> a = co_await WalletService::connectedAddress(network);
+      Q_UNUSED(a);
+    }
+    *done = true;
+  }
+  void firstUsesShareOneClient() {
+    bool firstDone = false, secondDone = false;
+    auto a = firstUse(&firstDone, false);
+    auto b = firstUse(&secondDone, true);
+    QTRY_VERIFY(firstDone && secondDone);
+    QCOMPARE(relay->connectionCount(), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWalletService)
+#include "test_wallet_service.moc"

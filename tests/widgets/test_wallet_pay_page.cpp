@@ -1,0 +1,414 @@
+// The wallet pay screen against the fake back-end and the fake relay's
+// wallet: the network from the route argument, connecting (QR code, wallet
+// links, copied link, rejection, the approval limit, a wallet without the
+// network's account), paying on EVM and TRON networks with the back-end's
+// prepare, broadcast and claim, the amount check, payment failures,
+// disconnecting, the restored connection, a payment that finishes after the
+// screen closed, and screenshots.
+#include "core/l10n.h"
+#include "core/tr.h"
+#include "core/url_encode.h"
+#include "fake_plugins.h"
+#include "fake_secure_store.h"
+#include "fake_wallet_relay.h"
+#include "pages/finance/wallet_pay_page.h"
+#include "platform/url_launcher.h"
+#include "qr_decode.h"
+#include "screen_host.h"
+#include "services/finance/wallet_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zr;
+using namespace zr::test;
+
+using Phase = WalletConnectPage::_Phase;
+
+namespace {
+
+const QString kEvm = QStringLiteral("0x71C7656EC7ab88b098defB751B7401B5f6d8976F");
+const QString kTron = QStringLiteral("TQn9Y2khEsLJW1ChVWFMSMeRDow5KcbLSE");
+const QString kHash = QStringLiteral("0x") + QString(64, QLatin1Char('a'));
+
+QAbstractButton* primary(QWidget* page) {
+  for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("primaryButton")))
+    if (b->isVisibleTo(page)) return b;
+  return nullptr;
+}
+QString shownText(QWidget* page, const char* name) {
+  for (auto* l : page->findChildren<QLabel*>(QLatin1String(name)))
+    if (l->isVisibleTo(page)) return l->text();
+  return QStringLiteral("<none>");
+}
+
+}  // namespace
+
+class TestWalletPayPage : public QObject {
+  Q_OBJECT
+
+  FakeBackend server;
+  FakeSecureStore secure;
+  FakePlugins plugins;
+  std::unique_ptr<TempDataDir> data;
+  std::unique_ptr<FakeWalletRelay> relay;
+  std::unique_ptr<QTemporaryDir> storage;
+
+  // Opens the screen for `network` and connects a wallet holding `accounts`.
+  WalletConnectPage* openConnected(ScreenHost& host, const QString& network, const QStringList& accounts) {
+    relay->accounts = accounts;
+    auto* page = host.push(new WalletConnectPage(network));
+    primary(page)->click();
+    if (!waitUntil([&] { return page->pairingLink().has_value(); })) return nullptr;
+    relay->pair(*page->pairingLink());
+    if (!waitUntil([&] { return page->phase() == Phase::connected; })) return nullptr;
+    return page;
+  }
+  void scriptDeposit(const QJsonObject& transaction, const QString& claimStatus = QStringLiteral("credited")) {
+    server.on("POST", "/api/deposit/prepare-transfer", Answer::json(QJsonObject{{"transaction", transaction}}));
+    server.on("POST", "/api/deposit/broadcast", Answer::json(QJsonObject{{"txid", "broadcast-id"}}));
+    server.on("POST", "/api/deposit/claim", Answer::json(QJsonObject{{"status", claimStatus}}));
+  }
+  void pay(WalletConnectPage* page, const QString& amount) {
+    page->amountField()->setText(amount);
+    primary(page)->click();
+  }
+
+ private slots:
+  void initTestCase() {
+    data = std::make_unique<TempDataDir>();
+    QVERIFY(server.start());
+    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    secure.install();
+    server.onPrefix("POST", "/api/push", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
+    QVERIFY(logInWith(server, {}));
+    plugins.install({UrlLauncher::channelName});
+    plugins.answer(UrlLauncher::channelName, "launch", true);
+  }
+
+  void init() {
+    L10n::instance().setCode("en");
+    WalletService::_resetForTests();
+    WalletConnectPage::approvalLimitMs = 120000;
+    relay = std::make_unique<FakeWalletRelay>();
+    QVERIFY(relay->start());
+    storage = std::make_unique<QTemporaryDir>();
+    qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
+    qputenv("ZR_WC_PROJECT_ID", relay->projectId.toUtf8());
+    qputenv("ZR_WC_STORAGE_DIR", storage->path().toUtf8());
+    server.clearRequests();
+    plugins.calls.clear();
+  }
+  void cleanup() {
+    WalletService::_resetForTests();
+    relay.reset();
+  }
+
+  void argument_data() {
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("ns");
+    QTest::newRow("bep20") << QVariant("bep20") << "bep20" << "BEP20" << "eip155";
+    QTest::newRow("arbitrum") << QVariant("arbitrum") << "arbitrum" << "Arbitrum" << "eip155";
+    QTest::newRow("btc is trc20") << QVariant("btc") << "trc20" << "TRC20" << "tron";
+    QTest::newRow("no argument") << QVariant() << "trc20" << "TRC20" << "tron";
+  }
+  void argument() {
+    QFETCH(QVariant, argument);
+    QFETCH(QString, network);
+    QFETCH(QString, label);
+    QFETCH(QString, ns);
+    ScreenHost host;
+    relay->accounts = {ns == "tron" ? "tron:0x2b6653dc:" + kTron : "eip155:1:" + kEvm};
+    auto* page = host.push(new WalletConnectPage(argument));
+    QCOMPARE(page->network(), network);
+    QCOMPARE(WalletConnectPage::_networkLabel(network), label);
+    primary(page)->click();
+    QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
+    relay->pair(*page->pairingLink());
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
+    QCOMPARE(relay->proposals().first().value("requiredNamespaces").toObject().keys(), QStringList{ns});
+    QVERIFY2(shownText(page, "transferNote").contains(" " + label + " network"),
+             qPrintable(shownText(page, "transferNote")));
+  }
+
+  void connectingShowsLinkAndQr() {
+    ScreenHost host;
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    QCOMPARE(page->phase(), Phase::idle);
+    primary(page)->click();
+    QCOMPARE(page->phase(), Phase::connecting);
+    QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
+    QCOMPARE(shownText(page, "statusText"), zr::tr("wc_waiting"));
+    auto* frame = page->findChild<QWidget*>("qrFrame");
+    QVERIFY(frame);
+    QCOMPARE(page->findChild<QLabel*>("qrCode")->size(), QSize(180, 180));
+    QCOMPARE(decodeQr(frame->grab().toImage()), std::optional<QString>(*page->pairingLink()));
+
+    // Wallet links, then the copied link.
+    buttonWithText(page, "Trust")->click();
+    QVERIFY(waitUntil([&] { return plugins.calls.size() == 1; }));
+    QCOMPARE(plugins.calls.first().arguments.toString(),
+             "trust://wc?uri=" + encComponent(*page->pairingLink()));
+    buttonWithText(page, "SafePal")->click();
+    QVERIFY(waitUntil([&] { return plugins.calls.size() == 2; }));
+    QCOMPARE(plugins.calls.last().arguments.toString(),
+             "safepal://wc?uri=" + encComponent(*page->pairingLink()));
+    QCOMPARE(host.notice(), QString());
+    plugins.fail(UrlLauncher::channelName, "launch", "ACTIVITY_NOT_FOUND", "no handler");
+    buttonWithText(page, "Trust")->click();
+    QVERIFY(waitUntil([&] { return host.notice() == zr::tr("wc_no_wallet"); }));
+    plugins.answer(UrlLauncher::channelName, "launch", true);
+    plugins.install({UrlLauncher::channelName});
+    buttonWithText(page, zr::tr("wc_copy_link"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), *page->pairingLink());
+    QCOMPARE(host.notice(), zr::tr("wc_link_copied"));
+    QCOMPARE(ZrToast::shownIn(host.app.get()).last()->durationMs(), 4000);
+  }
+
+  void copyWithoutLink() {
+    ScreenHost host;
+    auto* page = host.push(new WalletConnectPage(QVariant("trc20")));
+    QGuiApplication::clipboard()->setText("old");
+    page->_copyLink();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QCOMPARE(host.notice(), zr::tr("wc_link_copied"));
+  }
+
+  void connectFailures_data() {
+    QTest::addColumn<int>("kind");  // 0 rejected, 1 time limit, 2 no account, 3 relay refuses
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wallet rejects") << 0 << "Connection failed, please retry";
+    QTest::newRow("120-second limit") << 1 << "Connection failed, please retry";
+    QTest::newRow("no account of the network") << 2 << "No ERC20 account found";
+    QTest::newRow("bad project id") << 3 << "Connection failed, please retry";
+  }
+  void connectFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    ScreenHost host;
+    relay->approve = kind != 0;
+    relay->accounts = {"tron:0x2b6653dc:" + kTron};
+    if (kind == 1) WalletConnectPage::approvalLimitMs = 300;
+    if (kind == 3) qputenv("ZR_WC_PROJECT_ID", QByteArray(32, '0'));
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    QVERIFY(waitUntil([&] { return kind != 3 || relay->refusedConnections() > 0; }));
+    primary(page)->click();
+    if (kind != 1 && kind != 3) {
+      QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
+      relay->pair(*page->pairingLink());
+    }
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::idle; }, 10000));
+    QCOMPARE(page->errorMessage(), std::optional<QString>(error));
+    QCOMPARE(shownText(page, "errorText"), error);
+    QVERIFY(!page->address());
+  }
+
+  void evmPayment_data() {
+    QTest::addColumn<QString>("claimStatus");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("credited") << "credited" << "Payment successful, awaiting on-chain confirmation";
+    QTest::newRow("confirming") << "confirming" << "On-chain: " + kHash;
+  }
+  void evmPayment() {
+    QFETCH(QString, claimStatus);
+    QFETCH(QString, result);
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    QCOMPARE(page->address(), std::optional<QString>(kEvm));
+    QCOMPARE(page->findChild<QWidget*>("qrFrame"), nullptr);
+    const QJsonObject tx{{"from", kEvm.toLower()}, {"to", "0xdAC17F958D2ee523a2206206994597C13D831ec7"},
+                         {"data", "0xa9059cbb"}, {"value", "0x0"}};
+    scriptDeposit(tx, claimStatus);
+    pay(page, "  12.5 ");
+    QCOMPARE(page->phase(), Phase::paying);
+    QVERIFY(!page->amountField()->isEnabled());
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
+    QCOMPARE(shownText(page, "statusText"), result);
+    const auto prepare = server.requests("POST", "/api/deposit/prepare-transfer");
+    QCOMPARE(prepare.size(), 1);
+    QCOMPARE(prepare.first().body,
+             QByteArray("{\"owner_address\":\"" + kEvm.toUtf8() + "\",\"amount\":\"12.5\",\"network\":\"erc20\"}"));
+    QCOMPARE(relay->requests().size(), 1);
+    QCOMPARE(relay->requests().first().method, QStringLiteral("eth_sendTransaction"));
+    QCOMPARE(relay->requests().first().chainId, QStringLiteral("eip155:1"));
+    QCOMPARE(relay->requests().first().params, QJsonValue(QJsonArray{tx}));
+    QCOMPARE(server.requests("POST", "/api/deposit/broadcast").size(), 0);
+    const auto claim = server.requests("POST", "/api/deposit/claim");
+    QCOMPARE(claim.size(), 1);
+    QCOMPARE(claim.first().body, QByteArray("{\"txid\":\"" + kHash.toUtf8() + "\",\"network\":\"erc20\"}"));
+    // Done closes the screen.
+    primary(page)->click();
+    QVERIFY(waitUntil([&] { return host.app->findChild<WalletConnectPage*>() == nullptr; }));
+  }
+
+  void tronPayment_data() {
+    QTest::addColumn<QJsonObject>("walletAnswer");
+    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<QString>("txid");
+    QTest::newRow("bare walletAnswer transaction: broadcast")
+        << QJsonObject{{"txID", "t1"}, {"signature", QJsonArray{"5f"}}, {"raw_data", QJsonObject{}}} << true << "broadcast-id";
+    QTest::newRow("txid: the wallet broadcast") << QJsonObject{{"txid", "t2"}} << false << "t2";
+    QTest::newRow("txID inside transaction") << QJsonObject{{"transaction", QJsonObject{{"txID", "t3"}}}} << false << "t3";
+  }
+  void tronPayment() {
+    QFETCH(QJsonObject, walletAnswer);
+    QFETCH(bool, broadcast);
+    QFETCH(QString, txid);
+    ScreenHost host;
+    auto* page = openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron});
+    QVERIFY(page);
+    relay->answer = [walletAnswer](const FakeWalletRelay::Request&) { return QJsonObject{{"result", walletAnswer}}; };
+    const QJsonObject unsignedTx{{"txID", "t1"}, {"raw_data", QJsonObject{{"contract", QJsonArray{}}}}};
+    scriptDeposit(unsignedTx, "confirming");
+    pay(page, "30");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
+    QCOMPARE(relay->requests().first().method, QStringLiteral("tron_signTransaction"));
+    QCOMPARE(relay->requests().first().params.toObject().value("address").toString(), kTron);
+    QCOMPARE(relay->requests().first().params.toObject().value("transaction").toObject(), unsignedTx);
+    const auto sent = server.requests("POST", "/api/deposit/broadcast");
+    QCOMPARE(sent.size(), broadcast ? 1 : 0);
+    if (broadcast) QCOMPARE(sent.first().json().toObject().value("signed_tx").toObject(), walletAnswer);
+    QCOMPARE(server.requests("POST", "/api/deposit/claim").first().json().toObject().value("txid").toString(), txid);
+    QCOMPARE(shownText(page, "statusText"), "On-chain: " + txid);
+  }
+
+  void invalidAmount_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("text") << "abc";
+    QTest::newRow("exponent") << "1e3";
+    QTest::newRow("two points") << "1.2.3";
+  }
+  void invalidAmount() {
+    QFETCH(QString, amount);
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    scriptDeposit(QJsonObject{{"from", kEvm}});
+    pay(page, amount);
+    QCOMPARE(host.notice(), zr::tr("wc_err_amount"));
+    QCOMPARE(page->phase(), Phase::connected);
+    QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 0);
+  }
+
+  void paymentFailures_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wallet declines") << 0 << "Payment failed, please retry";
+    QTest::newRow("empty hash") << 1 << "钱包未返回交易哈希";
+    QTest::newRow("back-end refuses") << 2 << "Amount below minimum";
+    QTest::newRow("session lacks from") << 3 << "未连接钱包";
+  }
+  void paymentFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, error);
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    scriptDeposit(QJsonObject{{"from", kind == 3 ? QStringLiteral("0x1111111111111111111111111111111111111111") : kEvm}});
+    if (kind == 2)
+      server.on("POST", "/api/deposit/prepare-transfer",
+                Answer::json(QJsonObject{{"detail", "Amount below minimum"}}, 400));
+    relay->answer = [kind](const FakeWalletRelay::Request&) {
+      if (kind == 0) return QJsonObject{{"error", QJsonObject{{"code", 5000}, {"message", "User rejected."}}}};
+      return QJsonObject{{"result", ""}};
+    };
+    pay(page, "5");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::connected && page->errorMessage(); }));
+    QCOMPARE(*page->errorMessage(), error);
+    QCOMPARE(shownText(page, "errorText"), error);
+    QCOMPARE(page->amountField()->text(), QStringLiteral("5"));
+    QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
+    if (kind >= 2) QCOMPARE(relay->requests().size(), 0);
+  }
+
+  void disconnectReturnsToIdle() {
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    page->findChild<QPushButton*>("disconnectButton")->click();
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::idle; }));
+    QVERIFY(!page->address());
+    QTRY_COMPARE(relay->deletes().size(), 1);
+    QCOMPARE(relay->deletes().first().value("code").toInt(), 6000);
+  }
+
+  void restoredConnection() {
+    ScreenHost host;
+    QVERIFY(openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron}));
+    WalletService::_resetForTests();  // a new process over the same storage and keyring
+    auto* again = host.push(new WalletConnectPage(QVariant("trc20")));
+    QVERIFY(waitUntil([&] { return again->phase() == Phase::connected; }));
+    QCOMPARE(again->address(), std::optional<QString>(kTron));
+    QCOMPARE(again->findChild<QWidget*>("qrFrame"), nullptr);
+  }
+
+  void restoreDoesNotOvertakeConnecting() {
+    ScreenHost host;
+    QVERIFY(openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron}));
+    WalletService::_resetForTests();
+    auto* again = host.push(new WalletConnectPage(QVariant("trc20")));
+    again->_connect();  // tapped before the restore answered
+    QVERIFY(waitUntil([&] { return again->pairingLink().has_value(); }));
+    QTest::qWait(100);
+    QCOMPARE(again->phase(), Phase::connecting);
+  }
+
+  void closedAfterWalletAnswered() {
+    ScreenHost host;
+    auto* page = openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron});
+    QVERIFY(page);
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // later
+    scriptDeposit(QJsonObject{{"txID", "t9"}});
+    pay(page, "8");
+    QVERIFY(waitUntil([&] { return relay->requests().size() == 1; }));
+    QPointer<WalletConnectPage> gone = page;
+    popScreen(page);
+    QVERIFY(waitUntil([&] { return gone.isNull(); }));
+    relay->answerRequest(relay->requests().first(), {{"result", QJsonObject{{"txID", "t9"}, {"signature", QJsonArray{"aa"}}}}});
+    QVERIFY(waitUntil([&] { return server.requests("POST", "/api/deposit/claim").size() == 1; }));
+    QCOMPARE(server.requests("POST", "/api/deposit/broadcast").size(), 1);
+  }
+
+  void screenshots_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("zh-CN") << "zh-CN";
+    QTest::newRow("en") << "en";
+  }
+  void screenshots() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    ScreenHost host;
+    relay->accounts = {"eip155:1:" + kEvm};
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    primary(page)->click();
+    QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
+    host.screenshot("wallet_pay_connecting_" + lang);
+    relay->pair(*page->pairingLink());
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
+    page->amountField()->setText("250.00");
+    host.screenshot("wallet_pay_connected_" + lang);
+    scriptDeposit(QJsonObject{{"from", kEvm}}, "confirming");
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // answered below
+    primary(page)->click();
+    QVERIFY(waitUntil([&] { return relay->requests().size() == 1; }));
+    host.screenshot("wallet_pay_paying_" + lang);
+    relay->answerRequest(relay->requests().first(),
+                         {{"result", "0x9f1c2e7a5b3d4c6e8f0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6a"}});
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
+    host.screenshot("wallet_pay_done_" + lang);
+  }
+};
+
+QTEST_MAIN(TestWalletPayPage)
+#include "test_wallet_pay_page.moc"
