@@ -47,17 +47,17 @@ QString Settings::walletConnectMetadataUrl() {
 
 QString Settings::walletConnectStorageDir() { return value("ZR_WC_STORAGE_DIR", Prefs::dataDir()); }
 
-QString Settings::explorerTxUrl(const QString& network) {
+QString Settings::explorerUrl(const QString& network) {
   const QString key = network.toLower();
   QString fallback;
   if (key == QLatin1String("trc20"))
-    fallback = QStringLiteral("https://tronscan.org/#/transaction/");
+    fallback = QStringLiteral("https://tronscan.org");
   else if (key == QLatin1String("erc20"))
-    fallback = QStringLiteral("https://etherscan.io/tx/");
+    fallback = QStringLiteral("https://etherscan.io");
   else if (key == QLatin1String("bep20"))
-    fallback = QStringLiteral("https://bscscan.com/tx/");
+    fallback = QStringLiteral("https://bscscan.com");
   else if (key == QLatin1String("arbitrum"))
-    fallback = QStringLiteral("https://arbiscan.io/tx/");
+    fallback = QStringLiteral("https://arbiscan.io");
   const QByteArray env = "ZR_EXPLORER_" + key.toUpper().toLatin1();
   return value(env.constData(), fallback);
 }

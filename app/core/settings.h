@@ -25,8 +25,8 @@ struct Settings {
   // secure store). ZR_WC_STORAGE_DIR; default: the app's data folder.
   static QString walletConnectStorageDir();
   // Block explorer of a network key ("trc20", "erc20", "bep20", "arbitrum"):
-  // the transaction URL prefix. ZR_EXPLORER_<KEY>.
-  static QString explorerTxUrl(const QString& network);
+  // the explorer's home page, opened unchanged. ZR_EXPLORER_<KEY>.
+  static QString explorerUrl(const QString& network);
 
  private:
   static QString value(const char* env, const QString& fallback);

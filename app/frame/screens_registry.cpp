@@ -20,6 +20,10 @@
 #include "pages/market/market_detail_page.h"
 #include "pages/market/price_alerts_page.h"
 #include "pages/ai/home_ai_page.h"
+#include "pages/finance/assets_page.h"
+#include "pages/finance/deposit_page.h"
+#include "pages/finance/finance_tabs_page.h"
+#include "pages/finance/wallet_matrix_page.h"
 
 namespace zr {
 
@@ -45,6 +49,10 @@ void registerScreens() {
   registerMarketDetailPage();
   registerPriceAlertsPage();
   registerHomeAiPage();
+  registerAssetsPage();
+  registerFinanceTabsPage();
+  registerWalletMatrixPage();
+  registerDepositPage();
 }
 
 }  // namespace zr

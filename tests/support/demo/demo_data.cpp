@@ -8,6 +8,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoChat(backend);
   installDemoAlerts(backend);
   installDemoAi(backend);
+  installDemoFinance(backend);
 }
 
 }  // namespace zr::test

@@ -1,0 +1,108 @@
+// Pieces shared by the finance screens: the network table, the plain notice,
+// buttons, the pull-to-refresh list, and the error box of the finance lists.
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QAbstractButton;
+class QPainter;
+class QVBoxLayout;
+
+namespace zr {
+
+class ZrLabel;
+
+// Small line icons of the finance screens: "error", "info", "copy",
+// "shield", "help", "check", "back", "touch", "sensor", "incoming", "wallet",
+// "radar", "chevron".
+void paintFinanceIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
+
+class FinanceIcon : public QWidget {
+  Q_OBJECT
+
+ public:
+  FinanceIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
+  QString name() const { return _name; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _name;
+  QColor _color;
+};
+
+// One deposit network: key, label, chain name and speed as text keys.
+struct DepositNetwork {
+  QString key;
+  QString label;
+  QString chainKey;
+  QString speedKey;
+};
+
+// "trc20", "erc20", "bep20", "arbitrum", in that order.
+const QList<DepositNetwork>& depositNetworks();
+// The row of a key, or null.
+const DepositNetwork* depositNetwork(const QString& key);
+
+// The plain message bar: default look, 4 seconds.
+void showPlainNotice(QWidget* screen, const QString& text);
+
+// The user-facing text of a failure: an ApiException's message, else the
+// text of `net_error_retry`.
+QString financeErrorText(const std::exception_ptr& error);
+
+// A flat push button of the finance screens: filled with the accent, or
+// outlined with `color`; at least 44 high.
+QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QString& icon = {},
+                                   QColor color = QColor());
+// A text link.
+QAbstractButton* makeFinanceLink(const QString& text, const QColor& color);
+
+// A vertical scrolling list whose pull beyond the top (a wheel turn upwards
+// at the top) runs `onRefresh`.
+class PullList : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit PullList(QWidget* parent = nullptr);
+  ~PullList() override;
+  std::function<void()> onRefresh;
+  // Starts a fresh content widget and returns its layout to fill; it is
+  // shown in place of the previous one (scroll position kept) by endContent,
+  // so it appears with all its rows at once.
+  QVBoxLayout* beginContent(const QMargins& insets, int spacing);
+  void endContent();
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  QWidget* _pending = nullptr;
+};
+
+// The error box the finance lists put first after a failed load: the down
+// red at 10 % with a border of it at 30 %, an error icon and the message in
+// that red at size 12; no button.
+class FinanceErrorBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit FinanceErrorBox(const QString& message, QWidget* parent = nullptr);
+  QString message() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ZrLabel* _label;
+};
+
+}  // namespace zr

@@ -1,0 +1,42 @@
+// Demo data of the custodial account: balances, levels, commissions, an
+// address per network and deposits in every state. One confirming deposit
+// turns credited about 30 seconds after start, so the deposit screen's
+// announcement and the assets reload can be watched live.
+#include "demo/demo_data.h"
+
+#include "fake_backend.h"
+#include "fake_finance.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace zr::test {
+
+void installDemoFinance(FakeBackend& backend) {
+  // The demo account's session token (see demo/account.cpp).
+  static FakeFinanceAccount* account = nullptr;
+  delete account;
+  account = new FakeFinanceAccount(backend, QStringLiteral("demo-session-token"));
+  account->commissions = QJsonArray{
+      QJsonObject{{"gen", 1}, {"buyer_id", 2041}, {"buyer_username", "luna_k"}, {"order_id", 88123},
+                  {"period_no", 4}, {"base_amount", 1200}, {"rate", 0.1}, {"amount", 3.6},
+                  {"receiver_team_level", 2}, {"created_at", "2026-12-17T01:00:00"}},
+      QJsonObject{{"gen", 2}, {"buyer_id", 2177}, {"order_id", 88140}, {"period_no", 2},
+                  {"base_amount", 800}, {"rate", 0.05}, {"amount", 1.2}, {"receiver_team_level", 2},
+                  {"created_at", "2026-12-16T13:30:00"}},
+      QJsonObject{{"gen", 1}, {"buyer_id", 2041}, {"buyer_username", "luna_k"}, {"order_id", 88123},
+                  {"period_no", 3}, {"base_amount", 1200}, {"rate", 0.1}, {"amount", 3.6},
+                  {"receiver_team_level", 2}, {"created_at", "2026-12-16T01:00:00"}},
+  };
+  account->addDeposit("trc20", 500, "7c1e9a3f0b5d2e8c4a6f1b3d5e7a9c0b2d4f6e8a1c3b5d7f9e0a2c4b6d8f0a1e", "credited");
+  account->addDeposit("bep20", 8.5, "0x51aa03c9d4e7f2b6a8c0d1e3f5a7b9c2d4e6f8a0b1c3d5e7f9a2b4c6d8e0f1a3", "unmatched");
+  account->addDeposit("erc20", 1200, "0x9d2f4b6a8c0e1d3f5a7b9c1e3d5f7a9b0c2e4d6f8a1b3c5d7e9f0a2b4c6d8e0f", "credited");
+  const int live = account->addDeposit("trc20", 250, "a4c6e8f0b2d4f6a8c0e2d4f6b8a0c2e4d6f8a0b2c4d6e8f0a2b4c6d8e0f2a4c6",
+                                       "confirming", 7);
+  QTimer::singleShot(30000, &backend, [live] {
+    if (account) account->credit(live);
+  });
+}
+
+}  // namespace zr::test

@@ -1,0 +1,60 @@
+// The custodial USDT account of the fake back-end: balances, VIP and team
+// standing, commissions, a deposit address per network, deposit records and
+// claims. Its state lives here; tests change it between requests and read
+// what the app sees. Installed on a FakeBackend by tests and by the demo.
+#pragma once
+
+#include "fake_backend.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace zr::test {
+
+class FakeFinanceAccount {
+ public:
+  // Installs the finance routes on `backend`. With a token, requests without
+  // "Authorization: Bearer <token>" are answered 401.
+  explicit FakeFinanceAccount(FakeBackend& backend, QString token = {});
+
+  // Account state, answered as it is when read.
+  QJsonObject account{{"principal_balance", 1250.5}, {"income_balance", 86.42},
+                      {"principal_pending", 0}, {"income_pending", 3.15}};
+  QJsonObject vip{{"vip_level", 2}, {"effective_holding", 3200}, {"bonus_rate", 0.002},
+                  {"gap_to_next", 1800}, {"next_level", 3}};
+  QJsonObject team{{"team_level", 2}, {"member_count", 14}, {"total_holding", 52000},
+                   {"gen1_rate", 0.1}, {"gen2_rate", 0.05}, {"gen3_rate", 0.02},
+                   {"next_level", 3}, {"next_member_gap", 6}, {"next_holding_gap", 18000}};
+  QJsonObject summary{{"total", 412.38}, {"today", 6.25}};
+  QJsonArray commissions;
+  // Deposit addresses by network key; a key without an entry answers 404.
+  QHash<QString, QJsonObject> addresses;
+  QJsonArray records;
+  QString inviteCode = QStringLiteral("ZR8K2Q");
+
+  // Requests to these paths (without the query, or with it for an exact
+  // match) are answered 500 with a detail text; delays hold the answer.
+  QSet<QString> failing;
+  QHash<QString, int> delayMs;
+
+  // Adds a record ("confirming" by default) and returns its id.
+  int addDeposit(const QString& network, double amount, const QString& txid,
+                 const QString& status = QStringLiteral("confirming"), int confirmations = 3);
+  // Turns the record with that id credited and books its amount to principal.
+  void credit(int id);
+
+  // The claims received (txid, network), in order.
+  QList<QPair<QString, QString>> claims;
+  // What a claim of a txid answers; otherwise its record's state, else "unmatched".
+  QHash<QString, QJsonObject> claimAnswers;
+
+ private:
+  Answer answer(const RecordedRequest& r, const QJsonValue& body) const;
+  QString _token;
+  int _nextId = 100;
+};
+
+}  // namespace zr::test
