@@ -1,7 +1,6 @@
 // The three deposit calls of a wallet payment (prepare the transfer,
 // broadcast a signed transaction, claim the deposit). Each is a replaceable
-// function so the finance client can take them over; the defaults post the
-// requests themselves with the session's token.
+// function (tests may replace them); the defaults are the finance client's.
 #pragma once
 
 #include <QCoroTask>
