@@ -13,6 +13,7 @@
 #include "pages/market/home_overview_page.h"
 #include "pages/market/home_terminal_page.h"
 #include "pages/finance/wallet_pay_page.h"
+#include "pages/intel/home_funding_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
 
@@ -35,6 +36,7 @@ void registerScreens() {
   registerWalletConnectPage();
   registerLiquidationPage();
   registerWhalePage();
+  registerFundingPage();
 }
 
 }  // namespace zr
