@@ -189,8 +189,8 @@ class TestFundingPage : public QObject {
     QCOMPARE(rowSymbols(page.get()), QStringList({"SOL"}));
     click("hot");  // again: all rows
     QCOMPARE(rowSymbols(page.get()), QStringList({"DOGE", "SOL", "BTC", "ETH"}));
-    for (const QString& key : {"pos", "neg", "hot"})
-      QVERIFY(!page->findChild<QAbstractButton*>("filter:" + key)->isChecked());
+    for (const char* key : {"pos", "neg", "hot"})
+      QVERIFY(!page->findChild<QAbstractButton*>(QStringLiteral("filter:") + key)->isChecked());
   }
 
   // Expand: "Loading" and ignored taps while the extra coins load, then the
