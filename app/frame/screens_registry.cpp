@@ -13,6 +13,7 @@
 #include "pages/market/home_overview_page.h"
 #include "pages/market/home_terminal_page.h"
 #include "pages/finance/wallet_pay_page.h"
+#include "pages/intel/home_funding_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
 #include "pages/chat/blocked_users_page.h"
@@ -53,6 +54,7 @@ void registerScreens() {
   registerFinanceTabsPage();
   registerWalletMatrixPage();
   registerDepositPage();
+  registerFundingPage();
 }
 
 }  // namespace zr

@@ -304,6 +304,8 @@ const QList<DemoCoin>& demoCoins() {
       {"ONDO", 1.2415, 4.63, 1.1e8},     {"POLYX", 0.41232, -1.76, 2.3e7}, {"TRU", 0.091245, 0.84, 1.3e7},
       {"CFG", 0.56781, -0.52, 6.2e6},    {"APT", 9.1245, -1.38, 1.3e8},   {"ARB", 1.0523, 0.72, 2.1e8},
       {"OP", 2.4531, 1.08, 1.7e8},
+      // The funding dashboard's base and extra coins all carry a price.
+      {"BNB", 598.42, 0.84, 1.9e9},      {"XTZ", 0.98214, -1.27, 3.4e7},
   };
   return coins;
 }

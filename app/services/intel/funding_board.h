@@ -1,0 +1,161 @@
+// The funding-rate dashboard's data: the venues' rates of a fixed set of
+// perpetual swaps ("funding/exchange-rates?symbol=S"), the BTC rate history
+// ("funding/history?symbol=BTC") and the swap tickers' last prices, turned
+// into matrix rows with their texts, colours and status classes, the BTC
+// index figures, the arbitrage picks, the gauge position and the countdown
+// to the next settlement at 00:00, 08:00 or 16:00 UTC.
+//
+// Rates are percentages per 8-hour period (0.01 means 0.01 %); a venue rate
+// whose magnitude is below 0.001 (and not 0) arrives as a fraction and is
+// scaled by 100. The annual figure is rate x 1095.
+#pragma once
+
+#include "core/json_reader.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace zr {
+
+// One coin's row of the rate matrix; replaced whole on every change.
+struct FundingRow {
+  QString symbol;
+  QString priceText = QStringLiteral("--");
+  QString rateText;
+  QRgb rateColor = 0;
+  QStringList venueTexts;  // three
+  QRgb venueColor = 0;
+  QString apyText;
+  QRgb apyColor = 0;
+  QString statusLabel;
+  QRgb statusColor = 0;
+  QRgb statusBg = 0;
+  bool statusBold = false;
+  double rate = 0;
+};
+
+struct FundingStatus {
+  QString label;
+  QRgb color = 0;
+  QRgb bg = 0;
+  bool bold = false;
+};
+
+// One of the (at most two) arbitrage picks.
+struct FundingPick {
+  QString symbol;
+  QString title;
+  QString apyText;     // "+10.95%"
+  QString periodText;  // "8H: 0.0100%"
+  double rate = 0;
+};
+
+// The trend chart in the unit square: the points left to right and the
+// height of the zero level, both measured from the bottom.
+struct TrendGeometry {
+  QList<QPointF> points;
+  double zero = 0;
+};
+
+// Reading and formatting rules of the dashboard, pure functions.
+namespace fund {
+constexpr QRgb kGreen = 0xFF00E388;
+constexpr QRgb kLightAccent = 0xFFB8C3FF;
+constexpr QRgb kRed = 0xFFFF6B6B;
+constexpr QRgb kGrey = 0xFF9EA0B2;
+
+const QStringList& baseCoins();
+const QStringList& extraCoins();
+const QStringList& displayOrder();
+
+QList<JsonNode> _asList(const JsonNode& value);
+// A venue entry's rate by its alias keys, scaled when it came as a fraction.
+double _venueRate(const JsonNode& venue);
+std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& symbol,
+                                                                 const JsonNode& data,
+                                                                 const QString& priceText);
+// The history's numeric "rate" values, as they are.
+QList<double> _historyRates(const JsonNode& history);
+FundingStatus _statusOf(double r);
+QString _healthKey(double btcRate);
+QString _fmtRate(double r, bool withSign = true);
+QString _fmtApy(double r);
+QString _fmtPrice(double p);
+int _ord(const QString& symbol);
+QList<FundingRow> _sorted(QList<FundingRow> rows);
+// Whether a row of rate r passes the matrix filter.
+bool _passes(const QString& filter, double r);
+QList<FundingPick> _picks(const QList<FundingRow>& rows);
+double _gaugePosition(double btcRate);
+// Time left to the next settlement, "HH:MM:SS", for a moment in ms since the epoch.
+QString _countdownAt(qint64 msSinceEpoch);
+TrendGeometry _trendGeometry(const QList<double>& values);
+}  // namespace fund
+
+class FundingBoard : public QObject {
+  Q_OBJECT
+
+ public:
+  // The clock of the countdown, in ms since the epoch; tests replace it.
+  static std::function<qint64()> now;
+
+  explicit FundingBoard(QObject* parent = nullptr);
+
+  // The page's start step: one tick, the 1-second timer, then _load.
+  void start();
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _fetchSymbol(QString symbol);
+  QCoro::Task<void> _fetchExtra(QString symbol);
+  QCoro::Task<void> _loadPrices();
+  QCoro::Task<void> _loadTrend();
+  QCoro::Task<void> _toggleExpand();
+  void _tickCountdown();
+  // A filter control's tap: sets its key, or clears it when it was set.
+  void chooseFilter(const QString& key);
+
+  QString _healthLabel() const;
+  QList<FundingRow> visibleRows() const;
+  QList<FundingPick> picks() const { return fund::_picks(_rows); }
+  double gaugePosition() const { return fund::_gaugePosition(_btcRate); }
+
+  // The state the screen draws.
+  bool _loaded = false;
+  QString _btcApyText = QStringLiteral("--");
+  QString _btcRateText = QStringLiteral("--");
+  QString _filter = QStringLiteral("pos");
+  bool _expanded = false;
+  bool _loadingExtra = false;
+  QString _countdown = QStringLiteral("--:--:--");
+  double _btcRate = 0;
+  QList<double> _trend;
+  QList<FundingRow> _rows;
+  QHash<QString, double> _prices;
+
+  QTimer* timer() { return &_timer; }
+
+ signals:
+  // A redraw.
+  void changed();
+  // The countdown text changed: only its box is drawn again.
+  void countdownChanged();
+
+ private:
+  // The "data" of one coin's exchange-rate read; nothing when it failed.
+  QCoro::Task<std::optional<JsonNode>> _readRates(QString symbol);
+
+  QTimer _timer;
+};
+
+}  // namespace zr
