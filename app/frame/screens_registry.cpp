@@ -15,6 +15,7 @@
 #include "pages/finance/wallet_pay_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
+#include "pages/ai/share_posters.h"
 
 namespace zr {
 
@@ -35,6 +36,7 @@ void registerScreens() {
   registerWalletConnectPage();
   registerLiquidationPage();
   registerWhalePage();
+  registerSharePosters();
 }
 
 }  // namespace zr
