@@ -5,6 +5,7 @@ namespace zr::test {
 void installDemoData(FakeBackend& backend) {
   installDemoAccount(backend);
   installDemoMarket(backend);
+  installDemoAiShare(backend);
 }
 
 }  // namespace zr::test

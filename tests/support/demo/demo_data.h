@@ -12,6 +12,8 @@ void installDemoData(FakeBackend& backend);
 // One area each (demo/<area>.cpp).
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
+// Invite code, share records and poster uploads of the share posters.
+void installDemoAiShare(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 
