@@ -273,15 +273,20 @@ AiShareCardView::AiShareCardView(AiShareCardData data, AiShareSize size, QWidget
 }
 
 QImage AiShareCardView::qrFor(const QString& link, int pixels) {
-  static QString cachedLink;
-  static int cachedPixels = 0;
-  static QImage cached;
-  if (link != cachedLink || pixels != cachedPixels || cached.isNull()) {
-    cached = qrCodeImage(link, pixels, QrErrorCorrection::low, 0);
-    cachedLink = link;
-    cachedPixels = pixels;
-  }
-  return cached;
+  // A few recent codes (the two sizes of the current link, mostly): the
+  // preview repaints without encoding again.
+  struct Entry {
+    QString link;
+    int pixels;
+    QImage image;
+  };
+  static QList<Entry> cache;
+  for (const Entry& e : std::as_const(cache))
+    if (e.pixels == pixels && e.link == link) return e.image;
+  const QImage image = qrCodeImage(link, pixels, QrErrorCorrection::low, 0);
+  cache.prepend(Entry{link, pixels, image});
+  if (cache.size() > 4) cache.removeLast();
+  return image;
 }
 
 QList<QPair<QString, QString>> AiShareCardView::rows() const {

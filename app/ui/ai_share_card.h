@@ -94,7 +94,7 @@ class AiShareCardView : public QWidget {
   QList<QPair<QString, QString>> rows() const;
 
   // The QR image of a link at `pixels` square, no quiet zone, level L;
-  // kept for the last link asked for.
+  // a few recent codes are kept.
   static QImage qrFor(const QString& link, int pixels);
 
  protected:

@@ -80,7 +80,7 @@ class TestShareApi : public QObject {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("fails");
     QTest::newRow("200") << 200 << false;
-    QTest::newRow("399") << 399 << false;
+    QTest::newRow("204") << 204 << false;
     QTest::newRow("400") << 400 << true;
     QTest::newRow("401") << 401 << true;
     QTest::newRow("500") << 500 << true;

@@ -177,8 +177,8 @@ class TestAiShareSheet : public QObject {
     QStringList keys;
     // The body's keys in the order they were written.
     const QByteArray raw = posts[0].body;
-    for (const QString& k : {"inst_id", "bar", "title", "summary", "report", "price", "change_pct"})
-      if (raw.contains(QByteArray("\"") + k.toUtf8() + "\":")) keys << k;
+    for (const char* k : {"inst_id", "bar", "title", "summary", "report", "price", "change_pct"})
+      if (raw.contains(QByteArray("\"") + QByteArray(k) + "\":")) keys << QString::fromLatin1(k);
     QStringList expected{"inst_id", "bar", "title", "summary", "report"};
     if (withPrice) expected << "price";
     if (withChange) expected << "change_pct";

@@ -188,7 +188,7 @@ class TestChartPoster : public QObject {
     QCOMPARE(QImage(path).width(), 1080);
     const QList<ZrToast*> notices = ZrToast::shownIn(screen.get());
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices[0]->text(), tr("ai_share_saved_hint").replace("{path}", path));
+    QCOMPARE(notices[0]->text(), zr::tr("ai_share_saved_hint").replace("{path}", path));
     QCOMPARE(notices[0]->durationMs(), 4000);
     QCOMPARE(notices[0]->background(), QColor::fromRgba(0xFF32353C));
   }
@@ -199,7 +199,7 @@ class TestChartPoster : public QObject {
     await(ShareCard::share(screen.get(), request(1.0)));
     const QList<ZrToast*> notices = ZrToast::shownIn(screen.get());
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices[0]->text(), tr("ai_share_failed"));
+    QCOMPARE(notices[0]->text(), zr::tr("ai_share_failed"));
   }
 
   void nothingToShare_data() {

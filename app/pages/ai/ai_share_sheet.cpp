@@ -322,9 +322,7 @@ QCoro::Task<void> _AiShareSheet::_loadInvite() {
     refresh();
     co_return;
   }
-  _inviteCode = invite->inviteCode;
-  _loading = false;
-  refresh();
+  _inviteLoaded(invite->inviteCode);
   QCoro::Task<void> create = _createShare();
   co_await std::move(create);
 }
@@ -417,6 +415,12 @@ QCoro::Task<std::optional<QString>> _AiShareSheet::_saveFallback() {
   } catch (...) {
     co_return std::nullopt;
   }
+}
+
+void _AiShareSheet::_inviteLoaded(const QString& code) {
+  _inviteCode = code;
+  _loading = false;
+  refresh();
 }
 
 void _AiShareSheet::_copyLink() {

@@ -62,6 +62,8 @@ class _AiShareSheet : public QWidget {
   QCoro::Task<void> _share();
   QCoro::Task<std::optional<QString>> _saveFallback();
   void _copyLink();
+  // Stores the loaded invite code and ends loading (the preview shows).
+  void _inviteLoaded(const QString& code);
 
   // Rendering and share passes started (for tests of the busy guard).
   int renderCount = 0;
