@@ -108,7 +108,6 @@ void _ShareCardView::paintEvent(QPaintEvent*) {
   const QRectF chart = chartRect();
   p.save();
   p.translate(chart.topLeft());
-  p.setClipRect(QRectF(QPointF(0, 0), chart.size()));
   const ZrCandlePainter painter(_candles, _price, _bar, _up, _down, QColor::fromRgba(kBorder),
                                 QColor::fromRgba(kMuted));
   painter.paint(p, chart.size());

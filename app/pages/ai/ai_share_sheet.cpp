@@ -166,6 +166,9 @@ class SharePreview : public QWidget {
   _AiShareSheet* _sheet;
 };
 
+// A text shown on a button as it stands ("&" is no shortcut mark).
+QString buttonText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 void styleChip(QPushButton* chip, bool chosen) {
   chip->setStyleSheet(
       chosen ? QStringLiteral("QPushButton{background:#2E5CFF;color:#F0F0FF;border:none;border-radius:14px;"
@@ -215,8 +218,8 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
 
   auto* chips = new QHBoxLayout();
   chips->setSpacing(8);
-  _story = new QPushButton(zr::tr(QStringLiteral("ai_share_story")), this);
-  _square = new QPushButton(zr::tr(QStringLiteral("ai_share_square")), this);
+  _story = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_story"))), this);
+  _square = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_square"))), this);
   for (QPushButton* c : {_story, _square}) {
     c->setCursor(Qt::PointingHandCursor);
     chips->addWidget(c);
@@ -240,11 +243,11 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(10);
-  _copy = new QPushButton(zr::tr(QStringLiteral("ai_share_copy_link")), this);
+  _copy = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_copy_link"))), this);
   _copy->setStyleSheet(QStringLiteral(
       "QPushButton{color:#F0F0FF;background:transparent;border:1px solid #2B2E3A;border-radius:10px;padding:11px;}"
       "QPushButton:disabled{color:#5A5D6B;}"));
-  _shareBtn = new QPushButton(zr::tr(QStringLiteral("ai_share_now")), this);
+  _shareBtn = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_now"))), this);
   _shareBtn->setStyleSheet(QStringLiteral(
       "QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;border-radius:10px;padding:11px;font-weight:700;}"
       "QPushButton:disabled{background:#23346F;color:#B8C2E8;}"));
@@ -288,7 +291,7 @@ void _AiShareSheet::refresh() {
   styleChip(_square, _size == AiShareSize::square);
   _copy->setEnabled(!_busy);
   _shareBtn->setEnabled(!_busy);
-  _shareBtn->setText(_busy ? QStringLiteral("…") : zr::tr(QStringLiteral("ai_share_now")));
+  _shareBtn->setText(_busy ? QStringLiteral("…") : buttonText(zr::tr(QStringLiteral("ai_share_now"))));
   _preview->update();
 }
 
