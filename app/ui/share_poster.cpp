@@ -13,6 +13,8 @@
 namespace zr {
 
 namespace {
+constexpr int kPngQuality = 80;  // Qt maps 80 to zlib level 1
+
 struct WidgetDeleter {
   void operator()(QWidget* widget) const { delete widget; }
 };
@@ -47,7 +49,9 @@ QCoro::Task<std::optional<QByteArray>> renderPoster(QWidget* context,
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG") || png.isEmpty()) co_return std::nullopt;
+  // Light compression: the capture holds the UI thread, and zlib at its
+  // default level costs more than the drawing.
+  if (!image.save(&buffer, "PNG", kPngQuality) || png.isEmpty()) co_return std::nullopt;
   co_return png;
 }
 
