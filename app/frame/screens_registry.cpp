@@ -25,6 +25,7 @@
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/finance_tabs_page.h"
 #include "pages/finance/wallet_matrix_page.h"
+#include "pages/ai/share_posters.h"
 
 namespace zr {
 
@@ -55,6 +56,7 @@ void registerScreens() {
   registerWalletMatrixPage();
   registerDepositPage();
   registerFundingPage();
+  registerSharePosters();
 }
 
 }  // namespace zr

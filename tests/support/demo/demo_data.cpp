@@ -9,6 +9,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoAlerts(backend);
   installDemoAi(backend);
   installDemoFinance(backend);
+  installDemoAiShare(backend);
 }
 
 }  // namespace zr::test

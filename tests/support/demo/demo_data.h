@@ -13,6 +13,8 @@ void installDemoData(FakeBackend& backend);
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
+// Invite code, share records and poster uploads of the share posters.
+void installDemoAiShare(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 void installDemoChat(FakeBackend& backend);
