@@ -63,7 +63,7 @@ class TestZrInteraction : public QObject {
                            << QByteArray("/api/interaction/state?target_type=news&target_id=42")
                            << QByteArray();
     QTest::newRow("add comment") << 2 << QByteArray("POST") << QByteArray("/api/interaction/comments")
-                                 << QByteArray(R"({"target_type":"news","target_id":42,"content":"hi \"there\""})");
+                                 << QByteArray("{\"target_type\":\"news\",\"target_id\":42,\"content\":\"hi \\\"there\\\"\"}");
     QTest::newRow("add reply") << 3 << QByteArray("POST") << QByteArray("/api/interaction/comments")
                                << QByteArray(R"({"target_type":"news","target_id":42,"content":"re","reply_to_id":9})");
     QTest::newRow("favourite") << 4 << QByteArray("POST") << QByteArray("/api/interaction/favorite")
@@ -100,7 +100,9 @@ class TestZrInteraction : public QObject {
         case 7: await(ZrInteraction::reportComment(9, "spam")); break;
         case 8: await(ZrInteraction::deleteComment(9)); break;
       }
-      const QList<RecordedRequest> got = server.requests();
+      QList<RecordedRequest> got;  // the login may still be reading the profile
+      for (const RecordedRequest& r : server.requests())
+        if (r.path.startsWith("/api/interaction")) got << r;
       QCOMPARE(got.size(), 1);
       QCOMPARE(got[0].method, method);
       QCOMPARE(got[0].path, path);
