@@ -15,6 +15,9 @@
 #include "pages/finance/wallet_pay_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
+#include "pages/news/macro_calendar_page.h"
+#include "pages/news/news_detail_page.h"
+#include "pages/news/news_page.h"
 
 namespace zr {
 
@@ -35,6 +38,9 @@ void registerScreens() {
   registerWalletConnectPage();
   registerLiquidationPage();
   registerWhalePage();
+  registerNewsPage();
+  registerNewsDetailPage();
+  registerMacroCalendarPage();
 }
 
 }  // namespace zr

@@ -5,6 +5,7 @@ namespace zr::test {
 void installDemoData(FakeBackend& backend) {
   installDemoAccount(backend);
   installDemoMarket(backend);
+  installDemoNews(backend);
 }
 
 }  // namespace zr::test

@@ -12,6 +12,8 @@ void installDemoData(FakeBackend& backend);
 // One area each (demo/<area>.cpp).
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
+// Likes, favourites and comments of the news articles.
+void installDemoNews(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 
