@@ -146,7 +146,7 @@ class TestNewsDetailPage : public QObject {
     QCOMPARE(NewsArticle::fmtTime(now.addSecs(-59 * 60), now), QString("59m ago"));
     QCOMPARE(NewsArticle::fmtTime(now.addSecs(-24 * 3600), now), QString("2026-03-06 12:00"));
     QCOMPARE(NewsArticle::fmtTime(now.addSecs(30), now), QString("Just now"));
-    QCOMPARE(NewsArticle::categoryLabel("research"), tr("news_research"));
+    QCOMPARE(NewsArticle::categoryLabel("research"), zr::tr("news_research"));
   }
 
   // Logged out: like opens the login; after logging in, state and comments
@@ -172,7 +172,7 @@ class TestNewsDetailPage : public QObject {
     QCOMPARE(order.value(1), QString("GET /api/interaction/comments"));
     QCOMPARE(order.value(2), QString("POST /api/interaction/like"));
     QCOMPARE(page->article()->likeCount(), qint64(5));
-    QCOMPARE(page->findChild<QPushButton*>("NewsLike")->text().endsWith(tr("news_like") + " 5"), true);
+    QCOMPARE(page->findChild<QPushButton*>("NewsLike")->text().endsWith(zr::tr("news_like") + " 5"), true);
   }
 
   // A failed toggle puts the state back and says so; unliking at 0 stays 0.
@@ -191,7 +191,7 @@ class TestNewsDetailPage : public QObject {
     QCOMPARE(page->article()->likeCount(), qint64(0));
     await(std::move(task));
     QVERIFY(page->article()->liked());
-    QCOMPARE(lastToast(page.get()), tr("news_op_failed"));
+    QCOMPARE(lastToast(page.get()), zr::tr("news_op_failed"));
   }
 
   // Total 21: page 1 of 20 and a load-more; page 2 fails (retry line under
@@ -270,8 +270,8 @@ class TestNewsDetailPage : public QObject {
     QTest::qWait(20);
     QWidget* reply = page->findChild<QWidget*>("NewsReplyTile");
     QVERIFY(reply);
-    QCOMPARE(reply->findChild<QLabel*>("NewsAvatar")->text(), tr("news_anon_initial"));
-    QCOMPARE(reply->findChild<QLabel*>("NewsCommentUser")->text(), tr("news_anonymous"));
+    QCOMPARE(reply->findChild<QLabel*>("NewsAvatar")->text(), zr::tr("news_anon_initial"));
+    QCOMPARE(reply->findChild<QLabel*>("NewsCommentUser")->text(), zr::tr("news_anonymous"));
   }
 
   void sourceLink_data() {
@@ -298,7 +298,7 @@ class TestNewsDetailPage : public QObject {
     int calls = 0;
     for (const auto& c : plugins.calls) calls += c.channel == UrlLauncher::channelName;
     QCOMPARE(calls, launches);
-    QCOMPARE(lastToast(page.get()), message.isEmpty() ? QString() : tr(message));
+    QCOMPARE(lastToast(page.get()), message.isEmpty() ? QString() : zr::tr(message));
   }
 
   void share_data() {
@@ -319,7 +319,7 @@ class TestNewsDetailPage : public QObject {
     await(page->onShare());
     QCOMPARE(plugins.calls.size(), 1);
     QCOMPARE(plugins.calls[0].arguments.toMap().value("text").toString(), text);
-    QCOMPARE(lastToast(page.get()), tr("chat_copied"));
+    QCOMPARE(lastToast(page.get()), zr::tr("chat_copied"));
   }
 
   // Body from the summary when content is empty; a "file:" cover is a
@@ -339,7 +339,7 @@ class TestNewsDetailPage : public QObject {
     QVERIFY(waitUntil([&] { return cover->property("state").toString() == "failed"; }));
     QVERIFY(!cover->isVisible());
     QVERIFY(!page->findChild<QWidget*>("NewsSourceCard"));
-    QCOMPARE(page->findChild<QLabel*>("NewsDetailCategory")->text(), tr("news_research"));
+    QCOMPARE(page->findChild<QLabel*>("NewsDetailCategory")->text(), zr::tr("news_research"));
   }
 
   void loadFailure() {
@@ -347,7 +347,7 @@ class TestNewsDetailPage : public QObject {
     NewsDetailPage page(7);
     QVERIFY(waitUntil([&] { return page.article()->error(); }));
     QTest::qWait(20);
-    QCOMPARE(page.findChild<QLabel*>("NewsDetailErrorText")->text(), tr("news_load_failed"));
+    QCOMPARE(page.findChild<QLabel*>("NewsDetailErrorText")->text(), zr::tr("news_load_failed"));
     scriptBasics(article());
     page.findChild<QPushButton*>("NewsDetailRetry")->click();
     QVERIFY(waitUntil([&] { return page.article()->article().has_value(); }));
@@ -363,7 +363,7 @@ class TestNewsDetailPage : public QObject {
     L10n::instance().setCode(lang);
     installDemoData(server);
     QVERIFY(logIn(server, "demo-session-token", 1, "demo"));
-    auto page = std::make_unique<NewsDetailPage>(1);
+    auto page = std::make_unique<NewsDetailPage>(1000);
     page->resize(720, 1100);
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));

@@ -107,16 +107,16 @@ class TestNewsPage : public QObject {
 
   void dayAndTicker() {
     const QDateTime now(QDate(2026, 1, 1), QTime(0, 1));
-    QCOMPARE(NewsTimeline::dayLabel(QDateTime(QDate(2025, 12, 31), QTime(23, 59)), now), tr("news_yesterday"));
+    QCOMPARE(NewsTimeline::dayLabel(QDateTime(QDate(2025, 12, 31), QTime(23, 59)), now), zr::tr("news_yesterday"));
     QCOMPARE(NewsTimeline::dayLabel(QDateTime(QDate(2025, 12, 30), QTime(12, 0)), now), QString("12-30"));
-    QCOMPARE(NewsTimeline::dayLabel(QDateTime(QDate(2026, 1, 2), QTime(1, 0)), now), tr("news_today"));
+    QCOMPARE(NewsTimeline::dayLabel(QDateTime(QDate(2026, 1, 2), QTime(1, 0)), now), zr::tr("news_today"));
     QVERIFY(NewsTimeline::isFresh(now.addSecs(-(23 * 3600 + 59 * 60)), now));
     QVERIFY(!NewsTimeline::isFresh(now.addSecs(-24 * 3600), now));
     QVERIFY(NewsTimeline::isFresh(now.addSecs(600), now));
     QCOMPARE(NewsTimeline::relativeTime(now.addSecs(600), now), QString("Just now"));
     QCOMPARE(NewsTimeline::relativeTime(now.addSecs(-59 * 60), now), QString("59m ago"));
     QCOMPARE(NewsTimeline::relativeTime(now.addSecs(-5 * 3600), now), QString("5h ago"));
-    QCOMPARE(NewsTimeline::categoryLabel("research"), tr("news"));
+    QCOMPARE(NewsTimeline::categoryLabel("research"), zr::tr("news"));
   }
 
   // Open: two full reloads (start step and first language check), each a
@@ -198,7 +198,7 @@ class TestNewsPage : public QObject {
     QCOMPARE(query(timelineRequests()[1]).queryItemValue("page"), QString("2"));
     QTest::qWait(20);
     QVERIFY(p.findChild<QLabel*>("NewsNoMore"));
-    QCOMPARE(p.findChild<QLabel*>("NewsNoMore")->text(), tr("news_no_more"));
+    QCOMPARE(p.findChild<QLabel*>("NewsNoMore")->text(), zr::tr("news_no_more"));
   }
 
   // A slow answer of an earlier category arriving after the next one is
@@ -228,8 +228,8 @@ class TestNewsPage : public QObject {
     NewsPage p;
     QVERIFY(waitUntil([&] { return p.timeline()->error(); }));
     QTest::qWait(50);
-    QCOMPARE(p.findChild<QLabel*>("NewsEmptyText")->text(), tr("news_load_failed"));
-    QCOMPARE(p.findChild<QPushButton*>("NewsEmptyButton")->text(), tr("news_retry"));
+    QCOMPARE(p.findChild<QLabel*>("NewsEmptyText")->text(), zr::tr("news_load_failed"));
+    QCOMPARE(p.findChild<QPushButton*>("NewsEmptyButton")->text(), zr::tr("news_retry"));
     server.on("GET", "/api/news", Answer::json(page(1, 2)));
     server.clearRequests();
     L10n::instance().setCode("zh-CN");

@@ -16,9 +16,9 @@ QDate MacroCalendar::today() { return now().toLocalTime().date(); }
 QString MacroCalendar::dateStr() const { return _date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString MacroCalendar::dateLabel() const {
-  const QStringList names = tr("cal_weekdays").split(QLatin1Char(','));
+  const QStringList names = zr::tr("cal_weekdays").split(QLatin1Char(','));
   const QString week = names.value(_date.dayOfWeek() - 1);
-  return tr("cal_date_label").replace(QStringLiteral("{date}"), dateStr()).replace(QStringLiteral("{week}"), week);
+  return zr::tr("cal_date_label").replace(QStringLiteral("{date}"), dateStr()).replace(QStringLiteral("{week}"), week);
 }
 
 QCoro::Task<void> MacroCalendar::load() {

@@ -240,20 +240,20 @@ QStringList NewsArticle::paragraphs() const {
 }
 
 QString NewsArticle::categoryLabel(const QString& category) {
-  if (category == QLatin1String("flash")) return tr("flash");
-  if (category == QLatin1String("notice")) return tr("notice");
-  if (category == QLatin1String("research")) return tr("news_research");
-  return tr("news");
+  if (category == QLatin1String("flash")) return zr::tr("flash");
+  if (category == QLatin1String("notice")) return zr::tr("notice");
+  if (category == QLatin1String("research")) return zr::tr("news_research");
+  return zr::tr("news");
 }
 
 QString NewsArticle::fmtTime(const QDateTime& at, const QDateTime& current) {
   const QDateTime local = at.toLocalTime();
   const qint64 secs = local.secsTo(current);
-  if (secs < 60) return tr("time_just_now");
+  if (secs < 60) return zr::tr("time_just_now");
   const qint64 minutes = secs / 60;
-  if (minutes < 60) return tr("time_minutes_ago").replace("{n}", QString::number(minutes));
+  if (minutes < 60) return zr::tr("time_minutes_ago").replace("{n}", QString::number(minutes));
   const qint64 hours = minutes / 60;
-  if (hours < 24) return tr("time_hours_ago").replace("{n}", QString::number(hours));
+  if (hours < 24) return zr::tr("time_hours_ago").replace("{n}", QString::number(hours));
   return local.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 

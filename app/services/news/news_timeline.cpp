@@ -156,25 +156,25 @@ QString NewsTimeline::fmtCount(qint64 count) {
 QString NewsTimeline::dayLabel(const QDateTime& publishAt, const QDateTime& current) {
   const QDate day = publishAt.toLocalTime().date();
   const qint64 diff = day.daysTo(current.toLocalTime().date());
-  if (diff < 1) return tr("news_today");
-  if (diff == 1) return tr("news_yesterday");
+  if (diff < 1) return zr::tr("news_today");
+  if (diff == 1) return zr::tr("news_yesterday");
   return QStringLiteral("%1-%2").arg(day.month()).arg(day.day());
 }
 
 QString NewsTimeline::relativeTime(const QDateTime& publishAt, const QDateTime& current) {
   const qint64 secs = publishAt.secsTo(current);
-  if (secs < 60) return tr("time_just_now");
+  if (secs < 60) return zr::tr("time_just_now");
   const qint64 minutes = secs / 60;
-  if (minutes < 60) return tr("time_minutes_ago").replace("{n}", QString::number(minutes));
+  if (minutes < 60) return zr::tr("time_minutes_ago").replace("{n}", QString::number(minutes));
   const qint64 hours = minutes / 60;
-  if (hours < 24) return tr("time_hours_ago").replace("{n}", QString::number(hours));
-  return tr("time_days_ago").replace("{n}", QString::number(hours / 24));
+  if (hours < 24) return zr::tr("time_hours_ago").replace("{n}", QString::number(hours));
+  return zr::tr("time_days_ago").replace("{n}", QString::number(hours / 24));
 }
 
 QString NewsTimeline::categoryLabel(const QString& category) {
-  if (category == QLatin1String("flash")) return tr("flash");
-  if (category == QLatin1String("notice")) return tr("notice");
-  return tr("news");
+  if (category == QLatin1String("flash")) return zr::tr("flash");
+  if (category == QLatin1String("notice")) return zr::tr("notice");
+  return zr::tr("news");
 }
 
 QString NewsTimeline::clockText(const QDateTime& publishAt) {
