@@ -26,6 +26,9 @@
 #include "pages/finance/finance_tabs_page.h"
 #include "pages/finance/wallet_matrix_page.h"
 #include "pages/ai/share_posters.h"
+#include "pages/news/macro_calendar_page.h"
+#include "pages/news/news_detail_page.h"
+#include "pages/news/news_page.h"
 
 namespace zr {
 
@@ -57,6 +60,9 @@ void registerScreens() {
   registerDepositPage();
   registerFundingPage();
   registerSharePosters();
+  registerNewsPage();
+  registerNewsDetailPage();
+  registerMacroCalendarPage();
 }
 
 }  // namespace zr

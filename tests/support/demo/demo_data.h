@@ -15,6 +15,8 @@ void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
 // Invite code, share records and poster uploads of the share posters.
 void installDemoAiShare(FakeBackend& backend);
+// Likes, favourites and comments of the news articles.
+void installDemoNews(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 void installDemoChat(FakeBackend& backend);

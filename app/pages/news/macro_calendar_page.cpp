@@ -1,0 +1,242 @@
+#include "pages/news/macro_calendar_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/news/macro_detail_sheet.h"
+#include "services/news/macro_calendar.h"
+#include "ui/bottom_sheet.h"
+#include "ui/navigator.h"
+#include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+constexpr QRgb kGold = 0xFFF2CA50;
+constexpr QRgb kGrey = 0xFF9EA0B2;
+constexpr QRgb kLink = 0xFF82A4FF;
+constexpr QRgb kAccent = 0xFF2E5CFF;
+
+QColor rgba(QRgb c) { return QColor::fromRgba(c); }
+
+ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+  auto* l = new ZrLabel(text, style);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  return l;
+}
+
+class Tappable : public QFrame {
+ public:
+  explicit Tappable(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) {
+      auto action = _onTap;
+      action();
+    }
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+QPushButton* navButton(const QString& name, const QString& glyph) {
+  auto* b = new QPushButton(glyph);
+  b->setObjectName(name);
+  b->setFixedSize(36, 36);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: #1D2026; color: #E1E2EB; border: none;"
+                                  " border-radius: 8px; font-size: 18px; }"));
+  return b;
+}
+
+}  // namespace
+
+MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MacroCalendarPage"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#MacroCalendarPage { background: #10131A; }"));
+  _calendar = new MacroCalendar(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* top = new QWidget;
+  auto* tl = new QHBoxLayout(top);
+  tl->setContentsMargins(12, 10, 12, 10);
+  auto* back = new QPushButton(QStringLiteral("←"));
+  back->setObjectName(QStringLiteral("MacroBack"));
+  back->setFlat(true);
+  back->setStyleSheet(QStringLiteral("QPushButton { color: #E1E2EB; border: none; font-size: 20px; }"));
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::instance()) nav->pop(this);
+  });
+  tl->addWidget(back);
+  auto* title = label(zr::tr("cal_title"), ZrText::sans({.size = 16, .weight = 700}));
+  title->setAlignment(Qt::AlignCenter);
+  tl->addWidget(title, 1);
+  tl->addSpacing(24);
+  outer->addWidget(top);
+
+  auto* navBox = new QWidget;
+  _navHolder = new QVBoxLayout(navBox);
+  _navHolder->setContentsMargins(16, 6, 16, 10);
+  outer->addWidget(navBox);
+  auto* divider = new QFrame;
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.06);"));
+  outer->addWidget(divider);
+
+  QPointer<MacroCalendar> cal(_calendar);
+  _list = new PullRefreshList([cal]() -> QCoro::Task<void> {
+    if (cal) co_await cal->load();
+  });
+  _list->contentLayout()->setContentsMargins(16, 14, 16, 24);
+  _list->contentLayout()->setSpacing(10);
+  outer->addWidget(_list, 1);
+  connect(_calendar, &MacroCalendar::changed, this, &MacroCalendarPage::rebuild);
+  rebuild();
+  (void)_calendar->load();
+}
+
+QWidget* MacroCalendarPage::_dateNav() {
+  auto* row = new QWidget;
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* prev = navButton(QStringLiteral("MacroPrevDay"), QStringLiteral("‹"));
+  QPointer<MacroCalendar> cal(_calendar);
+  connect(prev, &QPushButton::clicked, this, [cal] { if (cal) cal->shift(-1); });
+  l->addWidget(prev);
+  auto* mid = new Tappable([cal] { if (cal) cal->resetToday(); });
+  mid->setObjectName(QStringLiteral("MacroDateArea"));
+  auto* ml = new QVBoxLayout(mid);
+  ml->setContentsMargins(0, 0, 0, 0);
+  ml->setSpacing(2);
+  auto* date = label(_calendar->dateLabel(), ZrText::mono(14, {.weight = 700}));
+  date->setObjectName(QStringLiteral("MacroDateLabel"));
+  date->setAlignment(Qt::AlignCenter);
+  ml->addWidget(date);
+  if (_calendar->isToday()) {
+    auto* today = label(zr::tr("cal_today"), ZrText::sans({.color = rgba(kGold), .size = 12, .weight = 600}));
+    today->setObjectName(QStringLiteral("MacroTodayMark"));
+    today->setAlignment(Qt::AlignCenter);
+    ml->addWidget(today);
+  }
+  l->addWidget(mid, 1);
+  auto* next = navButton(QStringLiteral("MacroNextDay"), QStringLiteral("›"));
+  connect(next, &QPushButton::clicked, this, [cal] { if (cal) cal->shift(1); });
+  l->addWidget(next);
+  return row;
+}
+
+void MacroCalendarPage::rebuild() {
+  if (_nav) {
+    _nav->hide();
+    _nav->setParent(nullptr);
+    _nav->deleteLater();
+  }
+  _nav = _dateNav();
+  _navHolder->addWidget(_nav);
+  QVBoxLayout* content = _list->contentLayout();
+  while (QLayoutItem* item = content->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (_calendar->loading()) {
+    content->addSpacing(220);
+    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kGold), .size = 22}));
+    s->setObjectName(QStringLiteral("MacroLoading"));
+    s->setAlignment(Qt::AlignCenter);
+    content->addWidget(s);
+  } else if (_calendar->error()) {
+    content->addSpacing(160);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("MacroErrorCard"));
+    card->setStyleSheet(QStringLiteral("#MacroErrorCard { background: #191C22; border-radius: 12px; }"));
+    card->setFixedWidth(260);
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(20, 20, 20, 20);
+    auto* t = label(zr::tr("news_load_failed"), ZrText::sans({.color = rgba(kGrey), .size = 14}));
+    t->setAlignment(Qt::AlignCenter);
+    cl->addWidget(t);
+    auto* retry = new QPushButton(zr::tr("news_retry"));
+    retry->setObjectName(QStringLiteral("MacroRetry"));
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: #2E5CFF; color: white; border: none;"
+                                        " border-radius: 6px; padding: 6px 16px; }"));
+    QPointer<MacroCalendar> cal(_calendar);
+    connect(retry, &QPushButton::clicked, this, [cal] { if (cal) (void)cal->load(); });
+    cl->addWidget(retry, 0, Qt::AlignHCenter);
+    content->addWidget(card, 0, Qt::AlignHCenter);
+  } else if (_calendar->items().isEmpty()) {
+    content->addSpacing(200);
+    auto* none = label(zr::tr("cal_no_events"), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+    none->setObjectName(QStringLiteral("MacroNoEvents"));
+    none->setAlignment(Qt::AlignCenter);
+    content->addWidget(none);
+  } else {
+    for (const MacroEventItem& item : _calendar->items()) content->addWidget(_eventCard(item));
+  }
+  content->addStretch(1);
+}
+
+QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {
+  auto* card = new Tappable([this, item] { openDetail(item); });
+  card->setObjectName(QStringLiteral("MacroEventCard"));
+  card->setStyleSheet(QStringLiteral("#MacroEventCard { background: #191C22; border: 1px solid rgba(67,70,86,0.5);"
+                                     " border-radius: 12px; }"));
+  auto* l = new QVBoxLayout(card);
+  l->setContentsMargins(14, 12, 14, 12);
+  l->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto* time = label(item.eventAt.isEmpty() ? QStringLiteral("--:--") : item.eventAt, ZrText::mono(13, {.weight = 700}));
+  time->setObjectName(QStringLiteral("MacroEventTime"));
+  top->addWidget(time);
+  QStringList place;
+  if (!item.country.isEmpty()) place << item.country;
+  if (!item.currency.isEmpty()) place << item.currency;
+  if (!place.isEmpty()) {
+    auto* p = label(place.join(QLatin1Char(' ')), ZrText::sans({.color = rgba(kLink), .size = 12, .weight = 700}));
+    p->setObjectName(QStringLiteral("MacroPill"));
+    p->setStyleSheet(QStringLiteral("background: rgba(130,164,255,0.15); border-radius: 9px; padding: 1px 8px;"));
+    top->addWidget(p);
+  }
+  top->addWidget(macroStars(item.importance));
+  top->addStretch(1);
+  top->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = rgba(kGrey), .size = 18})));
+  l->addLayout(top);
+  auto* name = label(item.name, ZrText::sans({.size = 14, .weight = 600}));
+  name->setObjectName(QStringLiteral("MacroEventName"));
+  name->setWordWrap(true);
+  name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+  l->addWidget(name);
+  l->addWidget(macroValues(item.previous, item.forecast, item.actual, 12));
+  return card;
+}
+
+void MacroCalendarPage::openDetail(const MacroEventItem& item) {
+  auto* sheet = new MacroDetailSheet(item.id, item.name);
+  BottomSheet::openSheet(this, sheet, {.heightFactor = 0.7, .draggable = true, .minFactor = 0.4, .maxFactor = 0.92});
+}
+
+void registerMacroCalendarPage() {
+  Routes::registerScreen(QStringLiteral("MacroCalendarPage"),
+                         [](const QVariant&) -> QWidget* { return new MacroCalendarPage; });
+}
+
+}  // namespace zr

@@ -1,0 +1,782 @@
+#include "pages/news/news_detail_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "platform/share_service.h"
+#include "platform/url_launcher.h"
+#include "services/account/auth_store.h"
+#include "services/news/news_article.h"
+#include "ui/bottom_sheet.h"
+#include "ui/navigator.h"
+#include "ui/net_image.h"
+#include "ui/text_styles.h"
+#include "ui/toast.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+constexpr QRgb kAccent = 0xFF2E5CFF;
+constexpr QRgb kLink = 0xFF82A4FF;
+constexpr QRgb kGrey = 0xFF9EA0B2;
+constexpr QRgb kText = 0xFFE1E2EB;
+constexpr QRgb kCard = 0xFF191C22;
+constexpr QRgb kRed = 0xFFFF6363;
+constexpr QRgb kGold = 0xFFF2CA50;
+
+QColor rgba(QRgb c) { return QColor::fromRgba(c); }
+QString css(QRgb c, double alpha = -1) {
+  const QColor q = QColor::fromRgba(c);
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(q.red()).arg(q.green()).arg(q.blue()).arg(alpha >= 0 ? alpha : q.alphaF());
+}
+
+ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+  auto* l = new ZrLabel(text, style);
+  l->setTextInteractionFlags(Qt::NoTextInteraction);
+  return l;
+}
+
+ZrLabel* selectable(const QString& text, const ZrTextStyle& style) {
+  auto* l = new ZrLabel(text, style);
+  l->setWordWrap(true);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
+class Tappable : public QFrame {
+ public:
+  explicit Tappable(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) {
+      auto action = _onTap;
+      action();
+    }
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+QPushButton* textButton(const QString& name, const QString& text, QRgb colour, bool bold = false) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                  " padding: 0; font-size: 12px; font-weight: %2; text-align: left; }")
+                       .arg(css(colour)).arg(bold ? 700 : 500));
+  return b;
+}
+
+// The first user-perceived character of a name, upper case.
+QString firstGrapheme(const QString& name) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+  const qsizetype end = finder.toNextBoundary();
+  return name.left(end > 0 ? end : name.size()).toUpper();
+}
+
+// The cover: a rounded image filling the width.
+class CoverImage : public QWidget {
+ public:
+  explicit CoverImage(QString url) {
+    setObjectName(QStringLiteral("NewsCover"));
+    setFixedHeight(180);
+    setProperty("state", QStringLiteral("loading"));
+    QPointer<CoverImage> self(this);
+    NetImage::fetch(url, this, [self](QImage image) {
+      if (!self) return;
+      if (image.isNull()) {
+        self->setProperty("state", QStringLiteral("failed"));
+        self->setFixedHeight(0);
+        self->hide();
+        return;
+      }
+      self->_image = image;
+      self->setProperty("state", QStringLiteral("loaded"));
+      self->updateHeight();
+      self->update();
+    });
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { updateHeight(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 12, 12);
+    if (_image.isNull()) {
+      p.fillPath(clip, rgba(kCard));
+      p.setPen(rgba(kAccent));
+      p.drawText(rect(), Qt::AlignCenter, QStringLiteral("…"));
+      return;
+    }
+    p.setClipPath(clip);
+    const QSizeF target = QSizeF(_image.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF r((width() - target.width()) / 2, (height() - target.height()) / 2, target.width(),
+                   target.height());
+    p.drawImage(r, _image);
+  }
+
+ private:
+  void updateHeight() {
+    if (_image.isNull() || width() <= 0) return;
+    setFixedHeight(std::clamp(int(width() * double(_image.height()) / _image.width()), 80, 420));
+  }
+  QImage _image;
+};
+
+}  // namespace
+
+NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("NewsDetailPage"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#NewsDetailPage { background: #10131A; }"));
+  _article = new NewsArticle(articleId, this);
+  _outer = new QVBoxLayout(this);
+  _outer->setContentsMargins(0, 0, 0, 0);
+  _outer->setSpacing(0);
+
+  // Top bar.
+  auto* top = new QWidget;
+  auto* tl = new QHBoxLayout(top);
+  tl->setContentsMargins(12, 10, 12, 10);
+  auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), kText, true);
+  back->setStyleSheet(back->styleSheet() + QStringLiteral(" QPushButton { font-size: 20px; }"));
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::instance()) nav->pop(this);
+  });
+  tl->addWidget(back);
+  auto* title = label(zr::tr("news_detail_title"), ZrText::sans({.size = 16, .weight = 700}));
+  title->setAlignment(Qt::AlignCenter);
+  tl->addWidget(title, 1);
+  tl->addSpacing(24);
+  _outer->addWidget(top);
+  auto* divider = new QFrame;
+  divider->setFixedHeight(1);
+  divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.06);"));
+  _outer->addWidget(divider);
+
+  _scroll = new QScrollArea;
+  _scroll->setWidgetResizable(true);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("NewsDetailContent"));
+  content->setStyleSheet(QStringLiteral("#NewsDetailContent { background: #10131A; }"));
+  _column = new QVBoxLayout(content);
+  _column->setContentsMargins(20, 16, 20, 24);
+  _column->setSpacing(16);
+  _scroll->setWidget(content);
+  _outer->addWidget(_scroll, 1);
+
+  _composer = new QPlainTextEdit;
+  _composer->setObjectName(QStringLiteral("NewsComposer"));
+  _composer->setFont(ZrText::sans({.size = 13}).font());
+  _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #E1E2EB; border: none; }"));
+  _composer->setFixedHeight(QFontMetrics(_composer->font()).lineSpacing() * 2 + 12);
+  connect(_composer, &QPlainTextEdit::textChanged, this, [this] {
+    const int lines = std::clamp(_composer->document()->blockCount(), 1, 4);
+    _composer->setFixedHeight(QFontMetrics(_composer->font()).lineSpacing() * std::max(2, lines) + 12);
+  });
+
+  connect(_article, &NewsArticle::changed, this, &NewsDetailPage::rebuild);
+  rebuild();
+  (void)_article->load();
+}
+
+NewsDetailPage::~NewsDetailPage() {
+  // The composer lives outside the rebuilt tree while detached.
+  if (_composer && !_composer->parent()) delete _composer;
+}
+
+void NewsDetailPage::toast(const QString& text) {
+  showNotice(this, text, {.background = rgba(0xFF32353C), .durationMs = 2000});
+}
+
+void NewsDetailPage::rebuild() {
+  const int scrollPos = _scroll->verticalScrollBar()->value();
+  if (_composer) {
+    _composer->hide();
+    _composer->setParent(nullptr);
+  }
+  _commentsAnchor = nullptr;
+  while (QLayoutItem* item = _column->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (_bar) {
+    _bar->hide();
+    _bar->setParent(nullptr);
+    _bar->deleteLater();
+    _bar = nullptr;
+  }
+  if (_article->loading()) {
+    auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
+    spin->setObjectName(QStringLiteral("NewsDetailLoading"));
+    spin->setAlignment(Qt::AlignCenter);
+    _column->addStretch(1);
+    _column->addWidget(spin);
+    _column->addStretch(1);
+    return;
+  }
+  if (_article->error() || !_article->article()) {
+    _column->addStretch(1);
+    _column->addWidget(_errorView());
+    _column->addStretch(1);
+    return;
+  }
+  const NewsItem& a = *_article->article();
+  _column->addWidget(_metaRow());
+  auto* title = selectable(a.title, ZrText::display(18, {.height = 1.4, .weight = 700}));
+  title->setObjectName(QStringLiteral("NewsDetailTitle"));
+  _column->addWidget(title);
+  if (a.coverUrl && !a.coverUrl->isEmpty()) _column->addWidget(_cover(*a.coverUrl));
+  if (!a.summary.isEmpty()) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("NewsSummaryCard"));
+    card->setStyleSheet(QStringLiteral("#NewsSummaryCard { background: %1; border-left: 3px solid %2;"
+                                       " border-radius: 6px; }").arg(css(kAccent, 0.08), css(kAccent, 0.8)));
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(14, 12, 14, 12);
+    auto* s = selectable(a.summary, ZrText::sans({.height = 1.6, .size = 13, .weight = 500}));
+    s->setObjectName(QStringLiteral("NewsSummaryText"));
+    cl->addWidget(s);
+    _column->addWidget(card);
+  }
+  const QStringList paragraphs = _article->paragraphs();
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("NewsBody"));
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(12);
+  if (paragraphs.isEmpty()) {
+    bl->addWidget(label(zr::tr("news_no_content"), ZrText::sans({.color = rgba(kGrey), .size = 14})));
+  } else {
+    for (const QString& p : paragraphs) {
+      auto* l = selectable(p, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 14}));
+      l->setObjectName(QStringLiteral("NewsParagraph"));
+      bl->addWidget(l);
+    }
+  }
+  _column->addWidget(body);
+  if (a.sourceUrl && !a.sourceUrl->isEmpty()) _column->addWidget(_sourceCard(*a.sourceUrl));
+  _commentsAnchor = _commentsSection();
+  _column->addWidget(_commentsAnchor);
+  _column->addStretch(1);
+  _bar = _interactionBar();
+  _outer->addWidget(_bar);
+  QPointer<QScrollBar> bar(_scroll->verticalScrollBar());
+  bar->setValue(scrollPos);
+  QMetaObject::invokeMethod(this, [bar, scrollPos] { if (bar) bar->setValue(scrollPos); }, Qt::QueuedConnection);
+}
+
+QWidget* NewsDetailPage::_errorView() {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("NewsDetailError"));
+  auto* l = new QVBoxLayout(box);
+  l->setSpacing(12);
+  auto* icon = label(QStringLiteral("☁"), ZrText::sans({.color = rgba(kGrey), .size = 36}));
+  icon->setAlignment(Qt::AlignCenter);
+  l->addWidget(icon);
+  auto* text = label(zr::tr("news_load_failed"), ZrText::sans({.color = rgba(kGrey), .size = 14}));
+  text->setObjectName(QStringLiteral("NewsDetailErrorText"));
+  text->setAlignment(Qt::AlignCenter);
+  l->addWidget(text);
+  auto* retry = new QPushButton(zr::tr("news_retry"));
+  retry->setObjectName(QStringLiteral("NewsDetailRetry"));
+  retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                      " padding: 8px 20px; }").arg(css(kAccent)));
+  QPointer<NewsArticle> art(_article);
+  connect(retry, &QPushButton::clicked, this, [art] { if (art) (void)art->load(); });
+  l->addWidget(retry, 0, Qt::AlignHCenter);
+  return box;
+}
+
+QWidget* NewsDetailPage::_metaRow() {
+  const NewsItem& a = *_article->article();
+  auto* row = new QWidget;
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(10);
+  if (!a.source.isEmpty()) {
+    auto* src = label(QStringLiteral("◎ ") + a.source, ZrText::sans({.color = rgba(kLink), .size = 12, .weight = 600}));
+    src->setObjectName(QStringLiteral("NewsDetailSource"));
+    l->addWidget(src);
+  }
+  auto* pill = label(NewsArticle::categoryLabel(a.category), ZrText::sans({.color = rgba(kAccent), .size = 12, .weight = 700}));
+  pill->setObjectName(QStringLiteral("NewsDetailCategory"));
+  pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 1px 8px;").arg(css(kAccent, 0.15)));
+  l->addWidget(pill);
+  auto* time = label(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, NewsArticle::now()),
+                     ZrText::sans({.color = rgba(kGrey), .size = 12}));
+  time->setObjectName(QStringLiteral("NewsDetailTime"));
+  l->addWidget(time);
+  l->addStretch(1);
+  return row;
+}
+
+QWidget* NewsDetailPage::_cover(const QString& url) { return new CoverImage(url); }
+
+QWidget* NewsDetailPage::_sourceCard(const QString& url) {
+  auto* card = new Tappable([this, url] { (void)openSource(url); });
+  card->setObjectName(QStringLiteral("NewsSourceCard"));
+  card->setStyleSheet(QStringLiteral("#NewsSourceCard { background: %1; border: 1px solid rgba(67,70,86,0.5);"
+                                     " border-radius: 12px; }").arg(css(kCard)));
+  auto* l = new QHBoxLayout(card);
+  l->setContentsMargins(14, 12, 14, 12);
+  l->addWidget(label(QStringLiteral("🔗"), ZrText::sans({.color = rgba(kLink), .size = 14})));
+  auto* col = new QVBoxLayout;
+  col->setSpacing(2);
+  col->addWidget(label(zr::tr("news_view_original"), ZrText::sans({.size = 13, .weight = 600})));
+  auto* u = label(url, ZrText::sans({.color = rgba(kGrey), .size = 12}));
+  u->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  u->setText(u->fontMetrics().elidedText(url, Qt::ElideRight, 560));
+  col->addWidget(u);
+  l->addLayout(col, 1);
+  l->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = rgba(kGrey), .size = 20})));
+  return card;
+}
+
+QWidget* NewsDetailPage::_commentsSection() {
+  auto* section = new QWidget;
+  section->setObjectName(QStringLiteral("NewsComments"));
+  auto* l = new QVBoxLayout(section);
+  l->setContentsMargins(0, 8, 0, 0);
+  l->setSpacing(14);
+  auto* head = new QHBoxLayout;
+  auto* mark = new QFrame;
+  mark->setFixedSize(4, 16);
+  mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(kAccent)));
+  head->addWidget(mark);
+  auto* title = label(zr::tr("news_comment") + QStringLiteral(" ") + QString::number(_article->headerCount()),
+                      ZrText::sans({.size = 15, .weight = 700}));
+  title->setObjectName(QStringLiteral("NewsCommentsHeader"));
+  head->addWidget(title);
+  head->addStretch(1);
+  l->addLayout(head);
+  l->addWidget(_composerBox());
+  l->addWidget(_commentsList());
+  return section;
+}
+
+QWidget* NewsDetailPage::_composerBox() {
+  if (!AuthStore::instance().token()) {
+    auto* box = new Tappable([this] { (void)requireLogin(); });
+    box->setObjectName(QStringLiteral("NewsLoginToComment"));
+    box->setStyleSheet(QStringLiteral("#NewsLoginToComment { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(css(kAccent, 0.12), css(kAccent)));
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(14, 12, 14, 12);
+    auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = rgba(kLink), .size = 13, .weight = 600}));
+    t->setAlignment(Qt::AlignCenter);
+    l->addWidget(t, 1);
+    return box;
+  }
+  auto* wrap = new QWidget;
+  auto* wl = new QVBoxLayout(wrap);
+  wl->setContentsMargins(0, 0, 0, 0);
+  wl->setSpacing(8);
+  const std::optional<ZrComment>& target = _article->replyTarget();
+  if (target) {
+    auto* line = new QHBoxLayout;
+    auto* to = label(zr::tr("news_reply_to").replace("{name}", target->username),
+                     ZrText::sans({.color = rgba(kLink), .size = 12}));
+    to->setObjectName(QStringLiteral("NewsReplyTo"));
+    line->addWidget(to);
+    line->addStretch(1);
+    auto* clear = textButton(QStringLiteral("NewsReplyClear"), QStringLiteral("✕"), kGrey);
+    QPointer<NewsArticle> art(_article);
+    connect(clear, &QPushButton::clicked, this, [art] { if (art) art->setReplyTarget(std::nullopt); });
+    line->addWidget(clear);
+    wl->addLayout(line);
+  }
+  auto* box = new QFrame;
+  box->setObjectName(QStringLiteral("NewsComposerBox"));
+  box->setStyleSheet(QStringLiteral("#NewsComposerBox { background: #0B0E14; border: 1px solid %1; border-radius: 12px; }")
+                         .arg(css(0xFF2B2E3A, 0.7)));
+  auto* bl = new QHBoxLayout(box);
+  bl->setContentsMargins(12, 8, 8, 8);
+  _composer->setPlaceholderText(target ? zr::tr("news_reply_hint").replace("{name}", target->username)
+                                       : zr::tr("news_comment_hint"));
+  bl->addWidget(_composer, 1);
+  _composer->show();
+  auto* send = new QPushButton(_article->sending() ? QStringLiteral("…") : zr::tr("news_send"));
+  send->setObjectName(QStringLiteral("NewsSend"));
+  send->setCursor(Qt::PointingHandCursor);
+  send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                     " padding: 8px 16px; font-weight: 600; }").arg(css(kAccent)));
+  connect(send, &QPushButton::clicked, this, [this] { (void)sendComment(); });
+  bl->addWidget(send, 0, Qt::AlignBottom);
+  wl->addWidget(box);
+  return wrap;
+}
+
+QWidget* NewsDetailPage::_commentsList() {
+  auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("NewsCommentList"));
+  auto* l = new QVBoxLayout(list);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(16);
+  const QList<ZrComment>& comments = _article->comments();
+  if (comments.isEmpty()) {
+    if (_article->loadingComments()) {
+      auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 18}));
+      s->setAlignment(Qt::AlignCenter);
+      l->addWidget(s);
+    } else if (_article->commentsError()) {
+      l->addWidget(_commentsRetry());
+    } else {
+      auto* none = label(zr::tr("news_no_comments"), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+      none->setObjectName(QStringLiteral("NewsNoComments"));
+      none->setAlignment(Qt::AlignCenter);
+      l->addWidget(none);
+    }
+    return list;
+  }
+  for (const ZrComment& c : comments) l->addWidget(_commentTile(c, false));
+  if (comments.size() < _article->total()) {
+    auto* more = new QPushButton(_article->loadingComments() ? QStringLiteral("…") : zr::tr("news_load_more"));
+    more->setObjectName(QStringLiteral("NewsCommentsMore"));
+    more->setStyleSheet(QStringLiteral("QPushButton { background: #1D2026; color: %1; border: none; border-radius: 8px;"
+                                       " padding: 8px; }").arg(css(kGrey)));
+    QPointer<NewsArticle> art(_article);
+    connect(more, &QPushButton::clicked, this, [art] {
+      if (art && !art->loadingComments()) (void)art->loadComments(false);
+    });
+    l->addWidget(more);
+  }
+  if (_article->commentsError()) l->addWidget(_commentsRetry());
+  return list;
+}
+
+QWidget* NewsDetailPage::_commentsRetry() {
+  QPointer<NewsArticle> art(_article);
+  auto* line = new Tappable([art] {
+    if (art) (void)art->loadComments(art->comments().isEmpty());
+  });
+  line->setObjectName(QStringLiteral("NewsCommentsRetry"));
+  auto* l = new QHBoxLayout(line);
+  l->setContentsMargins(0, 4, 0, 4);
+  l->addStretch(1);
+  l->addWidget(label(QStringLiteral("↻ ") + zr::tr("news_comments_failed_retry"),
+                     ZrText::sans({.color = rgba(kLink), .size = 13})));
+  l->addStretch(1);
+  return line;
+}
+
+QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
+  auto* tile = new QWidget;
+  tile->setObjectName(isReply ? QStringLiteral("NewsReplyTile") : QStringLiteral("NewsCommentTile"));
+  tile->setProperty("commentId", c.id);
+  auto* row = new QHBoxLayout(tile);
+  row->setContentsMargins(0, 0, 0, isReply ? 0 : 0);
+  row->setSpacing(10);
+  const int d = isReply ? 26 : 32;
+  auto* avatar = label(c.username.isEmpty() ? zr::tr("news_anon_initial") : firstGrapheme(c.username),
+                       ZrText::sans({.color = rgba(kLink), .size = isReply ? 12.0 : 13.0, .weight = 700}));
+  avatar->setObjectName(QStringLiteral("NewsAvatar"));
+  avatar->setFixedSize(d, d);
+  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;")
+                            .arg(css(kAccent, 0.2), css(kAccent, 0.4)).arg(d / 2));
+  row->addWidget(avatar, 0, Qt::AlignTop);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(4);
+  const bool own = NewsArticle::isOwn(c);
+  auto* first = new QHBoxLayout;
+  auto* name = label(c.username.isEmpty() ? zr::tr("news_anonymous") : c.username,
+                     ZrText::sans({.color = rgba(own ? kLink : kText), .size = 13, .weight = 600}));
+  name->setObjectName(QStringLiteral("NewsCommentUser"));
+  first->addWidget(name);
+  first->addWidget(label(NewsArticle::fmtTime(c.createdAt, NewsArticle::now()),
+                         ZrText::sans({.color = rgba(kGrey), .size = 12})));
+  first->addStretch(1);
+  col->addLayout(first);
+  auto* content = selectable(c.content, ZrText::sans({.height = 1.5, .size = 13}));
+  content->setObjectName(QStringLiteral("NewsCommentContent"));
+  col->addWidget(content);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(16);
+  auto* reply = textButton(QStringLiteral("NewsReplyButton"), zr::tr("news_reply"), kGrey);
+  connect(reply, &QPushButton::clicked, this, [this, c] { setReplyTo(c); });
+  actions->addWidget(reply);
+  if (own) {
+    auto* del = textButton(QStringLiteral("NewsDeleteButton"), zr::tr("delete"), kRed);
+    connect(del, &QPushButton::clicked, this, [this, c] { (void)deleteComment(c); });
+    actions->addWidget(del);
+  } else {
+    auto* rep = textButton(QStringLiteral("NewsReportButton"), zr::tr("news_report"), kGrey);
+    connect(rep, &QPushButton::clicked, this, [this, c] { (void)reportComment(c); });
+    actions->addWidget(rep);
+  }
+  actions->addStretch(1);
+  col->addLayout(actions);
+  if (!isReply && c.replyCount > 0) {
+    const bool expanded = _article->isExpanded(c.id);
+    auto* toggle = textButton(QStringLiteral("NewsRepliesToggle"),
+                              expanded ? zr::tr("news_collapse_replies") + QStringLiteral(" ▴")
+                                       : zr::tr("news_view_replies").replace("{n}", QString::number(c.replyCount)) +
+                                             QStringLiteral(" ▾"),
+                              kLink);
+    QPointer<NewsArticle> art(_article);
+    connect(toggle, &QPushButton::clicked, this, [art, c] { if (art) (void)art->toggleReplies(c); });
+    col->addWidget(toggle);
+    if (expanded) col->addWidget(_repliesBlock(c));
+  }
+  row->addLayout(col, 1);
+  return tile;
+}
+
+QWidget* NewsDetailPage::_repliesBlock(const ZrComment& c) {
+  if (_article->loadingReplies(c.id)) {
+    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 14}));
+    s->setObjectName(QStringLiteral("NewsRepliesLoading"));
+    return s;
+  }
+  const std::optional<QList<ZrComment>> replies = _article->replies(c.id);
+  if (!replies || replies->isEmpty()) {
+    auto* none = label(zr::tr("news_no_replies"), ZrText::sans({.color = rgba(kGrey), .size = 12}));
+    none->setObjectName(QStringLiteral("NewsNoReplies"));
+    return none;
+  }
+  auto* block = new QFrame;
+  block->setObjectName(QStringLiteral("NewsRepliesBlock"));
+  block->setStyleSheet(QStringLiteral("#NewsRepliesBlock { background: %1; border-left: 2px solid %2; border-radius: 8px; }")
+                           .arg(css(0xFF0B0E14, 0.5), css(0xFF2B2E3A, 0.7)));
+  auto* l = new QVBoxLayout(block);
+  l->setContentsMargins(12, 10, 10, 10);
+  l->setSpacing(12);
+  for (const ZrComment& r : *replies) l->addWidget(_commentTile(r, true));
+  return block;
+}
+
+QWidget* NewsDetailPage::_interactionBar() {
+  auto* bar = new QFrame;
+  bar->setObjectName(QStringLiteral("NewsInteractionBar"));
+  bar->setStyleSheet(QStringLiteral("#NewsInteractionBar { background: %1; border-top: 1px solid rgba(255,255,255,0.06); }")
+                         .arg(css(kCard)));
+  auto* l = new QHBoxLayout(bar);
+  l->setContentsMargins(12, 10, 12, 10);
+  auto action = [&](const QString& name, const QString& icon, const QString& text, QRgb colour, bool bold,
+                    std::function<void()> onTap) {
+    auto* b = new QPushButton(icon + QStringLiteral("  ") + text);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                    " font-size: 13px; font-weight: %2; padding: 6px; }")
+                         .arg(css(colour)).arg(bold ? 700 : 500));
+    connect(b, &QPushButton::clicked, this, std::move(onTap));
+    l->addWidget(b, 1);
+  };
+  const bool liked = _article->liked();
+  const bool fav = _article->favorited();
+  action(QStringLiteral("NewsLike"), liked ? QStringLiteral("👍") : QStringLiteral("👍︎"),
+         zr::tr("news_like") + QStringLiteral(" ") + QString::number(_article->likeCount()), liked ? kLink : kGrey,
+         liked, [this] { (void)onLike(); });
+  action(QStringLiteral("NewsCommentAction"), QStringLiteral("💬︎"),
+         zr::tr("news_comment") + QStringLiteral(" ") + QString::number(_article->commentCount()), kGrey, false,
+         [this] { onCommentTap(); });
+  action(QStringLiteral("NewsFavorite"), fav ? QStringLiteral("★") : QStringLiteral("☆"), zr::tr("news_favorite"),
+         fav ? kGold : kGrey, fav, [this] { (void)onFavorite(); });
+  action(QStringLiteral("NewsShare"), QStringLiteral("⇪"),
+         zr::tr("news_share") + QStringLiteral(" ") + QString::number(_article->article()->shareCount), kGrey, false,
+         [this] { (void)onShare(); });
+  return bar;
+}
+
+QCoro::Task<bool> NewsDetailPage::requireLogin() {
+  if (AuthStore::instance().token()) co_return true;
+  Navigator* nav = Navigator::instance();
+  if (!nav) co_return false;
+  QPointer<NewsDetailPage> self(this);
+  const QString route = QStringLiteral("/login");
+  const QVariant result = co_await nav->pushNamed(route);
+  Q_UNUSED(result);
+  if (!self || !AuthStore::instance().token()) co_return false;
+  (void)_article->refreshState();
+  (void)_article->loadComments(true);
+  co_return true;
+}
+
+QCoro::Task<void> NewsDetailPage::onLike() {
+  QPointer<NewsDetailPage> self(this);
+  const bool may = co_await requireLogin();
+  if (!self || !may) co_return;
+  const bool ok = co_await _article->toggleLike();
+  if (self && !ok) toast(zr::tr("news_op_failed"));
+}
+
+QCoro::Task<void> NewsDetailPage::onFavorite() {
+  QPointer<NewsDetailPage> self(this);
+  const bool may = co_await requireLogin();
+  if (!self || !may) co_return;
+  const std::optional<bool> result = co_await _article->toggleFavorite();
+  if (!self) co_return;
+  if (!result)
+    toast(zr::tr("news_op_failed"));
+  else
+    toast(zr::tr(*result ? "news_favorited" : "news_unfavorited"));
+}
+
+QCoro::Task<void> NewsDetailPage::onShare() {
+  QPointer<NewsDetailPage> self(this);
+  const QString text = _article->shareText();
+  try {
+    const QString outcome = co_await ShareService::shareText(text);
+    // On the desktop the text goes to the clipboard: say so.
+    if (self && outcome == ShareService::copied) toast(zr::tr("chat_copied"));
+  } catch (...) {
+    // a failed share stays silent
+  }
+}
+
+void NewsDetailPage::onCommentTap() {
+  if (!_commentsAnchor) return;
+  QScrollBar* bar = _scroll->verticalScrollBar();
+  const int y = _commentsAnchor->mapTo(_scroll->widget(), QPoint(0, 0)).y();
+  auto* anim = new QPropertyAnimation(bar, "value", bar);
+  anim->setDuration(350);
+  anim->setEasingCurve(QEasingCurve::OutCubic);
+  anim->setEndValue(std::min(y, bar->maximum()));
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<void> NewsDetailPage::openSource(QString url) {
+  const QUrl u(url.trimmed(), QUrl::StrictMode);
+  if (!NewsArticle::isOpenableLink(u)) {
+    toast(zr::tr("news_link_invalid"));
+    co_return;
+  }
+  QPointer<NewsDetailPage> self(this);
+  const bool opened = co_await UrlLauncher::launch(u);
+  if (self && !opened) toast(zr::tr("news_link_cannot_open"));
+}
+
+QCoro::Task<void> NewsDetailPage::sendComment() {
+  const QString text = _composer->toPlainText().trimmed();
+  if (text.isEmpty() || _article->sending()) co_return;
+  QPointer<NewsDetailPage> self(this);
+  const bool may = co_await requireLogin();
+  if (!self || !may) co_return;
+  QPointer<NewsArticle> art(_article);
+  // Cleared and messaged as soon as the comment is accepted; the reloads follow.
+  QMetaObject::Connection once;
+  const bool ok = co_await _article->send(text);
+  if (!self) co_return;
+  if (ok) {
+    _composer->clear();
+    _composer->clearFocus();
+    toast(zr::tr("news_comment_published"));
+  } else {
+    toast(zr::tr("news_publish_failed"));
+  }
+}
+
+void NewsDetailPage::setReplyTo(const ZrComment& comment) {
+  if (!AuthStore::instance().token()) {
+    (void)requireLogin();
+    return;
+  }
+  _article->setReplyTarget(comment);
+  _composer->setFocus();
+}
+
+QCoro::Task<QString> NewsDetailPage::pickReportReason() {
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("NewsReportSheet"));
+  content->setStyleSheet(QStringLiteral("#NewsReportSheet { background: %1; }").arg(css(kCard)));
+  auto* l = new QVBoxLayout(content);
+  l->setContentsMargins(20, 12, 20, 20);
+  l->setSpacing(4);
+  auto* title = label(zr::tr("report_title"), ZrText::sans({.size = 16, .weight = 700}));
+  l->addWidget(title);
+  static const QList<QPair<QString, QString>> reasons{{"spam", "report_spam"},
+                                                      {"abuse", "report_abuse"},
+                                                      {"fraud", "report_fraud"},
+                                                      {"porn", "report_porn"},
+                                                      {"other", "report_other"}};
+  for (const auto& [key, labelKey] : reasons) {
+    auto* row = new QPushButton(zr::tr(labelKey));
+    row->setObjectName(QStringLiteral("NewsReason_") + key);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton { color: #E1E2EB; background: transparent; border: none;"
+                                      " text-align: left; padding: 12px 4px; font-size: 14px; }"));
+    const QString k = key;
+    connect(row, &QPushButton::clicked, row, [row, k] { BottomSheet::close(row, k); });
+    l->addWidget(row);
+  }
+  l->addStretch(1);
+  QPointer<NewsDetailPage> self(this);
+  const QVariant choice = co_await BottomSheet::showSheet(this, content, {.heightFactor = 0.45});
+  if (!self || !choice.isValid()) co_return QString();
+  co_return choice.toString();
+}
+
+QCoro::Task<void> NewsDetailPage::reportComment(ZrComment comment) {
+  if (!AuthStore::instance().token()) {
+    (void)requireLogin();
+    co_return;
+  }
+  QPointer<NewsDetailPage> self(this);
+  const QString reason = co_await pickReportReason();
+  if (!self || reason.isEmpty()) co_return;
+  const bool ok = co_await _article->report(comment.id, reason);
+  if (!self) co_return;
+  toast(zr::tr(ok ? "report_done" : "news_publish_failed"));
+}
+
+QCoro::Task<void> NewsDetailPage::deleteComment(ZrComment comment) {
+  QPointer<NewsDetailPage> self(this);
+  auto* dialog = new ZrDialog(this, zr::tr("news_delete_comment"));
+  dialog->setObjectName(QStringLiteral("NewsDeleteDialog"));
+  dialog->body()->addWidget(label(zr::tr("news_delete_comment_hint"), ZrText::sans({.color = rgba(kGrey), .size = 14})));
+  dialog->addButton(zr::tr("cancel"), 0);
+  dialog->addButton(zr::tr("delete"), 1, true);
+  const int answer = co_await ZrDialog::ask(dialog);
+  if (!self || answer != 1) co_return;
+  const bool ok = co_await _article->remove(comment.id);
+  if (!self) co_return;
+  if (!ok) {
+    toast(zr::tr("news_delete_failed"));
+    co_return;
+  }
+  toast(zr::tr("news_deleted"));
+  QPointer<NewsArticle> art(_article);
+  co_await art->loadComments(true);
+  if (!art) co_return;
+  co_await art->refreshState();
+}
+
+void registerNewsDetailPage() {
+  Routes::registerScreen(QStringLiteral("NewsDetailPage"), [](const QVariant& arg) -> QWidget* {
+    return new NewsDetailPage(arg.toLongLong());
+  });
+}
+
+}  // namespace zr

@@ -1,0 +1,166 @@
+#include "services/news/zr_interaction.h"
+
+#include "core/json_writer.h"
+#include "services/account/auth_store.h"
+#include "services/market/market_json.h"
+#include "services/net/api.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace zr {
+
+using namespace market_json;
+
+namespace {
+
+constexpr auto k(const char* s) { return QLatin1StringView(s); }
+
+QString token() { return AuthStore::instance().token().value_or(QString()); }
+
+bool isAbsent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+bool boolean(const QJsonObject& o, QLatin1StringView key) {
+  const QJsonValue v = o.value(key);
+  if (isAbsent(v)) return false;
+  if (!v.isBool())
+    throw DecodeException(QStringLiteral("\"%1\" is not a boolean").arg(QString(key)));
+  return v.toBool();
+}
+
+// ISO 8601 with "T" or a blank, an optional fraction and zone; a time without
+// a zone is local. Invalid when it does not parse.
+QDateTime parseLocalIso(const QString& raw) {
+  QString s = raw.trimmed();
+  if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+  static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
+  s.replace(longFraction, QStringLiteral("\\1"));
+  QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!t.isValid()) return {};
+  if (t.timeSpec() != Qt::LocalTime) t = t.toLocalTime();
+  return t;
+}
+
+QList<ZrComment> commentList(const QJsonObject& answer) {
+  QList<ZrComment> out;
+  for (const QJsonValue& item : listUnder(answer, k("items")))
+    out.append(ZrComment::fromJson(requireObject(item, "a comment")));
+  return out;
+}
+
+OrderedJson target(qint64 newsId) {
+  return OrderedJson{{QStringLiteral("target_type"), QString::fromLatin1(ZrInteraction::kTargetType)},
+                     {QStringLiteral("target_id"), newsId}};
+}
+
+}  // namespace
+
+InteractionState InteractionState::fromJson(const QJsonObject& j) {
+  InteractionState s;
+  s.likeCount = integer(j, k("like_count"), 0);
+  s.commentCount = integer(j, k("comment_count"), 0);
+  s.likedByMe = boolean(j, k("liked_by_me"));
+  s.favoritedByMe = boolean(j, k("favorited_by_me"));
+  return s;
+}
+
+InteractionState InteractionState::copyWith(std::optional<qint64> like, std::optional<bool> liked,
+                                            std::optional<bool> favorited) const {
+  InteractionState s = *this;
+  if (like) s.likeCount = *like;
+  if (liked) s.likedByMe = *liked;
+  if (favorited) s.favoritedByMe = *favorited;
+  return s;
+}
+
+ZrComment ZrComment::fromJson(const QJsonObject& j) {
+  ZrComment c;
+  c.id = requiredInteger(j, k("id"));
+  const QJsonValue user = j.value(k("user"));
+  if (!isAbsent(user)) c.username = text(requireObject(user, "\"user\""), k("username"));
+  c.content = text(j, k("content"));
+  c.replyCount = integer(j, k("reply_count"), 0);
+  const QDateTime at = parseLocalIso(text(j, k("created_at")));
+  c.createdAt = at.isValid() ? at : QDateTime::currentDateTime();
+  return c;
+}
+
+QCoro::Task<CommentPage> ZrInteraction::comments(qint64 newsId, int page) {
+  const QString path = QStringLiteral("/api/interaction/comments?target_type=%1&target_id=%2"
+                                      "&page=%3&page_size=%4")
+                           .arg(QLatin1String(kTargetType))
+                           .arg(newsId)
+                           .arg(page)
+                           .arg(kPageSize);
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::get(path, tok);
+  CommentPage out;
+  out.items = commentList(answer);
+  out.total = answer.contains(k("total")) && !isAbsent(answer.value(k("total")))
+                  ? integer(answer, k("total"), 0)
+                  : out.items.size();
+  co_return out;
+}
+
+QCoro::Task<InteractionState> ZrInteraction::state(qint64 newsId) {
+  const QString path = QStringLiteral("/api/interaction/state?target_type=%1&target_id=%2")
+                           .arg(QLatin1String(kTargetType))
+                           .arg(newsId);
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::get(path, tok);
+  co_return InteractionState::fromJson(answer);
+}
+
+QCoro::Task<ZrComment> ZrInteraction::addComment(qint64 newsId, QString content,
+                                                 std::optional<qint64> replyToId) {
+  OrderedJson body = target(newsId);
+  body.add(QStringLiteral("content"), content);
+  if (replyToId) body.add(QStringLiteral("reply_to_id"), *replyToId);
+  const QString path = QStringLiteral("/api/interaction/comments");
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::post(path, body, tok);
+  co_return ZrComment::fromJson(answer);
+}
+
+QCoro::Task<bool> ZrInteraction::toggleFavorite(qint64 newsId) {
+  const OrderedJson body = target(newsId);
+  const QString path = QStringLiteral("/api/interaction/favorite");
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::post(path, body, tok);
+  co_return boolean(answer, k("favorited"));
+}
+
+QCoro::Task<LikeResult> ZrInteraction::toggleLike(qint64 newsId) {
+  const OrderedJson body = target(newsId);
+  const QString path = QStringLiteral("/api/interaction/like");
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::post(path, body, tok);
+  LikeResult r;
+  r.liked = boolean(answer, k("liked"));
+  r.likeCount = integer(answer, k("like_count"), 0);
+  co_return r;
+}
+
+QCoro::Task<QList<ZrComment>> ZrInteraction::replies(qint64 commentId) {
+  const QString path = QStringLiteral("/api/interaction/comments/%1/replies").arg(commentId);
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::get(path, tok);
+  co_return commentList(answer);
+}
+
+QCoro::Task<void> ZrInteraction::reportComment(qint64 commentId, QString reason) {
+  const OrderedJson body{{QStringLiteral("reason"), reason}, {QStringLiteral("detail"), QString()}};
+  const QString path = QStringLiteral("/api/interaction/comments/%1/report").arg(commentId);
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::post(path, body, tok);
+  Q_UNUSED(answer);
+}
+
+QCoro::Task<void> ZrInteraction::deleteComment(qint64 commentId) {
+  const QString path = QStringLiteral("/api/interaction/comments/%1").arg(commentId);
+  const QString tok = token();
+  const QJsonObject answer = co_await ZrApi::del(path, tok);
+  Q_UNUSED(answer);
+}
+
+}  // namespace zr
