@@ -15,6 +15,8 @@
 #include "pages/finance/wallet_pay_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
+#include "pages/community/community_home_page.h"
+#include "pages/community/post_detail_page.h"
 
 namespace zr {
 
@@ -35,6 +37,8 @@ void registerScreens() {
   registerWalletConnectPage();
   registerLiquidationPage();
   registerWhalePage();
+  registerCommunityHomePage();
+  registerPostDetailPage();
 }
 
 }  // namespace zr

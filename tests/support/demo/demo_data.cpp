@@ -5,6 +5,7 @@ namespace zr::test {
 void installDemoData(FakeBackend& backend) {
   installDemoAccount(backend);
   installDemoMarket(backend);
+  installDemoCommunity(backend);
 }
 
 }  // namespace zr::test

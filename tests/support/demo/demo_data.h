@@ -12,6 +12,7 @@ void installDemoData(FakeBackend& backend);
 // One area each (demo/<area>.cpp).
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
+void installDemoCommunity(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 
