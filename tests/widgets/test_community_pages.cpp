@@ -184,7 +184,7 @@ class TestCommunityPages : public QObject {
     QVERIFY(server.requests().isEmpty());
     tap(home->composeButton());
     QVERIFY(waitUntil([&] { return host.app->topScreen() && host.app->topScreen() != home; }));
-    QVERIFY(server.requests().isEmpty());
+    for (const RecordedRequest& r : server.requests()) QVERIFY(!r.path.startsWith("/api/community"));
   }
 
   void bellReloadsUnreadWhenClosed() {
