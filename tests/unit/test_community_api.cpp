@@ -164,7 +164,10 @@ class TestCommunityApi : public QObject {
       server.onPrefix(m, "/api/community/", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
     const Op op = allOps()[index].second;
     await(op.call());
-    const QList<RecordedRequest> got = server.requests();
+    // (A fresh login may still register for pushes: only community requests count.)
+    QList<RecordedRequest> got;
+    for (const RecordedRequest& r : server.requests())
+      if (r.path.startsWith("/api/community")) got << r;
     QCOMPARE(got.size(), 1);
     QCOMPARE(got[0].method, op.method);
     QCOMPARE(QString::fromUtf8(got[0].path), op.path);
