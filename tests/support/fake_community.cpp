@@ -29,6 +29,24 @@ QJsonObject withoutKey(QJsonObject o, const QString& key) {
   return o;
 }
 
+// Seeded image addresses are paths until the server knows its port.
+QJsonValue absolute(const QJsonValue& value, const QString& base) {
+  if (value.isString() && value.toString().startsWith(QLatin1String("/media-files/")))
+    return base + value.toString();
+  if (value.isArray()) {
+    QJsonArray out;
+    for (const QJsonValue& v : value.toArray()) out.append(absolute(v, base));
+    return out;
+  }
+  if (value.isObject()) {
+    QJsonObject out;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) out.insert(it.key(), absolute(it.value(), base));
+    return out;
+  }
+  return value;
+}
+
 }  // namespace
 
 QJsonObject* CommunityState::post(qint64 id) {
@@ -38,10 +56,24 @@ QJsonObject* CommunityState::post(qint64 id) {
 }
 
 FakeCommunity::FakeCommunity(FakeBackend& backend) : _state(std::make_shared<CommunityState>()) {
-  _state->baseUrl = backend.baseUrl();
+  _state->backend = &backend;
   std::shared_ptr<CommunityState> s = _state;
 
   backend.onPrefix("GET", kBase + QStringLiteral("/"), [s](const RecordedRequest& r) -> Answer {
+    Answer a = s->serve(r);
+    if (a.status < 300 && !a.body.isEmpty()) {
+      const QJsonDocument doc = QJsonDocument::fromJson(a.body);
+      const QJsonValue fixed = absolute(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), s->baseUrl());
+      a = Answer::json(fixed, a.status);
+    }
+    return a;
+  });
+  installWrites(backend);
+}
+
+Answer CommunityState::serve(const RecordedRequest& r) {
+  CommunityState* s = this;
+  {
     const QStringList seg = segments(r);
     if (seg.isEmpty()) return notFound();
     const QString head = seg[0];
@@ -109,8 +141,11 @@ FakeCommunity::FakeCommunity(FakeBackend& backend) : _state(std::make_shared<Com
       return Answer::json(QJsonObject{{QStringLiteral("posts"), posts}, {QStringLiteral("users"), QJsonArray()}});
     }
     return notFound();
-  });
+  }
+}
 
+void FakeCommunity::installWrites(FakeBackend& backend) {
+  std::shared_ptr<CommunityState> s = _state;
   backend.onPrefix("POST", kBase + QStringLiteral("/"), [s](const RecordedRequest& r) -> Answer {
     const QStringList seg = segments(r);
     const QJsonObject body = r.json().toObject();
@@ -181,9 +216,9 @@ FakeCommunity::FakeCommunity(FakeBackend& backend) : _state(std::make_shared<Com
     if (head == QLatin1String("media") && seg.size() == 2 && seg[1] == QLatin1String("presign")) {
       const qint64 asset = ++s->nextId;
       return Answer::json(QJsonObject{
-          {QStringLiteral("upload_url"), s->baseUrl + QStringLiteral("/uploads/%1").arg(asset)},
+          {QStringLiteral("upload_url"), s->baseUrl() + QStringLiteral("/uploads/%1").arg(asset)},
           {QStringLiteral("asset_id"), asset},
-          {QStringLiteral("public_url"), s->baseUrl + QStringLiteral("/media-files/%1").arg(asset)}});
+          {QStringLiteral("public_url"), s->baseUrl() + QStringLiteral("/media-files/%1").arg(asset)}});
     }
     if (head == QLatin1String("media") && seg.size() == 3 && seg[2] == QLatin1String("complete")) {
       const qint64 asset = toId(seg[1]);
@@ -240,7 +275,7 @@ QString FakeCommunity::addImage(const QByteArray& bytes, const QByteArray& mime)
   const qint64 asset = ++_state->nextId;
   _state->uploads.insert(asset, bytes);
   _state->uploadMime.insert(asset, mime);
-  return _state->baseUrl + QStringLiteral("/media-files/%1").arg(asset);
+  return QStringLiteral("/media-files/%1").arg(asset);  // made absolute when served
 }
 
 }  // namespace zr::test

@@ -18,7 +18,8 @@
 namespace zr::test {
 
 struct CommunityState {
-  QString baseUrl;
+  FakeBackend* backend = nullptr;
+  QString baseUrl() const { return backend->baseUrl(); }
   qint64 meId = 1;
   QString meAlias = QStringLiteral("me");
   qint64 nextId = 1000;
@@ -34,6 +35,7 @@ struct CommunityState {
   QList<qint64> completed;              // asset ids completed
 
   QJsonObject* post(qint64 id);
+  Answer serve(const RecordedRequest& request);  // the GET requests
 };
 
 class FakeCommunity {
@@ -50,6 +52,7 @@ class FakeCommunity {
   QString addImage(const QByteArray& bytes, const QByteArray& mime = "image/png");
 
  private:
+  void installWrites(FakeBackend& backend);
   std::shared_ptr<CommunityState> _state;
 };
 
