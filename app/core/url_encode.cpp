@@ -30,3 +30,28 @@ QString onBase(const QString& base, const QString& address) {
 }
 
 }  // namespace zr
+
+namespace zr {
+
+QString encQueryPlus(const QString& value) {
+  static const char hex[] = "0123456789ABCDEF";
+  const QByteArray bytes = value.toUtf8();
+  QString out;
+  out.reserve(bytes.size() * 3);
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += QLatin1Char(char(c));
+    } else if (c == ' ') {
+      out += QLatin1Char('+');
+    } else {
+      out += QLatin1Char('%');
+      out += QLatin1Char(hex[c >> 4]);
+      out += QLatin1Char(hex[c & 0xF]);
+    }
+  }
+  return out;
+}
+
+}  // namespace zr

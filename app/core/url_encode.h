@@ -22,3 +22,11 @@ QString encComponent(const QString& value);
 QString onBase(const QString& base, const QString& address);
 
 }  // namespace zr
+
+namespace zr {
+
+// Form-style query value: the UTF-8 bytes, with A-Z a-z 0-9 - . _ ~ kept,
+// the space as "+", every other byte as "%XX" (upper-case hex).
+QString encQueryPlus(const QString& value);
+
+}  // namespace zr

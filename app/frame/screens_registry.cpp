@@ -29,6 +29,8 @@
 #include "pages/news/macro_calendar_page.h"
 #include "pages/news/news_detail_page.h"
 #include "pages/news/news_page.h"
+#include "pages/community/community_home_page.h"
+#include "pages/community/post_detail_page.h"
 
 namespace zr {
 
@@ -63,6 +65,8 @@ void registerScreens() {
   registerNewsPage();
   registerNewsDetailPage();
   registerMacroCalendarPage();
+  registerCommunityHomePage();
+  registerPostDetailPage();
 }
 
 }  // namespace zr

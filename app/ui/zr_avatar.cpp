@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -17,6 +18,13 @@ QString tileLetter(const QString& text) {
   if (text.isEmpty()) return QStringLiteral("?");
   const qsizetype n = (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()) ? 2 : 1;
   return text.left(n).toUpper();
+}
+
+QString graphemeLetter(const QString& text) {
+  if (text.isEmpty()) return QStringLiteral("?");
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  const qsizetype end = finder.toNextBoundary();
+  return text.left(end > 0 ? end : text.size()).toUpper();
 }
 
 QString ZrAvatar::letter(const QString& userName) { return tileLetter(userName); }
@@ -31,7 +39,11 @@ QString ZrAvatar::_fullUrl(const QString& avatarUrl) {
 
 ZrAvatar::ZrAvatar(const QString& userName, const QString& avatarUrl, Options options,
                    QWidget* parent)
-    : QWidget(parent), _name(userName), _url(_fullUrl(avatarUrl)), _options(std::move(options)) {
+    : QWidget(parent),
+      _name(userName),
+      _url(options.resolveRelative ? _fullUrl(avatarUrl)
+                                   : (avatarUrl.startsWith(QLatin1String("http")) ? avatarUrl : QString())),
+      _options(std::move(options)) {
   const int px = int(std::ceil(_options.size));
   setFixedSize(px, px);
   setAccessibleName(userName);
@@ -68,10 +80,12 @@ void ZrAvatar::paintEvent(QPaintEvent*) {
     return;
   }
   p.fillPath(clip, tileColor());
-  const ZrTextStyle style = ZrText::display(_options.size * 0.38, {.color = _options.accent, .weight = 700});
+  const QColor ink = _options.letterColor.value_or(_options.accent);
+  const ZrTextStyle style = ZrText::display(_options.size * 0.38, {.color = ink, .weight = 700});
   p.setFont(style.font());
   p.setPen(style.color);
-  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, letter(_name));
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+             _options.graphemeLetter ? graphemeLetter(_name) : letter(_name));
 }
 
 }  // namespace zr

@@ -13,11 +13,21 @@
 
 namespace zr {
 
+// The first user-perceived character (grapheme cluster) of a text in upper
+// case, or "?" for an empty text.
+QString graphemeLetter(const QString& text);
+
 struct ZrAvatarOptions {
   qreal size = 40;
   qreal radius = 20;
   std::optional<QColor> background{};  // none: the accent colour at 16 %
   QColor accent = argb(ZrColors::primary);
+  // Community style: an address not beginning with "http" is not resolved
+  // on the back-end (the letter shows), and the letter is the first
+  // user-perceived character rather than the first code point.
+  bool resolveRelative = true;
+  bool graphemeLetter = false;
+  std::optional<QColor> letterColor{};  // none: the accent
 };
 
 class ZrAvatar : public QWidget {
@@ -37,6 +47,8 @@ class ZrAvatar : public QWidget {
   static QString _fullUrl(const QString& avatarUrl);
 
   QString fullUrl() const { return _url; }
+  // The letter this avatar draws when it shows no picture.
+  QString shownLetter() const { return _options.graphemeLetter ? graphemeLetter(_name) : letter(_name); }
   bool showsImage() const { return !_image.isNull(); }
   QColor tileColor() const;
 
@@ -55,5 +67,6 @@ class ZrAvatar : public QWidget {
 // The first character (a whole code point) of a text in upper case, or "?"
 // for an empty text: the letter of avatar and coin tiles.
 QString tileLetter(const QString& text);
+
 
 }  // namespace zr

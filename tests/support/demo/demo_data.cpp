@@ -11,6 +11,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoFinance(backend);
   installDemoAiShare(backend);
   installDemoNews(backend);
+  installDemoCommunity(backend);
 }
 
 }  // namespace zr::test

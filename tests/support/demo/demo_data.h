@@ -17,6 +17,7 @@ void installDemoFinance(FakeBackend& backend);
 void installDemoAiShare(FakeBackend& backend);
 // Likes, favourites and comments of the news articles.
 void installDemoNews(FakeBackend& backend);
+void installDemoCommunity(FakeBackend& backend);
 // The deposit calls of wallet payments and the relay's demo wallet.
 void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay);
 void installDemoChat(FakeBackend& backend);

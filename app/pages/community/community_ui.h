@@ -1,0 +1,70 @@
+// Small pieces shared by the community screens: painted glyphs, glyph
+// buttons, the community avatar and the 4-second submission message.
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace zr {
+
+class ZrAvatar;
+class ZrToast;
+
+// Glyph names: heart, heart_filled, comment, bookmark, bookmark_filled, bell,
+// search, support, megaphone, hash, notepad, flag, pen, image, send,
+// explore, chevron, back.
+void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
+
+class CmGlyph : public QWidget {
+  Q_OBJECT
+ public:
+  CmGlyph(const QString& name, int size, QColor color, QWidget* parent = nullptr);
+  void set(const QString& name, QColor color);
+  QString name() const { return _name; }
+  QColor color() const { return _color; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _name;
+  QColor _color;
+};
+
+// A flat button showing one glyph (with an optional count after it).
+class CmGlyphButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  CmGlyphButton(const QString& glyph, int glyphSize, QColor color, QWidget* parent = nullptr);
+  void setGlyph(const QString& glyph, QColor color);
+  QString glyph() const { return _glyph; }
+  QColor glyphColor() const { return _color; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _glyph;
+  QColor _color;
+  int _glyphSize;
+};
+
+// The community avatar: a picture only for an address beginning with
+// "http" (never resolved on the back-end), else the first user-perceived
+// character of the alias, upper-cased, "?" when there is none.
+ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
+                              QColor background, QWidget* parent = nullptr);
+
+// The submission-result message: 4 seconds on 0xFF32353C.
+ZrToast* showSubmissionMessage(QWidget* screen, const QString& text);
+
+inline constexpr QRgb kCmHeartRed = 0xFFFF6363;
+inline constexpr QRgb kCmGold = 0xFFF2CA50;
+inline constexpr QRgb kCmSubmissionBg = 0xFF32353C;
+
+}  // namespace zr
