@@ -253,9 +253,13 @@ class TestAiReportSheet : public QObject {
     ScreenHost host;
     _AiKlineSheet* sheet = open(host, "SOL-USDT-SWAP", "15m");
     QVERIFY(sheet);
+    // Without a share sheet installed, its placeholder opens.
+    installAiShareSheet({});
     tap(sheet->findChild<QToolButton*>("shareButton"));
-    QTest::qWait(50);
-    QCOMPARE(host.app->topScreen()->objectName(), QString("AiShareSheet"));
+    QVERIFY(waitUntil([&] {
+      QWidget* top = host.app->topScreen();
+      return top && top->objectName() == QLatin1String("AiShareSheet");
+    }));
 
     QVariantMap got;
     installAiShareSheet([&](QWidget*, const QVariantMap& report) { got = report; });

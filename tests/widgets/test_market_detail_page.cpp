@@ -4,6 +4,7 @@
 // pushes, late answers after a switch or an interval change, the chart
 // window under pinches and drags, the funding countdown, the imbalance card,
 // depth bars, the trades cap, the switcher sheet, and screenshots.
+#include "services/ai/ai_hooks.h"
 #include "account_harness.h"
 #include "screen_host.h"
 #include "demo/market.h"
@@ -747,6 +748,7 @@ class TestMarketDetailPage : public QObject {
     MarketDetailPage* p = open("ETH-USDT-SWAP");
     settle(p);
     // No AI hook installed: its placeholder page opens.
+    installAiKlineReport({});
     tap(p->aiButton());
     QVERIFY(waitUntil([&] { return h.app->topScreen() != p; }));
     QVERIFY(h.app->topScreen()->findChildren<QLabel*>().size() > 0);
