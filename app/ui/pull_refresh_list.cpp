@@ -93,6 +93,17 @@ PullRefreshList::~PullRefreshList() {
   *_alive = false;
 }
 
+void PullRefreshList::clearContent() {
+  while (QLayoutItem* item = _layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
 bool PullRefreshList::atTop() const { return verticalScrollBar()->value() <= verticalScrollBar()->minimum(); }
 
 void PullRefreshList::setPull(int pixels) {

@@ -36,6 +36,10 @@ class PullRefreshList : public QScrollArea {
   // The layout of the list's content: add rows here.
   QVBoxLayout* contentLayout() const { return _layout; }
   QWidget* contentWidget() const { return _content; }
+  // Empties the content for a rebuild: its widgets leave the tree at once and
+  // are deleted on the next turn (the rebuild may come from one of their own
+  // buttons).
+  void clearContent();
 
   bool refreshing() const { return _refreshing; }
   // The current pull in pixels (0 when not pulled).

@@ -303,17 +303,8 @@ HomeFundingPage::HomeFundingPage(QWidget* parent) : QWidget(parent) {
 HomeFundingPage::~HomeFundingPage() = default;
 
 void HomeFundingPage::rebuild() {
+  _list->clearContent();
   QVBoxLayout* content = _list->contentLayout();
-  while (QLayoutItem* item = content->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once, deleted on the next turn: the change may
-      // come from one of its own buttons.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
   if (!_board->_loaded) {
     const QList<QPair<int, qreal>> skeletons{{5, 18}, {2, 16}, {3, 14}, {6, 16}};
     for (const auto& [rows, height] : skeletons) {

@@ -376,17 +376,8 @@ void HomeLiquidationPage::rebuild() {
     _rebuildPending = true;
     return;
   }
+  _list->clearContent();
   QVBoxLayout* content = _list->contentLayout();
-  while (QLayoutItem* item = content->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once, deleted on the next turn: the change may
-      // come from one of its own buttons.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
   content->addWidget(_buildAssetFilter());
   content->addWidget(_buildMonitorCard());
   content->addWidget(_buildTotalLiquidation());

@@ -94,15 +94,8 @@ HomeWhalePage::HomeWhalePage(QWidget* parent) : QWidget(parent) {
 }
 
 void HomeWhalePage::rebuild() {
+  _list->clearContent();
   QVBoxLayout* content = _list->contentLayout();
-  while (QLayoutItem* item = content->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
   content->addWidget(_liquidityOverview());
   content->addWidget(_whaleFeedSection());
   content->addWidget(_alertThresholdButton(), 0, Qt::AlignHCenter);
