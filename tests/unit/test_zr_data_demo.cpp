@@ -165,7 +165,8 @@ class TestZrDataDemo : public QObject {
 
     const QList<MacroEventItem> day = await(ZrData::macroCalendar(QStringLiteral("2025-03-04")));
     QVERIFY(day.size() >= 3);
-    QVERIFY(day.first().eventAt.startsWith(QLatin1String("2025-03-04")));
+    // Times of the day as the back-end sends them: hours:minutes.
+    QVERIFY(QTime::fromString(day.first().eventAt, QStringLiteral("HH:mm")).isValid());
     const MacroEventDetail d = await(ZrData::macroEventDetail(day.first().id));
     QCOMPARE(d.name, day.first().name);
     QVERIFY(d.history.size() >= 2);

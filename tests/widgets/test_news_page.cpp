@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -166,11 +167,33 @@ class TestNewsPage : public QObject {
     QCOMPARE(timelineRequests().size(), 1);
     QVERIFY(!p.timeline()->policyOn());
 
+    // A further page is appended below the cards shown: they stay the same
+    // widgets and the frame is not rebuilt.
+    QTest::qWait(20);
+    const QList<QWidget*> before = p.findChildren<QWidget*>("NewsCard");
+    QCOMPARE(before.size(), 20);
+    QList<QPointer<QWidget>> kept;
+    for (QWidget* w : before) kept << w;
+    const int rebuilds = p.rebuilds();
     server.clearRequests();
     click(p.findChild<QPushButton*>("NewsLoadMore"));
     QVERIFY(waitUntil([&] { return p.timeline()->items().size() == 40; }));
     QCOMPARE(query(timelineRequests()[0]).queryItemValue("page"), QString("2"));
     QCOMPARE(p.timeline()->page(), 2);
+    QTest::qWait(20);
+    QCOMPARE(p.rebuilds(), rebuilds);
+    QCOMPARE(p.shownCards(), 40);
+    for (const QPointer<QWidget>& w : kept) QVERIFY(w && w->isVisibleTo(&p) == before.first()->isVisibleTo(&p));
+    QList<QWidget*> cards;
+    for (QWidget* w : p.findChildren<QWidget*>("NewsCard"))
+      if (w->parent()) cards << w;
+    QCOMPARE(cards.size(), 40);
+    QCOMPARE(cards.at(20)->property("newsId").toLongLong(), 200);
+    QCOMPARE(p.findChildren<QPushButton*>("NewsLoadMore").size(), 1);
+    // A change of category rebuilds the frame.
+    p.timeline()->selectCategory("news");
+    QVERIFY(waitUntil([&] { return !p.timeline()->loading() && p.shownCards() == 20; }));
+    QVERIFY(p.rebuilds() > rebuilds);
   }
 
   // A failed further page keeps the page number; the next tap asks for it

@@ -33,6 +33,15 @@ constexpr QRgb kInactive = 0xFF1D2026;
 constexpr QRgb kCard = 0xFF191C22;
 constexpr QRgb kRail = 0xFF32353C;
 
+// What a card shows of its item: a shown card is kept only while this holds.
+QString cardKey(const NewsItem& item) {
+  return QString::number(item.id) + QChar(0x1F) + item.title + QChar(0x1F) + item.summary +
+         QChar(0x1F) + item.content.left(200) + QChar(0x1F) + item.source + QChar(0x1F) +
+         item.category + QChar(0x1F) + item.sentiment.value_or(QString()) + QChar(0x1F) +
+         item.publishAt.toString(Qt::ISODateWithMs) + QChar(0x1F) +
+         QString::number(NewsTimeline::viewCount(item));
+}
+
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c) {
   const QColor q = QColor::fromRgba(c);
@@ -113,24 +122,81 @@ class NewsDashedRail : public QWidget {
   }
 };
 
-// A column of cards with the rail behind their dots.
+// A column of card blocks with the rail behind their dots. It stacks the
+// blocks itself and keeps each block's height per width: adding a block below
+// a long timeline measures that block alone, where a box layout would measure
+// every wrapped line of every card again.
 class NewsTimelineColumn : public QWidget {
  public:
+  static constexpr int kSpacing = 20;
+
   NewsTimelineColumn() {
     _rail = new NewsDashedRail(this);
     _rail->lower();
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(20);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
   }
+
+  void addBlock(QWidget* block) {
+    block->setParent(this);
+    block->installEventFilter(this);
+    _blocks << block;
+    _place();
+    block->show();
+    updateGeometry();
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    int h = 0;
+    for (QWidget* b : _blocks) h += _height(b, w);
+    return h + kSpacing * std::max<int>(0, int(_blocks.size()) - 1);
+  }
+  QSize sizeHint() const override { return {width() > 0 ? width() : 600, heightForWidth(width() > 0 ? width() : 600)}; }
+  QSize minimumSizeHint() const override { return {100, 0}; }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     _rail->setGeometry(15, 20, 1, std::max(0, height() - 40));
+    _place();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    // A block whose content changed is measured again.
+    if (e->type() == QEvent::LayoutRequest) {
+      auto* b = static_cast<QWidget*>(o);
+      _heights.remove(b);
+      _place();
+      updateGeometry();
+    }
+    return QWidget::eventFilter(o, e);
   }
 
  private:
+  int _height(QWidget* b, int w) const {
+    auto& perWidth = _heights[b];
+    auto it = perWidth.constFind(w);
+    if (it != perWidth.constEnd()) return *it;
+    if (perWidth.size() > 4) perWidth.clear();
+    const int h = b->hasHeightForWidth() ? b->heightForWidth(w) : b->sizeHint().height();
+    perWidth.insert(w, h);
+    return h;
+  }
+  void _place() {
+    const int w = width();
+    if (w <= 0) return;
+    int y = 0;
+    for (QWidget* b : _blocks) {
+      const int h = _height(b, w);
+      const QRect r(0, y, w, h);
+      if (b->geometry() != r) b->setGeometry(r);
+      y += h + kSpacing;
+    }
+  }
+
   NewsDashedRail* _rail;
+  QList<QWidget*> _blocks;
+  mutable QHash<QWidget*, QHash<int, int>> _heights;
 };
 
 NewsPage::NewsPage(QWidget* parent) : QWidget(parent) {
@@ -172,8 +238,48 @@ void NewsPage::openCalendar() {
     (void)nav->push(Routes::build(QStringLiteral("MacroCalendarPage")));
 }
 
+NewsPage::Frame NewsPage::_currentFrame() const {
+  Frame f;
+  f.spinner = _timeline->loading() && _timeline->items().isEmpty();
+  f.error = _timeline->error();
+  f.category = _timeline->category();
+  f.policy = _timeline->policyOn();
+  const std::optional<NewsItem>& b = _timeline->breaking();
+  if (b && NewsTimeline::isFresh(b->publishAt, NewsTimeline::now())) f.breakingId = b->id;
+  f.language = L10n::instance().code();
+  return f;
+}
+
+// Further pages and the load-more state: the cards already shown stay as they
+// are, new ones are added below them and the button is replaced.
+bool NewsPage::_appendCards() {
+  if (!_cards || _currentFrame() != _frame) return false;
+  const QList<NewsItem>& items = _timeline->items();
+  if (items.size() < _shownIds.size()) return false;
+  for (int i = 0; i < _shownIds.size(); ++i)
+    if (cardKey(items.at(i)) != _shownIds.at(i)) return false;
+  _addCardBlock(int(_shownIds.size()), int(items.size()));
+  QVBoxLayout* content = _list->contentLayout();
+  int at = _more ? content->indexOf(_more) : content->indexOf(_cards) + 1;
+  if (_more) {
+    _more->hide();
+    _more->setParent(nullptr);
+    _more->deleteLater();
+    _more = nullptr;
+  }
+  if (at < 0) return false;
+  _more = _loadMoreButton();
+  if (_more) content->insertWidget(at, _more);
+  return true;
+}
+
 void NewsPage::rebuild() {
   _timeline->checkLanguage(L10n::instance().code());
+  if (_appendCards()) return;
+  ++_rebuilds;
+  _frame = _currentFrame();
+  _more = nullptr;
+  _shownIds.clear();
   QVBoxLayout* content = _list->contentLayout();
   while (QLayoutItem* item = content->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -186,7 +292,6 @@ void NewsPage::rebuild() {
     delete item;
   }
   _cards = nullptr;
-  _shown = 0;
   if (_timeline->loading() && _timeline->items().isEmpty()) {
     auto* spinnerBox = new QWidget;
     auto* l = new QVBoxLayout(spinnerBox);
@@ -204,7 +309,8 @@ void NewsPage::rebuild() {
   content->addWidget(_feedFilterRow());
   content->addWidget(_categoryChips());
   content->addWidget(_timelineView());
-  if (QWidget* more = _loadMoreButton()) content->addWidget(more);
+  _more = _loadMoreButton();
+  if (_more) content->addWidget(_more);
   content->addStretch(1);
 }
 
@@ -327,10 +433,27 @@ QWidget* NewsPage::_timelineView() {
   auto* column = new NewsTimelineColumn;
   column->setObjectName(QStringLiteral("NewsTimeline"));
   _cards = column;
-  for (int i = 0; i < _timeline->items().size(); ++i)
-    column->layout()->addWidget(_timelineItem(i));
-  _shown = int(_timeline->items().size());
+  const int count = int(_timeline->items().size());
+  for (int from = 0; from < count; from += NewsTimeline::kPageSize)
+    _addCardBlock(from, std::min(count, from + NewsTimeline::kPageSize));
   return column;
+}
+
+// Cards go into the column in blocks (a page each): a block's layout keeps
+// its measures, so adding one below a long timeline lays out the blocks, not
+// every card again.
+void NewsPage::_addCardBlock(int from, int to) {
+  if (!_cards || from >= to) return;
+  auto* block = new QWidget;
+  block->setObjectName(QStringLiteral("NewsCardBlock"));
+  auto* l = new QVBoxLayout(block);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(20);
+  for (int i = from; i < to; ++i) {
+    l->addWidget(_timelineItem(i));
+    _shownIds << cardKey(_timeline->items().at(i));
+  }
+  static_cast<NewsTimelineColumn*>(_cards)->addBlock(block);
 }
 
 QWidget* NewsPage::_timelineItem(int index) {

@@ -37,8 +37,31 @@ class NewsPage : public QWidget {
 
   NewsTimeline* _timeline;
   PullRefreshList* _list;
+  // What the shown frame was built from besides the cards: when only cards
+  // were added at the end, they are appended and nothing else is rebuilt.
+  struct Frame {
+    bool spinner = false;
+    bool error = false;
+    QString category;
+    bool policy = false;
+    qint64 breakingId = -1;
+    QString language;
+    bool operator==(const Frame&) const = default;
+  };
+  Frame _currentFrame() const;
+  bool _appendCards();
+  void _addCardBlock(int from, int to);
+
   QWidget* _cards = nullptr;  // the timeline column, appended to on further pages
-  int _shown = 0;             // cards in the column
+  QWidget* _more = nullptr;   // the load-more button or the end line
+  QStringList _shownIds;      // what each card in the column shows, in order
+  Frame _frame;
+  int _rebuilds = 0;
+
+ public:
+  // Full rebuilds so far (appends are not counted).
+  int rebuilds() const { return _rebuilds; }
+  int shownCards() const { return int(_shownIds.size()); }
 };
 
 void registerNewsPage();

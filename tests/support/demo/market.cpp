@@ -2,7 +2,10 @@
 
 #include "fake_backend.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QJsonArray>
 #include <QUrl>
 #include <QUrlQuery>
@@ -198,46 +201,115 @@ struct DemoNews {
   const char* enTitle;
   const char* category;
   const char* source;
-  const char* sentiment;
+  const char* sentiment;  // the back-end's words: "positive", "negative", "neutral"
 };
 
 const DemoNews kNews[] = {
     {"现货比特币 ETF 单日净流入创近一个月新高", "Spot bitcoin ETFs log their largest daily inflow in a month",
-     "news", "CoinDesk", "bullish"},
+     "news", "CoinDesk", "positive"},
     {"以太坊 Layer 2 总锁仓量突破 450 亿美元", "Ethereum layer-2 value locked tops $45 billion", "news",
-     "The Block", "bullish"},
+     "The Block", "positive"},
     {"美联储会议纪要：多数官员支持维持利率不变", "Fed minutes: most officials favour holding rates", "macro",
      "Reuters", "neutral"},
     {"Solana 网络日活跃地址数连续三周增长", "Solana daily active addresses grow for a third week", "news",
-     "Decrypt", "bullish"},
+     "Decrypt", "positive"},
     {"某巨鲸地址在 Hyperliquid 平仓 2,300 万美元 ETH 多单", "Whale closes a $23M ETH long on Hyperliquid",
-     "flash", "Lookonchain", "bearish"},
+     "flash", "Lookonchain", "negative"},
     {"稳定币总市值再创历史新高", "Stablecoin market cap sets another record", "news", "DefiLlama",
-     "bullish"},
+     "positive"},
     {"欧洲央行行长：通胀回落速度快于预期", "ECB president: inflation falling faster than expected", "macro",
      "Bloomberg", "neutral"},
     {"DOGE 期货未平仓合约 24 小时下降 12%", "DOGE futures open interest drops 12% in 24 hours", "flash",
-     "Coinglass", "bearish"},
+     "Coinglass", "negative"},
     {"链上数据显示长期持有者继续增持", "On-chain data show long-term holders keep accumulating", "analysis",
-     "Glassnode", "bullish"},
+     "Glassnode", "positive"},
     {"韩国交易所下调部分山寨币保证金要求", "Korean exchanges cut margin requirements for some altcoins",
      "news", "CoinDesk", "neutral"},
+    {"SEC 推迟对多只山寨币 ETF 的裁决", "SEC delays rulings on several altcoin ETFs", "news", "The Block",
+     "negative"},
+    {"币安将于今晚上线 TAO 永续合约", "Perpetual TAO contracts list tonight", "flash", "", "positive"},
+    {"平台将于周六 02:00 至 04:00 进行系统维护", "Scheduled maintenance on Saturday 02:00–04:00", "notice", "",
+     "neutral"},
+    {"日本央行维持负利率政策不变", "Bank of Japan keeps its policy rate unchanged", "news", "Nikkei", "neutral"},
+    {"BTC 短时跌破 66,000 美元，全网爆仓 1.2 亿美元", "BTC briefly slips below $66,000; $120M liquidated",
+     "flash", "Coinglass", "negative"},
+    {"新加坡金管局发布稳定币监管框架终稿", "Singapore regulator publishes its final stablecoin rules", "news",
+     "CoinDesk", "positive"},
+    {"Arbitrum DAO 通过新一轮生态激励提案", "Arbitrum DAO passes a new ecosystem incentive proposal", "news",
+     "Decrypt", "positive"},
+    {"USDT 提现网络 TRC20 恢复正常", "USDT withdrawals on TRC20 are back to normal", "notice", "", "neutral"},
+    {"ETH/BTC 汇率跌至 2021 年以来低点", "ETH/BTC falls to its lowest level since 2021", "flash", "TradingView",
+     "negative"},
+    {"美国众议院通过数字资产市场结构法案", "US House passes the digital asset market structure bill", "news",
+     "Reuters", "positive"},
+    {"某交易所冷钱包向新地址转出 5,000 BTC", "Exchange cold wallet moves 5,000 BTC to a new address", "flash",
+     "Whale Alert", "neutral"},
+    {"Pepe 24 小时涨幅超过 15%", "PEPE up more than 15% in 24 hours", "flash", "", "positive"},
+    {"新用户注册送 10 USDT 体验金活动延长至月底", "New-user bonus of 10 USDT extended to the month's end",
+     "notice", "", "neutral"},
+    {"欧盟 MiCA 合规过渡期进入最后阶段", "EU MiCA compliance transition enters its final phase", "news",
+     "Bloomberg", "neutral"},
+    {"Solana 生态 DEX 周交易量超过以太坊", "Solana DEX weekly volume overtakes Ethereum", "news", "DefiLlama",
+     "positive"},
+    {"某 DeFi 协议遭闪电贷攻击，损失约 800 万美元", "DeFi protocol loses about $8M to a flash-loan exploit",
+     "flash", "PeckShield", "negative"},
+    {"香港证监会批准两家虚拟资产交易平台牌照", "Hong Kong regulator licenses two more venues", "news",
+     "SCMP", "positive"},
+    {"资金费率全面转正，多头情绪升温", "Funding rates turn positive across venues", "flash", "Coinglass",
+     "positive"},
+    {"AI 分析功能上线多语言报告", "AI analysis now writes reports in every language", "notice", "", "neutral"},
+    {"美国 CPI 数据公布前市场观望情绪浓厚", "Markets wait and see ahead of US CPI", "news", "CNBC", "neutral"},
+    {"灰度 GBTC 单日流出 1.5 亿美元", "Grayscale GBTC sees $150M outflow in a day", "flash", "Farside",
+     "negative"},
+    {"英国央行官员：数字英镑设计仍在评估中", "Bank of England: digital pound design still under review", "news",
+     "FT", "neutral"},
+    {"TON 链上钱包数突破 1 亿", "TON wallets pass 100 million", "flash", "TONScan", "positive"},
+    {"比特币矿工收入连续两周下降", "Bitcoin miner revenue falls for a second week", "news", "The Block",
+     "negative"},
+    {"理财产品“稳健 30 天”新一期开放申购", "New round of the 30-day steady product opens", "notice", "",
+     "neutral"},
+    {"Chainlink 推出跨链互操作新标准", "Chainlink launches a new cross-chain standard", "news", "CoinDesk",
+     "positive"},
+    {"以太坊 Gas 费降至年内低点", "Ethereum gas fees hit a yearly low", "flash", "Etherscan", "neutral"},
+    {"SEC 主席：将为代币发行提供更清晰的规则", "SEC chair promises clearer rules for token offerings", "news",
+     "Reuters", "positive"},
+    {"WIF 单日跌幅超过 10%", "WIF drops more than 10% in a day", "flash", "", "negative"},
+    {"社区功能上线话题与投票", "Community adds topics and polls", "notice", "", "neutral"},
+    {"比特币减半后的矿业格局：一份深度研究", "Mining after the halving: a research report", "research",
+     "Tidewell Research", "neutral"},
+    {"澳大利亚央行暗示年内可能降息", "Reserve Bank of Australia hints at a cut this year", "news",
+     "Bloomberg", "positive"},
 };
 constexpr int kNewsCount = int(sizeof(kNews) / sizeof(kNews[0]));
 
-QJsonObject newsJson(int index, const QString& lang, bool withContent) {
+// A few items carry no summary; every third has a cover; every fourth is
+// stamped in local time without a zone.
+bool withoutSummary(int index) { return index == 13 || index == 24 || index == 33; }
+bool withCover(int index) { return index % 3 == 1 || index == 40; }
+bool withoutZone(int index) { return index % 4 == 3; }
+
+QJsonObject newsJson(int index, const QString& lang, bool withContent, const QString& base) {
   const DemoNews& n = kNews[index];
   const bool zh = lang == QLatin1String("zh");
   const QString title = QString::fromUtf8(zh ? n.zhTitle : n.enTitle);
-  const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-qint64(index) * 47 * 60 - 300);
+  // The first item is minutes old (the breaking ticker); the rest spread over
+  // the last days.
+  const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-qint64(index) * 47 * 60 * (index > 20 ? 3 : 1) - 300);
+  const QString stamp = withoutZone(index) ? at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                            : at.toString(Qt::ISODate);
   QJsonObject o{{QStringLiteral("id"), 1000 + index},
                 {QStringLiteral("title"), title},
-                {QStringLiteral("summary"), title + (zh ? QStringLiteral("。") : QStringLiteral("."))},
+                {QStringLiteral("summary"),
+                 withoutSummary(index) ? QString()
+                                       : title + (zh ? QStringLiteral("。") : QStringLiteral("."))},
                 {QStringLiteral("source"), QLatin1String(n.source)},
                 {QStringLiteral("category"), QLatin1String(n.category)},
-                {QStringLiteral("publish_at"), at.toString(Qt::ISODate)},
+                {QStringLiteral("publish_at"), stamp},
                 {QStringLiteral("sentiment"), QLatin1String(n.sentiment)},
-                {QStringLiteral("cover_url"), QJsonValue::Null},
+                {QStringLiteral("cover_url"),
+                 withCover(index) && !base.isEmpty()
+                     ? QJsonValue(base + QStringLiteral("/demo/covers/%1.png").arg(1000 + index))
+                     : QJsonValue()},
                 {QStringLiteral("source_url"),
                  QStringLiteral("https://example.com/news/%1").arg(1000 + index)},
                 {QStringLiteral("like_count"), 12 + index * 7},
@@ -248,6 +320,24 @@ QJsonObject newsJson(int index, const QString& lang, bool withContent) {
              title + (zh ? QStringLiteral("。\n\n市场人士认为，这一变化反映了资金面的持续改善。")
                          : QStringLiteral(".\n\nTraders read the move as a sign of steadily improving liquidity.")));
   return o;
+}
+
+// A cover picture: a diagonal gradient in the item's own colours.
+QByteArray demoCover(qint64 id) {
+  QImage image(640, 320, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 640, 320);
+  g.setColorAt(0, QColor::fromHsv(int(id * 37 % 360), 160, 120));
+  g.setColorAt(1, QColor::fromHsv(int(id * 37 % 360 + 60) % 360, 200, 40));
+  p.fillRect(image.rect(), g);
+  p.setPen(QPen(QColor(255, 255, 255, 60), 3));
+  for (int i = 0; i < 6; ++i) p.drawLine(0, 300 - i * 40, 640, 200 - i * 35 + int(id % 7) * 8);
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
 }
 
 struct DemoMacro {
@@ -552,16 +642,24 @@ QJsonObject demoOverviewAnswer(const QString& nameWithQuery) {
 }
 
 QJsonObject demoNewsAnswer(int page, int pageSize, const QString& lang, const QString& category,
-                           const QString& keyword) {
+                           const QString& keyword, const QString& base) {
+  // The keyword is a comma-separated list: an item matches any of its words.
+  QStringList words;
+  for (const QString& w : keyword.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (!w.trimmed().isEmpty()) words << w.trimmed();
   QJsonArray matching;
   for (int i = 0; i < kNewsCount; ++i) {
     if (!category.isEmpty() && category != QLatin1String("all") &&
         category != QLatin1String(kNews[i].category))
       continue;
-    const QJsonObject item = newsJson(i, lang, false);
-    if (!keyword.isEmpty() &&
-        !item.value(QStringLiteral("title")).toString().contains(keyword, Qt::CaseInsensitive))
-      continue;
+    const QJsonObject item = newsJson(i, lang, false, base);
+    if (!words.isEmpty()) {
+      const QString text = item.value(QStringLiteral("title")).toString() + QLatin1Char(' ') +
+                           item.value(QStringLiteral("summary")).toString();
+      bool hit = false;
+      for (const QString& w : words) hit = hit || text.contains(w, Qt::CaseInsensitive);
+      if (!hit) continue;
+    }
     matching.append(item);
   }
   QJsonArray items;
@@ -573,10 +671,10 @@ QJsonObject demoNewsAnswer(int page, int pageSize, const QString& lang, const QS
           {QStringLiteral("page_size"), pageSize}};
 }
 
-QJsonObject demoNewsDetailAnswer(qint64 id, const QString& lang) {
+QJsonObject demoNewsDetailAnswer(qint64 id, const QString& lang, const QString& base) {
   const qint64 index = id - 1000;
   if (index < 0 || index >= kNewsCount) return {};
-  return newsJson(int(index), lang, true);
+  return newsJson(int(index), lang, true, base);
 }
 
 QJsonObject demoMacroCalendarAnswer(const QString& date) {
@@ -586,8 +684,7 @@ QJsonObject demoMacroCalendarAnswer(const QString& date) {
   const bool past = day < QDate::currentDate();
   for (int i = 0; i < kMacroCount; ++i) {
     const DemoMacro& m = kMacro[i];
-    const QString at = day.toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(m.time) +
-                       QStringLiteral(":00Z");
+    const QString at = QLatin1String(m.time);  // hours:minutes, as the back-end sends it
     items.append(QJsonObject{{QStringLiteral("id"), 500 + i},
                              {QStringLiteral("event_at"), at},
                              {QStringLiteral("country"), QString::fromUtf8(m.country)},
@@ -613,16 +710,20 @@ QJsonObject demoMacroDetailAnswer(qint64 id) {
   QJsonArray history;  // newest first, as the back-end sends it
   QDate d = QDate::currentDate().addMonths(-1);
   for (int i = 0; i < 8; ++i) {
-    const double base = prev * (1 + rng.between(-0.06, 0.06));
+    // Month-on-month figures swing around zero (negative values); one month
+    // was published as a text the chart cannot read.
+    const double base = m.importance == 2 && suffix == QLatin1String("%") && i % 3 == 1
+                            ? -prev * rng.between(0.2, 0.8)
+                            : prev * (1 + rng.between(-0.06, 0.06));
     const int decimals = suffix == QLatin1String("K") ? 0 : 1;
+    const QString actual = i == 5 ? QStringLiteral("n/a") : QString::number(base, 'f', decimals) + suffix;
     history.append(QJsonObject{
         {QStringLiteral("date"), d.toString(Qt::ISODate)},
         {QStringLiteral("forecast"), QString::number(base * (1 + rng.between(-0.03, 0.03)), 'f', decimals) + suffix},
-        {QStringLiteral("actual"), QString::number(base, 'f', decimals) + suffix}});
+        {QStringLiteral("actual"), actual}});
     d = d.addMonths(-1);
   }
-  return {{QStringLiteral("event_at"), QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('T') +
-                                           QLatin1String(m.time) + QStringLiteral(":00Z")},
+  return {{QStringLiteral("event_at"), QLatin1String(m.time)},
           {QStringLiteral("country"), QString::fromUtf8(m.country)},
           {QStringLiteral("currency"), QLatin1String(m.currency)},
           {QStringLiteral("name"), QString::fromUtf8(m.name)},
@@ -674,12 +775,16 @@ void installDemoMarket(FakeBackend& backend) {
       return Answer::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
     return Answer::json(answer);
   });
-  backend.on(get, QStringLiteral("/api/news"), [](const RecordedRequest& r) {
+  backend.on(get, QStringLiteral("/api/news"), [&backend](const RecordedRequest& r) {
     return Answer::json(demoNewsAnswer(queryValue(r, QStringLiteral("page")).toInt(),
                                        queryValue(r, QStringLiteral("page_size")).toInt(),
                                        queryValue(r, QStringLiteral("lang")),
                                        queryValue(r, QStringLiteral("category")),
-                                       queryValue(r, QStringLiteral("keyword"))));
+                                       queryValue(r, QStringLiteral("keyword")), backend.baseUrl()));
+  });
+  backend.onPrefix(get, QStringLiteral("/demo/covers/"), [](const RecordedRequest& r) {
+    return Answer::raw(200, demoCover(lastSegment(r).section(QLatin1Char('.'), 0, 0).toLongLong()),
+                       "image/png");
   });
   backend.on(get, QStringLiteral("/api/news/macro-calendar"), [](const RecordedRequest& r) {
     return Answer::json(demoMacroCalendarAnswer(queryValue(r, QStringLiteral("date"))));
@@ -691,9 +796,10 @@ void installDemoMarket(FakeBackend& backend) {
       return Answer::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
     return Answer::json(answer);
   });
-  backend.onPrefix(get, QStringLiteral("/api/news/"), [](const RecordedRequest& r) {
+  backend.onPrefix(get, QStringLiteral("/api/news/"), [&backend](const RecordedRequest& r) {
     const QJsonObject answer =
-        demoNewsDetailAnswer(lastSegment(r).toLongLong(), queryValue(r, QStringLiteral("lang")));
+        demoNewsDetailAnswer(lastSegment(r).toLongLong(), queryValue(r, QStringLiteral("lang")),
+                             backend.baseUrl());
     if (answer.isEmpty())
       return Answer::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
     return Answer::json(answer);

@@ -38,9 +38,10 @@ QJsonObject demoFundingAnswer(const QString& instId);
 // A market-overview answer for a name with its query ("global-stats",
 // "open-interest?symbol=BTC"); empty for an unknown name.
 QJsonObject demoOverviewAnswer(const QString& name);
+// `base` is the server's own address, for the covers it serves (none: no covers).
 QJsonObject demoNewsAnswer(int page, int pageSize, const QString& lang, const QString& category,
-                           const QString& keyword);
-QJsonObject demoNewsDetailAnswer(qint64 id, const QString& lang);
+                           const QString& keyword, const QString& base = {});
+QJsonObject demoNewsDetailAnswer(qint64 id, const QString& lang, const QString& base = {});
 QJsonObject demoMacroCalendarAnswer(const QString& date);
 QJsonObject demoMacroDetailAnswer(qint64 id);
 
