@@ -16,6 +16,7 @@
 #include "services/news/news_article.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "ui/bottom_sheet.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -272,6 +273,59 @@ class TestNewsDetailPage : public QObject {
     QVERIFY(reply);
     QCOMPARE(reply->findChild<QLabel*>("NewsAvatar")->text(), zr::tr("news_anon_initial"));
     QCOMPARE(reply->findChild<QLabel*>("NewsCommentUser")->text(), zr::tr("news_anonymous"));
+  }
+
+  // Logged out, reply and report open the login and stop (even when it
+  // succeeds, nothing more happens); favourite waits for it and goes on.
+  // Logged in: the report sheet's reason goes into the body; closing the
+  // sheet without one sends nothing; favourite toggles with its message.
+  void favouriteReplyAndReport() {
+    scriptBasics(article());
+    server.on("GET", "/api/interaction/comments",
+              Answer::json(QJsonObject{{"items", QJsonArray{comment(12, "bob", "his")}}, {"total", 1}}));
+    server.on("POST", "/api/interaction/favorite", Answer::json(QJsonObject{{"favorited", true}}));
+    server.on("POST", "/api/interaction/comments/12/report", Answer::json(QJsonObject{{"ok", true}}));
+    auto page = open();
+    const ZrComment bob = page->article()->comments().at(0);
+    navigator.onLogin = [&] { QVERIFY(logIn(server, "tok-9", 3, "alice")); };
+
+    page->setReplyTo(bob);
+    QVERIFY(waitUntil([&] { return navigator.routes.size() == 1; }));
+    QVERIFY(!page->article()->replyTarget());
+    logOut(server);
+    navigator.routes.clear();
+    server.clearRequests();
+    await(page->reportComment(bob));
+    QCOMPARE(navigator.routes, QStringList{"/login"});
+    QVERIFY(BottomSheet::shownIn(page.get()).isEmpty());
+    QVERIFY(server.requests("POST", "/api/interaction/comments/12/report").isEmpty());
+
+    logOut(server);
+    navigator.routes.clear();
+    await(page->onFavorite());
+    QCOMPARE(navigator.routes, QStringList{"/login"});
+    const QList<RecordedRequest> favs = server.requests("POST", "/api/interaction/favorite");
+    QCOMPARE(favs.size(), 1);
+    QCOMPARE(favs[0].body, QByteArray(R"({"target_type":"news","target_id":7})"));
+    QCOMPARE(favs[0].header("Authorization"), QByteArray("Bearer tok-9"));
+    QCOMPARE(lastToast(page.get()), zr::tr("news_favorited"));
+
+    // The sheet closed without a reason: nothing sent.
+    auto dismissed = page->reportComment(bob);
+    QVERIFY(waitUntil([&] { return !BottomSheet::shownIn(page.get()).isEmpty(); }));
+    BottomSheet::close(page->findChild<QWidget*>("NewsReportSheet"), QVariant());
+    await(std::move(dismissed));
+    QVERIFY(server.requests("POST", "/api/interaction/comments/12/report").isEmpty());
+    QVERIFY(waitUntil([&] { return page->findChild<QWidget*>("NewsReportSheet") == nullptr; }));
+
+    auto reported = page->reportComment(bob);
+    QVERIFY(waitUntil([&] { return page->findChild<QPushButton*>("NewsReason_fraud") != nullptr; }));
+    page->findChild<QPushButton*>("NewsReason_fraud")->click();
+    await(std::move(reported));
+    const QList<RecordedRequest> reports = server.requests("POST", "/api/interaction/comments/12/report");
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0].json().toObject().value("reason").toString(), QString("fraud"));
+    QCOMPARE(lastToast(page.get()), zr::tr("report_done"));
   }
 
   void sourceLink_data() {
