@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QApplication>
 #include <QtTest>
 
 #include <ctime>
@@ -225,6 +227,43 @@ class TestCommunityPages : public QObject {
     QVERIFY(cards[2]->showsImage());
     QCOMPARE(labelText(cards[2], "cardTitle"), QString("Chart"));
     QVERIFY(!cards[3]->showsImage());
+  }
+
+  // A horizontal swipe over the feed moves one tab per gesture; vertical
+  // scrolling stays with the list; the ends stay put.
+  void swipeBetweenTabs() {
+    fresh();
+    ScreenHost host;
+    auto* home = openHome(host);
+    QCOMPARE(home->tabBar()->currentIndex(), 0);
+    auto swipe = [&](int dx, int dy, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
+      // Where a list's unused horizontal scrolling arrives: the tabs' view.
+      QWidget* target = home->tabs()[0]->parentWidget();
+      const QPointF at(target->width() / 2.0, target->height() / 2.0);
+      QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(dx, dy), Qt::NoButton, Qt::NoModifier,
+                    phase, false);
+      QApplication::sendEvent(target, &e);
+    };
+    swipe(-80, 0);
+    QCOMPARE(home->tabBar()->currentIndex(), 0);  // not far enough yet
+    swipe(-80, 0);
+    QCOMPARE(home->tabBar()->currentIndex(), 1);
+    swipe(-400, 0);  // the same gesture: one tab only
+    QCOMPARE(home->tabBar()->currentIndex(), 1);
+    QTest::qWait(400);
+    swipe(-200, 0);
+    QCOMPARE(home->tabBar()->currentIndex(), 2);
+    QTest::qWait(400);
+    swipe(0, -300);  // vertical: the list's
+    QCOMPARE(home->tabBar()->currentIndex(), 2);
+    swipe(200, 0, Qt::ScrollBegin);
+    QCOMPARE(home->tabBar()->currentIndex(), 1);
+    QTest::qWait(400);
+    swipe(200, 0);
+    QCOMPARE(home->tabBar()->currentIndex(), 0);
+    QTest::qWait(400);
+    swipe(200, 0);
+    QCOMPARE(home->tabBar()->currentIndex(), 0);
   }
 
   void likeAndBookmarkFromReply() {
@@ -486,6 +525,31 @@ class TestCommunityPages : public QObject {
     dialog->reject();
     QTest::qWait(100);
     QVERIFY(home->keptText().isEmpty());
+  }
+
+  // Submission results wait behind the message shown: 4 seconds each on
+  // 0xFF32353C, the next one appearing when the first goes.
+  void submissionMessagesQueue() {
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ZrToast* first = showSubmissionMessage(&window, "published");
+    ZrToast* second = showSubmissionMessage(&window, "saved");
+    QCOMPARE(ZrToast::shownIn(&window).size(), 1);
+    QCOMPARE(ZrToast::shownIn(&window).first()->text(), QString("published"));
+    QCOMPARE(ZrToast::waitingIn(&window).size(), 1);
+    QVERIFY(second->isQueued());
+    for (ZrToast* t : {first, second}) {
+      QCOMPARE(t->background().rgba(), 0xFF32353Cu);
+      QCOMPARE(t->durationMs(), 4000);
+    }
+    first->dismiss();
+    QVERIFY(waitUntil([&] {
+      const QList<ZrToast*> shown = ZrToast::shownIn(&window);
+      return shown.size() == 1 && shown.first()->text() == QString("saved");
+    }));
+    QVERIFY(ZrToast::waitingIn(&window).isEmpty());
   }
 
   void composerBlankAndLimit() {

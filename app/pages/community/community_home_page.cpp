@@ -24,6 +24,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QDateTime>
+#include <QGestureEvent>
+#include <QSwipeGesture>
+#include <QWheelEvent>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -439,6 +443,8 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
   connect(_tabBar, &QTabBar::currentChanged, _tabStack, [this](int i) {
     if (i >= 0 && i < _tabStack->count()) _tabStack->setCurrentIndex(i);
   });
+  _tabStack->installEventFilter(this);
+  _tabStack->grabGesture(Qt::SwipeGesture);
 
   _composeButton = new QPushButton(zr::tr(QStringLiteral("cm_compose")), this);
   _composeButton->setObjectName(QStringLiteral("composeButton"));
@@ -521,6 +527,49 @@ void CommunityHomePage::placeComposeButton() {
   const QSize s(std::max(_composeButton->sizeHint().width(), 96), 44);
   _composeButton->setGeometry(width() - s.width() - 20, height() - s.height() - 20, s.width(), s.height());
   _composeButton->raise();
+}
+
+void CommunityHomePage::swipeTo(int step) {
+  const int next = _tabBar->currentIndex() + step;
+  if (next >= 0 && next < _tabBar->count()) _tabBar->setCurrentIndex(next);
+}
+
+bool CommunityHomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _tabStack) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::Wheel) {
+    // A list takes vertical scrolling; horizontal scrolling it leaves reaches
+    // here. One tab per gesture: a pause or the gesture's end starts a new one.
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint d = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+    if (std::abs(d.x()) <= std::abs(d.y())) return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - _swipeLastMs > 350 || wheel->phase() == Qt::ScrollBegin) {
+      _swipeDistance = 0;
+      _swipeUsed = false;
+    }
+    _swipeLastMs = now;
+    _swipeDistance += d.x();
+    constexpr int kThreshold = 120;
+    if (!_swipeUsed && std::abs(_swipeDistance) >= kThreshold) {
+      _swipeUsed = true;
+      swipeTo(_swipeDistance < 0 ? 1 : -1);  // content pushed left: the next tab
+    }
+    if (wheel->phase() == Qt::ScrollEnd) _swipeDistance = 0;
+    wheel->accept();
+    return true;
+  }
+  if (event->type() == QEvent::Gesture) {
+    auto* g = static_cast<QGestureEvent*>(event);
+    if (auto* swipe = static_cast<QSwipeGesture*>(g->gesture(Qt::SwipeGesture))) {
+      if (swipe->state() == Qt::GestureFinished) {
+        if (swipe->horizontalDirection() == QSwipeGesture::Left) swipeTo(1);
+        else if (swipe->horizontalDirection() == QSwipeGesture::Right) swipeTo(-1);
+      }
+      g->accept(swipe);
+      return true;
+    }
+  }
+  return false;
 }
 
 void CommunityHomePage::showEvent(QShowEvent* event) {

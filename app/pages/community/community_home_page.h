@@ -106,9 +106,13 @@ class CommunityHomePage : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Horizontal swipes over the feed (touchpad scroll or touch gesture) move
+  // between the tabs.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void redraw();
+  void swipeTo(int step);
   void placeComposeButton();
   QWidget* buildLoginPrompt();
 
@@ -122,6 +126,9 @@ class CommunityHomePage : public QWidget {
   QList<CommunityFeedTab*> _tabs;
   QLabel* _badge;
   QPushButton* _composeButton;
+  int _swipeDistance = 0;     // horizontal scroll gathered in this gesture
+  bool _swipeUsed = false;    // this gesture already moved a tab
+  qint64 _swipeLastMs = 0;    // when the last piece of the gesture came
   QString _keptText;
   QByteArray _keptImage;
   QString _keptMime = QStringLiteral("image/jpeg");

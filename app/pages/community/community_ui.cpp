@@ -167,6 +167,7 @@ ZrToast* showSubmissionMessage(QWidget* screen, const QString& text) {
   NoticeOptions o;
   o.background = argb(kCmSubmissionBg);
   o.durationMs = 4000;
+  o.queued = true;  // waits behind a message already shown
   return showNotice(screen, text, o);
 }
 
