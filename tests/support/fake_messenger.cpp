@@ -509,7 +509,9 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
   }
 
   if (parts[0] == "turn-servers" && parts.size() == 1 && method == "GET")
-    return Answer::json(turnServers);
+    return turnServersStatus == 200
+               ? Answer::json(turnServers)
+               : Answer::json(QJsonObject{{"detail", "unavailable"}}, turnServersStatus);
 
   if (parts[0] == "calls" && parts.size() == 3 && parts[2] == "quality" && method == "POST") {
     qualityReports << QualityReport{my, QUrl::fromPercentEncoding(parts[1].toUtf8()), request.body};

@@ -114,6 +114,7 @@ class FakeMessenger : public QObject {
   QList<CallFrame> callFrames;
   // The answer of GET "/api/chat/turn-servers".
   QJsonValue turnServers = QJsonObject{{QStringLiteral("servers"), QJsonArray()}};
+  int turnServersStatus = 200;  // anything else: that status with an error body
   struct QualityReport {
     qint64 userId = 0;
     QString callId;  // decoded from the path

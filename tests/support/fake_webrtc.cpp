@@ -36,6 +36,7 @@ void FakeWebRtc::reset() {
   _failures.clear();
   _held.clear();
   _pending.clear();
+  _sdpCount = 0;
 }
 
 void FakeWebRtc::fail(const QString& method, const QString& code) { _failures.insert(method, code); }

@@ -565,6 +565,7 @@ QCoro::Task<bool> CallService::_setupPeerConnection() {
       co_return false;
     }
     _pc = pc;
+    _pcState.clear();
     // Muted meanwhile (the call still rang): the new peer follows.
     const bool mutedNow = _state.value() ? _state.value()->muted : false;
     if (mutedNow != muted) auto task = setMutedQuietly(pc, mutedNow);
@@ -605,6 +606,7 @@ void CallService::_onTrack(int pc, const QString& streamId) {
 
 QCoro::Task<void> CallService::_onConnectionState(int pc, QString state) {
   if (!_pc || *_pc != pc) co_return;
+  _pcState = state;
   const auto& current = _state.value();
   if (!current) co_return;
   if (state == QLatin1String("connected")) {
@@ -752,6 +754,7 @@ QCoro::Task<void> CallService::_switchToRelay() {
       co_return;
     }
     _pc = pc;
+    _pcState.clear();
     co_await _tuneAudioSender(pc);
     if (!sameCall() || _pc != pc) co_return;
     const bool restart = false;
@@ -875,6 +878,7 @@ void CallService::_cleanupRtc() {
   _watchTimer.stop();
   _watch = Watch::none;
   _remoteStream.reset();
+  _pcState.clear();
   ++_mediaGeneration;
   _applyingOffer = false;
   _heldCandidates.clear();

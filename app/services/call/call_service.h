@@ -163,6 +163,9 @@ class CallService : public QObject {
   // the remote audio's stream id (none until a remote track arrived).
   std::optional<int> _peer() const { return _pc; }
   std::optional<QString> _remoteStreamId() const { return _remoteStream; }
+  // The last connection state the peer reported ("new", "connecting",
+  // "connected", "disconnected", "failed", "closed"); empty without one.
+  QString _connectionState() const { return _pcState; }
   const CallQuality& _measurements() const { return _quality; }
 
   // Test hook: the length of one second of every call timer (1000 normally).
@@ -241,6 +244,7 @@ class CallService : public QObject {
   quint64 _mediaGeneration = 0;  // goes up at every release of the media
   bool _rendererReady = false;
   std::optional<QString> _remoteStream;
+  QString _pcState;
   CallQuality _quality;
   // Remote candidates that arrive while a remote offer is being applied.
   struct HeldCandidate {
