@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/int_notifier.h"
+#include "core/json_writer.h"
 #include "services/chat/chat_models.h"
 
 #include <QCoroTask>
@@ -73,6 +74,38 @@ class ChatApi {
   // Strict: one bad item fails the whole list (DecodeException).
   static QCoro::Task<QList<BlockedUser>> blockedUsers();
   static QCoro::Task<QJsonObject> unblockUser(qint64 userId);
+
+  // Social and group operations of the chat home, friends and group screens.
+  // Each is one request; nothing is stored locally.
+  // Message search: the raw hit objects (anything but a list: empty).
+  static QCoro::Task<QJsonArray> searchMessages(QString query);
+  // Message requests: accept or refuse a conversation offered to the user.
+  static QCoro::Task<QJsonObject> acceptRequest(qint64 conversationId);
+  static QCoro::Task<QJsonObject> rejectRequest(qint64 conversationId);
+  // Friends and users.
+  static QCoro::Task<QJsonObject> sendFriendRequest(qint64 userId);
+  static QCoro::Task<QJsonObject> acceptFriend(qint64 fromUserId);
+  static QCoro::Task<QJsonObject> rejectFriend(qint64 fromUserId);
+  static QCoro::Task<QJsonObject> deleteFriend(qint64 userId);
+  static QCoro::Task<QList<ChatUser>> searchUsers(QString query);
+  // The direct conversation with a user, existing or new.
+  static QCoro::Task<Conversation> openDirect(qint64 otherUserId);
+  // Groups.
+  static QCoro::Task<Conversation> createGroup(QString name, QList<qint64> memberIds);
+  static QCoro::Task<Conversation> renameConversation(qint64 conversationId, QString name);
+  // The fields as given, in their order.
+  static QCoro::Task<QJsonObject> updateGroup(qint64 conversationId, OrderedJson fields);
+  static QCoro::Task<QJsonObject> dissolveGroup(qint64 conversationId);
+  static QCoro::Task<QJsonObject> transferGroup(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> createInviteLink(qint64 conversationId);
+  // The new member count: "member_count" truncated, 0 when absent or null;
+  // any other type fails (DecodeException).
+  static QCoro::Task<qint64> addGroupMember(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> removeMember(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> setMemberRole(qint64 conversationId, qint64 userId, QString role);
+  static QCoro::Task<QJsonObject> muteMember(qint64 conversationId, qint64 userId, int minutes);
+  static QCoro::Task<QJsonObject> decideJoinRequest(qint64 conversationId, qint64 requestId,
+                                                    QString action);
 
   // Sums the conversations' unread counts into unreadCount.
   static void _syncUnread(const QList<Conversation>& list);
