@@ -21,7 +21,7 @@ class TestChatHomeFormat : public QObject {
     QTest::addColumn<QString>("now");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("expected");
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("zh-CN")}) {
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("zh-CN")}) {
       auto row = [&](const char* name, const char* now, const char* time, const char* expected) {
         QTest::newRow(qPrintable(lang + QStringLiteral(": ") + QLatin1String(name)))
             << lang << QString(now) << QString(time) << QString::fromUtf8(expected);

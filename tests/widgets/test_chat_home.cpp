@@ -38,6 +38,7 @@ const QString kToken = QStringLiteral("tok-home-me");
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2024-06-10T01:00:00Z"), Qt::ISODate);
 
 QStringList labels(QWidget* root, const QString& name) {
+  QCoreApplication::processEvents();  // widgets added to shown layouts show on the next turn
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>(name))
     if (l->isVisibleTo(root)) out << l->text();
@@ -135,7 +136,7 @@ class TestChatHome : public QObject {
     ChatPage* page = open(host);
     QWidget* ai = page->aiPage();
     QVERIFY(ai);
-X
+    QVERIFY(ai->parentWidget()->parentWidget() == page);  // inside the screen's pages
     page->searchField()->setText("ann");
     page->findChild<QPushButton*>("topTab1")->click();
     QCOMPARE(page->topTab(), 1);

@@ -34,6 +34,7 @@ QStringList names(const QList<ChatUser>& users) {
 }
 
 QStringList visibleTexts(QWidget* root, const QString& name) {
+  QCoreApplication::processEvents();  // widgets added to shown layouts show on the next turn
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>(name))
     if (l->isVisibleTo(root)) out << l->text();

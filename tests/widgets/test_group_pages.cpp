@@ -39,6 +39,7 @@ const QString kToken = QStringLiteral("tok-groups-me");
 constexpr qint64 kOwner = 20, kAdmin = 21, kPlain = 22;
 
 QStringList visibleTexts(QWidget* root, const QString& name) {
+  QCoreApplication::processEvents();  // widgets added to shown layouts show on the next turn
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>(name))
     if (l->isVisibleTo(root)) out << l->text();
@@ -46,6 +47,7 @@ QStringList visibleTexts(QWidget* root, const QString& name) {
 }
 
 QWidget* cellOf(QWidget* page, qint64 id) {
+  QCoreApplication::processEvents();
   for (QWidget* c : page->findChildren<QWidget*>("memberCell"))
     if (c->property("memberId").toLongLong() == id && c->isVisibleTo(page)) return c;
   return nullptr;
@@ -59,6 +61,13 @@ BottomSheet* waitSheet(QWidget* page) {
     return sheet != nullptr;
   });
   return sheet;
+}
+
+// Pushes a screen and keeps what it closed with.
+QCoro::Task<void> pushFor(QWidget* screen, QVariant* result, bool* closed) {
+  const QVariant answer = co_await Navigator::instance()->push(screen);
+  *result = answer;
+  *closed = true;
 }
 
 QStringList sheetEntries(BottomSheet* sheet) {
@@ -182,10 +191,7 @@ class TestGroupPages : public QObject {
     QVariant result;
     bool closed = false;
     auto* again = new GroupCreatePage;
-    auto pushed = [&]() -> QCoro::Task<void> {
-      result = co_await Navigator::instance()->push(again);
-      closed = true;
-    }();
+    auto pushed = pushFor(again, &result, &closed);
     QVERIFY(waitUntil([&] { return !again->loading(); }));
     again->nameField()->setText(" Night shift ");
     again->toggle(31);
@@ -254,9 +260,10 @@ class TestGroupPages : public QObject {
     QCOMPARE(bool(page->findChild<QWidget*>("editButton")), owner);
     QCOMPARE(bool(page->findChild<QWidget*>("joinRequestCard")), admin);
     QVERIFY(page->findChild<QWidget*>("addCell"));
-    QCOMPARE(page->barMenuEntries(),
-             owner ? QStringList{"invite_link", "transfer", "dissolve"}
-                   : admin ? QStringList{"invite_link"} : QStringList());
+    const QStringList barMenu = owner   ? QStringList{"invite_link", "transfer", "dissolve"}
+                                : admin ? QStringList{"invite_link"}
+                                        : QStringList();
+    QCOMPARE(page->barMenuEntries(), barMenu);
   }
 
   // Without a user id nobody has rights, whatever the members say.

@@ -107,6 +107,9 @@ QWidget* ChatPage::_buildTopTabs() {
   auto* strip = new QWidget(this);
   strip->setObjectName(QStringLiteral("topTabs"));
   strip->setFixedHeight(46);
+  // A thin line under the strip.
+  strip->setAttribute(Qt::WA_StyledBackground);
+  strip->setStyleSheet(QStringLiteral("#topTabs{border-bottom:1px solid rgba(43,46,58,200);}"));
   auto* h = new QHBoxLayout(strip);
   h->setContentsMargins(20, 0, 20, 0);
   h->setSpacing(24);

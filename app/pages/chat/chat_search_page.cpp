@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTextLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -27,6 +28,54 @@ QString hitText(const QJsonObject& hit, const QString& key) {
   if (v.isUndefined() || v.isNull()) return {};
   return jsonValueText(v);
 }
+
+// A plain-text label of at most `lines` lines; what does not fit ends in an
+// ellipsis on the last line.
+class LinesLabel : public ZrLabel {
+ public:
+  LinesLabel(const QString& text, const ZrTextStyle& style, int lines)
+      : ZrLabel(QString(), style), _full(text), _lines(lines) {
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(1);
+    relayout(400);
+  }
+  const QString& fullText() const { return _full; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ZrLabel::resizeEvent(e);
+    relayout(width());
+  }
+
+ private:
+  void relayout(int width) {
+    if (width <= 0) return;
+    const QFontMetrics fm(font());
+    QTextLayout layout(_full, font());
+    layout.beginLayout();
+    QString shown;
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      ++lines;
+      const QString part = _full.mid(line.textStart(), line.textLength());
+      if (lines == _lines) {
+        const bool more = line.textStart() + line.textLength() < _full.size();
+        QString last = _full.mid(line.textStart());
+        last.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        shown += more ? fm.elidedText(last, Qt::ElideRight, width) : part;
+        break;
+      }
+      shown += part;
+    }
+    layout.endLayout();
+    if (text() != shown) setText(shown);
+  }
+
+  QString _full;
+  int _lines;
+};
 
 }  // namespace
 
@@ -109,11 +158,9 @@ void ChatSearchPage::rebuild() {
                                ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12}));
       name->setObjectName(QStringLiteral("hitName"));
       v->addWidget(name);
-      auto* content = new ZrLabel(hitText(hit, QStringLiteral("content")), ZrText::sans({.size = 14}));
+      auto* content = new LinesLabel(hitText(hit, QStringLiteral("content")), ZrText::sans({.size = 14}), 3);
       content->setObjectName(QStringLiteral("hitContent"));
-      content->setWordWrap(true);
-      // At most three lines.
-      content->setMaximumHeight(int(ZrText::sans({.size = 14}).lineHeight() * 3) + 2);
+      content->setToolTip(content->fullText());
       v->addWidget(content);
       auto* card = new ZrCard(inner);
       card->setObjectName(QStringLiteral("hitCard"));
