@@ -577,6 +577,7 @@ class TestGroupPages : public QObject {
     QTest::qWait(BottomSheet::kAnimationMs + 50);
     host.screenshot("group_member_menu_" + lang);
     BottomSheet::shownIn(page).last()->finish();
+    QTest::qWait(BottomSheet::kAnimationMs + 100);
     auto* create = host.push(new GroupCreatePage);
     QVERIFY(waitUntil([&] { return !create->loading(); }));
     create->nameField()->setText(lang == "en" ? "Night shift" : QString::fromUtf8("夜班"));

@@ -349,6 +349,9 @@ QCoro::Task<QString> chooseFromSheet(QWidget* context, QString objectName, QList
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(14, 0, 14, 0);
     auto* label = new ZrLabel(e.text, ZrText::sans({.color = e.color, .size = 15}));
+    label->setObjectName(QStringLiteral("entryText"));
+    // The row's style sheet would otherwise paint every label in one colour.
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(e.color.name(QColor::HexArgb)));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(label, 1);
     const QString key = e.key;

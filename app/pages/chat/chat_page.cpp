@@ -550,7 +550,8 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
   if (c.pinned) extras += 20;
   if (c.muted) extras += 20;
   if (pillW) extras += pillW + 6;
-  const int nameW = std::max(0, std::min(nm.horizontalAdvance(t.name), textRight - x - extras));
+  // A little slack: the advance is rounded, and a name that fits must not be cut.
+  const int nameW = std::max(0, std::min(nm.horizontalAdvance(t.name) + 3, textRight - x - extras));
   p.setFont(nameFont);
   p.setPen(Qt::white);
   const QRect nameBox(x, box.top() + 12, nameW, 24);
@@ -580,7 +581,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
   int px = textLeft;
   const int lineTop = box.top() + 38;
   if (!t.prefix.isEmpty()) {
-    const int w = std::min(pm.horizontalAdvance(t.prefix), std::max(0, textRight - px));
+    const int w = std::min(pm.horizontalAdvance(t.prefix) + 2, std::max(0, textRight - px));
     p.setPen(QColor::fromRgba(0xFF00D7F4));
     p.drawText(QRect(px, lineTop, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
                pm.elidedText(t.prefix, Qt::ElideRight, w));
