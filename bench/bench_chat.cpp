@@ -2,8 +2,14 @@
 // cached messages (cache read, parsing, newest-first sort; target under
 // 8 ms so the history is in the first frame), one live message into a full
 // cached conversation (cache write and list insert; under 5 ms), and a live
-// "message" event applied to a list of 300 conversations (under 1 ms).
+// "message" event applied to a list of 300 conversations (under 1 ms); on
+// the chat home with 2,000 conversations at 1280 x 800 offscreen, one
+// keystroke in the search box and one "message" event that moves a
+// conversation to the top, each with the list repainted (under 5 ms).
 #include "pages/chat/chat_page.h"
+#include "ui/pull_refresh_list.h"
+
+#include <QLineEdit>
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_models.h"
 
@@ -109,11 +115,70 @@ void BM_MessageEventOn300Conversations(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageEventOn300Conversations)->Unit(benchmark::kMicrosecond);
 
+QList<Conversation> manyConversations(int n) {
+  QList<Conversation> list;
+  list.reserve(n);
+  for (int i = 0; i < n; ++i)
+    list << Conversation::fromJson(QJsonObject{
+        {"id", i + 1},
+        {"type", i % 4 ? "direct" : "group"},
+        {"name", QStringLiteral("Desk %1").arg(i)},
+        {"member_count", 10 + i},
+        {"unread_count", i % 7},
+        {"other_user", QJsonObject{{"id", 100 + i}, {"username", QStringLiteral("trader_%1").arg(i)}}},
+        {"last_message", QJsonObject{{"id", 1000 + i}, {"content", "BTC range holding"}, {"is_mine", i % 3 == 0},
+                                     {"created_at", "2025-06-01T12:00:00Z"}}}});
+  return list;
+}
+
+// The chat home filled with 2,000 conversations, shown offscreen.
+ChatPage* homeWith2000() {
+  static ChatPage* page = nullptr;
+  if (!page) {
+    page = new ChatPage;
+    page->resize(1280, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    page->_applyList(manyConversations(2000));
+    QCoreApplication::processEvents();
+  }
+  return page;
+}
+
+void BM_HomeSearchKeystroke2000(benchmark::State& state) {
+  ChatPage* page = homeWith2000();
+  const QStringList texts{QStringLiteral("d"), QStringLiteral("de"), QStringLiteral("des"), QStringLiteral("desk 1"),
+                          QStringLiteral("desk 12"), QStringLiteral("")};
+  int i = 0;
+  for (auto _ : state) {
+    page->searchField()->setText(texts[i++ % texts.size()]);
+    page->findChild<PullRefreshList*>("conversationList")->viewport()->repaint();
+  }
+  page->searchField()->clear();
+}
+BENCHMARK(BM_HomeSearchKeystroke2000)->Unit(benchmark::kMillisecond);
+
+void BM_HomeMessageMovesTop2000(benchmark::State& state) {
+  ChatPage* page = homeWith2000();
+  qint64 next = 50000;
+  for (auto _ : state) {
+    // The last conversation in the list receives a message.
+    const qint64 id = page->conversations().last().id;
+    QJsonObject m = message(next++);
+    const QJsonObject event{{"type", "message"}, {"conversation_id", id}, {"message", m}};
+    page->_onWsEvent(event);
+    page->findChild<PullRefreshList*>("conversationList")->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_HomeMessageMovesTop2000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QTemporaryDir dir;
   qputenv("ZR_DATA_DIR", dir.path().toUtf8());
+  // The chat home's own loads fail at once: nothing listens there.
+  qputenv("ZR_BACKEND_URL", "http://127.0.0.1:9");
   QApplication app(argc, argv);
   runTask(ChatDb::init());
   benchmark::Initialize(&argc, argv);

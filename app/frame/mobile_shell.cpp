@@ -1,6 +1,7 @@
 #include "frame/mobile_shell.h"
 
 #include "ui/navigator.h"
+#include "core/badge_text.h"
 #include "core/refresh_signals.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -148,14 +149,8 @@ void ZrBottomNav::setCurrentIndex(int index) {
   update();
 }
 
-QString ZrBottomNav::_badgeText(int n) {
-  if (n < 1) return {};
-  if (n > 99) return QStringLiteral("99+");
-  return QString::number(n);
-}
-
 QString ZrBottomNav::badgeText() const {
-  return _badgeText(ChatApi::unreadCount().value() + ChatApi::friendRequestCount().value());
+  return zr::badgeText(ChatApi::unreadCount().value() + ChatApi::friendRequestCount().value());
 }
 
 QString ZrBottomNav::label(int index) const {

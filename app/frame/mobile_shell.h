@@ -50,8 +50,6 @@ class ZrBottomNav : public QWidget, public ZrAccessibleTabs {
   ZrBottomNav(int currentIndex, std::function<void(int)> onTap, QWidget* parent = nullptr);
   int currentIndex() const { return _current; }
   void setCurrentIndex(int index);
-  // The badge text for n pending items: "" below 1, n up to 99, else "99+".
-  static QString _badgeText(int n);
   QString badgeText() const;
   QRect itemRect(int index) const;
   QString label(int index) const;

@@ -18,6 +18,7 @@
 #include "pages/intel/home_whale_page.h"
 #include "pages/chat/blocked_users_page.h"
 #include "pages/chat/chat_page.h"
+#include "pages/chat/group_info_page.h"
 #include "pages/market/market_detail_page.h"
 #include "pages/market/price_alerts_page.h"
 #include "pages/ai/home_ai_page.h"
@@ -52,6 +53,7 @@ void registerScreens() {
   registerLiquidationPage();
   registerWhalePage();
   registerChatPage();
+  registerGroupInfoPage();
   registerBlockedUsersPage();
   registerMarketDetailPage();
   registerPriceAlertsPage();

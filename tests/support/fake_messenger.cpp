@@ -184,7 +184,10 @@ void FakeMessenger::setRole(qint64 conversationId, qint64 userId, const QString&
 }
 
 void FakeMessenger::addJoinRequest(qint64 conversationId, qint64 userId) {
-  if (Conv* c = conv(conversationId)) c->joinRequests << userId;
+  if (Conv* c = conv(conversationId)) {
+    c->joinRequests << userId;
+    c->pendingJoins << qMakePair(_nextJoin++, userId);
+  }
 }
 
 void FakeMessenger::addMessageRequest(qint64 userId, qint64 conversationId) {
@@ -313,8 +316,9 @@ QJsonObject FakeMessenger::conversationJson(const Conv& c, qint64 me) const {
                 {"unread_count", unreadFor(c.id, me)},
                 {"pinned", c.pinnedBy.contains(me)},
                 {"muted", c.mutedBy.contains(me)},
-                {"join_mode", "open"},
-                {"mute_all", false}};
+                {"join_mode", c.joinMode},
+                {"mute_all", c.muteAll}};
+  if (!c.announcement.isEmpty()) o.insert("announcement", c.announcement);
   if (c.type == QLatin1String("group")) {
     o.insert("owner_id", c.ownerId);
   } else {
@@ -457,6 +461,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
   const QStringList parts = path.split('/', Qt::SkipEmptyParts);
   const QByteArray& method = request.method;
   if (parts.isEmpty()) return notFound();
+  if (std::optional<Answer> social = handleSocial(*me, request, parts)) return *social;
 
   if (parts[0] == "conversations") return handleConversation(*me, request, parts);
 

@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class QWebSocket;
 
 namespace zr::test {
@@ -127,6 +129,23 @@ class FakeMessenger : public QObject {
   int droppedCandidates = 0;
   // The status of a call's record ("" when there is none).
   QString callStatus(const QString& callId) const;
+  // Friends, user search, message search and group administration (the
+  // chat home, friends and group screens' writes).
+  bool areFriends(qint64 a, qint64 b) const;
+  bool hasFriendRequest(qint64 from, qint64 to) const;
+  void setGroupSettings(qint64 conversationId, const QString& announcement, const QString& joinMode,
+                        bool muteAll);
+  QString announcement(qint64 conversationId) const;
+  QString joinMode(qint64 conversationId) const;
+  bool muteAll(qint64 conversationId) const;
+  QString roleOf(qint64 conversationId, qint64 userId) const;
+  // Minutes of the last mute of a member, 0 for none.
+  int mutedMinutes(qint64 conversationId, qint64 userId) const;
+  QString groupName(qint64 conversationId) const;
+  int pendingJoinRequests(qint64 conversationId) const;
+  int inviteLinksMade(qint64 conversationId) const;
+  QList<qint64> messageRequestsOf(qint64 userId) const;
+  void setAvatar(qint64 userId, const QString& avatarUrl);
 
   // Sends an event to every open event socket of a user.
   void pushTo(qint64 userId, const QJsonObject& event);
@@ -151,6 +170,13 @@ class FakeMessenger : public QObject {
     QHash<qint64, qint64> readMarks;
     QSet<qint64> pinnedBy, mutedBy, hiddenFor;
     QList<qint64> joinRequests;
+    // Group settings and administration.
+    QString announcement;
+    QString joinMode = QStringLiteral("open");
+    bool muteAll = false;
+    QHash<qint64, int> mutedMinutes;
+    QList<QPair<qint64, qint64>> pendingJoins;  // (request id, user id)
+    int inviteLinks = 0;
   };
   struct Call {
     qint64 peerId;
@@ -168,6 +194,12 @@ class FakeMessenger : public QObject {
   };
 
   Answer handle(const RecordedRequest& request);
+  // The social and group writes; none for a request they do not serve.
+  std::optional<Answer> handleSocial(const User& me, const RecordedRequest& request,
+                                     const QStringList& parts);
+  std::optional<Answer> handleGroupAdmin(const User& me, const RecordedRequest& request, Conv& c,
+                                         const QStringList& parts);
+  QString relationOf(qint64 other, qint64 me) const;
   Answer handleConversation(const User& me, const RecordedRequest& request,
                             const QStringList& parts);
   QJsonObject conversationJson(const Conv& c, qint64 me) const;
@@ -195,6 +227,7 @@ class FakeMessenger : public QObject {
   qint64 _nextConv = 1;
   qint64 _nextMessage = 1;
   qint64 _nextCall = 1;
+  qint64 _nextJoin = 1;
 };
 
 }  // namespace zr::test

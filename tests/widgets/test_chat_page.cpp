@@ -6,6 +6,7 @@
 #include "fake_messenger.h"
 #include "frame/screens_registry.h"
 #include "pages/chat/chat_conversation_page.h"
+#include "pages/chat/chat_home_ui.h"
 #include "pages/chat/chat_page.h"
 #include "pages/chat/chat_ui.h"
 #include "screen_host.h"
@@ -139,8 +140,8 @@ class TestChatPage : public QObject {
     QCOMPARE(ChatApi::unreadCount().value(), 3);  // one each from cy, bo and the desk
     QVERIFY(socketOpen());
     // The header badges follow the counters.
-    auto* friends = page->findChild<BadgeButton*>("friendsButton");
-    auto* calls = page->findChild<BadgeButton*>("callsButton");
+    auto* friends = page->findChild<HeaderAction*>("friendsButton");
+    auto* calls = page->findChild<HeaderAction*>("callsButton");
     QCOMPARE(friends->badgeText(), QString("1"));
     QCOMPARE(calls->badgeText(), QString("1"));
     host.screenshot("chat_page_list");

@@ -1,6 +1,8 @@
-// The chat screen: the user's conversations, kept current from the event
-// socket, with the friends and call-history buttons and their badges, and
-// the pin, mute and delete or leave actions of a conversation.
+// The messenger's home: two top tabs (the conversations and the AI chat, both
+// built at once and kept alive). The conversations tab has a header with the
+// friends, call-history, search and new-group actions, a search box and three
+// filter chips, the card of message requests, the number of friends online
+// and the conversations, kept current from the event socket.
 #pragma once
 
 #include "services/chat/chat_models.h"
@@ -13,13 +15,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
+class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
 
-class BadgeButton;
+class HeaderAction;
 class PullRefreshList;
+class ConversationRows;
 
 class ChatPage : public QWidget {
   Q_OBJECT
@@ -28,6 +34,8 @@ class ChatPage : public QWidget {
   // The delay of the one automatic retry after a failed list load.
   static constexpr int kRetryDelayMs = 5000;
   static constexpr int kOnlineRefreshMs = 30000;
+  // Rows of the message-requests card.
+  static constexpr int kRequestRows = 3;
 
   explicit ChatPage(QWidget* parent = nullptr);
   ~ChatPage() override;
@@ -40,8 +48,22 @@ class ChatPage : public QWidget {
   const QSet<qint64>& onlineFriends() const { return _online; }
   const QTimer& refreshTimer() const { return _refreshTimer; }
   int loadCount() const { return _loadCount; }
+  int topTab() const { return _topTab; }
+  int filter() const { return _filter; }
+  QWidget* aiPage() const { return _aiPage; }
+  QLineEdit* searchField() const { return _search; }
+  ConversationRows* rows() const { return _rows; }
+
+  // The conversations shown: the list through the filter chip and the search
+  // text, in the list's order.
+  QList<Conversation> _filtered() const;
+
+  void selectTopTab(int tab);
+  void selectFilter(int filter);
 
   QCoro::Task<void> _load();
+  // A loaded list: shown at once, the loading and failure flags cleared.
+  void _applyList(QList<Conversation> list);
   QCoro::Task<void> _loadRequests();
   QCoro::Task<void> _loadOnline();
   QCoro::Task<void> _syncFriendRequests();
@@ -54,6 +76,10 @@ class ChatPage : public QWidget {
   QCoro::Task<void> _openConversation(Conversation conversation);
   QCoro::Task<void> _openFriends();
   QCoro::Task<void> _openCallHistory();
+  QCoro::Task<void> _openSearch();
+  QCoro::Task<void> _openGroupCreate();
+  QCoro::Task<void> _acceptRequest(Conversation request);
+  QCoro::Task<void> _rejectRequest(Conversation request);
 
   // A live message for the conversation at `index`: its new last message and
   // count, moved to the front. False when the message is not an object.
@@ -67,8 +93,15 @@ class ChatPage : public QWidget {
   void rebuilt();
 
  private:
+  QWidget* _buildTopTabs();
+  QWidget* _buildChatList();
+  QWidget* _buildHeader();
+  QWidget* _buildTabs();
   void rebuild();
-  QWidget* _tile(const Conversation& conversation);
+  void _refreshChips();
+  void _buildRequests();
+  void _buildSectionHeader();
+  void _buildBody();
   int indexOf(qint64 id) const;
   void removeConversation(qint64 id);
 
@@ -77,14 +110,66 @@ class ChatPage : public QWidget {
   bool _loading = true;
   bool _error = false;
   bool _retryScheduled = false;
+  int _topTab = 0;
+  int _filter = 0;
   QSet<qint64> _online;
   QMetaObject::Connection _wsSub;
   QTimer _refreshTimer;
   int _loadCount = 0;
 
+  QWidget* _topTabs = nullptr;
+  QStackedWidget* _pages = nullptr;
+  QWidget* _aiPage = nullptr;
+  QLineEdit* _search = nullptr;
+  QWidget* _chips = nullptr;
+  QWidget* _requestsCard = nullptr;
+  QWidget* _sectionHeader = nullptr;
   QStackedWidget* _body = nullptr;
-  BadgeButton* _friendsButton = nullptr;
-  BadgeButton* _callsButton = nullptr;
+  QWidget* _spinner = nullptr;
+  PullRefreshList* _list = nullptr;
+  QWidget* _empty = nullptr;
+  ConversationRows* _rows = nullptr;
+  HeaderAction* _friendsButton = nullptr;
+  HeaderAction* _callsButton = nullptr;
+};
+
+// The conversation tiles of the list, painted row by row: only the rows in
+// view are drawn, so a list of thousands filters and reorders at once.
+class ConversationRows : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRowHeight = 72;
+
+  explicit ConversationRows(QWidget* parent = nullptr);
+  void setConversations(QList<Conversation> list, const QSet<qint64>& online);
+  const QList<Conversation>& shown() const { return _list; }
+  // The row under a point, -1 for none.
+  int rowAt(const QPoint& at) const;
+  // What a tile shows, for checks and the accessible text.
+  struct TileText {
+    QString name, groupPill, prefix, preview, time, unread;
+    QString receipt;  // "read", "sent" or ""
+    bool online = false;
+  };
+  TileText tileText(int row) const;
+
+  std::function<void(const Conversation&)> onOpen;
+  std::function<void(const Conversation&)> onActions;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void paintRow(QPainter& p, int row, const QRect& box);
+
+  QList<Conversation> _list;
+  QSet<qint64> _online;
+  QTimer _hold;
+  int _pressedRow = -1;
+  bool _held = false;
 };
 
 void registerChatPage();

@@ -1,5 +1,6 @@
 #include "pages/chat/chat_ui.h"
 
+#include "core/badge_text.h"
 #include "core/int_notifier.h"
 #include "core/tr.h"
 #include "services/net/api.h"
@@ -158,10 +159,7 @@ BadgeButton::BadgeButton(const QString& glyph, const QString& accessibleName, In
   });
 }
 
-QString BadgeButton::badgeText() const {
-  if (_count <= 0) return {};
-  return _count > 99 ? QStringLiteral("99+") : QString::number(_count);
-}
+QString BadgeButton::badgeText() const { return zr::badgeText(_count); }
 
 void BadgeButton::click() {
   if (_onTap) _onTap();

@@ -2,31 +2,158 @@
 
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
+#include "pages/chat/chat_conversation_page.h"
+#include "pages/chat/chat_home_ui.h"
+#include "ui/navigator.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
+#include "ui/toast.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_label.h"
+#include "ui/zr_pill.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zr {
 
+namespace {
+
+void clearRows(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+// A row that opens on a click and offers deletion on a right click or a
+// press held for half a second.
+class FriendRow : public QWidget {
+ public:
+  std::function<void()> onOpen;
+  std::function<void()> onHold;
+
+  FriendRow() {
+    setCursor(Qt::PointingHandCursor);
+    _hold.setSingleShot(true);
+    _hold.setInterval(500);
+    QObject::connect(&_hold, &QTimer::timeout, this, [this] {
+      _held = true;
+      if (onHold) onHold();
+    });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    _held = false;
+    if (e->button() == Qt::LeftButton) _hold.start();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    _hold.stop();
+    if (e->button() == Qt::RightButton) {
+      if (onHold) onHold();
+    } else if (e->button() == Qt::LeftButton && !_held && rect().contains(e->position().toPoint()) && onOpen) {
+      onOpen();
+    }
+  }
+  void paintEvent(QPaintEvent*) override {
+    // The hairline under the row.
+    QPainter p(this);
+    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.6), 1));
+    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+  }
+
+ private:
+  QTimer _hold;
+  bool _held = false;
+};
+
+class HairlineRow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.6), 1));
+    p.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+  }
+};
+
+QScrollArea* plainScroll(QVBoxLayout** rows) {
+  QScrollArea* area = makeScrollList(QMargins(16, 4, 16, 16), rows);
+  (*rows)->setSpacing(0);
+  return area;
+}
+
+}  // namespace
+
 FriendsPage::FriendsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FriendsPage"));
   QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("frd_title")));
-  QScrollArea* area = makeScrollList(QMargins(16, 12, 16, 24), &_rows);
-  _rows->setSpacing(6);
-  body->addWidget(area, 1);
+  _tabRow = new QWidget;
+  _tabRow->setObjectName(QStringLiteral("friendTabs"));
+  auto* tabs = new QHBoxLayout(_tabRow);
+  tabs->setContentsMargins(16, 6, 16, 8);
+  tabs->setSpacing(8);
+  body->addWidget(_tabRow);
+
+  _pages = new QStackedWidget;
+  QPointer self = this;
+  _friendsList = new PullRefreshList([self]() -> QCoro::Task<void> {
+    if (self) co_await self->_loadFriends();
+  });
+  _friendsList->setObjectName(QStringLiteral("friendsList"));
+  _friendsList->contentLayout()->setContentsMargins(16, 0, 16, 16);
+  _friendsList->contentLayout()->setSpacing(0);
+  _pages->addWidget(_friendsList);
+
+  auto* requestsPage = plainScroll(&_requestRows);
+  requestsPage->setObjectName(QStringLiteral("requestsList"));
+  _pages->addWidget(requestsPage);
+
+  auto* addPage = new QWidget;
+  addPage->setObjectName(QStringLiteral("addPage"));
+  auto* addLayout = new QVBoxLayout(addPage);
+  addLayout->setContentsMargins(0, 0, 0, 0);
+  addLayout->setSpacing(0);
+  auto* fieldRow = new QWidget;
+  auto* fr = new QHBoxLayout(fieldRow);
+  fr->setContentsMargins(16, 4, 16, 8);
+  _search = makeChatField(zr::tr(QStringLiteral("frd_search_hint")), QStringLiteral("search"));
+  _search->setObjectName(QStringLiteral("userSearch"));
+  fr->addWidget(_search);
+  addLayout->addWidget(fieldRow);
+  addLayout->addWidget(plainScroll(&_resultRows), 1);
+  _pages->addWidget(addPage);
+  body->addWidget(_pages, 1);
+
   _searchDebounce.setSingleShot(true);
-  _searchDebounce.setInterval(300);
+  _searchDebounce.setInterval(kSearchDelayMs);
+  QObject::connect(&_searchDebounce, &QTimer::timeout, this, [this] {
+    auto searching = _doSearch(_pendingText);
+  });
+  QObject::connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) { _onSearchChanged(t); });
+
   rebuild();
   auto friends = _loadFriends();
   auto requests = _loadRequests();
 }
 
 FriendsPage::~FriendsPage() { _searchDebounce.stop(); }
+
+void FriendsPage::selectTab(int tab) {
+  _tab = (tab >= 0 && tab <= 2) ? tab : 0;
+  _pages->setCurrentIndex(_tab);
+  _buildTabs();
+}
 
 QCoro::Task<void> FriendsPage::_loadFriends() {
   QPointer self = this;
@@ -38,7 +165,8 @@ QCoro::Task<void> FriendsPage::_loadFriends() {
     if (!self) co_return;
   }
   _friendsLoading = false;
-  rebuild();
+  _buildFriends();
+  emit rebuilt();
 }
 
 QCoro::Task<void> FriendsPage::_loadRequests() {
@@ -51,46 +179,338 @@ QCoro::Task<void> FriendsPage::_loadRequests() {
     if (!self) co_return;
   }
   _requestsLoading = false;
-  rebuild();
+  _buildTabs();
+  _buildRequests();
+  emit rebuilt();
+}
+
+void FriendsPage::_onSearchChanged(const QString& text) {
+  _searchDebounce.stop();
+  const QString trimmed = text.trimmed();
+  if (!trimmed.isEmpty()) {
+    _pendingText = trimmed;
+    _searchDebounce.start();
+    return;
+  }
+  // An emptied field shows the prompt again; replies still on their way
+  // are dropped.
+  ++_searchGeneration;
+  _results.clear();
+  _searching = false;
+  _searched = false;
+  _buildResults();
+  emit rebuilt();
+}
+
+QCoro::Task<void> FriendsPage::_doSearch(QString text) {
+  QPointer self = this;
+  const quint64 mine = ++_searchGeneration;
+  _searching = true;
+  _buildResults();
+  try {
+    const QList<ChatUser> found = co_await ChatApi::searchUsers(text);
+    if (!self || mine != _searchGeneration) co_return;
+    _results = found;
+  } catch (...) {
+    // The earlier rows stay.
+    if (!self || mine != _searchGeneration) co_return;
+  }
+  _searching = false;
+  _searched = true;
+  _buildResults();
+  emit rebuilt();
+}
+
+QCoro::Task<void> FriendsPage::_sendRequest(ChatUser user) {
+  QPointer self = this;
+  const qint64 id = user.id;
+  try {
+    const QJsonObject answer = co_await ChatApi::sendFriendRequest(id);
+    Q_UNUSED(answer);
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_request_sent")));
+    for (ChatUser& u : _results)
+      if (u.id == id) u.relation = QStringLiteral("outgoing");
+    _buildResults();
+    emit rebuilt();
+  } catch (...) {
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_send_failed")));
+  }
+}
+
+QCoro::Task<void> FriendsPage::_accept(qint64 userId) {
+  QPointer self = this;
+  try {
+    const QJsonObject answer = co_await ChatApi::acceptFriend(userId);
+    Q_UNUSED(answer);
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_accepted")));
+    auto requests = _loadRequests();
+    auto friends = _loadFriends();
+  } catch (...) {
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_op_failed")));
+  }
+}
+
+QCoro::Task<void> FriendsPage::_reject(qint64 userId) {
+  QPointer self = this;
+  try {
+    const QJsonObject answer = co_await ChatApi::rejectFriend(userId);
+    Q_UNUSED(answer);
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_rejected")));
+    auto requests = _loadRequests();
+  } catch (...) {
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_op_failed")));
+  }
+}
+
+QCoro::Task<void> FriendsPage::_confirmDeleteFriend(ChatUser user) {
+  QPointer self = this;
+  const QString title = zr::tr(QStringLiteral("frd_delete_friend"));
+  const QString text = zr::tr(QStringLiteral("frd_delete_friend_hint")).replace(QStringLiteral("{name}"), user.username);
+  const QString action = zr::tr(QStringLiteral("delete"));
+  const QString name = QStringLiteral("deleteFriend");
+  const bool go = co_await confirmDanger(this, name, title, text, action);
+  if (!self || !go) co_return;
+  const qint64 id = user.id;
+  try {
+    const QJsonObject answer = co_await ChatApi::deleteFriend(id);
+    Q_UNUSED(answer);
+    if (!self) co_return;
+    _friends.removeIf([id](const ChatUser& u) { return u.id == id; });
+    _buildFriends();
+    emit rebuilt();
+    showToast(this, zr::tr(QStringLiteral("frd_deleted")));
+  } catch (...) {
+    if (!self) co_return;
+    showToast(this, zr::tr(QStringLiteral("frd_delete_failed")));
+  }
+}
+
+QCoro::Task<void> FriendsPage::_openDirect(ChatUser user) {
+  QPointer self = this;
+  const qint64 id = user.id;
+  Conversation conversation;
+  try {
+    conversation = co_await ChatApi::openDirect(id);
+  } catch (...) {
+    if (self) showToast(this, zr::tr(QStringLiteral("frd_open_failed")));
+    co_return;
+  }
+  if (!self) co_return;
+  Navigator* nav = Navigator::instance();
+  if (!nav) co_return;
+  auto* page = new ChatConversationPage(conversation);
+  const QVariant closed = co_await nav->push(page);
+  Q_UNUSED(closed);
 }
 
 void FriendsPage::rebuild() {
-  while (QLayoutItem* item = _rows->takeAt(0)) {
+  _buildTabs();
+  _buildFriends();
+  _buildRequests();
+  _buildResults();
+  emit rebuilt();
+}
+
+void FriendsPage::_buildTabs() {
+  QLayout* layout = _tabRow->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
       w->deleteLater();
     }
     delete item;
   }
-  const ZrTextStyle nameStyle = ZrText::sans({.color = argb(ZrColors::text), .size = 14, .weight = 600});
-  const ZrTextStyle faint = ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13});
-  if (!_requests.incoming.isEmpty()) {
-    _rows->addWidget(makeSectionTitle(zr::tr(QStringLiteral("frd_incoming"))));
-    for (const FriendRequest& r : std::as_const(_requests.incoming)) {
-      auto* label = new ZrLabel(r.username, nameStyle);
-      label->setObjectName(QStringLiteral("requestName"));
-      _rows->addWidget(label);
+  auto* h = static_cast<QHBoxLayout*>(layout);
+  const QString keys[] = {QStringLiteral("frd_tab_friends"), QStringLiteral("frd_tab_requests"),
+                          QStringLiteral("frd_tab_add")};
+  for (int i = 0; i < 3; ++i) {
+    QPushButton* chip = makeChoiceChip(zr::tr(keys[i]), i == _tab);
+    chip->setObjectName(QStringLiteral("friendTab%1").arg(i));
+    QObject::connect(chip, &QPushButton::clicked, this, [this, i] { selectTab(i); });
+    auto* holder = new QWidget;
+    auto* hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(4);
+    hl->addWidget(chip);
+    // The requests chip counts the incoming requests, without a cap.
+    const qsizetype incoming = _requests.incoming.size();
+    if (i == 1 && incoming > 0) {
+      auto* badge = new ZrLabel(QString::number(incoming), ZrText::mono(12, {.color = Qt::white, .weight = 700}));
+      badge->setObjectName(QStringLiteral("requestsBadge"));
+      badge->setAlignment(Qt::AlignCenter);
+      badge->setMinimumWidth(20);
+      badge->setStyleSheet(QStringLiteral("background:#FF6363;border-radius:9px;padding:0 6px;"));
+      hl->addWidget(badge);
     }
-    _rows->addSpacing(12);
+    h->addWidget(holder);
   }
-  _rows->addWidget(makeSectionTitle(zr::tr(QStringLiteral("frd_tab_friends"))));
+  h->addStretch(1);
+}
+
+QWidget* FriendsPage::_userRow(const ChatUser& user, QWidget* trailing, int avatarSize) {
+  auto* row = new HairlineRow;
+  row->setObjectName(QStringLiteral("userRow"));
+  row->setProperty("userId", user.id);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 8, 0, 8);
+  h->setSpacing(12);
+  auto* avatar = new ZrAvatar(user.displayName(), user.avatarUrl.value_or(QString()),
+                              ZrAvatarOptions{.size = qreal(avatarSize), .radius = avatarSize / 2.0});
+  h->addWidget(avatar);
+  auto* name = new ZrLabel(user.displayName(), ZrText::sans({.size = 15, .weight = 500}));
+  name->setObjectName(QStringLiteral("userName"));
+  h->addWidget(name, 1);
+  if (trailing) h->addWidget(trailing);
+  return row;
+}
+
+void FriendsPage::_buildFriends() {
+  QVBoxLayout* rows = _friendsList->contentLayout();
+  _friendsList->clearContent();
   if (_friendsLoading) {
-    _rows->addWidget(new ZrSpinner(20), 0, Qt::AlignHCenter);
+    rows->addSpacing(60);
+    rows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
   } else if (_friends.isEmpty()) {
-    _rows->addWidget(new ZrLabel(zr::tr(QStringLiteral("frd_no_friends")), faint));
+    rows->addWidget(makeEmptyState(QStringLiteral("people"), zr::tr(QStringLiteral("frd_no_friends"))));
+  } else {
+    QPointer self = this;
+    for (const ChatUser& u : std::as_const(_friends)) {
+      auto* row = new FriendRow;
+      row->setObjectName(QStringLiteral("friendRow"));
+      row->setProperty("userId", u.id);
+      row->setAccessibleName(u.displayName());
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 8, 0, 8);
+      h->setSpacing(12);
+      auto* avatar = new ZrAvatar(u.displayName(), u.avatarUrl.value_or(QString()),
+                                  ZrAvatarOptions{.size = 42, .radius = 21});
+      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+      h->addWidget(avatar);
+      auto* name = new ZrLabel(u.displayName(), ZrText::sans({.size = 15, .weight = 500}));
+      name->setAttribute(Qt::WA_TransparentForMouseEvents);
+      h->addWidget(name, 1);
+      h->addWidget(new HomeGlyph(QStringLiteral("chat_bubble"), 20, argb(ZrColors::accentLight)));
+      row->onOpen = [self, u] {
+        if (self) auto opening = self->_openDirect(u);
+      };
+      row->onHold = [self, u] {
+        if (self) auto deleting = self->_confirmDeleteFriend(u);
+      };
+      rows->addWidget(row);
+    }
   }
-  for (const ChatUser& u : std::as_const(_friends)) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("friendRow"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 4, 0, 4);
-    h->setSpacing(10);
-    h->addWidget(new ZrAvatar(u.displayName(), u.avatarUrl.value_or(QString()), ZrAvatarOptions{.size = 36, .radius = 18}));
-    h->addWidget(new ZrLabel(u.displayName(), nameStyle), 1);
-    _rows->addWidget(row);
+  rows->addStretch(1);
+}
+
+void FriendsPage::_buildRequests() {
+  clearRows(_requestRows);
+  if (_requestsLoading) {
+    _requestRows->addSpacing(60);
+    _requestRows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
+    _requestRows->addStretch(1);
+    return;
   }
-  _rows->addStretch(1);
-  emit rebuilt();
+  if (_requests.incoming.isEmpty() && _requests.outgoing.isEmpty()) {
+    _requestRows->addWidget(makeEmptyState(QStringLiteral("people"), zr::tr(QStringLiteral("frd_no_requests"))));
+    _requestRows->addStretch(1);
+    return;
+  }
+  QPointer self = this;
+  auto asUser = [](const FriendRequest& r) {
+    ChatUser u;
+    u.id = r.id;
+    u.username = r.username;
+    return u;
+  };
+  if (!_requests.incoming.isEmpty()) {
+    auto* title = makeSectionTitle(zr::tr(QStringLiteral("frd_incoming")));
+    title->setObjectName(QStringLiteral("incomingTitle"));
+    _requestRows->addWidget(title);
+    for (const FriendRequest& r : std::as_const(_requests.incoming)) {
+      auto* buttons = new QWidget;
+      auto* bh = new QHBoxLayout(buttons);
+      bh->setContentsMargins(0, 0, 0, 0);
+      bh->setSpacing(8);
+      const qint64 id = r.id;
+      QPushButton* accept = makeSmallButton(zr::tr(QStringLiteral("frd_accept")), argb(ZrColors::up));
+      accept->setObjectName(QStringLiteral("acceptFriend"));
+      QObject::connect(accept, &QPushButton::clicked, this, [self, id] {
+        if (self) auto a = self->_accept(id);
+      });
+      QPushButton* reject = makeSmallButton(zr::tr(QStringLiteral("frd_reject")), argb(ZrColors::down));
+      reject->setObjectName(QStringLiteral("rejectFriend"));
+      QObject::connect(reject, &QPushButton::clicked, this, [self, id] {
+        if (self) auto a = self->_reject(id);
+      });
+      bh->addWidget(accept);
+      bh->addWidget(reject);
+      QWidget* row = _userRow(asUser(r), buttons, 40);
+      row->setObjectName(QStringLiteral("incomingRow"));
+      _requestRows->addWidget(row);
+    }
+    _requestRows->addSpacing(12);
+  }
+  if (!_requests.outgoing.isEmpty()) {
+    auto* title = makeSectionTitle(zr::tr(QStringLiteral("frd_outgoing")));
+    title->setObjectName(QStringLiteral("outgoingTitle"));
+    _requestRows->addWidget(title);
+    for (const FriendRequest& r : std::as_const(_requests.outgoing)) {
+      auto* pending = new ZrLabel(zr::tr(QStringLiteral("frd_pending")),
+                                  ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+      QWidget* row = _userRow(asUser(r), pending, 40);
+      row->setObjectName(QStringLiteral("outgoingRow"));
+      _requestRows->addWidget(row);
+    }
+  }
+  _requestRows->addStretch(1);
+}
+
+void FriendsPage::_buildResults() {
+  clearRows(_resultRows);
+  if (_searching) {
+    _resultRows->addSpacing(60);
+    _resultRows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
+  } else if (!_searched) {
+    _resultRows->addWidget(makeEmptyState(QStringLiteral("search"), zr::tr(QStringLiteral("frd_search_prompt"))));
+  } else if (_results.isEmpty()) {
+    _resultRows->addWidget(makeEmptyState(QStringLiteral("search"), zr::tr(QStringLiteral("frd_not_found"))));
+  } else {
+    QPointer self = this;
+    for (const ChatUser& u : std::as_const(_results)) {
+      QWidget* control = nullptr;
+      const QString& relation = u.relation;
+      if (relation == QLatin1String("self")) {
+        control = new ZrLabel(zr::tr(QStringLiteral("frd_self")),
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+      } else if (relation == QLatin1String("friend")) {
+        control = new ZrPill(zr::tr(QStringLiteral("frd_tab_friends")), argb(ZrColors::up));
+      } else if (relation == QLatin1String("outgoing")) {
+        control = new ZrPill(zr::tr(QStringLiteral("frd_sent")), argb(ZrColors::textSecondary));
+      } else if (relation == QLatin1String("incoming")) {
+        QPushButton* accept = makeSmallButton(zr::tr(QStringLiteral("frd_accept")), argb(ZrColors::up));
+        const qint64 id = u.id;
+        QObject::connect(accept, &QPushButton::clicked, this, [self, id] {
+          if (self) auto a = self->_accept(id);
+        });
+        control = accept;
+      } else {
+        QPushButton* add = makeSmallButton(zr::tr(QStringLiteral("frd_add_friend")), argb(ZrColors::accentLight));
+        QObject::connect(add, &QPushButton::clicked, this, [self, u] {
+          if (self) auto a = self->_sendRequest(u);
+        });
+        control = add;
+      }
+      control->setObjectName(QStringLiteral("relation_") + relation);
+      _resultRows->addWidget(_userRow(u, control, 42));
+    }
+  }
+  _resultRows->addStretch(1);
 }
 
 }  // namespace zr

@@ -1,5 +1,6 @@
-// The friends screen's state: the friends and the friend requests, each
-// loaded when the screen opens.
+// The friends screen: the user's friends, the friend requests both ways, and
+// a user search by name from which requests are sent or accepted. From a
+// friend it opens the direct conversation.
 #pragma once
 
 #include "services/chat/chat_api.h"
@@ -9,14 +10,21 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLineEdit;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
+
+class PullRefreshList;
 
 class FriendsPage : public QWidget {
   Q_OBJECT
 
  public:
+  // The wait after the last change of the search text.
+  static constexpr int kSearchDelayMs = 300;
+
   explicit FriendsPage(QWidget* parent = nullptr);
   ~FriendsPage() override;
 
@@ -24,22 +32,56 @@ class FriendsPage : public QWidget {
   const FriendRequests& requests() const { return _requests; }
   bool friendsLoading() const { return _friendsLoading; }
   bool requestsLoading() const { return _requestsLoading; }
+  int tab() const { return _tab; }
+  const QList<ChatUser>& results() const { return _results; }
+  bool searching() const { return _searching; }
+  bool searched() const { return _searched; }
+  QLineEdit* searchField() const { return _search; }
+  const QTimer& searchTimer() const { return _searchDebounce; }
+
+  void selectTab(int tab);
 
   QCoro::Task<void> _loadFriends();
   QCoro::Task<void> _loadRequests();
+  void _onSearchChanged(const QString& text);
+  QCoro::Task<void> _doSearch(QString text);
+  QCoro::Task<void> _sendRequest(ChatUser user);
+  QCoro::Task<void> _accept(qint64 userId);
+  QCoro::Task<void> _reject(qint64 userId);
+  QCoro::Task<void> _confirmDeleteFriend(ChatUser user);
+  QCoro::Task<void> _openDirect(ChatUser user);
 
  signals:
   void rebuilt();
 
  private:
   void rebuild();
+  void _buildTabs();
+  void _buildFriends();
+  void _buildRequests();
+  void _buildResults();
+  QWidget* _userRow(const ChatUser& user, QWidget* trailing, int avatarSize);
 
+  int _tab = 0;
   QList<ChatUser> _friends;
   FriendRequests _requests;
   bool _friendsLoading = true;
   bool _requestsLoading = true;
-  QTimer _searchDebounce;  // the user search's 300 ms wait
-  QVBoxLayout* _rows = nullptr;
+  QList<ChatUser> _results;
+  bool _searching = false;
+  bool _searched = false;
+  // Counts the searches started and the emptyings of the field: a reply
+  // whose number is not the newest is dropped.
+  quint64 _searchGeneration = 0;
+  QString _pendingText;
+  QTimer _searchDebounce;
+
+  QWidget* _tabRow = nullptr;
+  QStackedWidget* _pages = nullptr;
+  PullRefreshList* _friendsList = nullptr;
+  QVBoxLayout* _requestRows = nullptr;
+  QLineEdit* _search = nullptr;
+  QVBoxLayout* _resultRows = nullptr;
 };
 
 }  // namespace zr

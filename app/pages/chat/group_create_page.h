@@ -1,16 +1,20 @@
-// The group-creation screen's state: the friends to pick members from.
+// The group-creation screen: a name and at least one friend, picked from the
+// user's friends; it closes with the new group's conversation.
 #pragma once
 
 #include "services/chat/chat_api.h"
 
 #include <QCoroTask>
 #include <QList>
-#include <QSet>
 #include <QWidget>
 
+class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zr {
+
+class ZrLabel;
 
 class GroupCreatePage : public QWidget {
   Q_OBJECT
@@ -21,20 +25,32 @@ class GroupCreatePage : public QWidget {
   const QList<ChatUser>& friends() const { return _friends; }
   bool loading() const { return _loading; }
   bool creating() const { return _creating; }
-  const QSet<qint64>& selected() const { return _selected; }
+  // The selected ids in the order they were selected.
+  const QList<qint64>& selected() const { return _selected; }
+  QLineEdit* nameField() const { return _name; }
+  QPushButton* createButton() const { return _createButton; }
 
   QCoro::Task<void> _load();
+  void toggle(qint64 id);
+  QCoro::Task<void> _create();
 
  signals:
   void rebuilt();
 
  private:
   void rebuild();
+  void _buildList();
+  void _refreshButton();
+  void popScreenWith(const Conversation& created);
 
   QList<ChatUser> _friends;
   bool _loading = true;
   bool _creating = false;
-  QSet<qint64> _selected;
+  QList<qint64> _selected;
+  QLineEdit* _name = nullptr;
+  QPushButton* _createButton = nullptr;
+  QWidget* _createSpinner = nullptr;
+  ZrLabel* _count = nullptr;
   QVBoxLayout* _rows = nullptr;
 };
 

@@ -42,12 +42,7 @@ void installShellData(FakeBackend& backend) {
   backend.on("GET", "/api/auth/me", [](const RecordedRequest& r) {
     return authorised(r) ? Answer::json(demoUser()) : unauthorised();
   });
-  backend.on("GET", "/api/chat/friends/requests", [](const RecordedRequest& r) {
-    if (!authorised(r)) return unauthorised();
-    return Answer::json(QJsonObject{
-        {"incoming", QJsonArray{QJsonObject{{"id", 31}, {"username", "whale_watcher"}}}},
-        {"outgoing", QJsonArray{}}});
-  });
+  // The friend requests come from the demo messenger (demo/chat.cpp).
   backend.on("POST", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
   backend.on("DELETE", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
 }

@@ -40,6 +40,12 @@ void installDemoChat(FakeBackend& backend) {
   m->setOnline(2001, true);
   m->addFriendRequest(31, kDemo);
   m->block(kDemo, 2004);
+  // Someone the demo account asked, and people the user search finds.
+  m->addUser(2005, QStringLiteral("quant_rita"), QStringLiteral("Rita Quant"));
+  m->addUser(2006, QStringLiteral("otc_desk"), QStringLiteral("OTC Desk"));
+  m->addUser(2007, QStringLiteral("trader_kim"), QString());
+  m->addFriendRequest(kDemo, 2005);
+  m->addFriendRequest(2007, kDemo);
 
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const qint64 withDemo2 = m->createDirect(kDemo, kDemo2);
@@ -48,6 +54,10 @@ void installDemoChat(FakeBackend& backend) {
   const qint64 desk = m->createGroup(QStringLiteral("BTC Night Desk"), kDemo, {kDemo2, 2001, 2002, 2003});
   m->setRole(desk, 2001, QStringLiteral("admin"));
   m->addJoinRequest(desk, 31);
+  m->addJoinRequest(desk, 2005);
+  m->setGroupSettings(desk, QStringLiteral("Share levels, not signals. Quiet hours after 23:00 UTC+8."),
+                      QStringLiteral("approval"), false);
+  const qint64 macro = m->createGroup(QStringLiteral("Macro Watch"), 2002, {kDemo, 2001, 2003});
 
   m->seedMessage(withMax, 2002, QStringLiteral("Did you see the funding flip on ETH?"), now.addDays(-2));
   m->seedMessage(withMax, kDemo, QStringLiteral("Yes, shorts are paying again."), now.addDays(-2).addSecs(60));
@@ -65,6 +75,16 @@ void installDemoChat(FakeBackend& backend) {
                    now.addSecs(-900 + i * 60));
   m->setReadMark(withLuna, kDemo, 0);
   m->setReadMark(desk, kDemo, m->messages(desk).at(5).value("id").toInteger());
+  m->seedMessage(macro, 2002, QStringLiteral("CPI tomorrow 20:30, expect chop."), now.addDays(-1));
+  m->seedMessage(macro, 2001, QStringLiteral("chart"), now.addDays(-1).addSecs(300), QStringLiteral("image"),
+                 QStringLiteral("/files/demo-chart.png"));
+  // Two strangers ask to talk: message requests.
+  for (const auto& [who, line] : {qMakePair(qint64(2006), QStringLiteral("Hi, we quote USDT blocks above 50k.")),
+                                  qMakePair(qint64(2007), QStringLiteral("Saw your post on funding, can we chat?"))}) {
+    const qint64 c = m->createDirect(who, kDemo);
+    m->seedMessage(c, who, line, now.addSecs(-1800));
+    m->addMessageRequest(kDemo, c);
+  }
 
   m->addCall(kDemo, 2001, QStringLiteral("in"), QStringLiteral("missed"), 0, now.addSecs(-5400));
   m->addCall(kDemo, kDemo2, QStringLiteral("out"), QStringLiteral("answered"), 184, now.addSecs(-4000));

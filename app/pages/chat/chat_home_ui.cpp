@@ -1,0 +1,384 @@
+#include "pages/chat/chat_home_ui.h"
+
+#include "core/badge_text.h"
+#include "core/format.h"
+#include "core/int_notifier.h"
+#include "core/tr.h"
+#include "pages/account/account_ui.h"
+#include "ui/bottom_sheet.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_avatar.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zr {
+
+HomeGlyph::HomeGlyph(QString name, int size, QColor color, QWidget* parent)
+    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setObjectName(QStringLiteral("glyph_") + _name);
+}
+
+void HomeGlyph::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paint(p, _name, QRectF(rect()), _color);
+}
+
+void HomeGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(box.topLeft());
+  p.scale(box.width() / 24.0, box.height() / 24.0);
+  p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  auto person = [&p](double cx, double scale) {
+    p.drawEllipse(QPointF(cx, 8.5), 3.4 * scale, 3.4 * scale);
+    p.drawArc(QRectF(cx - 6.5 * scale, 14, 13 * scale, 11), 0, 180 * 16);
+  };
+  auto plus = [&p](double cx, double cy, double r) {
+    p.drawLine(QPointF(cx - r, cy), QPointF(cx + r, cy));
+    p.drawLine(QPointF(cx, cy - r), QPointF(cx, cy + r));
+  };
+  auto bubble = [&p](const QRectF& r) {
+    QPainterPath path;
+    path.addRoundedRect(r, 3, 3);
+    p.drawPath(path);
+    p.drawLine(QPointF(r.left() + 3, r.bottom()), QPointF(r.left() + 1.5, r.bottom() + 3.5));
+    p.drawLine(QPointF(r.left() + 1.5, r.bottom() + 3.5), QPointF(r.left() + 7, r.bottom()));
+  };
+  if (name == QLatin1String("person_add")) {
+    person(9.5, 1.0);
+    plus(19.5, 9, 2.6);
+  } else if (name == QLatin1String("group_add") || name == QLatin1String("group") ||
+             name == QLatin1String("people")) {
+    person(8.5, 0.9);
+    p.drawEllipse(QPointF(15.5, 9), 2.6, 2.6);
+    p.drawArc(QRectF(12.5, 14.5, 9, 8), 0, 160 * 16);
+    if (name == QLatin1String("group_add")) plus(20, 4, 2.2);
+  } else if (name == QLatin1String("phone")) {
+    QPainterPath path;
+    path.moveTo(6.5, 3.5);
+    path.lineTo(9.5, 3.5);
+    path.lineTo(11, 8);
+    path.lineTo(9, 9.5);
+    path.cubicTo(10, 12, 12, 14, 14.5, 15);
+    path.lineTo(16, 13);
+    path.lineTo(20.5, 14.5);
+    path.lineTo(20.5, 17.5);
+    path.cubicTo(20.5, 19, 19, 20.5, 17.5, 20.5);
+    path.cubicTo(10, 20, 4, 14, 3.5, 6.5);
+    path.cubicTo(3.5, 5, 5, 3.5, 6.5, 3.5);
+    p.drawPath(path);
+  } else if (name == QLatin1String("search")) {
+    p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+    p.drawLine(QPointF(15, 15), QPointF(20.5, 20.5));
+  } else if (name == QLatin1String("forum")) {
+    bubble(QRectF(3, 4, 13, 9));
+    p.drawRoundedRect(QRectF(9, 10, 12, 8), 3, 3);
+  } else if (name == QLatin1String("chat_bubble")) {
+    bubble(QRectF(3.5, 4.5, 17, 12));
+  } else if (name == QLatin1String("mail")) {
+    p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+    p.drawLine(QPointF(3.5, 6.5), QPointF(12, 13));
+    p.drawLine(QPointF(12, 13), QPointF(20.5, 6.5));
+  } else if (name == QLatin1String("plus")) {
+    plus(12, 12, 7);
+  } else if (name == QLatin1String("circle")) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+  } else if (name == QLatin1String("check_circle")) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    p.setPen(QPen(QColor(Qt::white), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(7.5, 12.5), QPointF(10.5, 15.5));
+    p.drawLine(QPointF(10.5, 15.5), QPointF(16.5, 9));
+  } else if (name == QLatin1String("error")) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+    p.setBrush(color);
+    p.drawEllipse(QPointF(12, 16.5), 0.6, 0.6);
+  } else if (name == QLatin1String("close")) {
+    p.drawLine(QPointF(7, 7), QPointF(17, 17));
+    p.drawLine(QPointF(17, 7), QPointF(7, 17));
+  } else if (name == QLatin1String("settings")) {
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+    for (int i = 0; i < 8; ++i) {
+      p.save();
+      p.translate(12, 12);
+      p.rotate(i * 45);
+      p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
+      p.restore();
+    }
+    p.drawEllipse(QPointF(12, 12), 6.5, 6.5);
+  } else if (name == QLatin1String("more")) {
+    p.setBrush(color);
+    for (double y : {5.5, 12.0, 18.5}) p.drawEllipse(QPointF(12, y), 1.2, 1.2);
+  } else if (name == QLatin1String("pin")) {
+    QPainterPath head;
+    head.moveTo(9, 4);
+    head.lineTo(15, 4);
+    head.lineTo(14, 10);
+    head.lineTo(17, 14);
+    head.lineTo(7, 14);
+    head.lineTo(10, 10);
+    head.closeSubpath();
+    p.setBrush(color);
+    p.drawPath(head);
+    p.drawLine(QPointF(12, 14), QPointF(12, 20.5));
+  } else if (name == QLatin1String("bell_off")) {
+    QPainterPath path;
+    path.moveTo(6, 17);
+    path.lineTo(6, 11);
+    path.cubicTo(6, 7, 8.5, 4.5, 12, 4.5);
+    path.cubicTo(15.5, 4.5, 18, 7, 18, 11);
+    path.lineTo(18, 17);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawLine(QPointF(4.5, 17), QPointF(19.5, 17));
+    p.drawLine(QPointF(4, 4), QPointF(20, 20));
+  } else if (name == QLatin1String("copy")) {
+    p.drawRoundedRect(QRectF(8, 8, 12, 12), 2, 2);
+    p.drawRoundedRect(QRectF(4, 4, 12, 12), 2, 2);
+  }
+  p.restore();
+}
+
+HeaderAction::HeaderAction(const QString& glyph, const QString& accessibleName, IntNotifier* counter,
+                           QWidget* parent)
+    : QAbstractButton(parent), _glyph(glyph) {
+  setFixedSize(40, 40);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(accessibleName);
+  setToolTip(accessibleName);
+  if (counter) {
+    _count = counter->value();
+    QObject::connect(counter, &IntNotifier::changed, this, [this](int v) {
+      _count = v;
+      update();
+    });
+  }
+}
+
+QString HeaderAction::badgeText() const { return zr::badgeText(_count); }
+
+void HeaderAction::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(underMouse() ? argb(ZrColors::surfaceHigh) : argb(ZrColors::surface));
+  p.drawEllipse(QRectF(3, 5, 32, 32));
+  HomeGlyph::paint(p, _glyph, QRectF(10, 12, 18, 18), argb(ZrColors::text));
+  const QString badge = badgeText();
+  if (badge.isEmpty()) return;
+  const QFont f = ZrText::mono(12, {.weight = 700}).font();
+  p.setFont(f);
+  const int w = std::max(18, QFontMetrics(f).horizontalAdvance(badge) + 8);
+  const QRectF pill(width() - w, 0, w, 17);
+  p.setBrush(QColor::fromRgba(0xFFFF6363));
+  p.drawRoundedRect(pill, 8.5, 8.5);
+  p.setPen(Qt::white);
+  p.drawText(pill, Qt::AlignCenter, badge);
+}
+
+QColor chatAvatarColor(const QString& name) {
+  static const QRgb colours[] = {0xFF82A4FF, 0xFF00D7F4, 0xFF00E388, 0xFFF2CA50};
+  quint32 h = 0;
+  for (QChar c : name) h = (h * 31u + c.unicode()) & 0x7FFFFFFFu;
+  return QColor::fromRgba(colours[h % 4]);
+}
+
+QString _fmtCount(qint64 count) { return groupThousands(QString::number(count)); }
+
+QPushButton* makeTextButton(const QString& text, const QColor& color, int size, bool bold) {
+  auto* b = new QPushButton(text);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFlat(true);
+  b->setFont(ZrText::sans({.size = qreal(size), .weight = bold ? 600 : 500}).font());
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}"
+                                  "QPushButton:hover{background:rgba(255,255,255,12);border-radius:6px;}"
+                                  "QPushButton:disabled{color:#434656;}")
+                       .arg(color.name()));
+  return b;
+}
+
+QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined) {
+  auto* b = new QPushButton(text);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ZrText::sans({.size = 12, .weight = 600}).font());
+  auto rgba = [&color](double a) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(int(a * 255));
+  };
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
+                                  "padding:4px 12px;}")
+                       .arg(color.name(), outlined ? QStringLiteral("transparent") : rgba(0.16), rgba(0.5)));
+  return b;
+}
+
+QPushButton* makeChoiceChip(const QString& text, bool selected) {
+  auto* b = new QPushButton(text);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setCheckable(true);
+  b->setChecked(selected);
+  b->setFont(ZrText::sans({.size = 13, .weight = selected ? 700 : 500}).font());
+  b->setStyleSheet(selected ? QStringLiteral("QPushButton{color:#82A4FF;background:rgba(46,92,255,46);"
+                                             "border:1px solid rgba(46,92,255,110);border-radius:14px;"
+                                             "padding:5px 14px;}")
+                            : QStringLiteral("QPushButton{color:#9EA0B2;background:#1D2026;border:1px solid "
+                                             "rgba(43,46,58,128);border-radius:14px;padding:5px 14px;}"
+                                             "QPushButton:hover{color:#E1E2EB;}"));
+  return b;
+}
+
+namespace {
+
+class GlyphField : public QLineEdit {
+ public:
+  GlyphField(const QString& glyph) : _glyph(glyph) { setTextMargins(30, 0, 8, 0); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QLineEdit::paintEvent(e);
+    QPainter p(this);
+    HomeGlyph::paint(p, _glyph, QRectF(10, (height() - 18) / 2.0, 18, 18), argb(ZrColors::textSecondary));
+  }
+
+ private:
+  QString _glyph;
+};
+
+}  // namespace
+
+QLineEdit* makeChatField(const QString& hint, const QString& glyph) {
+  auto* field = new GlyphField(glyph);
+  field->setPlaceholderText(hint);
+  field->setAccessibleName(hint);
+  field->setFixedHeight(40);
+  field->setFont(ZrText::sans({.size = 14}).font());
+  field->setStyleSheet(QStringLiteral("QLineEdit{background:#1D2026;color:#E1E2EB;border:1px solid "
+                                      "rgba(43,46,58,128);border-radius:10px;padding-left:4px;}"
+                                      "QLineEdit:focus{border:1px solid #2E5CFF;}"));
+  return field;
+}
+
+QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("emptyState"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(24, topGap, 24, 24);
+  v->setSpacing(12);
+  v->addWidget(new HomeGlyph(glyph, 56, argb(ZrColors::outline)), 0, Qt::AlignHCenter);
+  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  label->setObjectName(QStringLiteral("emptyText"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  v->addWidget(label);
+  return box;
+}
+
+QCoro::Task<int> pickFromList(QWidget* parent, const QString& objectName, const QString& title,
+                              QList<QPair<QString, QString>> namesAndAvatars, int avatarRadius) {
+  auto* dialog = new ZrDialog(parent, title);
+  dialog->setObjectName(objectName);
+  auto* area = new QScrollArea;
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  auto* list = new QWidget;
+  list->setStyleSheet(QStringLiteral("background:transparent;"));
+  auto* v = new QVBoxLayout(list);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+  for (int i = 0; i < namesAndAvatars.size(); ++i) {
+    const QString name = namesAndAvatars[i].first;
+    auto* option = new QPushButton;
+    option->setObjectName(QStringLiteral("option"));
+    option->setProperty("index", i);
+    option->setAccessibleName(name);
+    option->setCursor(Qt::PointingHandCursor);
+    option->setFixedHeight(48);
+    option->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;text-align:left;}"
+                                         "QPushButton:hover{background:rgba(255,255,255,10);border-radius:8px;}"));
+    auto* h = new QHBoxLayout(option);
+    h->setContentsMargins(6, 0, 6, 0);
+    h->setSpacing(12);
+    auto* avatar = new ZrAvatar(name, namesAndAvatars[i].second,
+                                ZrAvatarOptions{.size = 32, .radius = qreal(avatarRadius)});
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(avatar);
+    auto* label = new ZrLabel(name, ZrText::sans({.size = 14}));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(label, 1);
+    QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 1); });
+    v->addWidget(option);
+  }
+  v->addStretch(1);
+  area->setWidget(list);
+  area->setMinimumHeight(std::min(360, int(namesAndAvatars.size()) * 50 + 4));
+  dialog->body()->addWidget(area);
+  const int code = co_await ZrDialog::ask(dialog);
+  co_return code - 1;
+}
+
+QCoro::Task<QString> chooseFromSheet(QWidget* context, QString objectName, QList<SheetEntry> entries) {
+  auto* content = new QWidget;
+  content->setObjectName(objectName);
+  auto* v = new QVBoxLayout(content);
+  v->setContentsMargins(12, 4, 12, 16);
+  v->setSpacing(2);
+  for (const SheetEntry& e : entries) {
+    auto* row = new QPushButton(content);
+    row->setObjectName(QStringLiteral("entry_") + e.key);
+    row->setAccessibleName(e.text);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setFlat(true);
+    row->setFixedHeight(50);
+    row->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:left;}"
+                                      "QPushButton:hover{background:rgba(255,255,255,10);border-radius:10px;}"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 0, 14, 0);
+    auto* label = new ZrLabel(e.text, ZrText::sans({.color = e.color, .size = 15}));
+    label->setObjectName(QStringLiteral("entryText"));
+    // The row's style sheet would otherwise paint every label in one colour.
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(e.color.name(QColor::HexArgb)));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(label, 1);
+    const QString key = e.key;
+    QObject::connect(row, &QPushButton::clicked, row, [row, key] { BottomSheet::close(row, key); });
+    v->addWidget(row);
+  }
+  v->addStretch(1);
+  BottomSheetOptions options;
+  options.heightFactor = std::min(0.6, 0.12 + 0.075 * entries.size());
+  const QVariant choice = co_await BottomSheet::showSheet(context, content, options);
+  co_return choice.isValid() ? choice.toString() : QString();
+}
+
+QCoro::Task<bool> confirmDanger(QWidget* parent, const QString& objectName, const QString& title,
+                                const QString& text, const QString& action) {
+  auto* dialog = new ZrDialog(parent, title);
+  dialog->setObjectName(objectName);
+  auto* hint = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  hint->setWordWrap(true);
+  dialog->body()->addWidget(hint);
+  QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;padding:8px 12px;}"
+                                       "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}"));
+  dialog->addButton(action, 1, true)->setObjectName(QStringLiteral("confirmButton"));
+  const int answer = co_await ZrDialog::ask(dialog);
+  co_return answer == 1;
+}
+
+}  // namespace zr

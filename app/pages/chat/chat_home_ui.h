@@ -1,0 +1,105 @@
+// Pieces of the chat home, friends and group screens: their line glyphs, the
+// header action with a count badge, the avatar colour of a name, small
+// text buttons and chips, and the list and confirmation dialogs.
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLineEdit;
+class QPainter;
+
+namespace zr {
+
+class IntNotifier;
+class ZrDialog;
+
+// Glyphs: "person_add", "phone", "search", "group_add", "forum", "mail",
+// "chat_bubble", "group", "plus", "check_circle", "circle", "error",
+// "close", "settings", "more", "people", "mic_off", "pin", "bell_off",
+// "copy".
+class HomeGlyph : public QWidget {
+  Q_OBJECT
+
+ public:
+  HomeGlyph(QString name, int size, QColor color, QWidget* parent = nullptr);
+  QString name() const { return _name; }
+  static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _name;
+  QColor _color;
+};
+
+// An icon action of a screen header; with a counter, a red pill at its top
+// right shows the count ("99+" above 99) while it is above 0.
+class HeaderAction : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  HeaderAction(const QString& glyph, const QString& accessibleName, IntNotifier* counter,
+               QWidget* parent = nullptr);
+  int count() const { return _count; }
+  QString badgeText() const;
+  QSize sizeHint() const override { return {40, 40}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString _glyph;
+  int _count = 0;
+};
+
+// The colour of a name's avatar: a 31-multiplier hash of its UTF-16 units
+// picks one of four colours.
+QColor chatAvatarColor(const QString& name);
+// A count with "," between groups of three digits.
+QString _fmtCount(qint64 count);
+
+// A small text button: the label in `color`, bold when asked.
+QPushButton* makeTextButton(const QString& text, const QColor& color, int size = 13, bool bold = true);
+// A small rounded button: the label in `color` on the colour at 16 % with a
+// border of it at half strength (transparent when outlined).
+QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined = false);
+// A chip of a row of choices: tinted with the accent when selected.
+QPushButton* makeChoiceChip(const QString& text, bool selected);
+
+// A one-line search or name field in the chat screens' look.
+QLineEdit* makeChatField(const QString& hint, const QString& glyph);
+
+// The empty state of a list: a glyph above a grey line.
+QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap = 60);
+
+// A dialog listing options (an avatar and a name each); completes with the
+// index chosen, -1 when dismissed.
+QCoro::Task<int> pickFromList(QWidget* parent, const QString& objectName, const QString& title,
+                              QList<QPair<QString, QString>> namesAndAvatars, int avatarRadius);
+
+// One entry of a choice sheet.
+struct SheetEntry {
+  QString key;
+  QString text;
+  QColor color;
+};
+// A bottom sheet listing the entries; completes with the chosen key, "" when
+// dismissed. The sheet's content carries `objectName`, each entry the object
+// name "entry_" + key.
+QCoro::Task<QString> chooseFromSheet(QWidget* context, QString objectName, QList<SheetEntry> entries);
+
+// A confirmation dialog: title, text, a grey cancel and a red action.
+// Completes true only for the action.
+QCoro::Task<bool> confirmDanger(QWidget* parent, const QString& objectName, const QString& title,
+                                const QString& text, const QString& action);
+
+}  // namespace zr
