@@ -36,6 +36,8 @@ void FakeFinanceAccount::installEarnRoutes(FakeBackend& backend) {
     if (self->orderDetails.contains(id)) return self->answer(r, self->orderDetails.value(id));
     for (const QJsonValue& v : std::as_const(self->orders))
       if (v.toObject().value("id").toInteger() == id) return self->answer(r, v.toObject());
+    const Answer checked = self->answer(r, QJsonObject{});
+    if (checked.status != 200) return checked;
     return Answer::json(QJsonObject{{"detail", "Order not found"}}, 404);
   });
   backend.on("GET", "/api/account/logs", [self](const RecordedRequest& r) { return self->answer(r, self->balanceLogs); });

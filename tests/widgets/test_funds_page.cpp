@@ -36,6 +36,15 @@ QJsonObject obj(const QString& text) { return QJsonDocument::fromJson(text.toUtf
 
 QVariant convertArgument;
 
+// Table cells name texts as {key}; they are looked up when the row runs, in
+// the row's language.
+QString expand(QString text) {
+  for (const char* key : {"funds_income_short", "funds_principal_short", "funds_balance", "funds_state_paid",
+                          "funds_state_paying", "funds_state_payout_failed", "funds_state_approved"})
+    text.replace("{" + QString::fromLatin1(key) + "}", t(key));
+  return text;
+}
+
 }  // namespace
 
 class TestFundsPage : public QObject {
@@ -100,6 +109,7 @@ class TestFundsPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    h.server.reset();  // answers still on their way find no account
     fin.reset();
   }
 
@@ -140,11 +150,11 @@ class TestFundsPage : public QObject {
     QTest::addColumn<QString>("payout");
     QTest::addColumn<QString>("label");
     QTest::addColumn<uint>("color");
-    QTest::newRow("paid") << R"("approved")" << R"("paid")" << t("funds_state_paid") << 0xFF00E388u;
-    QTest::newRow("paying") << R"("approved")" << R"("paying")" << t("funds_state_paying") << 0xFFF2CA50u;
-    QTest::newRow("failed") << R"("approved")" << R"("failed")" << t("funds_state_payout_failed") << 0xFFF2CA50u;
-    QTest::newRow("no payout") << R"("approved")" << "" << t("funds_state_approved") << 0xFFF2CA50u;
-    QTest::newRow("other payout") << R"("approved")" << R"("queued")" << t("funds_state_approved") << 0xFFF2CA50u;
+    QTest::newRow("paid") << R"("approved")" << R"("paid")" << "{funds_state_paid}" << 0xFF00E388u;
+    QTest::newRow("paying") << R"("approved")" << R"("paying")" << "{funds_state_paying}" << 0xFFF2CA50u;
+    QTest::newRow("failed") << R"("approved")" << R"("failed")" << "{funds_state_payout_failed}" << 0xFFF2CA50u;
+    QTest::newRow("no payout") << R"("approved")" << "" << "{funds_state_approved}" << 0xFFF2CA50u;
+    QTest::newRow("other payout") << R"("approved")" << R"("queued")" << "{funds_state_approved}" << 0xFFF2CA50u;
     QTest::newRow("pending") << R"("pending")" << R"("paid")" << "审核中" << 0xFFF2CA50u;
     QTest::newRow("rejected") << R"("rejected")" << "" << "已拒绝" << 0xFFFF6363u;
     QTest::newRow("other") << R"("frozen")" << R"("paid")" << "frozen" << 0xFFF2CA50u;
@@ -158,7 +168,7 @@ class TestFundsPage : public QObject {
     const QJsonValue s = status.isEmpty() ? QJsonValue(QJsonValue::Undefined) : json(status);
     const QJsonValue p = payout.isEmpty() ? QJsonValue(QJsonValue::Undefined) : json(payout);
     const FinLabels::WithdrawalState state = FinLabels::withdrawalState(s, p);
-    QCOMPARE(state.label, label);
+    QCOMPARE(state.label, expand(label));
     QCOMPARE(uint(state.color), color);
   }
 
@@ -171,28 +181,30 @@ class TestFundsPage : public QObject {
     QTest::addColumn<uint>("color");
     QTest::newRow("zero") << R"({"change_type": "refund", "account": "income", "amount": 0, "balance_after": 5,
                                  "created_at": "2026-12-17T01:00:00"})"
-                          << "退款" << "" << t("funds_income_short") + " · " + t("funds_balance") + " 5 · 2026-12-17 09:00"
+                          << "退款" << "" << "{funds_income_short} · {funds_balance} 5 · 2026-12-17 09:00"
                           << "0.00" << 0xFF00E388u;
     QTest::newRow("negative") << R"({"change_type": "purchase", "account": "principal", "amount": -12.5,
                                      "balance_after": 100.0, "product_name": "Stable 30"})"
                               << "购买产品 · Stable 30" << ""
-                              << t("funds_principal_short") + " · " + t("funds_balance") + " 100 · -"
+                              << "{funds_principal_short} · {funds_balance} 100 · -"
                               << "-12.50" << 0xFFFF6363u;
     QTest::newRow("text amount") << R"({"change_type": "income_settled", "amount": "3", "period_no": 4,
                                         "balance_after": "8.10"})"
-                                 << "收益结算" << t("ord_period_n").replace("{n}", "4")
-                                 << t("funds_income_short") + " · " + t("funds_balance") + " 8.10 · -"
+                                 << "收益结算" << "4"
+                                 << "{funds_income_short} · {funds_balance} 8.10 · -"
                                  << "+3.00" << 0xFF00E388u;
     QTest::newRow("missing") << R"({})" << "-" << ""
-                             << t("funds_income_short") + " · " + t("funds_balance") + " null · -" << "0.00"
+                             << "{funds_income_short} · {funds_balance} null · -" << "0.00"
                              << 0xFF00E388u;
   }
   void balanceRows() {
     QFETCH(QString, entry);
     const FundsRow r = FundsPage::_logRow(obj(entry));
     QTEST(r.title, "title");
-    QTEST(r.period, "period");
-    QTEST(r.detail, "detail");
+    QFETCH(QString, period);
+    QFETCH(QString, detail);
+    QCOMPARE(r.period, period.isEmpty() ? QString() : t("ord_period_n").replace("{n}", period));
+    QCOMPARE(r.detail, expand(detail));
     QTEST(r.value, "value");
     QTEST(uint(r.valueColor), "color");
   }

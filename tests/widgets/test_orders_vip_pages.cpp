@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -37,6 +38,23 @@ QString label(QWidget* root, const char* name) {
 QStringList labels(QWidget* root, const char* name) {
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>(QString::fromLatin1(name))) out << l->text();
+  return out;
+}
+
+// A table cell naming a text: "key=n" is the text of key with {n} replaced,
+// "{key}" the text itself; anything else is literal. Looked up when the row
+// runs, in the row's language.
+QString expand(const QString& cell) {
+  static const QRegularExpression withN(QStringLiteral("^([a-z_]+)=(.*)$"));
+  static const QRegularExpression plain(QStringLiteral("^\\{([a-z_]+)\\}$"));
+  if (const auto m = withN.match(cell); m.hasMatch()) return t(m.captured(1).toLatin1().constData()).replace("{n}", m.captured(2));
+  if (const auto m = plain.match(cell); m.hasMatch()) return t(m.captured(1).toLatin1().constData());
+  return cell;
+}
+
+QStringList expand(const QStringList& cells) {
+  QStringList out;
+  for (const QString& c : cells) out << expand(c);
   return out;
 }
 
@@ -76,6 +94,7 @@ class TestOrdersVipPages : public QObject {
   }
   void cleanup() {
     h.finish();
+    h.server.reset();  // answers still on their way find no account
     fin.reset();
   }
 
@@ -101,21 +120,20 @@ class TestOrdersVipPages : public QObject {
     QTest::addColumn<QStringList>("chips");
     QTest::newRow("no vip") << R"({"return_method": "daily", "duration_days": 30, "vip_level": null, "team_level": 2,
                                    "lock_bonus_rate": 0.05, "rule_version": 3})"
-                            << QStringList{"每日返还", t("ord_period").replace("{n}", "30"), t("ord_rule_ver").replace("{n}", "3")};
+                            << QStringList{"每日返还", "ord_period=30", "ord_rule_ver=3"};
     QTest::newRow("vip, no team") << R"({"return_method": "expiry", "duration_days": 90, "vip_level": 3,
                                          "team_level": null, "lock_bonus_rate": 0.05, "rule_version": "2b"})"
-                                  << QStringList{"到期一次性返还", t("ord_period").replace("{n}", "90"),
-                                                 t("ord_vip_at").replace("{n}", "3"), t("ord_lock_bonus").replace("{n}", "5"),
-                                                 t("ord_rule_ver").replace("{n}", "2b")};
+                                  << QStringList{"到期一次性返还", "ord_period=90", "ord_vip_at=3", "ord_lock_bonus=5",
+                                                 "ord_rule_ver=2b"};
     QTest::newRow("vip and team") << R"({"return_method": "x", "duration_days": 7, "vip_level": 1, "team_level": 2,
                                          "lock_bonus_rate": 0.125, "rule_version": 1})"
-                                  << QStringList{"x", t("ord_period").replace("{n}", "7"), t("ord_vip_at").replace("{n}", "1"),
-                                                 t("ord_team_at").replace("{n}", "2"), t("ord_lock_bonus").replace("{n}", "13"),
-                                                 t("ord_rule_ver").replace("{n}", "1")};
+                                  << QStringList{"x", "ord_period=7", "ord_vip_at=1", "ord_team_at=2", "ord_lock_bonus=13",
+                                                 "ord_rule_ver=1"};
   }
   void chips() {
     QFETCH(QString, order);
-    QTEST(OrdersPage::chipTexts(obj(order)), "chips");
+    QFETCH(QStringList, chips);
+    QCOMPARE(OrdersPage::chipTexts(obj(order)), expand(chips));
   }
 
   void sections() {
@@ -279,14 +297,14 @@ class TestOrdersVipPages : public QObject {
     QTest::addColumn<int>("marked");  // -1: none
     QTest::newRow("level 3") << R"({"vip_level": 3, "bonus_rate": 0.07, "effective_holding": 6500, "gap_to_next": 3500,
                                     "next_level": 4})"
-                             << "VIP3" << "3500 USDT" << t("vip_to_next").replace("{n}", "4") << 0.65 << 3;
+                             << "VIP3" << "3500 USDT" << "vip_to_next=4" << 0.65 << 3;
     QTest::newRow("top") << R"({"vip_level": 10, "bonus_rate": 0.24, "effective_holding": 250000, "gap_to_next": null,
                                 "next_level": null})"
-                         << "VIP10" << t("vip_max_level") << t("vip_max_congrats") << -1.0 << 10;
+                         << "VIP10" << "{vip_max_level}" << "{vip_max_congrats}" << -1.0 << 10;
     QTest::newRow("outside the table") << R"({"vip_level": 12, "effective_holding": 1, "gap_to_next": 5})"
-                                       << "VIP12" << "5 USDT" << t("vip_to_next").replace("{n}", "") << -1.0 << -1;
+                                       << "VIP12" << "5 USDT" << "vip_to_next=" << -1.0 << -1;
     QTest::newRow("missing level") << R"({"effective_holding": 0, "gap_to_next": 1000, "next_level": 1})"
-                                   << "VIP0" << "1000 USDT" << t("vip_to_next").replace("{n}", "1") << 0.0 << 0;
+                                   << "VIP0" << "1000 USDT" << "vip_to_next=1" << 0.0 << 0;
   }
   void vipLoaded() {
     QFETCH(QString, data);
@@ -296,8 +314,10 @@ class TestOrdersVipPages : public QObject {
     auto* page = openPage<VipPage>();
     QVERIFY(page);
     QTEST(label(page, "vipLevel"), "level");
-    QTEST(label(page, "vipGap"), "gap");
-    QTEST(label(page, "vipGapCaption"), "gapCaption");
+    QFETCH(QString, gap);
+    QFETCH(QString, gapCaption);
+    QCOMPARE(label(page, "vipGap"), expand(gap));
+    QCOMPARE(label(page, "vipGapCaption"), expand(gapCaption));
     QWidget* progress = page->findChild<QWidget*>("vipProgress");
     QCOMPARE(progress != nullptr, bar >= 0);
     if (progress) QVERIFY(qAbs(progress->property("fraction").toDouble() - bar) < 1e-9);

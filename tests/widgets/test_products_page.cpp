@@ -70,8 +70,13 @@ class TestProductsPage : public QObject {
       if (QWidget* w = page->list()->rowWidget(row); w && w->objectName() == "productCard") cards << w;
     if (cards.size() <= card) return nullptr;
     tap(cards[card]);
+    // The sheet just opened (one closed before may not be gone yet).
     PurchaseSheet* sheet = nullptr;
-    waitUntil([&] { return (sheet = h.app->findChild<PurchaseSheet*>()); });
+    waitUntil([&] {
+      for (PurchaseSheet* s : h.app->findChildren<PurchaseSheet*>())
+        if (BottomSheet::of(s) && !BottomSheet::of(s)->closing()) sheet = s;
+      return sheet != nullptr;
+    });
     if (sheet) {
       QSignalSpy balance(sheet, &PurchaseSheet::balanceSettled);
       waitUntil([&] { return balance.count() >= 1; });
@@ -113,6 +118,7 @@ class TestProductsPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    h.server.reset();  // answers still on their way find no account
     fin.reset();
   }
 
@@ -246,15 +252,17 @@ class TestProductsPage : public QObject {
     QVERIFY(!page->findChild<QWidget*>("productsSpinner")->isVisible());
     QCOMPARE(page->list()->count(), 1);
     // A tick during a visible load starts nothing.
-    const int before = reads("/api/products");
     page->_tick();
-    QCOMPARE(reads("/api/products"), before);
     QVERIFY(waitUntil([&] { return settled.count() == 2; }));
+    QTest::qWait(50);
+    QCOMPARE(reads("/api/products"), 2);
     QVERIFY(page->timer()->isActive());
     QCOMPARE(page->timer()->interval(), 45000);
+    // A tick otherwise: one silent load.
     page->_tick();
+    QVERIFY(!page->loading());
     QVERIFY(waitUntil([&] { return settled.count() == 3; }));
-    QCOMPARE(reads("/api/products"), before + 1);
+    QCOMPARE(reads("/api/products"), 3);
   }
 
   void emptyAndFailed() {
@@ -386,17 +394,21 @@ class TestProductsPage : public QObject {
     QTest::addColumn<QString>("invite");
     QTest::addColumn<int>("answer");  // 0 no dialog, 1 bind now, 2 buy directly, 3 dismissed
     QTest::addColumn<bool>("sends");
-    QTest::newRow("has inviter") << R"({"inviter_id": 3, "can_bind": true})" << 0 << true;
-    QTest::newRow("cannot bind") << R"({"can_bind": false})" << 0 << true;
-    QTest::newRow("bind now") << R"({"can_bind": true})" << 1 << false;
-    QTest::newRow("buy directly") << R"({"can_bind": true})" << 2 << true;
-    QTest::newRow("dismissed") << R"({"can_bind": true})" << 3 << false;
+    QTest::newRow("has inviter") << R"({"invite_code": "A1", "inviter_id": 3, "can_bind": true})" << 0 << true;
+    QTest::newRow("cannot bind") << R"({"invite_code": "A1", "can_bind": false})" << 0 << true;
+    QTest::newRow("bind now") << R"({"invite_code": "A1", "can_bind": true})" << 1 << false;
+    QTest::newRow("buy directly") << R"({"invite_code": "A1", "can_bind": true})" << 2 << true;
+    QTest::newRow("dismissed") << R"({"invite_code": "A1", "can_bind": true})" << 3 << false;
+    QTest::newRow("check refused") << "500" << 0 << true;
   }
   void inviteBranches() {
     QFETCH(QString, invite);
     QFETCH(int, answer);
     QFETCH(bool, sends);
-    setInvite(obj(invite));
+    if (invite == "500")
+      h.server.on("GET", "/api/invite/me", Answer::json(QJsonObject{{"detail", "Service busy"}}, 500));
+    else
+      setInvite(obj(invite));
     ProductsPage* page = openPage();
     QVERIFY(page);
     PurchaseSheet* sheet = openSheet(page);
@@ -425,7 +437,7 @@ class TestProductsPage : public QObject {
   }
 
   void closedDuringInviterCheckSendsNothing() {
-    setInvite(QJsonObject{{"can_bind", false}}, 400);
+    setInvite(QJsonObject{{"invite_code", "A1"}, {"can_bind", false}}, 400);
     ProductsPage* page = openPage();
     QVERIFY(page);
     QPointer<PurchaseSheet> sheet = openSheet(page);

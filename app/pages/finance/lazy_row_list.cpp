@@ -40,16 +40,17 @@ int LazyRowList::rowTop(int index) const {
 
 void LazyRowList::measure() {
   const int width = viewport()->width();
-  if (width == _width && _tops.size() == _count + 1) return;
-  _width = width;
-  const int inner = std::max(0, width - _insets.left() - _insets.right());
-  _tops.resize(_count + 1);
-  int y = _insets.top();
-  for (int n = 0; n < _count; ++n) {
-    _tops[n] = y;
-    y += (rowHeight ? rowHeight(n, inner) : 0) + (n + 1 < _count ? _spacing : 0);
+  if (width != _width || _tops.size() != _count + 1) {
+    _width = width;
+    const int inner = std::max(0, width - _insets.left() - _insets.right());
+    _tops.resize(_count + 1);
+    int y = _insets.top();
+    for (int n = 0; n < _count; ++n) {
+      _tops[n] = y;
+      y += (rowHeight ? rowHeight(n, inner) : 0) + (n + 1 < _count ? _spacing : 0);
+    }
+    _tops[_count] = y + _insets.bottom();
   }
-  _tops[_count] = y + _insets.bottom();
   const int page = viewport()->height();
   verticalScrollBar()->setPageStep(page);
   verticalScrollBar()->setRange(0, std::max(0, _tops[_count] - page));
