@@ -96,20 +96,23 @@ class LedgerRowView : public QWidget {
     const QFont valueFont = ZrText::mono(14, {.weight = 700}).font();
     const QFont subFont = ZrText::sans({.size = 12}).font();
     if (!_row.value.isEmpty() || !_row.valueSub.isEmpty()) {
-      valueWidth = std::max(QFontMetrics(valueFont).horizontalAdvance(_row.value),
-                            QFontMetrics(subFont).horizontalAdvance(_row.valueSub));
-      valueWidth = std::min(valueWidth, (right - left) / 2);
+      // Measured as painted on this device, with a little room for rounding.
+      p.setFont(valueFont);
+      const int valueAdvance = p.fontMetrics().horizontalAdvance(_row.value);
+      p.setFont(subFont);
+      const int subAdvance = p.fontMetrics().horizontalAdvance(_row.valueSub);
+      valueWidth = std::min(std::max(valueAdvance, subAdvance) + 4, (right - left) / 2);
       const int blockH = _row.valueSub.isEmpty() ? 20 : 38;
       int y = (height() - blockH) / 2;
       p.setFont(valueFont);
       p.setPen(argb(_row.valueColor));
       p.drawText(QRect(right - valueWidth, y, valueWidth, 20), Qt::AlignRight | Qt::AlignVCenter,
-                 QFontMetrics(valueFont).elidedText(_row.value, Qt::ElideRight, valueWidth));
+                 p.fontMetrics().elidedText(_row.value, Qt::ElideRight, valueWidth));
       if (!_row.valueSub.isEmpty()) {
         p.setFont(subFont);
         p.setPen(argb(_row.valueSubColor));
         p.drawText(QRect(right - valueWidth, y + 20, valueWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
-                   QFontMetrics(subFont).elidedText(_row.valueSub, Qt::ElideRight, valueWidth));
+                   p.fontMetrics().elidedText(_row.valueSub, Qt::ElideRight, valueWidth));
       }
       valueWidth += 12;
     }
@@ -119,20 +122,20 @@ class LedgerRowView : public QWidget {
     p.setFont(titleFont);
     p.setPen(argb(ZrColors::text));
     p.drawText(QRect(left, y, textWidth, kTitle), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(_row.title, Qt::ElideRight, textWidth));
+               p.fontMetrics().elidedText(_row.title, Qt::ElideRight, textWidth));
     y += kTitle;
     if (!_row.period.isEmpty()) {
       p.setFont(subFont);
       p.setPen(argb(kTabSelected));
       p.drawText(QRect(left, y, textWidth, kPeriod), Qt::AlignLeft | Qt::AlignVCenter,
-                 QFontMetrics(subFont).elidedText(_row.period, Qt::ElideRight, textWidth));
+                 p.fontMetrics().elidedText(_row.period, Qt::ElideRight, textWidth));
       y += kPeriod;
     }
     y += 2;
     p.setFont(subFont);
     p.setPen(argb(ZrColors::textSecondary));
     p.drawText(QRect(left, y, textWidth, kDetail), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(subFont).elidedText(_row.detail, Qt::ElideRight, textWidth));
+               p.fontMetrics().elidedText(_row.detail, Qt::ElideRight, textWidth));
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), argb(kDivider));
   }
 

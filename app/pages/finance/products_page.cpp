@@ -335,8 +335,8 @@ int ProductsPage::cardHeight(const QJsonObject& product, int width) const {
                                  1, 2);
     h += 6 + lines * fm.height();
   }
-  h += 12 + 52;  // figures
-  h += 12 + 24;  // amount row with chips
+  h += 12 + 44;  // figures
+  h += 12 + 22;  // amount row with chips
   return h + 16;
 }
 
@@ -757,7 +757,7 @@ QCoro::Task<void> PurchaseSheet::_submit() {
 QCoro::Task<std::optional<QString>> showPurchaseSheet(QWidget* context, QJsonObject product) {
   auto* sheet = new PurchaseSheet(std::move(product));
   BottomSheetOptions options;
-  options.heightFactor = 0.78;
+  options.heightFactor = 0.64;
   options.maxFactor = 1.0;
   auto shown = BottomSheet::showSheet(context, sheet, options);
   const QVariant result = co_await std::move(shown);
