@@ -75,7 +75,7 @@ class FakeFinanceAccount {
  private:
   void installEarnRoutes(FakeBackend& backend);
   Answer buy(const RecordedRequest& r);
-  Answer book(const RecordedRequest& r);
+  Answer bookPurchase(const RecordedRequest& r);
   qint64 _nextOrderId = 7001;
   Answer answer(const RecordedRequest& r, const QJsonValue& body) const;
   QString _token;

@@ -54,12 +54,12 @@ Answer FakeFinanceAccount::buy(const RecordedRequest& r) {
     purchases.append(r.json().toObject());
     return checked;
   }
-  Answer a = book(r);
+  Answer a = bookPurchase(r);
   a.delayMs = checked.delayMs;
   return a;
 }
 
-Answer FakeFinanceAccount::book(const RecordedRequest& r) {
+Answer FakeFinanceAccount::bookPurchase(const RecordedRequest& r) {
   const QJsonObject body = r.json().toObject();
   purchases.append(body);
   const qint64 productId = body.value("product_id").toInteger(-1);

@@ -40,7 +40,7 @@ void installDemoEarn(FakeFinanceAccount& account) {
   account.addOrder(account.products[2].toObject(), 300, QStringLiteral("finished"), 7);
   account.addOrder(account.products[1].toObject(), 1000, QStringLiteral("effective"), 12);
   account.addOrder(account.products[0].toObject(), 2000, QStringLiteral("effective"), 5);
-  account.balanceLogs = QJsonArray{
+  const QJsonArray history{
       QJsonObject{{"change_type", "income_settled"}, {"account", "income"}, {"amount", 28.8}, {"balance_after", 86.42},
                   {"product_name", "Stable Daily 30"}, {"period_no", 5}, {"created_at", "2026-12-17T00:00:00"}},
       QJsonObject{{"change_type", "commission"}, {"account", "income"}, {"amount", 3.6}, {"balance_after", 57.62},
@@ -56,6 +56,8 @@ void installDemoEarn(FakeFinanceAccount& account) {
       QJsonObject{{"change_type", "deposit_credited"}, {"account", "principal"}, {"amount", 1200},
                   {"balance_after", 3400.5}, {"created_at", "2026-12-11T16:20:00"}},
   };
+  // Added after whatever the account holds already (newest first).
+  for (const QJsonValue& entry : history) account.balanceLogs.append(entry);
   account.levelLogs = QJsonArray{
       QJsonObject{{"kind", "vip"}, {"level", 2}, {"source", "purchase"}, {"holding", 3200}, {"created_at", "2026-12-12T08:00:00"}},
       QJsonObject{{"kind", "team"}, {"level", 2}, {"source", "settle"}, {"member_count", 14}, {"created_at", "2026-12-10T00:00:00"}},
