@@ -25,6 +25,10 @@
 #include "pages/finance/assets_page.h"
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/finance_tabs_page.h"
+#include "pages/finance/funds_page.h"
+#include "pages/finance/orders_page.h"
+#include "pages/finance/products_page.h"
+#include "pages/finance/vip_page.h"
 #include "pages/finance/wallet_matrix_page.h"
 #include "pages/ai/share_posters.h"
 #include "pages/news/macro_calendar_page.h"
@@ -62,6 +66,10 @@ void registerScreens() {
   registerFinanceTabsPage();
   registerWalletMatrixPage();
   registerDepositPage();
+  registerFundsPage();
+  registerProductsPage();
+  registerOrdersPage();
+  registerVipPage();
   registerFundingPage();
   registerSharePosters();
   registerNewsPage();

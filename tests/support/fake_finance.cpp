@@ -52,6 +52,7 @@ FakeFinanceAccount::FakeFinanceAccount(FakeBackend& backend, QString token) : _t
     }
     return self->answer(r, QJsonObject{{"status", "unmatched"}});
   });
+  installEarnRoutes(backend);
 }
 
 Answer FakeFinanceAccount::answer(const RecordedRequest& r, const QJsonValue& body) const {

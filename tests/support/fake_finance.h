@@ -51,7 +51,32 @@ class FakeFinanceAccount {
   // What a claim of a txid answers; otherwise its record's state, else "unmatched".
   QHash<QString, QJsonObject> claimAnswers;
 
+  // Earn products, orders and the ledgers (fake_finance_earn.cpp), answered
+  // as they are when read. A purchase (POST /api/orders) is checked against
+  // the product's id, amount range and remaining purchases and the principal
+  // balance (400 with a detail text), then booked: the principal goes down,
+  // an effective order with its detail, a "purchase" balance change and a
+  // level change when the product says so are added.
+  QJsonArray products;
+  QJsonArray orders;                       // newest first
+  QHash<qint64, QJsonObject> orderDetails; // by order id; else made from the order
+  QJsonArray balanceLogs;                  // newest first
+  QJsonArray settlementLogs;
+  QJsonArray levelLogs;
+  QJsonArray withdrawalList;
+  // The purchase bodies received, in order.
+  QList<QJsonObject> purchases;
+  // Adds an order with `settlements` settled periods and returns its id.
+  qint64 addOrder(const QJsonObject& product, double amount, const QString& status, int settled);
+  // Settles the next period of every effective order: income to the income
+  // balance, a settlement and an "income_settled" balance change.
+  void settleAll();
+
  private:
+  void installEarnRoutes(FakeBackend& backend);
+  Answer buy(const RecordedRequest& r);
+  Answer bookPurchase(const RecordedRequest& r);
+  qint64 _nextOrderId = 7001;
   Answer answer(const RecordedRequest& r, const QJsonValue& body) const;
   QString _token;
   int _nextId = 100;

@@ -5,6 +5,7 @@ namespace zr::test {
 
 class FakeBackend;
 class FakeWalletRelay;
+class FakeFinanceAccount;
 
 // Seeds the back-end with a demo account and data for every screen.
 void installDemoData(FakeBackend& backend);
@@ -13,6 +14,8 @@ void installDemoData(FakeBackend& backend);
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
+// Earn products, orders, settlements and the ledgers of the demo account.
+void installDemoEarn(FakeFinanceAccount& account);
 // Invite code, share records and poster uploads of the share posters.
 void installDemoAiShare(FakeBackend& backend);
 // Likes, favourites and comments of the news articles.

@@ -37,6 +37,7 @@ void installDemoFinance(FakeBackend& backend) {
   QTimer::singleShot(30000, &backend, [live] {
     if (account) account->credit(live);
   });
+  installDemoEarn(*account);
 }
 
 }  // namespace zr::test

@@ -1,0 +1,119 @@
+#include "pages/finance/lazy_row_list.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace zr {
+
+LazyRowList::LazyRowList(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(48);
+}
+
+void LazyRowList::setCount(int count) {
+  for (QWidget* w : std::as_const(_built)) {
+    w->hide();
+    w->deleteLater();
+  }
+  _built.clear();
+  _count = std::max(0, count);
+  _width = -1;
+  measure();
+  place();
+}
+
+QList<int> LazyRowList::builtRows() const {
+  QList<int> rows = _built.keys();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int LazyRowList::rowTop(int index) const {
+  if (index < 0 || index >= _tops.size()) return 0;
+  return _tops[index];
+}
+
+void LazyRowList::measure() {
+  const int width = viewport()->width();
+  if (width != _width || _tops.size() != _count + 1) {
+    _width = width;
+    const int inner = std::max(0, width - _insets.left() - _insets.right());
+    _tops.resize(_count + 1);
+    int y = _insets.top();
+    for (int n = 0; n < _count; ++n) {
+      _tops[n] = y;
+      y += (rowHeight ? rowHeight(n, inner) : 0) + (n + 1 < _count ? _spacing : 0);
+    }
+    _tops[_count] = y + _insets.bottom();
+  }
+  const int page = viewport()->height();
+  verticalScrollBar()->setPageStep(page);
+  verticalScrollBar()->setRange(0, std::max(0, _tops[_count] - page));
+}
+
+void LazyRowList::place() {
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  // First row whose bottom is below the view's top.
+  const auto first = std::upper_bound(_tops.begin(), _tops.begin() + _count, top);
+  int from = int(first - _tops.begin()) - 1;
+  if (from < 0) from = 0;
+  int to = from;
+  while (to < _count && _tops[to] < bottom) ++to;
+  for (auto it = _built.begin(); it != _built.end();) {
+    if (it.key() < from || it.key() >= to) {
+      it.value()->hide();
+      it.value()->deleteLater();
+      it = _built.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const int inner = std::max(0, _width - _insets.left() - _insets.right());
+  for (int n = from; n < to; ++n) {
+    QWidget* w = _built.value(n);
+    if (!w) {
+      if (!buildRow) break;
+      w = buildRow(n);
+      if (!w) continue;
+      w->setParent(viewport());
+      _built.insert(n, w);
+      w->show();
+    }
+    const int height = _tops[n + 1] - _tops[n] - (n + 1 < _count ? _spacing : 0) -
+                       (n + 1 == _count ? _insets.bottom() : 0);
+    w->setGeometry(_insets.left(), _tops[n] - top, inner, height);
+  }
+}
+
+void LazyRowList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  measure();
+  place();
+}
+
+void LazyRowList::scrollContentsBy(int, int) { place(); }
+
+void LazyRowList::wheelEvent(QWheelEvent* event) {
+  if (event->angleDelta().y() > 0 && verticalScrollBar()->value() == 0 && onPullTop) {
+    onPullTop();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+bool LazyRowList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    measure();
+    place();
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace zr
