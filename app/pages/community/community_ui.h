@@ -16,7 +16,7 @@ class ZrToast;
 
 // Glyph names: heart, heart_filled, comment, bookmark, bookmark_filled, bell,
 // search, support, megaphone, hash, notepad, flag, pen, image, send,
-// explore, chevron, back.
+// explore, chevron, back, more, gavel, person_add, verified, group, delete.
 void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
 class CmGlyph : public QWidget {
