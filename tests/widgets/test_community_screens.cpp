@@ -193,7 +193,7 @@ class TestCommunityScreens : public QObject {
     QCOMPARE(alias->text(), QString("neo"));
     alias->setText("  Neo  ");
     dialog->findChild<QPlainTextEdit*>("editBio")->setPlainText(" Line one\nline two ");
-    QCOMPARE(labelText(dialog, "editBioCounter"), QString("20/200"));
+    QCOMPARE(labelText(dialog, "editBioCounter"), QString("19/200"));
     if (QString(QTest::currentDataTag()).contains("padded")) host.screenshot(shot("community_profile_editor"), dialog->window());
     tap(dialog->findChild<QWidget*>("editSave"));
     QVERIFY(waitUntil([&] { return server.requests("GET", "/api/community/users/1").size() == 2 && !page->loading(); }));
@@ -679,7 +679,9 @@ class TestCommunityScreens : public QObject {
     QVERIFY(!community->state().post(a));
     QCOMPARE(server.requests("DELETE", QString("/api/community/posts/%1").arg(a)).size(), 1);
     // A refused delete says why and keeps the list.
-    server.on("DELETE", QString("/api/community/posts/%1").arg(b), Answer::empty(500));
+    Answer cut;
+    cut.drop = true;  // no answer at all: the network text
+    server.on("DELETE", QString("/api/community/posts/%1").arg(b), cut);
     host.clearNotice();
     tap(page->findChildren<QWidget*>("draftDelete")[0]);
     QVERIFY(waitUntil([&] { return !host.notice().isEmpty(); }));

@@ -203,6 +203,7 @@ ZrToast* showSubmissionMessage(QWidget* screen, const QString& text) {
   NoticeOptions o;
   o.background = argb(kCmSubmissionBg);
   o.durationMs = 4000;
+  o.queued = true;
   return showNotice(screen, text, o);
 }
 

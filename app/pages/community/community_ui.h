@@ -60,7 +60,8 @@ class CmGlyphButton : public QAbstractButton {
 ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
                               QColor background, QWidget* parent = nullptr);
 
-// The submission-result message: 4 seconds on 0xFF32353C.
+// The submission-result message: 4 seconds on 0xFF32353C, queued behind a
+// message already shown.
 ZrToast* showSubmissionMessage(QWidget* screen, const QString& text);
 
 inline constexpr QRgb kCmHeartRed = 0xFFFF6363;
