@@ -265,6 +265,8 @@ class TestCommunityScreens : public QObject {
   }
 
   void followFailureAndBlock() {
+    QFETCH(QString, lang);
+    setLang(lang);
     fresh();
     community->state().followers[21] = 3;
     seedPost({{"title", "Levels"}, {"like_count", 9}, {"comment_count", 2}});
@@ -299,6 +301,8 @@ class TestCommunityScreens : public QObject {
     QVERIFY(page->profile()->value("blocked").toBool());
     QCOMPARE(host.notice(), QString());
   }
+
+  void followFailureAndBlock_data() { topics_data(); }
 
   void profileFailedLoad() {
     fresh();
@@ -356,7 +360,6 @@ class TestCommunityScreens : public QObject {
     QVERIFY(!rows[1]->findChild<QWidget*>("unreadDot"));
     QCOMPARE(CommunityNotificationsPage::_icon("review"), QString("verified"));
     QCOMPARE(CommunityNotificationsPage::_icon("weird"), QString("bell"));
-    host.screenshot(shot("community_notifications"));
 
     // Unread: the mark goes first, the post opens only after its answer.
     server.clearRequests();
@@ -418,6 +421,24 @@ class TestCommunityScreens : public QObject {
     QVERIFY(!page->findChild<QWidget*>("cmSpinner"));
     QVERIFY(waitUntil([&] { return server.requests("GET", "/api/community/notifications").size() == 1; }));
   }
+
+  void notificationsScreenshot() {
+    QFETCH(QString, lang);
+    setLang(lang);
+    fresh();
+    community->addNotification({{"type", "like"}, {"title", "Mika liked your post"}, {"body", "Weekly plan"}});
+    community->addNotification({{"type", "comment"}, {"title", "Leo commented"},
+                                {"body", QString::fromUtf8("同意，63.8k 的买墙很厚。The bid wall held twice this week and funding stays flat.")}});
+    community->addNotification({{"type", "follow"}, {"title", "Quant Ray followed you"}, {"read", true}});
+    community->addNotification({{"type", "service"}, {"title", QString::fromUtf8("客服回复了您的工单")}, {"read", true}});
+    community->addNotification({{"type", "group"}, {"read", true}});
+    ScreenHost host;
+    auto* page = open(host, new CommunityNotificationsPage);
+    QCOMPARE(page->findChildren<QWidget*>("unreadDot").size(), 2);
+    QCOMPARE(labelTexts(page, "notificationTitle").last(), QString("group"));
+    host.screenshot(shot("community_notifications"));
+  }
+  void notificationsScreenshot_data() { topics_data(); }
 
   void notificationsEmpty() {
     setLang("zh-CN");
@@ -770,6 +791,10 @@ class TestCommunityScreens : public QObject {
     QList<QWidget*> bubbles = page->findChildren<QWidget*>("ticketBubble");
     QCOMPARE(bubbles.size(), 3);
     for (QWidget* b : bubbles) QVERIFY(b->width() <= TicketDetailPage::kBubbleMaxWidth);
+    // A long message wraps inside its bubble instead of being cut.
+    auto* longText = bubbles[1]->findChild<QLabel*>("bubbleText");
+    QVERIFY(longText->height() >= longText->heightForWidth(longText->width()));
+    QVERIFY(bubbles[1]->height() > bubbles[2]->height());
     QVERIFY(bubbles[0]->property("mine").toBool());
     QVERIFY(!bubbles[1]->property("mine").toBool());
     QVERIFY(bubbles[0]->geometry().right() > bubbles[1]->geometry().right());

@@ -41,11 +41,11 @@ class Bubble : public QWidget {
     _label->setWordWrap(true);
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(_label);
-    setMaximumWidth(TicketDetailPage::kBubbleMaxWidth);
-    // Short messages keep their own width.
-    const int natural = _label->fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), 0, text).width() + 26;
-    setMinimumWidth(std::min(natural, TicketDetailPage::kBubbleMaxWidth));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    // Short messages keep their own width; longer ones wrap at 280.
+    const int natural = _label->fontMetrics().boundingRect(QRect(0, 0, 4000, 4000), 0, text).width() + 26;
+    const int w = std::min(natural, TicketDetailPage::kBubbleMaxWidth);
+    setFixedWidth(w);
+    setFixedHeight(_label->heightForWidth(w - 24) + 18);
   }
   bool mine() const { return _mine; }
 
