@@ -180,7 +180,7 @@ Answer CommunityState::serve(const RecordedRequest& r) {
         seen.insert(uid);
         people.append(u);
       };
-      for (const QJsonObject& u : s->users) consider(u);
+      for (auto it = s->users.keyBegin(); it != s->users.keyEnd(); ++it) consider(s->user(*it));
       for (const QJsonObject& p : s->posts) consider(p.value(QStringLiteral("author")).toObject());
       return Answer::json(QJsonObject{{QStringLiteral("posts"), posts}, {QStringLiteral("users"), people}});
     }

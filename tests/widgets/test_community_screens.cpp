@@ -836,6 +836,15 @@ class TestCommunityScreens : public QObject {
     QVERIFY(waitUntil([&] { return !page->sending(); }));
     QCOMPARE(page->replyField()->text(), QString("hello?"));
     QVERIFY(page->sendButton()->isEnabled());
+    // A second failure waits in line behind the message still shown.
+    server.on("POST", "/api/community/service/tickets/5/messages", Answer::json(QJsonObject{{"detail", "Still locked"}}, 423));
+    tap(page->sendButton());
+    QVERIFY(waitUntil([&] { return ZrToast::waitingIn(host.app.get()).size() == 1; }));
+    QCOMPARE(host.notice(), QString("Ticket locked"));
+    QCOMPARE(ZrToast::waitingIn(host.app.get())[0]->text(), QString("Still locked"));
+    QCOMPARE(ZrToast::waitingIn(host.app.get())[0]->durationMs(), 4000);
+    host.clearNotice();
+    QVERIFY(waitUntil([&] { return host.notice() == "Still locked"; }));
   }
 
   // ------------------------------------------------------------ appeals
