@@ -36,6 +36,14 @@
 #include "pages/news/news_page.h"
 #include "pages/community/community_home_page.h"
 #include "pages/community/post_detail_page.h"
+#include "pages/community/user_profile_page.h"
+#include "pages/community/community_notifications_page.h"
+#include "pages/community/community_topics_page.h"
+#include "pages/community/community_search_page.h"
+#include "pages/community/community_drafts_page.h"
+#include "pages/community/service_tickets_page.h"
+#include "pages/community/community_appeals_page.h"
+#include "pages/community/community_announcements_page.h"
 
 namespace zr {
 
@@ -77,6 +85,14 @@ void registerScreens() {
   registerMacroCalendarPage();
   registerCommunityHomePage();
   registerPostDetailPage();
+  registerUserProfilePage();
+  registerCommunityNotificationsPage();
+  registerCommunityTopicsPage();
+  registerCommunitySearchPage();
+  registerCommunityDraftsPage();
+  registerServiceTicketsPages();
+  registerCommunityAppealsPage();
+  registerCommunityAnnouncementsPage();
 }
 
 }  // namespace zr

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace zr::test {
 
 namespace {
@@ -69,6 +71,27 @@ FakeCommunity::FakeCommunity(FakeBackend& backend) : _state(std::make_shared<Com
     return a;
   });
   installWrites(backend);
+  installPeopleAndService(backend);
+}
+
+QJsonObject* CommunityState::ticket(qint64 id) {
+  for (QJsonObject& t : tickets)
+    if (t.value(QStringLiteral("id")).toInteger() == id) return &t;
+  return nullptr;
+}
+
+QJsonObject CommunityState::user(qint64 id) const {
+  if (users.contains(id)) {
+    QJsonObject u = users.value(id);
+    u.insert(QStringLiteral("id"), id);
+    return u;
+  }
+  for (const QJsonObject& p : posts) {
+    const QJsonObject a = p.value(QStringLiteral("author")).toObject();
+    if (!a.isEmpty() && a.value(QStringLiteral("id")).toInteger() == id) return a;
+  }
+  if (id == meId) return QJsonObject{{QStringLiteral("id"), meId}, {QStringLiteral("alias"), meAlias}};
+  return {};
 }
 
 Answer CommunityState::serve(const RecordedRequest& r) {
@@ -110,25 +133,35 @@ Answer CommunityState::serve(const RecordedRequest& r) {
       return Answer::json(QJsonObject{{QStringLiteral("posts"), posts}});
     }
     if (head == QLatin1String("announcements")) return Answer::json(s->announcements);
-    if (head == QLatin1String("appeals") || head == QLatin1String("service"))
-      return Answer::json(QJsonArray());
+    if (head == QLatin1String("appeals")) return Answer::json(s->appeals);
+    if (head == QLatin1String("service") && seg.size() >= 2 && seg[1] == QLatin1String("tickets")) {
+      if (seg.size() == 2) {
+        QJsonArray list;
+        for (const QJsonObject& t : s->tickets) list.append(withoutKey(t, QStringLiteral("messages")));
+        return Answer::json(list);
+      }
+      const QJsonObject* t = s->ticket(toId(seg[2]));
+      return t ? Answer::json(*t) : notFound();
+    }
     if (head == QLatin1String("users") && seg.size() == 2) {
       const qint64 uid = toId(seg[1]);
-      QJsonArray posts;
-      QJsonObject user;
-      for (const QJsonObject& p : s->posts) {
-        const QJsonObject a = p.value(QStringLiteral("author")).toObject();
-        if (a.value(QStringLiteral("id")).toInteger() == uid) {
-          user = a;
-          if (!p.value(QStringLiteral("draft")).toBool()) posts.append(p);
-        }
-      }
+      const QJsonObject user = s->user(uid);
       if (user.isEmpty()) return notFound();
-      return Answer::json(QJsonObject{{QStringLiteral("user"), user},
-                                      {QStringLiteral("posts"), posts},
-                                      {QStringLiteral("is_me"), uid == s->meId},
-                                      {QStringLiteral("followers"), 0},
-                                      {QStringLiteral("following"), 0}});
+      QJsonArray posts;
+      for (const QJsonObject& p : s->posts)
+        if (p.value(QStringLiteral("author")).toObject().value(QStringLiteral("id")).toInteger() == uid &&
+            !p.value(QStringLiteral("draft")).toBool())
+          posts.append(p);
+      QJsonObject reply{{QStringLiteral("user"), user},
+                        {QStringLiteral("posts"), posts},
+                        {QStringLiteral("is_me"), uid == s->meId},
+                        {QStringLiteral("is_following"), s->followed.contains(uid)},
+                        {QStringLiteral("blocked"), s->blocked.contains(uid)},
+                        {QStringLiteral("followers"), s->followers.value(uid, 0)},
+                        {QStringLiteral("following"), s->following.value(uid, 0)}};
+      if (uid == s->meId)
+        for (auto it = s->meExtras.begin(); it != s->meExtras.end(); ++it) reply.insert(it.key(), it.value());
+      return Answer::json(reply);
     }
     if (head == QLatin1String("search")) {
       const QString q = QUrlQuery(QUrl(QString::fromUtf8(r.path)).query())
@@ -138,7 +171,18 @@ Answer CommunityState::serve(const RecordedRequest& r) {
       for (const QJsonObject& p : s->posts)
         if (!q.isEmpty() && p.value(QStringLiteral("body")).toString().contains(q, Qt::CaseInsensitive))
           posts.append(p);
-      return Answer::json(QJsonObject{{QStringLiteral("posts"), posts}, {QStringLiteral("users"), QJsonArray()}});
+      QJsonArray people;
+      QSet<qint64> seen;
+      auto consider = [&](const QJsonObject& u) {
+        const qint64 uid = u.value(QStringLiteral("id")).toInteger();
+        if (q.isEmpty() || seen.contains(uid)) return;
+        if (!u.value(QStringLiteral("alias")).toString().contains(q, Qt::CaseInsensitive)) return;
+        seen.insert(uid);
+        people.append(u);
+      };
+      for (auto it = s->users.keyBegin(); it != s->users.keyEnd(); ++it) consider(s->user(*it));
+      for (const QJsonObject& p : s->posts) consider(p.value(QStringLiteral("author")).toObject());
+      return Answer::json(QJsonObject{{QStringLiteral("posts"), posts}, {QStringLiteral("users"), people}});
     }
     return notFound();
   }
@@ -269,6 +313,151 @@ qint64 FakeCommunity::addComment(qint64 postId, const QString& alias, const QStr
   if (!alias.isNull()) c.insert(QStringLiteral("author"), QJsonObject{{QStringLiteral("alias"), alias}});
   _state->comments[postId].append(c);
   return id;
+}
+
+void FakeCommunity::addUser(qint64 id, const QJsonObject& fields) { _state->users.insert(id, fields); }
+
+qint64 FakeCommunity::addTicket(const QString& subject, const QString& status,
+                                const QList<QPair<QString, QString>>& messages) {
+  const qint64 id = ++_state->nextId;
+  QJsonArray list;
+  for (const auto& m : messages)
+    list.append(QJsonObject{{QStringLiteral("id"), ++_state->nextId},
+                            {QStringLiteral("sender_type"), m.first},
+                            {QStringLiteral("content"), m.second}});
+  _state->tickets.append(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("subject"), subject},
+                                     {QStringLiteral("status"), status},
+                                     {QStringLiteral("category"), QStringLiteral("other")},
+                                     {QStringLiteral("messages"), list}});
+  return id;
+}
+
+qint64 FakeCommunity::addNotification(const QJsonObject& notification) {
+  QJsonObject n = notification;
+  const qint64 id = ++_state->nextId;
+  n.insert(QStringLiteral("id"), id);
+  if (!n.value(QStringLiteral("read")).toBool()) ++_state->unread;
+  _state->notifications.append(n);
+  return id;
+}
+
+void FakeCommunity::installPeopleAndService(FakeBackend& backend) {
+  std::shared_ptr<CommunityState> s = _state;
+  auto ok = [] { return Answer::json(QJsonObject{{QStringLiteral("ok"), true}}); };
+  // Follow and block: POST sets, DELETE clears.
+  auto people = [s, ok](const RecordedRequest& r) -> Answer {
+    const QStringList seg = segments(r);
+    if (seg.size() != 3) return notFound();
+    const qint64 uid = toId(seg[1]);
+    if (s->user(uid).isEmpty()) return notFound();
+    const bool on = r.method == "POST";
+    if (seg[2] == QLatin1String("follow")) {
+      if (on == s->followed.contains(uid)) return ok();
+      if (on)
+        s->followed.insert(uid);
+      else
+        s->followed.remove(uid);
+      s->followers[uid] = std::max<qint64>(0, s->followers.value(uid, 0) + (on ? 1 : -1));
+      return ok();
+    }
+    if (seg[2] == QLatin1String("block")) {
+      if (on)
+        s->blocked.insert(uid);
+      else
+        s->blocked.remove(uid);
+      return ok();
+    }
+    return notFound();
+  };
+  backend.onPrefix("POST", kBase + QStringLiteral("/users/"), people);
+  backend.onPrefix("DELETE", kBase + QStringLiteral("/users/"), people);
+
+  backend.onPrefix("PUT", kBase + QStringLiteral("/profile"), [s, ok](const RecordedRequest& r) -> Answer {
+    const QJsonObject body = r.json().toObject();
+    QJsonObject me = s->users.value(s->meId, s->user(s->meId));
+    me.remove(QStringLiteral("id"));
+    for (const char* key : {"alias", "bio"})
+      if (body.contains(QLatin1String(key))) me.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    s->users.insert(s->meId, me);
+    if (body.contains(QStringLiteral("alias"))) s->meAlias = body.value(QStringLiteral("alias")).toString();
+    for (const char* key : {"visibility", "birth_date", "country_code"})
+      if (body.contains(QLatin1String(key))) s->meExtras.insert(QLatin1String(key), body.value(QLatin1String(key)));
+    return ok();
+  });
+
+  // Publishing a draft sends it to review; deleting removes the post.
+  backend.onPrefix("PUT", kBase + QStringLiteral("/posts/"), [s, ok](const RecordedRequest& r) -> Answer {
+    const QStringList seg = segments(r);
+    QJsonObject* p = seg.size() == 2 ? s->post(toId(seg[1])) : nullptr;
+    if (!p) return notFound();
+    const QJsonObject body = r.json().toObject();
+    for (const char* key : {"kind", "body", "title"})
+      if (body.contains(QLatin1String(key))) p->insert(QLatin1String(key), body.value(QLatin1String(key)));
+    if (body.value(QStringLiteral("draft")) == QJsonValue(false)) p->insert(QStringLiteral("pending"), true);
+    return ok();
+  });
+  backend.onPrefix("DELETE", kBase + QStringLiteral("/posts/"), [s, ok](const RecordedRequest& r) -> Answer {
+    const QStringList seg = segments(r);
+    const qint64 id = seg.size() == 2 ? toId(seg[1]) : -1;
+    for (qsizetype i = 0; i < s->posts.size(); ++i)
+      if (s->posts[i].value(QStringLiteral("id")).toInteger() == id) {
+        s->posts.removeAt(i);
+        return ok();
+      }
+    return notFound();
+  });
+
+  backend.onPrefix("POST", kBase + QStringLiteral("/notifications/read"), [s, ok](const RecordedRequest& r) -> Answer {
+    const QJsonValue ids = r.json().toObject().value(QStringLiteral("ids"));
+    int unread = 0;
+    for (qsizetype i = 0; i < s->notifications.size(); ++i) {
+      QJsonObject n = s->notifications[i].toObject();
+      if (ids.isNull() || ids.toArray().contains(n.value(QStringLiteral("id")))) n.insert(QStringLiteral("read"), true);
+      if (!n.value(QStringLiteral("read")).toBool()) ++unread;
+      s->notifications[i] = n;
+    }
+    s->unread = unread;
+    return ok();
+  });
+
+  backend.onPrefix("POST", kBase + QStringLiteral("/service/tickets"), [s](const RecordedRequest& r) -> Answer {
+    const QStringList seg = segments(r);
+    const QJsonObject body = r.json().toObject();
+    if (seg.size() == 2) {
+      const qint64 id = ++s->nextId;
+      s->tickets.prepend(QJsonObject{
+          {QStringLiteral("id"), id},
+          {QStringLiteral("subject"), body.value(QStringLiteral("subject"))},
+          {QStringLiteral("status"), QStringLiteral("open")},
+          {QStringLiteral("category"), body.value(QStringLiteral("category"))},
+          {QStringLiteral("messages"), QJsonArray{QJsonObject{{QStringLiteral("id"), ++s->nextId},
+                                                              {QStringLiteral("sender_type"), QStringLiteral("user")},
+                                                              {QStringLiteral("content"), body.value(QStringLiteral("content"))}}}}});
+      return Answer::json(QJsonObject{{QStringLiteral("id"), id}});
+    }
+    QJsonObject* t = seg.size() == 4 && seg[3] == QLatin1String("messages") ? s->ticket(toId(seg[2])) : nullptr;
+    if (!t) return notFound();
+    if (t->value(QStringLiteral("status")).toString() == QLatin1String("closed"))
+      return Answer::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Ticket closed")}}, 409);
+    QJsonArray list = t->value(QStringLiteral("messages")).toArray();
+    list.append(QJsonObject{{QStringLiteral("id"), ++s->nextId},
+                            {QStringLiteral("sender_type"), QStringLiteral("user")},
+                            {QStringLiteral("content"), body.value(QStringLiteral("content"))}});
+    t->insert(QStringLiteral("messages"), list);
+    return Answer::json(QJsonObject{{QStringLiteral("id"), s->nextId}});
+  });
+
+  backend.onPrefix("POST", kBase + QStringLiteral("/appeals"), [s](const RecordedRequest& r) -> Answer {
+    const QJsonObject body = r.json().toObject();
+    const qint64 id = ++s->nextId;
+    s->appeals.prepend(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("target_type"), body.value(QStringLiteral("target_type"))},
+                                   {QStringLiteral("target_id"), body.value(QStringLiteral("target_id"))},
+                                   {QStringLiteral("reason"), body.value(QStringLiteral("reason"))},
+                                   {QStringLiteral("status"), QStringLiteral("pending")}});
+    return Answer::json(QJsonObject{{QStringLiteral("id"), id}});
+  });
 }
 
 QString FakeCommunity::addImage(const QByteArray& bytes, const QByteArray& mime) {

@@ -200,10 +200,17 @@ class TestCommunityPages : public QObject {
     QTest::qWait(50);
     host.app->pop(host.app->topScreen());
     QTest::qWait(100);
-    QCOMPARE(server.requests("GET", "/api/community/notifications").size(), 1);
+    // Badge requests only (the notifications screen asks for its own list).
+    auto badgeRequests = [&] {
+      int n = 0;
+      for (const RecordedRequest& r : server.requests("GET", "/api/community/notifications"))
+        if (r.path.endsWith("limit=1")) ++n;
+      return n;
+    };
+    QCOMPARE(badgeRequests(), 1);
     tap(home->findChild<QWidget*>("action_CommunityNotificationsPage"));
     QTest::qWait(50);
-    QCOMPARE(server.requests("GET", "/api/community/notifications").size(), 1);
+    QCOMPARE(badgeRequests(), 1);
     host.app->pop(host.app->topScreen());
     QVERIFY(waitUntil([&] { return home->unread() == 5; }));
     QCOMPARE(home->badge()->text(), QString("5"));

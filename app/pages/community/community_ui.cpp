@@ -92,6 +92,42 @@ void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QCo
     p.drawPolygon(QPolygonF{at(0.66, 0.34), at(0.56, 0.56), at(0.34, 0.66), at(0.44, 0.44)});
   } else if (name == QLatin1String("chevron")) {
     p.drawPolyline(QPolygonF{at(0.4, 0.24), at(0.64, 0.5), at(0.4, 0.76)});
+  } else if (name == QLatin1String("more")) {
+    p.setBrush(color);
+    for (const qreal y : {0.24, 0.5, 0.76}) p.drawEllipse(at(0.5, y), s * 0.06, s * 0.06);
+  } else if (name == QLatin1String("gavel")) {
+    p.save();
+    p.translate(at(0.44, 0.38));
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-s * 0.24, -s * 0.1, s * 0.48, s * 0.2), 2, 2);
+    p.drawLine(QPointF(0, s * 0.1), QPointF(0, s * 0.5));
+    p.restore();
+    p.drawLine(at(0.16, 0.88), at(0.6, 0.88));
+  } else if (name == QLatin1String("person_add")) {
+    p.drawEllipse(QRectF(at(0.2, 0.14), at(0.52, 0.46)));
+    p.drawArc(QRectF(at(0.08, 0.56), at(0.64, 1.12)), 0, 180 * 16);
+    p.drawLine(at(0.66, 0.42), at(0.94, 0.42));
+    p.drawLine(at(0.8, 0.28), at(0.8, 0.56));
+  } else if (name == QLatin1String("verified")) {
+    QPolygonF star;
+    for (int i = 0; i < 16; ++i) {
+      const qreal a = 3.14159265358979 * 2 * i / 16;
+      const qreal r = (i % 2 ? 0.34 : 0.42);
+      star << at(0.5 + r * std::cos(a), 0.5 + r * std::sin(a));
+    }
+    p.drawPolygon(star);
+    p.drawPolyline(QPolygonF{at(0.34, 0.5), at(0.46, 0.62), at(0.68, 0.4)});
+  } else if (name == QLatin1String("group")) {
+    p.drawEllipse(QRectF(at(0.3, 0.14), at(0.56, 0.4)));
+    p.drawArc(QRectF(at(0.2, 0.5), at(0.66, 0.96)), 0, 180 * 16);
+    p.drawEllipse(QRectF(at(0.6, 0.22), at(0.8, 0.42)));
+    p.drawArc(QRectF(at(0.56, 0.52), at(0.94, 0.9)), 0, 180 * 16);
+  } else if (name == QLatin1String("delete")) {
+    p.drawLine(at(0.18, 0.26), at(0.82, 0.26));
+    p.drawLine(at(0.4, 0.14), at(0.6, 0.14));
+    p.drawPolyline(QPolygonF{at(0.26, 0.26), at(0.3, 0.86), at(0.7, 0.86), at(0.74, 0.26)});
+    p.drawLine(at(0.43, 0.4), at(0.43, 0.72));
+    p.drawLine(at(0.57, 0.4), at(0.57, 0.72));
   } else if (name == QLatin1String("back")) {
     p.drawPolyline(QPolygonF{at(0.6, 0.22), at(0.32, 0.5), at(0.6, 0.78)});
   }

@@ -16,7 +16,7 @@ class ZrToast;
 
 // Glyph names: heart, heart_filled, comment, bookmark, bookmark_filled, bell,
 // search, support, megaphone, hash, notepad, flag, pen, image, send,
-// explore, chevron, back.
+// explore, chevron, back, more, gavel, person_add, verified, group, delete.
 void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
 class CmGlyph : public QWidget {
@@ -60,7 +60,8 @@ class CmGlyphButton : public QAbstractButton {
 ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
                               QColor background, QWidget* parent = nullptr);
 
-// The submission-result message: 4 seconds on 0xFF32353C.
+// The submission-result message: 4 seconds on 0xFF32353C, queued behind a
+// message already shown.
 ZrToast* showSubmissionMessage(QWidget* screen, const QString& text);
 
 inline constexpr QRgb kCmHeartRed = 0xFFFF6363;

@@ -110,13 +110,63 @@ void installDemoCommunity(FakeBackend& backend) {
   community.addComment(first, QString::fromUtf8("小鱼"), QString::fromUtf8("这个位置加了一点现货"), 1);
   community.addComment(first, QString(), QStringLiteral("What timeframe is the chart?"));
   s.post(first)->insert("comment_count", 3);
-  s.notifications = QJsonArray{
-      QJsonObject{{"id", 1}, {"type", "like"}, {"title", "Mika liked your post"}, {"read", false}},
-      QJsonObject{{"id", 2}, {"type", "comment"}, {"title", "Leo commented"}, {"read", false}},
-      QJsonObject{{"id", 3}, {"type", "follow"}, {"title", "Quant Ray followed you"}, {"read", false}}};
+  // People, with follow counts; the own profile carries its birth date and
+  // country at the top level.
+  community.addUser(s.meId, {{"alias", "demo"}, {"bio", QString::fromUtf8("Long-term BTC, short-term noise. 长期主义。")}});
+  community.addUser(21, {{"alias", "Mika"}, {"bio", "Swing trader. Charts over opinions; levels over narratives."}});
+  community.addUser(34, {{"alias", QString::fromUtf8("链上观察员")}, {"bio", QString::fromUtf8("每天看链上数据。")}});
+  community.addUser(52, {{"alias", "Quant Ray"}, {"bio", "Vol, skew and the occasional meme."}});
+  s.followers = {{s.meId, 128}, {21, 2048}, {34, 512}, {52, 96}};
+  s.following = {{s.meId, 42}, {21, 180}, {34, 12}, {52, 301}};
+  s.followed = {34};
+  s.meExtras = QJsonObject{{"birth_date", "1990-04-01"}, {"country_code", "jp"}, {"visibility", "followers"}};
+  community.addPost({{"author", author(s.meId, "demo")}, {"title", "Weekly plan"}, {"kind", "short"},
+                     {"body", "Bids at 62k, trims above 70k. No leverage into CPI."}, {"like_count", 24},
+                     {"comment_count", 5}, {"created_at", at(300)}, {"topics", QJsonArray{"btc"}}});
+  s.post(first)->insert("topics", QJsonArray{"btc"});
+  s.post(s.posts[1].value("id").toInteger())->insert("topics", QJsonArray{"eth"});
+
+  // Drafts kept by the back-end.
+  community.addPost({{"author", author(s.meId, "demo")}, {"draft", true}, {"kind", "short"}, {"title", "Macro week ahead"},
+                     {"body", "CPI Tuesday, FOMC minutes Wednesday, jobless claims Thursday, PCE Friday. "
+                              "Expect chop until the print; keep size small and stops wide."}});
+  community.addPost({{"author", author(s.meId, "demo")}, {"draft", true},
+                     {"body", QString::fromUtf8("SOL 生态这周的活跃地址又创新高，等回踩再看。")}});
+
+  const qint64 quantPost = s.posts[3].value("id").toInteger();
+  s.notifications = QJsonArray{};
+  s.unread = 0;
+  community.addNotification({{"type", "like"}, {"title", "Mika liked your post"}, {"body", "Weekly plan"},
+                             {"target_type", "post"}, {"target_id", double(first)}});
+  community.addNotification({{"type", "comment"}, {"title", "Leo commented"},
+                             {"body", "Same read here, the bid wall at 63.8k is thick."},
+                             {"target_type", "post"}, {"target_id", double(first)}});
+  community.addNotification({{"type", "follow"}, {"title", "Quant Ray followed you"}, {"target_type", "user"},
+                             {"target_id", 52}});
+  community.addNotification({{"type", "review"}, {"title", "Your post passed review"}, {"read", true},
+                             {"target_type", "post"}, {"target_id", double(quantPost)}});
+  community.addNotification({{"type", "group"}, {"title", "New group"}, {"body", "You were added to the BTC traders group."}, {"read", true}});
+  community.addNotification({{"type", "service"}, {"title", "Support replied to your ticket"}, {"read", true}});
   s.topics = QJsonArray{QJsonObject{{"name", "BTC"}, {"slug", "btc"}, {"post_count", 1280}},
-                        QJsonObject{{"name", "ETH"}, {"slug", "eth"}, {"post_count", 864}}};
-  s.announcements = QJsonArray{QJsonObject{{"title", "Community beta"}, {"body", "Welcome to the community beta."}}};
+                        QJsonObject{{"name", "ETH"}, {"slug", "eth"}, {"post_count", 864}},
+                        QJsonObject{{"name", QString::fromUtf8("宏观")}, {"slug", "macro"}, {"post_count", 97}}};
+  s.announcements = QJsonArray{
+      QJsonObject{{"title", "Community beta"},
+                  {"body", "Welcome to the community beta. Posts are reviewed before they appear; "
+                           "please keep discussions civil and never share keys or seed phrases."}},
+      QJsonObject{{"title", QString::fromUtf8("维护通知")},
+                  {"body", QString::fromUtf8("本周六 02:00–04:00（UTC+8）进行系统维护，期间社区暂停发帖。")}}};
+  community.addTicket("Withdrawal pending for two hours", "open",
+                      {{"user", "My USDT withdrawal (TRC-20) has been pending for two hours."},
+                       {"agent", "Thanks for waiting. The network is congested; it should complete within the hour."},
+                       {"user", "Thanks, I'll keep an eye on it."}});
+  community.addTicket(QString::fromUtf8("身份认证失败"), "closed",
+                      {{"user", QString::fromUtf8("上传护照后一直显示认证失败。")},
+                       {"agent", QString::fromUtf8("已为您人工审核通过，工单关闭。")}});
+  s.appeals = QJsonArray{
+      QJsonObject{{"id", 1}, {"reason", "My post about ETH staking was removed, but it only quoted public data."},
+                  {"status", "resolved"}, {"decision", "restored"}},
+      QJsonObject{{"id", 2}, {"reason", "Muted for spam by mistake after posting two charts."}, {"status", "pending"}}};
 }
 
 }  // namespace zr::test

@@ -1,0 +1,110 @@
+#include "pages/community/community_announcements_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+
+}  // namespace
+
+PullRefreshList* CommunityAnnouncementsPage::list() const { return _list; }
+
+CommunityAnnouncementsPage::CommunityAnnouncementsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("CommunityAnnouncementsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_announcements")), true);
+  if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  redraw();
+  auto start = _load();
+}
+
+void CommunityAnnouncementsPage::redraw() {
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  if (_announcements.isEmpty()) {
+    // No pull on the empty text.
+    _body->show(makeCmCentredText(zr::tr(K("cm_no_announcements")), K("emptyText")));
+    return;
+  }
+  if (!_list || _body->current() != _list) {
+    QPointer<CommunityAnnouncementsPage> self(this);
+    _list = new PullRefreshList([self]() -> QCoro::Task<void> {
+      if (self) co_await self->_load();
+    });
+    _list->setObjectName(K("announcementList"));
+    _body->show(_list);
+  }
+  _list->clearContent();
+  QVBoxLayout* lay = _list->contentLayout();
+  lay->setContentsMargins(16, 12, 16, 24);
+  lay->setSpacing(10);
+  for (const QJsonValue& v : _announcements) {
+    const QJsonObject a = v.toObject();
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(new CmGlyph(K("megaphone"), 18, argb(ZrColors::accentLight), inner));
+    auto* title = new ZrLabel(cm::text(a.value(K("title"))), ZrText::sans({.size = 14, .weight = 700}), inner);
+    title->setObjectName(K("announcementTitle"));
+    title->setWordWrap(true);
+    head->addWidget(title, 1);
+    col->addLayout(head);
+    auto* body = new ZrLabel(cm::text(a.value(K("body"))), ZrText::sans({.height = 1.5, .size = 13}), inner);
+    body->setObjectName(K("announcementBody"));
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(body);
+    ZrCardOptions o;
+    o.padding = QMargins(14, 12, 14, 14);
+    o.color = argb(ZrColors::surface);
+    o.borderColor = withOpacity(ZrColors::accent, 0.3);
+    o.radius = 10;
+    auto* card = new ZrCard(inner, o);
+    card->setObjectName(K("announcementCard"));
+    lay->addWidget(card);
+  }
+  lay->addStretch(1);
+}
+
+QCoro::Task<void> CommunityAnnouncementsPage::_load() {
+  QPointer<CommunityAnnouncementsPage> self(this);
+  try {
+    const QJsonArray reply = co_await CommunityApi::announcements();
+    if (!self) co_return;
+    _announcements = reply;
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+void registerCommunityAnnouncementsPage() {
+  Routes::registerScreen(QStringLiteral("CommunityAnnouncementsPage"),
+                         [](const QVariant&) -> QWidget* { return new CommunityAnnouncementsPage; });
+}
+
+}  // namespace zr

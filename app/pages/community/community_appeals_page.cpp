@@ -1,0 +1,143 @@
+#include "pages/community/community_appeals_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+QColor grey() { return argb(ZrColors::textSecondary); }
+constexpr int kSubmit = 1;
+
+}  // namespace
+
+QString CommunityAppealsPage::_statusLine(const QJsonObject& appeal) {
+  QString line = zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(appeal.value(K("status")));
+  const QString decision = cm::text(appeal.value(K("decision")));
+  if (!decision.isEmpty()) line += QStringLiteral(" · ") + decision;
+  return line;
+}
+
+CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("CommunityAppealsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_appeals")), true);
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  _newButton = makeCmFab(this, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
+  QPointer<CommunityAppealsPage> self(this);
+  connect(_newButton, &QPushButton::clicked, this, [self] {
+    if (self) auto t = self->_create();
+  });
+  redraw();
+  auto start = _load();
+}
+
+void CommunityAppealsPage::redraw() {
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+  } else if (_appeals.isEmpty()) {
+    _body->show(makeCmCentredText(zr::tr(K("cm_no_appeals")), K("emptyText")));
+  } else {
+    QVBoxLayout* col = nullptr;
+    QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 96), &col);
+    scroll->setObjectName(K("appealList"));
+    col->setSpacing(8);
+    for (const QJsonValue& v : _appeals) {
+      const QJsonObject a = v.toObject();
+      auto* inner = new QWidget;
+      auto* c = new QVBoxLayout(inner);
+      c->setContentsMargins(0, 0, 0, 0);
+      c->setSpacing(6);
+      auto* reason = new CmClampText(cm::text(a.value(K("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+      reason->setObjectName(K("appealReason"));
+      c->addWidget(reason);
+      auto* status = new ZrLabel(_statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
+      status->setObjectName(K("appealStatus"));
+      status->setWordWrap(true);
+      c->addWidget(status);
+      ZrCardOptions o;
+      o.padding = QMargins(14, 12, 14, 12);
+      auto* card = new ZrCard(inner, o);
+      card->setObjectName(K("appealCard"));
+      col->addWidget(card);
+    }
+    col->addStretch(1);
+    _body->show(scroll);
+  }
+  _newButton->raise();
+}
+
+QCoro::Task<void> CommunityAppealsPage::_load() {
+  QPointer<CommunityAppealsPage> self(this);
+  try {
+    const QJsonArray reply = co_await CommunityApi::appeals();
+    if (!self) co_return;
+    _appeals = reply;
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> CommunityAppealsPage::_create() {
+  QPointer<CommunityAppealsPage> self(this);
+  auto* dialog = new ZrDialog(this, zr::tr(K("cm_appeal_new")));
+  dialog->setObjectName(K("appealDialog"));
+  dialog->setMinimumWidth(440);
+  CmField reason = makeCmField(dialog, K("appealField"), zr::tr(K("cm_appeal_hint")), kReasonLimit, 5);
+  dialog->body()->addWidget(reason.box);
+  if (_keptReason) {
+    reason.setText(*_keptReason);
+    _keptReason.reset();
+  }
+  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
+  cancel->setObjectName(K("appealCancel"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
+  submit->setObjectName(K("appealSubmit"));
+  QString typed;
+  connect(dialog, &QDialog::finished, this, [&typed, reason] { typed = reason.text(); });
+  const int result = co_await ZrDialog::ask(dialog);
+  if (!self || result != kSubmit) co_return;
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) co_return;
+  std::exception_ptr failure;
+  try {
+    co_await CommunityApi::createAppeal(text);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    showSubmissionMessage(this, cm::failureText(failure));
+    // The dialog comes back with what was typed.
+    _keptReason = typed;
+    co_await _create();
+    co_return;
+  }
+  co_await _load();
+}
+
+void registerCommunityAppealsPage() {
+  Routes::registerScreen(QStringLiteral("CommunityAppealsPage"),
+                         [](const QVariant&) -> QWidget* { return new CommunityAppealsPage; });
+}
+
+}  // namespace zr

@@ -1,0 +1,46 @@
+// The user's appeals against the community's moderation, and a dialog to
+// file a new one.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QPushButton;
+
+namespace zr {
+
+class CmBody;
+
+class CommunityAppealsPage : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kReasonLimit = 1000;
+
+  explicit CommunityAppealsPage(QWidget* parent = nullptr);
+  const QJsonArray& appeals() const { return _appeals; }
+  bool loading() const { return _loading; }
+  QPushButton* newButton() const { return _newButton; }
+
+  // "Status: <status>", then " · <decision>" when there is one.
+  static QString _statusLine(const QJsonObject& appeal);
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _create();
+
+ private:
+  void redraw();
+
+  QJsonArray _appeals;
+  bool _loading = true;
+  CmBody* _body = nullptr;
+  QPushButton* _newButton = nullptr;
+  std::optional<QString> _keptReason;
+};
+
+void registerCommunityAppealsPage();
+
+}  // namespace zr

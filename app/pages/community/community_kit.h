@@ -1,0 +1,122 @@
+// Building blocks of the community's list screens: the swapped body
+// (spinner, centred text or list), text cut after a number of lines, input
+// limits counted in user-perceived characters with their counters, and the
+// floating extended button.
+#pragma once
+
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace zr {
+
+// User-perceived characters (grapheme clusters) of a text.
+int graphemeCount(const QString& text);
+// The first `count` user-perceived characters of a text.
+QString graphemePrefix(const QString& text, int count);
+
+// Keeps a one-line or multi-line field at `limit` user-perceived characters
+// (what goes past it is cut off, typed or pasted) and shows "n/limit" in
+// `counter` when one is given.
+class CmCharLimit : public QObject {
+  Q_OBJECT
+ public:
+  CmCharLimit(QLineEdit* field, int limit, QLabel* counter = nullptr);
+  CmCharLimit(QPlainTextEdit* field, int limit, QLabel* counter = nullptr);
+  int limit() const { return _limit; }
+
+ private:
+  void apply();
+  QPointer<QLineEdit> _line;
+  QPointer<QPlainTextEdit> _multi;
+  QPointer<QLabel> _counter;
+  int _limit;
+};
+
+// A field of the community's dialogs: a filled input with its counter under
+// it, right-aligned. `lines` 1 makes a QLineEdit, more a QPlainTextEdit
+// showing that many lines.
+struct CmField {
+  QWidget* box = nullptr;
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* multi = nullptr;
+  QLabel* counter = nullptr;
+  QString text() const;
+  void setText(const QString& text) const;
+};
+CmField makeCmField(QWidget* parent, const QString& objectName, const QString& hint, int limit,
+                    int lines = 1);
+
+// Wrapped text cut after `maxLines` lines, the last one ending in an
+// ellipsis when anything was left out; 0 shows every line. The text is
+// drawn as it is, never as markup.
+class CmClampText : public QWidget {
+  Q_OBJECT
+ public:
+  CmClampText(const QString& text, const ZrTextStyle& style, int maxLines, QWidget* parent = nullptr);
+  QString text() const { return _text; }
+  int maxLines() const { return _maxLines; }
+  // Whether the text at the current width needs more lines than it may show.
+  bool isCut() const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  struct Laid {
+    QStringList lines;
+    bool cut = false;
+  };
+  Laid lay(int width) const;
+  QString _text;
+  ZrTextStyle _style;
+  int _maxLines;
+};
+
+// The body of a list screen: shows one widget at a time and deletes the one
+// it replaces.
+class CmBody : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CmBody(QWidget* parent = nullptr);
+  void show(QWidget* content);
+  QWidget* current() const { return _current; }
+
+ private:
+  QVBoxLayout* _layout;
+  QPointer<QWidget> _current;
+};
+
+// A centred progress spinner filling its box.
+QWidget* makeCmSpinnerBox();
+// Centred text of 13 in the secondary colour, `topOffset` below the top
+// when given, else in the middle.
+QWidget* makeCmCentredText(const QString& text, const QString& objectName, int topOffset = -1);
+
+// A floating extended button (glyph and text) that keeps to the bottom
+// right of `screen`.
+QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& text, const QString& objectName);
+
+// A one-pixel line in the outline colour.
+QWidget* makeCmDivider();
+
+// The title label of a screen built with buildScreenFrame.
+QLabel* cmBarTitle(QWidget* screen);
+// The layout of the app bar of a screen built with buildScreenFrame.
+QHBoxLayout* cmBarLayout(QWidget* screen);
+
+}  // namespace zr

@@ -1,0 +1,258 @@
+#include "pages/community/community_notifications_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+
+// One notification: a tap runs `onTap`.
+class NotificationRow : public QWidget {
+ public:
+  NotificationRow(std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!underMouse()) return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(255, 255, 255, 8));
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+// The type's glyph in a circle: lighter when read.
+class TypeBadge : public QWidget {
+ public:
+  TypeBadge(const QString& glyph, bool read) : _glyph(glyph), _read(read) { setFixedSize(32, 32); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(ZrColors::accent, _read ? 0.10 : 0.22));
+    p.drawEllipse(rect());
+    paintCmGlyph(p, _glyph, QRectF(7.5, 7.5, 17, 17),
+                 _read ? argb(ZrColors::textSecondary) : argb(ZrColors::accentLight));
+  }
+
+ private:
+  QString _glyph;
+  bool _read;
+};
+
+class UnreadDot : public QWidget {
+ public:
+  UnreadDot() { setFixedSize(7, 7); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(kCmHeartRed));
+    p.drawEllipse(rect());
+  }
+};
+
+}  // namespace
+
+PullRefreshList* CommunityNotificationsPage::list() const { return _list; }
+
+QString CommunityNotificationsPage::_icon(const QString& type) {
+  if (type == QLatin1String("like")) return K("heart");
+  if (type == QLatin1String("comment")) return K("comment");
+  if (type == QLatin1String("follow")) return K("person_add");
+  if (type == QLatin1String("review")) return K("verified");
+  if (type == QLatin1String("group")) return K("group");
+  if (type == QLatin1String("service")) return K("support");
+  return K("bell");
+}
+
+CommunityNotificationsPage::CommunityNotificationsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("CommunityNotificationsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_notifications")), true);
+  if (QLabel* title = cmBarTitle(this)) {
+    title->setFont(ZrText::display(16, {.weight = 700}).font());
+  }
+  _markAllButton = new QPushButton(zr::tr(K("cm_mark_all_read")), this);
+  _markAllButton->setObjectName(K("markAllRead"));
+  _markAllButton->setAccessibleName(_markAllButton->text());
+  _markAllButton->setCursor(Qt::PointingHandCursor);
+  _markAllButton->setFlat(true);
+  _markAllButton->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
+  _markAllButton->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 8px;}"
+                                         "QPushButton:disabled{color:#434656;}"));
+  QPointer<CommunityNotificationsPage> self(this);
+  connect(_markAllButton, &QPushButton::clicked, this, [self] {
+    if (self) auto t = self->_markAll();
+  });
+  if (QHBoxLayout* bar = cmBarLayout(this)) bar->addWidget(_markAllButton);
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  redraw();
+  auto start = _load();
+}
+
+QWidget* CommunityNotificationsPage::_row(int index) {
+  const QJsonObject n = _items.at(index).toObject();
+  const bool read = cm::flag(n.value(K("read")));
+  QPointer<CommunityNotificationsPage> self(this);
+  auto* row = new NotificationRow([self, index] {
+    if (self) auto t = self->_open(index);
+  });
+  row->setObjectName(K("notificationRow"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(16, 12, 16, 12);
+  h->setSpacing(12);
+  auto* badge = new TypeBadge(_icon(cm::text(n.value(K("type")))), read);
+  badge->setObjectName(K("typeBadge"));
+  h->addWidget(badge, 0, Qt::AlignTop);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(3);
+  QString title = cm::text(n.value(K("title")));
+  if (!n.value(K("title")).isString()) title = cm::text(n.value(K("type")));
+  auto* t = new ZrLabel(title, ZrText::sans({.size = 13, .weight = read ? 400 : 600}), row);
+  t->setObjectName(K("notificationTitle"));
+  t->setWordWrap(true);
+  col->addWidget(t);
+  auto* body = new CmClampText(cm::text(n.value(K("body"))),
+                               ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), 2, row);
+  body->setObjectName(K("notificationBody"));
+  col->addWidget(body);
+  h->addLayout(col, 1);
+  if (!read) {
+    auto* dot = new UnreadDot;
+    dot->setObjectName(K("unreadDot"));
+    h->addWidget(dot, 0, Qt::AlignVCenter);
+  }
+  return row;
+}
+
+void CommunityNotificationsPage::redraw() {
+  _markAllButton->setEnabled(!_items.isEmpty());
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  if (_items.isEmpty()) {
+    // The empty text cannot be pulled.
+    _body->show(makeCmCentredText(zr::tr(K("cm_no_notifications")), K("emptyText")));
+    return;
+  }
+  if (!_list || _body->current() != _list) {
+    QPointer<CommunityNotificationsPage> self(this);
+    _list = new PullRefreshList([self]() -> QCoro::Task<void> {
+      if (self) co_await self->_load();
+    });
+    _list->setObjectName(K("notificationList"));
+    _body->show(_list);
+  }
+  _list->clearContent();
+  QVBoxLayout* lay = _list->contentLayout();
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  for (int i = 0; i < _items.size(); ++i) {
+    if (i > 0) lay->addWidget(makeCmDivider());
+    lay->addWidget(_row(i));
+  }
+  lay->addStretch(1);
+}
+
+QCoro::Task<void> CommunityNotificationsPage::_load() {
+  QPointer<CommunityNotificationsPage> self(this);
+  try {
+    const QJsonObject reply = co_await CommunityApi::notifications();
+    if (!self) co_return;
+    _items = cm::items(reply);
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> CommunityNotificationsPage::_markOne(qint64 id) {
+  QPointer<CommunityNotificationsPage> self(this);
+  const std::optional<QList<qint64>> ids = QList<qint64>{id};
+  try {
+    co_await CommunityApi::markNotificationsRead(ids);
+    if (!self) co_return;
+    // The list may have been reloaded meanwhile: find the record by id.
+    for (qsizetype i = 0; i < _items.size(); ++i) {
+      QJsonObject n = _items.at(i).toObject();
+      if (cm::id(n.value(K("id"))) != id) continue;
+      n.insert(K("read"), true);
+      _items[i] = n;
+    }
+    redraw();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> CommunityNotificationsPage::_open(int index) {
+  QPointer<CommunityNotificationsPage> self(this);
+  if (index < 0 || index >= _items.size()) co_return;
+  const QJsonObject n = _items.at(index).toObject();
+  if (!cm::flag(n.value(K("read")))) {
+    const qint64 id = cm::id(n.value(K("id")));
+    co_await _markOne(id);
+    if (!self) co_return;
+  }
+  const QString type = cm::text(n.value(K("target_type")));
+  const QJsonValue target = n.value(K("target_id"));
+  if (!target.isDouble()) co_return;
+  const qint64 targetId = cm::id(target);
+  if (type == QLatin1String("post"))
+    pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), targetId}});
+  else if (type == QLatin1String("user"))
+    pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), targetId}});
+}
+
+QCoro::Task<void> CommunityNotificationsPage::_markAll() {
+  QPointer<CommunityNotificationsPage> self(this);
+  const std::optional<QList<qint64>> all;
+  try {
+    co_await CommunityApi::markNotificationsRead(all);
+    if (!self) co_return;
+    for (qsizetype i = 0; i < _items.size(); ++i) {
+      QJsonObject n = _items.at(i).toObject();
+      n.insert(K("read"), true);
+      _items[i] = n;
+    }
+    redraw();
+  } catch (...) {
+  }
+}
+
+void registerCommunityNotificationsPage() {
+  Routes::registerScreen(QStringLiteral("CommunityNotificationsPage"),
+                         [](const QVariant&) -> QWidget* { return new CommunityNotificationsPage; });
+}
+
+}  // namespace zr

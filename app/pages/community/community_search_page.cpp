@@ -1,0 +1,194 @@
+#include "pages/community/community_search_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_avatar.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+QColor grey() { return argb(ZrColors::textSecondary); }
+
+}  // namespace
+
+QString CommunitySearchPage::_metaLine(const QJsonObject& post) {
+  const QString alias = cm::text(post.value(K("author")).toObject().value(K("alias")));
+  return alias + QStringLiteral(" · ♥ ") + QString::number(cm::count(post.value(K("like_count")))) +
+         QStringLiteral(" 💬 ") + QString::number(cm::count(post.value(K("comment_count"))));
+}
+
+CommunitySearchPage::CommunitySearchPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("CommunitySearchPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, QString(), true);
+  QHBoxLayout* bar = cmBarLayout(this);
+  QLabel* title = cmBarTitle(this);
+  _query = new QLineEdit(this);
+  _query->setObjectName(K("searchField"));
+  _query->setPlaceholderText(zr::tr(K("cm_search_hint")));
+  _query->setAccessibleName(zr::tr(K("cm_search_hint")));
+  _query->setFont(ZrText::sans({.size = 15}).font());
+  _query->setFrame(false);
+  _query->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#E1E2EB;border:none;}"));
+  {
+    QPalette pal = _query->palette();
+    pal.setColor(QPalette::PlaceholderText, grey());
+    _query->setPalette(pal);
+  }
+  QPointer<CommunitySearchPage> self(this);
+  connect(_query, &QLineEdit::returnPressed, this, [self] {
+    if (self) auto t = self->_search();
+  });
+  _searchButton = new CmGlyphButton(K("search"), 20, argb(ZrColors::text), this);
+  _searchButton->setObjectName(K("searchButton"));
+  _searchButton->setAccessibleName(zr::tr(K("cm_search")));
+  _searchButton->setFixedSize(40, 40);
+  connect(_searchButton, &QAbstractButton::clicked, this, [self] {
+    if (self) auto t = self->_search();
+  });
+  if (bar && title) {
+    delete bar->replaceWidget(title, _query);
+    title->hide();
+    bar->setStretchFactor(_query, 1);
+    bar->addWidget(_searchButton);
+  }
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  redraw();
+}
+
+void CommunitySearchPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QPointer<QLineEdit> field(_query);
+  QTimer::singleShot(0, this, [field] {
+    if (field) field->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void CommunitySearchPage::redraw() {
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  if (!_searched) {
+    auto* empty = new QWidget;
+    empty->setObjectName(K("searchIdle"));
+    _body->show(empty);
+    return;
+  }
+  QVBoxLayout* col = nullptr;
+  QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 24), &col);
+  scroll->setObjectName(K("searchResults"));
+  col->setSpacing(10);
+  if (!_people.isEmpty()) {
+    auto* heading = new ZrLabel(zr::tr(K("cm_search_users")), ZrText::sans({.color = grey(), .size = 12, .weight = 700}));
+    heading->setObjectName(K("peopleHeading"));
+    col->addWidget(heading);
+    for (const QJsonValue& v : _people) {
+      const QJsonObject person = v.toObject();
+      const QString alias = cm::text(person.value(K("alias")));
+      auto* inner = new QWidget;
+      auto* h = new QHBoxLayout(inner);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(12);
+      // People found never show a picture.
+      h->addWidget(makeCommunityAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), inner));
+      auto* name = new ZrLabel(alias, ZrText::sans({.size = 13.5, .weight = 600}), inner);
+      name->setObjectName(K("personName"));
+      h->addWidget(name, 1);
+      const qint64 id = cm::id(person.value(K("id")));
+      ZrCardOptions o;
+      o.padding = QMargins(8, 6, 8, 6);
+      o.color = Qt::transparent;
+      o.borderColor = Qt::transparent;
+      o.onTap = [id] { pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), id}}); };
+      auto* row = new ZrCard(inner, o);
+      row->setObjectName(K("personRow"));
+      col->addWidget(row);
+    }
+    col->addWidget(makeCmDivider());
+  }
+  if (_people.isEmpty() && _posts.isEmpty()) {
+    // A failed search says why in place of "no results".
+    QWidget* none = makeCmCentredText(_failure ? *_failure : zr::tr(K("cm_search_no_result")),
+                                      _failure ? K("searchFailure") : K("noResults"), 80);
+    col->addWidget(none);
+  } else {
+    for (const QJsonValue& v : _posts) {
+      const QJsonObject post = v.toObject();
+      auto* inner = new QWidget;
+      auto* pc = new QVBoxLayout(inner);
+      pc->setContentsMargins(0, 0, 0, 0);
+      pc->setSpacing(6);
+      const QString title = cm::text(post.value(K("title")));
+      if (!title.isEmpty()) {
+        auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+        t->setObjectName(K("postTitle"));
+        t->setWordWrap(true);
+        pc->addWidget(t);
+      }
+      auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+      body->setObjectName(K("postBody"));
+      pc->addWidget(body);
+      auto* meta = new ZrLabel(_metaLine(post), ZrText::sans({.color = grey(), .size = 11}), inner);
+      meta->setObjectName(K("postMeta"));
+      pc->addWidget(meta);
+      const qint64 id = cm::id(post.value(K("id")));
+      ZrCardOptions o;
+      o.padding = QMargins(14, 12, 14, 12);
+      o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+      auto* card = new ZrCard(inner, o);
+      card->setObjectName(K("resultPost"));
+      col->addWidget(card);
+    }
+  }
+  col->addStretch(1);
+  _body->show(scroll);
+}
+
+QCoro::Task<void> CommunitySearchPage::_search() {
+  QPointer<CommunitySearchPage> self(this);
+  const QString query = _query->text().trimmed();
+  if (query.isEmpty()) co_return;
+  const quint64 generation = ++_generation;
+  _loading = true;
+  _searched = true;
+  redraw();
+  try {
+    const QJsonObject reply = co_await CommunityApi::search(query);
+    if (!self || generation != _generation) co_return;
+    _posts = reply.value(K("posts")).toArray();
+    _people = reply.value(K("users")).toArray();
+    _failure.reset();
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    if (!self || generation != _generation) co_return;
+    _posts = QJsonArray();
+    _people = QJsonArray();
+    _failure = cm::failureText(e);
+  }
+  _loading = false;
+  redraw();
+}
+
+void registerCommunitySearchPage() {
+  Routes::registerScreen(QStringLiteral("CommunitySearchPage"),
+                         [](const QVariant&) -> QWidget* { return new CommunitySearchPage; });
+}
+
+}  // namespace zr

@@ -1,0 +1,178 @@
+#include "pages/community/community_topics_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+QColor grey() { return argb(ZrColors::textSecondary); }
+
+}  // namespace
+
+CommunityTopicsPage::CommunityTopicsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("CommunityTopicsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_topics")), true);
+  if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
+  _screenBack = findChild<QWidget*>(K("backButton"));
+  _topicBack = new CmGlyphButton(K("back"), 20, argb(ZrColors::text), this);
+  _topicBack->setObjectName(K("topicBack"));
+  _topicBack->setAccessibleName(QStringLiteral("back"));
+  _topicBack->setFixedSize(40, 40);
+  _topicBack->hide();
+  connect(_topicBack, &QAbstractButton::clicked, this, [this] { _backToList(); });
+  if (QHBoxLayout* bar = cmBarLayout(this)) bar->insertWidget(_screenBack ? 1 : 0, _topicBack);
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  redraw();
+  auto start = _load();
+}
+
+void CommunityTopicsPage::showEvent(QShowEvent* event) {
+  if (_screenBack) _screenBackShown = _screenBack->isVisibleTo(this);
+  QWidget::showEvent(event);
+  placeBackControls();
+}
+
+void CommunityTopicsPage::placeBackControls() {
+  // The screen's own back control follows whether the screen was pushed;
+  // while a topic is open the in-screen arrow stands in its place.
+  if (_screenBack) _screenBack->setVisible(!_openTopic && _screenBackShown);
+  _topicBack->setVisible(_openTopic.has_value());
+}
+
+void CommunityTopicsPage::redraw() {
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _openTopic ? *_openTopic : zr::tr(K("cm_topics")));
+  placeBackControls();
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  if (!_openTopic && _topics.isEmpty()) {
+    _body->show(makeCmCentredText(zr::tr(K("cm_no_topics")), K("emptyText")));
+    return;
+  }
+  if (_openTopic && _topicPosts.isEmpty()) {
+    _body->show(makeCmCentredText(zr::tr(K("cm_no_posts")), K("emptyText")));
+    return;
+  }
+  QVBoxLayout* col = nullptr;
+  QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 24), &col);
+  col->setSpacing(10);
+  QPointer<CommunityTopicsPage> self(this);
+  if (!_openTopic) {
+    scroll->setObjectName(K("topicList"));
+    for (const QJsonValue& v : _topics) {
+      const QJsonObject topic = v.toObject();
+      auto* inner = new QWidget;
+      auto* h = new QHBoxLayout(inner);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(10);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(3);
+      auto* name = new ZrLabel(QStringLiteral("#") + cm::text(topic.value(K("name"))),
+                               ZrText::sans({.size = 14, .weight = 600}), inner);
+      name->setObjectName(K("topicName"));
+      texts->addWidget(name);
+      // The suffix is the same Chinese text in every language.
+      auto* count = new ZrLabel(QString::number(cm::count(topic.value(K("post_count")))) + QStringLiteral(" 条内容"),
+                                ZrText::sans({.color = grey(), .size = 11}), inner);
+      count->setObjectName(K("topicCount"));
+      texts->addWidget(count);
+      h->addLayout(texts, 1);
+      h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
+      const QString slug = cm::text(topic.value(K("slug")));
+      ZrCardOptions o;
+      o.padding = QMargins(14, 12, 10, 12);
+      o.onTap = [self, slug] {
+        if (self) auto t = self->_open(slug);
+      };
+      auto* card = new ZrCard(inner, o);
+      card->setObjectName(K("topicRow"));
+      col->addWidget(card);
+    }
+  } else {
+    scroll->setObjectName(K("topicPosts"));
+    for (const QJsonValue& v : _topicPosts) {
+      const QJsonObject post = v.toObject();
+      auto* inner = new QWidget;
+      auto* pc = new QVBoxLayout(inner);
+      pc->setContentsMargins(0, 0, 0, 0);
+      pc->setSpacing(6);
+      const QString title = cm::text(post.value(K("title")));
+      if (!title.isEmpty()) {
+        auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+        t->setObjectName(K("postTitle"));
+        t->setWordWrap(true);
+        pc->addWidget(t);
+      }
+      auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+      body->setObjectName(K("postBody"));
+      pc->addWidget(body);
+      const qint64 id = cm::id(post.value(K("id")));
+      ZrCardOptions o;
+      o.padding = QMargins(14, 12, 14, 12);
+      o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+      auto* card = new ZrCard(inner, o);
+      card->setObjectName(K("topicPost"));
+      col->addWidget(card);
+    }
+  }
+  col->addStretch(1);
+  _body->show(scroll);
+}
+
+QCoro::Task<void> CommunityTopicsPage::_load() {
+  QPointer<CommunityTopicsPage> self(this);
+  try {
+    const QJsonArray reply = co_await CommunityApi::topics();
+    if (!self) co_return;
+    _topics = reply;
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> CommunityTopicsPage::_open(QString slug) {
+  QPointer<CommunityTopicsPage> self(this);
+  const quint64 generation = ++_openGeneration;
+  try {
+    const QJsonObject reply = co_await CommunityApi::topicDetail(slug);
+    if (!self || generation != _openGeneration) co_return;
+    _openTopic = slug;
+    _topicPosts = reply.value(K("posts")).toArray();
+    redraw();
+  } catch (...) {
+  }
+}
+
+void CommunityTopicsPage::_backToList() {
+  // An opening still on its way no longer applies.
+  ++_openGeneration;
+  _openTopic.reset();
+  _topicPosts = QJsonArray();
+  redraw();
+}
+
+void registerCommunityTopicsPage() {
+  Routes::registerScreen(QStringLiteral("CommunityTopicsPage"),
+                         [](const QVariant&) -> QWidget* { return new CommunityTopicsPage; });
+}
+
+}  // namespace zr

@@ -1,0 +1,323 @@
+#include "pages/community/service_tickets_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "ui/navigator.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+QColor grey() { return argb(ZrColors::textSecondary); }
+constexpr int kSubmit = 1;
+
+// One message of a thread on its own colour, at most 280 wide.
+class Bubble : public QWidget {
+ public:
+  Bubble(const QString& text, bool mine) : _mine(mine) {
+    setObjectName(QStringLiteral("ticketBubble"));
+    setProperty("mine", mine);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(12, 9, 12, 9);
+    _label = new ZrLabel(text, ZrText::sans({.height = 1.4, .size = 13}), this);
+    _label->setObjectName(QStringLiteral("bubbleText"));
+    _label->setWordWrap(true);
+    _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(_label);
+    // Short messages keep their own width; longer ones wrap at 280.
+    const int natural = _label->fontMetrics().boundingRect(QRect(0, 0, 4000, 4000), 0, text).width() + 26;
+    const int w = std::min(natural, TicketDetailPage::kBubbleMaxWidth);
+    setFixedWidth(w);
+    setFixedHeight(_label->heightForWidth(w - 24) + 18);
+  }
+  bool mine() const { return _mine; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_mine ? withOpacity(ZrColors::accent, 0.35) : argb(ZrColors::surface));
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+  }
+
+ private:
+  bool _mine;
+  ZrLabel* _label;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- list
+
+ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(K("ServiceTicketsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("svc_title")), true);
+  if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  _newButton = makeCmFab(this, K("support"), zr::tr(K("svc_new")), K("newTicket"));
+  QPointer<ServiceTicketsPage> self(this);
+  connect(_newButton, &QPushButton::clicked, this, [self] {
+    if (self) auto t = self->_create();
+  });
+  redraw();
+  auto start = _load();
+}
+
+void ServiceTicketsPage::redraw() {
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+  } else if (_tickets.isEmpty()) {
+    _body->show(makeCmCentredText(zr::tr(K("svc_empty")), K("emptyText")));
+  } else {
+    QVBoxLayout* col = nullptr;
+    QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 96), &col);
+    scroll->setObjectName(K("ticketList"));
+    col->setSpacing(10);
+    QPointer<ServiceTicketsPage> self(this);
+    for (const QJsonValue& v : _tickets) {
+      const QJsonObject t = v.toObject();
+      auto* inner = new QWidget;
+      auto* h = new QHBoxLayout(inner);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(10);
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(4);
+      auto* subject = new ZrLabel(cm::text(t.value(K("subject"))), ZrText::sans({.size = 13.5, .weight = 600}), inner);
+      subject->setObjectName(K("ticketSubject"));
+      subject->setWordWrap(true);
+      texts->addWidget(subject);
+      auto* status = new ZrLabel(zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(t.value(K("status"))),
+                                 ZrText::sans({.color = grey(), .size = 11}), inner);
+      status->setObjectName(K("ticketStatus"));
+      texts->addWidget(status);
+      h->addLayout(texts, 1);
+      h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
+      const qint64 id = cm::id(t.value(K("id")));
+      ZrCardOptions o;
+      o.padding = QMargins(14, 12, 10, 12);
+      o.onTap = [self, id] {
+        if (self) auto task = self->_openTicket(id);
+      };
+      auto* card = new ZrCard(inner, o);
+      card->setObjectName(K("ticketCard"));
+      col->addWidget(card);
+    }
+    col->addStretch(1);
+    _body->show(scroll);
+  }
+  _newButton->raise();
+}
+
+QCoro::Task<void> ServiceTicketsPage::_load() {
+  QPointer<ServiceTicketsPage> self(this);
+  try {
+    const QJsonArray reply = co_await CommunityApi::serviceTickets();
+    if (!self) co_return;
+    _tickets = reply;
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> ServiceTicketsPage::_openTicket(qint64 id) {
+  QPointer<ServiceTicketsPage> self(this);
+  Navigator* nav = Navigator::instance();
+  if (!nav) co_return;
+  QWidget* screen = Routes::build(K("TicketDetailPage"), QVariantMap{{K("ticketId"), id}});
+  co_await nav->push(screen);
+  if (!self) co_return;
+  // A status changed meanwhile shows at once.
+  co_await _load();
+}
+
+QCoro::Task<void> ServiceTicketsPage::_create() {
+  QPointer<ServiceTicketsPage> self(this);
+  auto* dialog = new ZrDialog(this, zr::tr(K("svc_new")));
+  dialog->setObjectName(K("ticketDialog"));
+  dialog->setMinimumWidth(440);
+  CmField subject = makeCmField(dialog, K("ticketSubjectField"), zr::tr(K("svc_subject")), kSubjectLimit, 1);
+  dialog->body()->addWidget(subject.box);
+  dialog->body()->addSpacing(10);
+  CmField message = makeCmField(dialog, K("ticketMessageField"), zr::tr(K("svc_message_hint")), kMessageLimit, 4);
+  dialog->body()->addWidget(message.box);
+  if (_keptTicket) {
+    // Reopened after a failed request: what was typed is still there.
+    subject.setText(_keptTicket->first);
+    message.setText(_keptTicket->second);
+    _keptTicket.reset();
+  }
+  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
+  cancel->setObjectName(K("ticketCancel"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
+  submit->setObjectName(K("ticketSubmit"));
+  submit->setStyleSheet(QStringLiteral("QPushButton{background:#2E5CFF;color:white;border:none;border-radius:8px;"
+                                       "padding:8px 16px;}"));
+  QString typedSubject, typedMessage;
+  connect(dialog, &QDialog::finished, this, [&typedSubject, &typedMessage, subject, message] {
+    typedSubject = subject.text();
+    typedMessage = message.text();
+  });
+  const int result = co_await ZrDialog::ask(dialog);
+  if (!self || result != kSubmit) co_return;
+  const QString s = typedSubject.trimmed();
+  const QString m = typedMessage.trimmed();
+  if (s.isEmpty() || m.isEmpty()) co_return;
+  std::exception_ptr failure;
+  try {
+    co_await CommunityApi::createTicket(m, s);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    showSubmissionMessage(this, cm::failureText(failure));
+    // The dialog comes back with what was typed.
+    _keptTicket = std::make_pair(typedSubject, typedMessage);
+    co_await _create();
+    co_return;
+  }
+  co_await _load();
+}
+
+// ---------------------------------------------------------------- thread
+
+TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(parent), _ticketId(ticketId) {
+  setObjectName(K("TicketDetailPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("svc_title")), true);
+  if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(15, {.weight = 700}).font());
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+
+  _replyBar = new QWidget(this);
+  _replyBar->setObjectName(K("replyBar"));
+  _replyBar->setAutoFillBackground(true);
+  QPalette pal = _replyBar->palette();
+  pal.setColor(QPalette::Window, argb(ZrColors::surfaceLow));
+  _replyBar->setPalette(pal);
+  auto* row = new QHBoxLayout(_replyBar);
+  row->setContentsMargins(12, 8, 8, 8);
+  row->setSpacing(6);
+  _reply = new QLineEdit(_replyBar);
+  _reply->setObjectName(K("replyField"));
+  _reply->setPlaceholderText(zr::tr(K("svc_message_hint")));
+  _reply->setAccessibleName(zr::tr(K("svc_message_hint")));
+  _reply->setFont(ZrText::sans({.size = 14}).font());
+  _reply->setStyleSheet(QStringLiteral(
+      "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:18px;padding:8px 14px;}"));
+  row->addWidget(_reply, 1);
+  _sendButton = new CmGlyphButton(K("send"), 20, argb(ZrColors::accentLight), _replyBar);
+  _sendButton->setObjectName(K("replySend"));
+  _sendButton->setAccessibleName(QStringLiteral("send"));
+  _sendButton->setFixedSize(40, 40);
+  QPointer<TicketDetailPage> self(this);
+  connect(_sendButton, &QAbstractButton::clicked, this, [self] {
+    if (self) auto t = self->_send();
+  });
+  row->addWidget(_sendButton);
+  outer->addWidget(_replyBar);
+
+  redraw();
+  auto start = _load();
+}
+
+void TicketDetailPage::redraw() {
+  const QString subject = _ticket ? cm::text(_ticket->value(K("subject"))) : QString();
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _ticket ? subject : zr::tr(K("svc_title")));
+  _sendButton->setEnabled(!_sending);
+  // Only exactly "closed" takes no replies; a ticket not loaded counts as open.
+  const bool closed = _ticket && _ticket->value(K("status")).toString() == QLatin1String("closed");
+  _replyBar->setVisible(!_loading && !closed);
+  if (_loading) {
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  QVBoxLayout* col = nullptr;
+  QScrollArea* scroll = makeScrollList(QMargins(14, 12, 14, 16), &col);
+  scroll->setObjectName(K("thread"));
+  col->setSpacing(8);
+  for (const QJsonValue& v : _messages) {
+    const QJsonObject m = v.toObject();
+    const bool mine = cm::text(m.value(K("sender_type"))) == QLatin1String("user");
+    auto* bubble = new Bubble(cm::text(m.value(K("content"))), mine);
+    col->addWidget(bubble, 0, mine ? Qt::AlignRight : Qt::AlignLeft);
+  }
+  col->addStretch(1);
+  _body->show(scroll);
+}
+
+QCoro::Task<void> TicketDetailPage::_load() {
+  QPointer<TicketDetailPage> self(this);
+  const qint64 id = _ticketId;
+  try {
+    const QJsonObject reply = co_await CommunityApi::ticketDetail(id);
+    if (!self) co_return;
+    _ticket = reply;
+    _messages = reply.value(K("messages")).toArray();
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> TicketDetailPage::_send() {
+  QPointer<TicketDetailPage> self(this);
+  const QString text = _reply->text().trimmed();
+  if (text.isEmpty() || _sending) co_return;
+  // One reply at a time: the button stays off until this one has ended.
+  _sending = true;
+  redraw();
+  const qint64 id = _ticketId;
+  bool sent = false;
+  try {
+    co_await CommunityApi::replyTicket(id, text);
+    sent = true;
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    if (!self) co_return;
+    showSubmissionMessage(this, cm::failureText(e));
+  }
+  if (!self) co_return;
+  if (sent) {
+    _reply->clear();
+    co_await _load();
+    if (!self) co_return;
+  }
+  _sending = false;
+  redraw();
+}
+
+void registerServiceTicketsPages() {
+  Routes::registerScreen(QStringLiteral("ServiceTicketsPage"),
+                         [](const QVariant&) -> QWidget* { return new ServiceTicketsPage; });
+  Routes::registerScreen(QStringLiteral("TicketDetailPage"), [](const QVariant& argument) -> QWidget* {
+    const QVariantMap map = argument.toMap();
+    const qint64 id = map.contains(QStringLiteral("ticketId")) ? map.value(QStringLiteral("ticketId")).toLongLong()
+                                                               : argument.toLongLong();
+    return new TicketDetailPage(id);
+  });
+}
+
+}  // namespace zr

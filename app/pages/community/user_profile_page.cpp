@@ -1,0 +1,414 @@
+#include "pages/community/user_profile_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
+#include "pages/community/community_ui.h"
+#include "services/community/community_api.h"
+#include "services/net/api.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_avatar.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+QColor grey() { return argb(ZrColors::textSecondary); }
+
+constexpr int kSave = 1;
+
+QString K(const char* key) { return QString::fromLatin1(key); }
+
+}  // namespace
+
+const QStringList& UserProfilePage::visibilities() {
+  static const QStringList v{QStringLiteral("public"), QStringLiteral("followers"), QStringLiteral("private")};
+  return v;
+}
+
+QString UserProfilePage::startVisibility(const QJsonObject& profile) {
+  QJsonValue v = profile.value(K("visibility"));
+  if (!v.isString()) v = profile.value(K("user")).toObject().value(K("visibility"));
+  const QString s = v.toString();
+  return visibilities().contains(s) ? s : QStringLiteral("public");
+}
+
+OrderedJson UserProfilePage::saveBody(const QJsonObject& profile, const QString& alias, const QString& bio,
+                                      const QString& visibility) {
+  OrderedJson body;
+  body.add(K("alias"), alias.trimmed());
+  body.add(K("bio"), bio.trimmed());
+  body.add(K("visibility"), visibility);
+  const QString birth = cm::text(profile.value(K("birth_date"))).trimmed();
+  if (!birth.isEmpty()) body.add(K("birth_date"), birth);
+  const QString country = cm::text(profile.value(K("country_code"))).trimmed().toUpper();
+  if (!country.isEmpty()) body.add(K("country_code"), country);
+  return body;
+}
+
+UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(parent), _userId(userId) {
+  setObjectName(QStringLiteral("UserProfilePage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_user")), true);
+  QHBoxLayout* bar = cmBarLayout(this);
+  QPointer<UserProfilePage> self(this);
+
+  _appealsButton = new CmGlyphButton(K("gavel"), 20, argb(ZrColors::text), this);
+  _appealsButton->setObjectName(K("appealsButton"));
+  _appealsButton->setToolTip(zr::tr(K("cm_appeals")));
+  _appealsButton->setAccessibleName(zr::tr(K("cm_appeals")));
+  _appealsButton->setFixedSize(36, 40);
+  connect(_appealsButton, &QAbstractButton::clicked, this, [] { pushScreenNamed(K("CommunityAppealsPage")); });
+
+  _editButton = new CmGlyphButton(K("pen"), 20, argb(ZrColors::text), this);
+  _editButton->setObjectName(K("editButton"));
+  _editButton->setToolTip(zr::tr(K("cm_edit_profile")));
+  _editButton->setAccessibleName(zr::tr(K("cm_edit_profile")));
+  _editButton->setFixedSize(36, 40);
+  connect(_editButton, &QAbstractButton::clicked, this, [self] {
+    if (self) auto t = self->_editProfile();
+  });
+
+  _menuButton = new QToolButton(this);
+  _menuButton->setObjectName(K("profileMenu"));
+  _menuButton->setAccessibleName(QStringLiteral("menu"));
+  _menuButton->setFixedSize(36, 40);
+  _menuButton->setAutoRaise(true);
+  _menuButton->setCursor(Qt::PointingHandCursor);
+  _menuButton->setPopupMode(QToolButton::InstantPopup);
+  _menuButton->setStyleSheet(QStringLiteral("QToolButton{border:none;}QToolButton::menu-indicator{image:none;}"));
+  {
+    QPixmap icon(20, 20);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    paintCmGlyph(p, K("more"), QRectF(0, 0, 20, 20), argb(ZrColors::text));
+    p.end();
+    _menuButton->setIcon(QIcon(icon));
+  }
+  auto* menu = new QMenu(_menuButton);
+  menu->setObjectName(K("profileMenuList"));
+  menu->setStyleSheet(QStringLiteral(
+      "QMenu{background:#272A31;border:1px solid #2B2E3A;border-radius:8px;padding:4px;}"
+      "QMenu::item{color:#FF6363;padding:8px 20px;border-radius:6px;}"
+      "QMenu::item:selected{background:#32353C;}"));
+  QAction* block = menu->addAction(zr::tr(K("cm_block")));
+  block->setObjectName(K("blockAction"));
+  connect(block, &QAction::triggered, this, [self] {
+    if (self) auto t = self->_toggleBlock();
+  });
+  _menuButton->setMenu(menu);
+  if (bar) {
+    bar->addWidget(_appealsButton);
+    bar->addWidget(_editButton);
+    bar->addWidget(_menuButton);
+  }
+
+  _followButton = new QPushButton(this);
+  _followButton->setObjectName(K("followButton"));
+  _followButton->setCursor(Qt::PointingHandCursor);
+  _followButton->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
+  _followButton->setFixedHeight(34);
+  connect(_followButton, &QPushButton::clicked, this, [self] {
+    if (self) auto t = self->_toggleFollow();
+  });
+
+  _body = new CmBody(this);
+  outer->addWidget(_body, 1);
+  redraw();
+  auto start = _load();
+}
+
+QWidget* UserProfilePage::_stat(qint64 count, const QString& label, const QString& objectName) {
+  auto* box = new QWidget;
+  box->setObjectName(objectName);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  auto* n = new ZrLabel(QString::number(count), ZrText::mono(16, {.weight = 700}), box);
+  n->setObjectName(K("statCount"));
+  n->setAlignment(Qt::AlignHCenter);
+  col->addWidget(n);
+  auto* l = new ZrLabel(label, ZrText::sans({.color = grey(), .size = 12}), box);
+  l->setAlignment(Qt::AlignHCenter);
+  col->addWidget(l);
+  return box;
+}
+
+QWidget* UserProfilePage::_postCard(const QJsonObject& post) {
+  auto* inner = new QWidget;
+  auto* col = new QVBoxLayout(inner);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  const QString title = cm::text(post.value(K("title")));
+  if (!title.isEmpty()) {
+    auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+    t->setObjectName(K("postTitle"));
+    t->setWordWrap(true);
+    col->addWidget(t);
+  }
+  auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+  body->setObjectName(K("postBody"));
+  col->addWidget(body);
+  auto* meta = new ZrLabel(QStringLiteral("♥ %1   💬 %2")
+                               .arg(cm::count(post.value(K("like_count"))))
+                               .arg(cm::count(post.value(K("comment_count")))),
+                           ZrText::sans({.color = grey(), .size = 12}), inner);
+  meta->setObjectName(K("postMeta"));
+  col->addWidget(meta);
+  const qint64 id = cm::id(post.value(K("id")));
+  ZrCardOptions o;
+  o.padding = QMargins(14, 12, 14, 12);
+  o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+  auto* card = new ZrCard(inner, o);
+  card->setObjectName(K("profilePost"));
+  return card;
+}
+
+void UserProfilePage::redraw() {
+  const QJsonObject profile = _profile.value_or(QJsonObject());
+  const QJsonObject user = profile.value(K("user")).toObject();
+  const QString alias = cm::text(user.value(K("alias")));
+  const bool me = cm::flag(profile.value(K("is_me")));
+  const bool loaded = _profile.has_value();
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, alias.isEmpty() ? zr::tr(K("cm_user")) : alias);
+  _appealsButton->setVisible(loaded && me);
+  _editButton->setVisible(loaded && me);
+  _menuButton->setVisible(loaded && !me);
+  if (QAction* a = _menuButton->menu()->actions().value(0))
+    a->setText(zr::tr(cm::flag(profile.value(K("blocked"))) ? K("cm_unblock") : K("cm_block")));
+
+  const bool following = cm::flag(profile.value(K("is_following")));
+  _followButton->setText(zr::tr(following ? K("cm_following") : K("cm_follow")));
+  _followButton->setStyleSheet(
+      following ? QStringLiteral("QPushButton{background:#272A31;color:#E1E2EB;border:none;border-radius:17px;padding:0 18px;}"
+                                 "QPushButton:disabled{color:#636678;}")
+                : QStringLiteral("QPushButton{background:#2E5CFF;color:white;border:none;border-radius:17px;padding:0 18px;}"
+                                 "QPushButton:disabled{background:#24357A;color:#9EA0B2;}"));
+  _followButton->setEnabled(!_busy);
+
+  if (_loading) {
+    _followButton->setParent(this);
+    _followButton->hide();
+    _body->show(makeCmSpinnerBox());
+    return;
+  }
+  QVBoxLayout* col = nullptr;
+  QScrollArea* scroll = makeScrollList(QMargins(16, 16, 16, 24), &col);
+  col->setSpacing(14);
+
+  auto* header = new QWidget;
+  header->setObjectName(K("profileHeader"));
+  auto* h = new QHBoxLayout(header);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(14);
+  h->addWidget(makeCommunityAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
+                                   withOpacity(ZrColors::accent, 0.25), header),
+               0, Qt::AlignTop);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  auto* name = new ZrLabel(alias, ZrText::display(20, {.weight = 700}), header);
+  name->setObjectName(K("profileName"));
+  names->addWidget(name);
+  const QString bio = cm::text(user.value(K("bio")));
+  if (!bio.isEmpty()) {
+    auto* b = new CmClampText(bio, ZrText::sans({.color = grey(), .size = 13}), 2, header);
+    b->setObjectName(K("profileBio"));
+    names->addWidget(b);
+  }
+  names->addStretch(1);
+  h->addLayout(names, 1);
+  if (!me) {
+    _followButton->setParent(header);
+    h->addWidget(_followButton, 0, Qt::AlignTop);
+    _followButton->show();
+  } else {
+    _followButton->setParent(this);
+    _followButton->hide();
+  }
+  col->addWidget(header);
+
+  auto* stats = new QWidget;
+  stats->setObjectName(K("profileStats"));
+  auto* sr = new QHBoxLayout(stats);
+  sr->setContentsMargins(0, 4, 0, 4);
+  sr->addWidget(_stat(cm::count(profile.value(K("followers"))), zr::tr(K("cm_followers")), K("statFollowers")), 1);
+  sr->addWidget(_stat(cm::count(profile.value(K("following"))), zr::tr(K("cm_following_count")), K("statFollowing")), 1);
+  const QJsonArray posts = profile.value(K("posts")).toArray();
+  sr->addWidget(_stat(posts.size(), zr::tr(K("cm_posts")), K("statPosts")), 1);
+  col->addWidget(stats);
+  col->addWidget(makeCmDivider());
+
+  if (posts.isEmpty()) {
+    auto* none = new ZrLabel(zr::tr(K("cm_no_posts")), ZrText::sans({.color = grey(), .size = 13}));
+    none->setObjectName(K("noPosts"));
+    none->setAlignment(Qt::AlignCenter);
+    col->addSpacing(24);
+    col->addWidget(none);
+  } else {
+    for (const QJsonValue& v : posts) col->addWidget(_postCard(v.toObject()));
+  }
+  col->addStretch(1);
+  _body->show(scroll);
+}
+
+QCoro::Task<void> UserProfilePage::_load() {
+  QPointer<UserProfilePage> self(this);
+  _loading = true;
+  redraw();
+  const qint64 id = _userId;
+  try {
+    const QJsonObject reply = co_await CommunityApi::userProfile(id);
+    if (!self) co_return;
+    _profile = reply;
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _loading = false;
+  redraw();
+}
+
+QCoro::Task<void> UserProfilePage::_toggleFollow() {
+  QPointer<UserProfilePage> self(this);
+  if (!_profile || _busy) co_return;
+  _busy = true;
+  redraw();
+  const qint64 id = _userId;
+  const bool wasFollowing = cm::flag(_profile->value(K("is_following")));
+  try {
+    if (wasFollowing) {
+      co_await CommunityApi::unfollow(id);
+      if (!self) co_return;
+      const QJsonValue n = _profile->value(K("followers"));
+      const qint64 before = n.isUndefined() || n.isNull() ? 1 : cm::count(n);
+      // Never below zero, whatever the count was.
+      _profile->insert(K("followers"), double(std::max<qint64>(0, before - 1)));
+      _profile->insert(K("is_following"), false);
+    } else {
+      co_await CommunityApi::follow(id);
+      if (!self) co_return;
+      _profile->insert(K("followers"), double(cm::count(_profile->value(K("followers"))) + 1));
+      _profile->insert(K("is_following"), true);
+    }
+  } catch (const ApiException& e) {
+    if (!self) co_return;
+    showSubmissionMessage(this, e.message);
+  } catch (...) {
+    if (!self) co_return;
+  }
+  _busy = false;
+  redraw();
+}
+
+QCoro::Task<void> UserProfilePage::_toggleBlock() {
+  QPointer<UserProfilePage> self(this);
+  if (!_profile) co_return;
+  const qint64 id = _userId;
+  const bool blocked = cm::flag(_profile->value(K("blocked")));
+  try {
+    if (blocked)
+      co_await CommunityApi::unblockUser(id);
+    else
+      co_await CommunityApi::blockUser(id);
+    if (!self || !_profile) co_return;
+    _profile->insert(K("blocked"), !blocked);
+    redraw();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> UserProfilePage::_editProfile() {
+  QPointer<UserProfilePage> self(this);
+  if (!_profile) co_return;
+  const QJsonObject user = _profile->value(K("user")).toObject();
+  QString alias = cm::text(user.value(K("alias")));
+  QString bio = cm::text(user.value(K("bio")));
+  QString visibility = startVisibility(*_profile);
+  if (_keptEdit) std::tie(alias, bio, visibility) = *_keptEdit;
+  _keptEdit.reset();
+
+  auto* dialog = new ZrDialog(this, zr::tr(K("cm_edit_profile")));
+  dialog->setObjectName(K("profileEditor"));
+  dialog->setMinimumWidth(420);
+  auto label = [dialog](const char* key) {
+    auto* l = new ZrLabel(zr::tr(K(key)), ZrText::sans({.color = grey(), .size = 12, .weight = 600}), dialog);
+    l->setContentsMargins(2, 0, 0, 6);
+    return l;
+  };
+  dialog->body()->addWidget(label("cm_alias"));
+  CmField aliasField = makeCmField(dialog, K("editAlias"), zr::tr(K("cm_alias")), kAliasLimit, 1);
+  aliasField.setText(alias);
+  dialog->body()->addWidget(aliasField.box);
+  dialog->body()->addSpacing(10);
+  dialog->body()->addWidget(label("cm_bio"));
+  CmField bioField = makeCmField(dialog, K("editBio"), zr::tr(K("cm_bio")), kBioLimit, 3);
+  bioField.setText(bio);
+  dialog->body()->addWidget(bioField.box);
+  dialog->body()->addSpacing(10);
+  dialog->body()->addWidget(label("cm_visibility"));
+  auto* combo = new QComboBox(dialog);
+  combo->setObjectName(K("editVisibility"));
+  combo->setAccessibleName(zr::tr(K("cm_visibility")));
+  combo->setFont(ZrText::sans({.size = 14}).font());
+  combo->setStyleSheet(QStringLiteral(
+      "QComboBox{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:8px 10px;}"
+      "QComboBox QAbstractItemView{background:#272A31;color:#E1E2EB;selection-background-color:#32353C;}"));
+  const char* visKeys[] = {"cm_vis_public", "cm_vis_followers", "cm_vis_private"};
+  for (int i = 0; i < visibilities().size(); ++i) combo->addItem(zr::tr(K(visKeys[i])), visibilities()[i]);
+  combo->setCurrentIndex(std::max(0, int(visibilities().indexOf(visibility))));
+  dialog->body()->addWidget(combo);
+
+  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
+  cancel->setObjectName(K("editCancel"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  QAbstractButton* save = dialog->addButton(zr::tr(K("save")), kSave);
+  save->setObjectName(K("editSave"));
+
+  QPointer<QComboBox> comboGuard(combo);
+  QString typedAlias, typedBio, chosen;
+  // The fields are read before the dialog goes away.
+  connect(dialog, &QDialog::finished, this, [&typedAlias, &typedBio, &chosen, aliasField, bioField, comboGuard] {
+    typedAlias = aliasField.text();
+    typedBio = bioField.text();
+    chosen = comboGuard ? comboGuard->currentData().toString() : QStringLiteral("public");
+  });
+  const int result = co_await ZrDialog::ask(dialog);
+  if (!self || result != kSave || !_profile) co_return;
+
+  const OrderedJson body = saveBody(*_profile, typedAlias, typedBio, chosen);
+  try {
+    co_await CommunityApi::updateProfile(body);
+    if (!self) co_return;
+  } catch (...) {
+    const std::exception_ptr e = std::current_exception();
+    if (!self) co_return;
+    _keptEdit = std::make_tuple(typedAlias, typedBio, chosen);
+    showSubmissionMessage(this, cm::failureText(e));
+    co_return;
+  }
+  co_await _load();
+}
+
+void registerUserProfilePage() {
+  Routes::registerScreen(QStringLiteral("UserProfilePage"), [](const QVariant& argument) -> QWidget* {
+    const QVariantMap map = argument.toMap();
+    const qint64 id = map.contains(QStringLiteral("userId")) ? map.value(QStringLiteral("userId")).toLongLong()
+                                                             : argument.toLongLong();
+    return new UserProfilePage(id);
+  });
+}
+
+}  // namespace zr
