@@ -25,6 +25,9 @@
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/finance_tabs_page.h"
 #include "pages/finance/wallet_matrix_page.h"
+#include "pages/finance/invite_page.h"
+#include "pages/finance/commission_page.h"
+#include "pages/finance/team_page.h"
 #include "pages/ai/share_posters.h"
 #include "pages/news/macro_calendar_page.h"
 #include "pages/news/news_detail_page.h"
@@ -60,6 +63,9 @@ void registerScreens() {
   registerFinanceTabsPage();
   registerWalletMatrixPage();
   registerDepositPage();
+  registerInvitePage();
+  registerCommissionPage();
+  registerTeamPage();
   registerFundingPage();
   registerSharePosters();
   registerNewsPage();

@@ -13,6 +13,8 @@ void installDemoData(FakeBackend& backend);
 void installDemoAccount(FakeBackend& backend);
 void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
+// Invite information and binding, the team level rules, commission records.
+void installDemoReferral(FakeBackend& backend);
 // Invite code, share records and poster uploads of the share posters.
 void installDemoAiShare(FakeBackend& backend);
 // Likes, favourites and comments of the news articles.
