@@ -63,6 +63,7 @@ class TestCommissionPage : public QObject {
 
   AccountHarness h;
   std::unique_ptr<FakeFinanceAccount> fin;
+  std::unique_ptr<FakeReferral> ref;
 
   CommissionPage* openPage(bool wait = true) {
     (void)h.open(QStringLiteral("/commission"));
@@ -89,11 +90,13 @@ class TestCommissionPage : public QObject {
     fin = std::make_unique<FakeFinanceAccount>(h.server, "tok-c");
     fin->summary = QJsonObject{{"total", 12.3}, {"today", 0}};
     fin->commissions = sampleRecords();
+    ref = std::make_unique<FakeReferral>(h.server, "tok-c");
     h.server.clearRequests();
   }
   void cleanup() {
     h.finish();
     fin.reset();
+    ref.reset();
   }
 
   void cardsFromAnswers() {
@@ -263,7 +266,6 @@ class TestCommissionPage : public QObject {
   void actionsOpenRoutes() {
     QFETCH(QString, action);
     QFETCH(QString, screen);
-    FakeReferral ref(h.server, "tok-c");
     CommissionPage* page = openPage();
     QVERIFY(page);
     tap(page->findChild<QWidget*>(action));

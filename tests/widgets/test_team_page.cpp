@@ -131,6 +131,12 @@ class TestTeamPage : public QObject {
         << QByteArray(R"({"rows":[{"level":1,"members":"5"}]})") << QStringList{};
     QTest::newRow("holding infinite") << QByteArray(R"({"rows":[{"level":1,"holding":"inf"}]})") << QStringList{};
     QTest::newRow("holding undefined") << QByteArray(R"({"rows":[{"level":1,"holding":"nan"}]})") << QStringList{};
+    QTest::newRow("holding Infinity") << QByteArray(R"({"rows":[{"level":1,"holding":"-Infinity"}]})") << QStringList{};
+    QTest::newRow("holding beyond a double") << QByteArray(R"({"rows":[{"level":1,"holding":"1e999"}]})")
+                                             << QStringList{};
+    QTest::newRow("holding unparsable gives 0")
+        << QByteArray(R"({"rows":[{"level":1,"members":5,"holding":"lots","g1":0.05}]})")
+        << QStringList{row(1, 5, 0, "5.0% / — / —")};
     QTest::newRow("empty rows") << QByteArray(R"({"rows":[]})") << QStringList{};
     QTest::newRow("no rows") << QByteArray(R"({})") << QStringList{};
     QTest::newRow("rows not a list") << QByteArray(R"({"rows":{"level":1}})") << QStringList{};

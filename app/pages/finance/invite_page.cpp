@@ -220,7 +220,10 @@ void InvitePage::rebuild() {
   _codeField->hide();
   _codeField->setParent(this);
   if (_shown) {
+    // Out of the tree at once, deleted on a later turn (the rebuild may come
+    // from one of its own buttons).
     _shown->hide();
+    _shown->setParent(nullptr);
     _shown->deleteLater();
   }
   if (_busy && !_info) {

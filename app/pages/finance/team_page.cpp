@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QVariantMap>
 
@@ -42,13 +43,29 @@ ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name =
 bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 // A value's text form read as a floating-point number; nothing when it does
-// not parse.
+// not parse. "Infinity", "NaN" and numbers beyond the range of a double read
+// as the infinite or undefined values they stand for.
 std::optional<double> parsed(const QJsonValue& value) {
   if (!present(value)) return std::nullopt;
+  const QString text = FinanceApi::asReceived(value).trimmed();
   bool ok = false;
-  const double x = QLocale::c().toDouble(FinanceApi::asReceived(value).trimmed(), &ok);
-  if (!ok) return std::nullopt;
-  return x;
+  const double x = QLocale::c().toDouble(text, &ok);
+  if (ok) return x;
+  static const QRegularExpression special(QStringLiteral("^([+-]?)(inf|infinity|nan)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch m = special.match(text); m.hasMatch()) {
+    if (m.captured(2).compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0)
+      return std::numeric_limits<double>::quiet_NaN();
+    return m.captured(1) == QLatin1String("-") ? -std::numeric_limits<double>::infinity()
+                                               : std::numeric_limits<double>::infinity();
+  }
+  static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+  if (const QRegularExpressionMatch m = decimal.match(text); m.hasMatch()) {
+    // A well-formed number too large for a double.
+    return m.captured(1) == QLatin1String("-") ? -std::numeric_limits<double>::infinity()
+                                               : std::numeric_limits<double>::infinity();
+  }
+  return std::nullopt;
 }
 
 // A rate as a fraction in percent, 0 when missing or unparsable.

@@ -33,7 +33,7 @@ void installDemoReferral(FakeBackend& backend) {
                   {"period_no", 3}, {"base_amount", 1200}, {"rate", 0.1}, {"amount", 3.6},
                   {"settle_at", "2026-12-16T01:00:06Z"}, {"created_at", "2026-12-16T01:00:00Z"}},
       QJsonObject{{"gen", 2}, {"buyer_id", 2203}, {"buyer_username", "kelp_runner"}, {"order_id", 88102},
-                  {"base_amount", 640}, {"rate", 0.05}, {"amount", 0.96}, {"settle_at", nullptr},
+                  {"base_amount", 640}, {"rate", 0.05}, {"amount", 0.96}, {"settle_at", QJsonValue::Null},
                   {"created_at", "2026-12-15T22:41:00Z"}},
   };
   backend.on("GET", "/api/commissions", [records](const RecordedRequest& r) {
