@@ -95,6 +95,9 @@ class TestCommissionPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    // Requests still on their way must not reach the fakes' routes once the
+    // fakes are gone.
+    h.server.reset();
     fin.reset();
     ref.reset();
   }

@@ -73,6 +73,9 @@ class TestInvitePage : public QObject {
   }
   void cleanup() {
     h.finish();
+    // Requests still on their way must not reach the fakes' routes once the
+    // fakes are gone.
+    h.server.reset();
     ref.reset();
   }
 
@@ -168,12 +171,10 @@ class TestInvitePage : public QObject {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("code") << "copyCodeButton" << "ZR8K2Q" << t("inv_code_copied");
-    QTest::newRow("web link") << "copyWebLinkButton" << "https://tidewell.example/?invite=ZR8K2Q"
-                              << t("inv_link_copied");
-    QTest::newRow("app link") << "copyAppLinkButton" << "zerano://invite?invite=ZR8K2Q" << t("inv_app_link_copied");
-    QTest::newRow("share card") << "shareCopyLinkButton" << "https://tidewell.example/?invite=ZR8K2Q"
-                                << t("inv_link_copied");
+    QTest::newRow("code") << "copyCodeButton" << "ZR8K2Q" << "inv_code_copied";
+    QTest::newRow("web link") << "copyWebLinkButton" << "https://tidewell.example/?invite=ZR8K2Q" << "inv_link_copied";
+    QTest::newRow("app link") << "copyAppLinkButton" << "zerano://invite?invite=ZR8K2Q" << "inv_app_link_copied";
+    QTest::newRow("share card") << "shareCopyLinkButton" << "https://tidewell.example/?invite=ZR8K2Q" << "inv_link_copied";
   }
   void copies() {
     QFETCH(QString, button);
@@ -188,7 +189,7 @@ class TestInvitePage : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     ZrToast* toast = shownNotice();
     QVERIFY(toast);
-    QCOMPARE(toast->text(), notice);
+    QCOMPARE(toast->text(), zr::tr(notice));
     QCOMPARE(toast->durationMs(), 1000);
     QCOMPARE(toast->background(), QColor::fromRgba(0xFF32353C));
   }

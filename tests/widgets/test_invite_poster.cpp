@@ -141,7 +141,7 @@ class TestInvitePoster : public QObject {
     // The code box shows the code unchanged.
     QCOMPARE(natural.findChild<QLabel*>("posterCode")->text(), code);
     if (QTest::currentDataTag() == QByteArray("plain"))
-      image.save(screenshotDir() + QStringLiteral("/invite_poster_") + QString::fromLatin1(QTest::currentGlobalDataTag()) +
+      image.save(screenshotDir() + QStringLiteral("/invite_poster_") + L10n::instance().current() +
                  QStringLiteral(".png"));
   }
 

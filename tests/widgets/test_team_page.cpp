@@ -15,6 +15,7 @@
 #include "screen_host.h"
 #include "ui/login_gate.h"
 #include "ui/pull_refresh_list.h"
+#include "ui/zr_label.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -100,6 +101,9 @@ class TestTeamPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    // Requests still on their way must not reach the fakes' routes once the
+    // fakes are gone.
+    h.server.reset();
     fin.reset();
     ref.reset();
   }
@@ -117,13 +121,13 @@ class TestTeamPage : public QObject {
     QTest::addColumn<QStringList>("rows");  // empty: the built-in table
     QTest::newRow("one usable row replaces all")
         << QByteArray(R"({"rows":[{"level":1,"members":5,"holding":"6000.5","g1":"0.05","g2":0.03,"g3":null}]})")
-        << QStringList{row(1, 5, 6001, "5.0% / 3.0% / —")};
+        << QStringList{"1|5|6001|" "5.0% / 3.0% / —"};
     QTest::newRow("halves away from zero, cut toward zero")
         << QByteArray(R"({"rows":[{"level":2.9,"members":7.8,"holding":-2.5,"g1":0.1},{"level":3,"holding":"12000.49"}]})")
-        << QStringList{row(2, 7, -3, "10.0% / — / —"), row(3, 0, 12000, "— / — / —")};
+        << QStringList{"2|7|-3|" "10.0% / — / —", "3|0|12000|" "— / — / —"};
     QTest::newRow("non-object item skipped")
         << QByteArray(R"({"rows":[7,"x",null,{"level":4,"members":40,"holding":48000,"g1":0.056,"g2":"0.033","g3":"bad"}]})")
-        << QStringList{row(4, 40, 48000, "5.6% / 3.3% / —")};
+        << QStringList{"4|40|48000|" "5.6% / 3.3% / —"};
     QTest::newRow("item without level") << QByteArray(R"({"rows":[{"level":1,"members":5},{"members":9}]})")
                                         << QStringList{};
     QTest::newRow("level as text") << QByteArray(R"({"rows":[{"level":"1","members":5}]})") << QStringList{};
@@ -136,7 +140,7 @@ class TestTeamPage : public QObject {
                                              << QStringList{};
     QTest::newRow("holding unparsable gives 0")
         << QByteArray(R"({"rows":[{"level":1,"members":5,"holding":"lots","g1":0.05}]})")
-        << QStringList{row(1, 5, 0, "5.0% / — / —")};
+        << QStringList{"1|5|0|" "5.0% / — / —"};
     QTest::newRow("empty rows") << QByteArray(R"({"rows":[]})") << QStringList{};
     QTest::newRow("no rows") << QByteArray(R"({})") << QStringList{};
     QTest::newRow("rows not a list") << QByteArray(R"({"rows":{"level":1}})") << QStringList{};
@@ -151,7 +155,12 @@ class TestTeamPage : public QObject {
     TeamPage* page = openPage(false);
     QVERIFY(page);
     QVERIFY(waitUntil([&] { return page->rulesSettledOnce() && !page->loading(); }));
-    QCOMPARE(table(page), rows.isEmpty() ? builtIn() : rows);
+    QStringList expected;
+    for (const QString& r : rows) {
+      const QStringList f = r.split('|');
+      expected << row(f[0].toInt(), f[1].toInt(), f[2].toLongLong(), f[3]);
+    }
+    QCOMPARE(table(page), rows.isEmpty() ? builtIn() : expected);
     // Read once, without a token although a user is logged in.
     const auto sent = h.server.requests("GET", "/api/team/rules");
     QCOMPARE(sent.size(), 1);
@@ -259,7 +268,7 @@ class TestTeamPage : public QObject {
     auto* gate = qobject_cast<LoginGate*>(tabs->page(1));
     QVERIFY(gate);
     QCOMPARE(gate->titleLabel()->text(), fill("login_gate_title", {{"name", t("nav_team")}}));
-    if (QTest::currentGlobalDataTag() == QByteArray("en")) QCOMPARE(gate->titleLabel()->text(), QString("Log in to use Team"));
+    if (L10n::instance().current() == "en") QCOMPARE(gate->titleLabel()->text(), QString("Log in to use Team"));
     QCOMPARE(gate->subtitleLabel()->text(), t("login_gate_sub"));
     QVERIFY(waitUntil([&] { return gate->isVisible(); }));
     QVERIFY(h.screenshot("team_gate"));

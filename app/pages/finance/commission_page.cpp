@@ -258,6 +258,7 @@ QWidget* CommissionPage::_actionBtn(const QString& icon, const QString& text, co
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(l);
   h->addStretch(1);
+  b->setMinimumSize(h->sizeHint());
   connect(b, &QAbstractButton::clicked, this, [route] { openRoute(route); });
   return b;
 }
@@ -372,6 +373,7 @@ QWidget* CommissionPage::_recordsCard() {
                                              .size = 12, .weight = on ? 700 : 500}));
     cl->setAttribute(Qt::WA_TransparentForMouseEvents);
     ci->addWidget(cl);
+    chip->setMinimumSize(ci->sizeHint());
     connect(chip, &QAbstractButton::clicked, this, [self, n] {
       if (self) self->setFilter(n);
     });

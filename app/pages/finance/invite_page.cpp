@@ -265,6 +265,9 @@ void InvitePage::rebuild() {
     _shown = area;
   }
   _body->addWidget(_shown, 1);
+  _shown->show();
+  // The field shows only where a card holds it.
+  _codeField->setVisible(_codeField->parentWidget() != this);
   emit rebuilt();
 }
 
@@ -376,7 +379,6 @@ QWidget* InvitePage::_inviterCard() {
     auto* h = new QHBoxLayout;
     h->setSpacing(10);
     h->addWidget(_codeField, 1);
-    _codeField->show();
     auto* bind = new QPushButton(t("inv_bind"));
     bind->setObjectName(QStringLiteral("bindButton"));
     bind->setAccessibleName(t("inv_bind"));
