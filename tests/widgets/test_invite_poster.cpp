@@ -128,6 +128,8 @@ class TestInvitePoster : public QObject {
     // The QR code reads back to the web link, never the app link, with the
     // badge over its centre: the badge's white frame and the logo inside it.
     QCOMPARE(decodeQr(image).value_or(QString()), web);
+    if (QTest::currentDataTag() == QByteArray("plain"))
+      image.save(screenshotDir() + QStringLiteral("/invite_poster_") + L10n::instance().current() + QStringLiteral(".png"));
     const QRect card = natural.qrCardRect();
     const QPoint centre = card.center() * 3;
     QCOMPARE(image.pixelColor(centre.x() - 16 * 3, centre.y()), QColor(Qt::white));
@@ -140,9 +142,6 @@ class TestInvitePoster : public QObject {
     QVERIFY2(logoPixels > 300, qPrintable(QString::number(logoPixels)));
     // The code box shows the code unchanged.
     QCOMPARE(natural.findChild<QLabel*>("posterCode")->text(), code);
-    if (QTest::currentDataTag() == QByteArray("plain"))
-      image.save(screenshotDir() + QStringLiteral("/invite_poster_") + L10n::instance().current() +
-                 QStringLiteral(".png"));
   }
 
   void failedShareStillCleansUp() {

@@ -109,7 +109,7 @@ class PosterBox : public QWidget {
  public:
   explicit PosterBox(QWidget* poster) : _poster(poster) {
     poster->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
   }

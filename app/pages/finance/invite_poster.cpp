@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -426,7 +427,12 @@ void _InvitePosterView::placeLayers() {
   if (_glow) _glow->setGeometry(40, -90, std::max(0, width() - 80), 220);
   if (_content) {
     _content->setGeometry(rect());
-    if (QLayout* layout = _content->layout()) layout->activate();
+    // Placed now, also while the poster is not shown (off screen, or inside
+    // a preview), so the card's place is known before the first paint.
+    if (QLayout* layout = _content->layout()) {
+      layout->activate();
+      layout->setGeometry(_content->rect());
+    }
   }
 }
 
