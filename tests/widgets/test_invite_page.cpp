@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -145,7 +146,13 @@ class TestInvitePage : public QObject {
     QVERIFY(!page->findChild<FinanceErrorBox*>());
     for (const char* name : {"shareCard", "codeCard", "inviterCard", "rulesCard"})
       QVERIFY2(page->findChild<QWidget*>(name), name);
-    if (!shot.isEmpty()) QVERIFY(h.screenshot(shot));
+    if (!shot.isEmpty()) {
+      // The screenshot shows the inviter card (below the tall poster preview).
+      auto* list = page->findChild<QScrollArea*>("inviteList");
+      QTest::qWait(20);
+      list->ensureWidgetVisible(page->findChild<QWidget*>("inviterCard"), 0, 200);
+      QVERIFY(h.screenshot(shot));
+    }
   }
 
   void firstLoadThenFailure() {
