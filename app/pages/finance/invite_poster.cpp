@@ -677,6 +677,12 @@ _InviteSharePreviewDialog::_InviteSharePreviewDialog(QString code, QString link,
   _shareLabel = new ZrLabel(t("inv_share_poster"), ZrText::sans({.color = Qt::white, .size = 15, .weight = 700}));
   _shareLabel->setObjectName(QStringLiteral("posterShareLabel"));
   _shareLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  {
+    // White on the dimmed accent too, while the button is off.
+    QPalette palette = _shareLabel->palette();
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Qt::white);
+    _shareLabel->setPalette(palette);
+  }
   inside->addWidget(_shareLabel);
   inside->addStretch(1);
   connect(button, &QPushButton::clicked, this, [this] { auto started = _share(); });
