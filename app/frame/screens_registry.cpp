@@ -30,6 +30,9 @@
 #include "pages/finance/products_page.h"
 #include "pages/finance/vip_page.h"
 #include "pages/finance/wallet_matrix_page.h"
+#include "pages/finance/invite_page.h"
+#include "pages/finance/commission_page.h"
+#include "pages/finance/team_page.h"
 #include "pages/ai/share_posters.h"
 #include "pages/news/macro_calendar_page.h"
 #include "pages/news/news_detail_page.h"
@@ -78,6 +81,9 @@ void registerScreens() {
   registerProductsPage();
   registerOrdersPage();
   registerVipPage();
+  registerInvitePage();
+  registerCommissionPage();
+  registerTeamPage();
   registerFundingPage();
   registerSharePosters();
   registerNewsPage();

@@ -10,6 +10,7 @@ void installDemoData(FakeBackend& backend) {
   installDemoAi(backend);
   installDemoFinance(backend);
   installDemoAiShare(backend);
+  installDemoReferral(backend);
   installDemoNews(backend);
   installDemoCommunity(backend);
 }

@@ -16,6 +16,8 @@ void installDemoMarket(FakeBackend& backend);
 void installDemoFinance(FakeBackend& backend);
 // Earn products, orders, settlements and the ledgers of the demo account.
 void installDemoEarn(FakeFinanceAccount& account);
+// Invite information and binding, the team level rules, commission records.
+void installDemoReferral(FakeBackend& backend);
 // Invite code, share records and poster uploads of the share posters.
 void installDemoAiShare(FakeBackend& backend);
 // Likes, favourites and comments of the news articles.
