@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -13,7 +14,10 @@
 namespace zr {
 
 ZrToast::ZrToast(QWidget* host, const QString& text, NoticeOptions options)
-    : QWidget(host), _host(host), _options(std::move(options)) {
+    : ZrToast(host, host, text, std::move(options), false) {}
+
+ZrToast::ZrToast(QWidget* host, QWidget* screen, const QString& text, NoticeOptions options, bool wait)
+    : QWidget(host), _host(host), _screen(screen), _options(std::move(options)), _waiting(wait) {
   setObjectName(QStringLiteral("ZrToast"));
   setAttribute(Qt::WA_StyledBackground, false);
   auto* row = new QHBoxLayout(this);
@@ -30,8 +34,10 @@ ZrToast::ZrToast(QWidget* host, const QString& text, NoticeOptions options)
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
     button->setFont(ZrText::sans({.color = argb(ZrColors::primary), .size = 13, .weight = 600}).font());
+    const QColor actionColor =
+        _options.actionColor.isValid() ? _options.actionColor : argb(ZrColors::primary);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
-                              .arg(argb(ZrColors::primary).name()));
+                              .arg(actionColor.name()));
     connect(button, &QPushButton::clicked, this, [this] {
       auto action = _options.onAction;
       dismiss();
@@ -41,13 +47,22 @@ ZrToast::ZrToast(QWidget* host, const QString& text, NoticeOptions options)
     _action = button;
   }
 
+  if (_options.tapToDismiss) setCursor(Qt::PointingHandCursor);
+  if (_waiting)
+    hide();
+  else
+    start();
+}
+
+void ZrToast::start() {
+  _waiting = false;
   if (_options.durationMs > 0) {
     _timer = new QTimer(this);
     _timer->setSingleShot(true);
     connect(_timer, &QTimer::timeout, this, &ZrToast::dismiss);
     _timer->start(_options.durationMs);
   }
-  host->installEventFilter(this);
+  if (_host) _host->installEventFilter(this);
   place();
   raise();
   show();
@@ -55,11 +70,29 @@ ZrToast::ZrToast(QWidget* host, const QString& text, NoticeOptions options)
 
 QString ZrToast::text() const { return _label->text(); }
 
-void ZrToast::dismiss() {
+void ZrToast::dismiss() { remove(true); }
+
+void ZrToast::remove(bool showNext) {
+  QPointer<QWidget> window = _host;
+  const bool wasShown = !_waiting;
   if (_host) _host->removeEventFilter(this);
   hide();
   setParent(nullptr);
   deleteLater();
+  if (showNext && wasShown && window && ZrToast::shownIn(window).isEmpty()) showNextIn(window);
+}
+
+void ZrToast::showNextIn(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  for (ZrToast* next : waitingIn(window)) {
+    // A message whose screen has closed meanwhile is dropped.
+    if (!next->_screen || next->_screen->window() != window) {
+      next->remove(false);
+      continue;
+    }
+    next->start();
+    return;
+  }
 }
 
 QList<ZrToast*> ZrToast::shownIn(QWidget* window) {
@@ -68,6 +101,22 @@ QList<ZrToast*> ZrToast::shownIn(QWidget* window) {
   for (ZrToast* t : window->findChildren<ZrToast*>(Qt::FindDirectChildrenOnly))
     if (!t->isHidden()) shown << t;
   return shown;
+}
+
+QList<ZrToast*> ZrToast::waitingIn(QWidget* window) {
+  QList<ZrToast*> waiting;
+  if (!window) return waiting;
+  for (ZrToast* t : window->findChildren<ZrToast*>(Qt::FindDirectChildrenOnly))
+    if (t->_waiting) waiting << t;
+  return waiting;
+}
+
+void ZrToast::mouseReleaseEvent(QMouseEvent* event) {
+  if (_options.tapToDismiss && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    dismiss();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
 }
 
 bool ZrToast::eventFilter(QObject* watched, QEvent* event) {
@@ -96,8 +145,19 @@ ZrToast* showNotice(QWidget* screen, const QString& text, NoticeOptions options)
   if (!screen) return nullptr;
   QWidget* window = screen->window();
   if (!window || !window->isVisible()) return nullptr;
-  for (ZrToast* old : ZrToast::shownIn(window)) old->dismiss();
-  return new ZrToast(window, text, std::move(options));
+  if (options.queued) {
+    const bool wait = !ZrToast::shownIn(window).isEmpty() || !ZrToast::waitingIn(window).isEmpty();
+    return new ZrToast(window, screen, text, std::move(options), wait);
+  }
+  for (ZrToast* old : ZrToast::shownIn(window)) old->remove(false);
+  return new ZrToast(window, screen, text, std::move(options), false);
+}
+
+void clearNotices(QWidget* screen) {
+  if (!screen) return;
+  QWidget* window = screen->window();
+  if (!window) return;
+  for (ZrToast* t : window->findChildren<ZrToast*>(Qt::FindDirectChildrenOnly)) t->remove(false);
 }
 
 ZrToast* showToast(QWidget* screen, const QString& text, bool error) {

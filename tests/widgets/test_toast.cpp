@@ -1,6 +1,6 @@
 // Floating notices: one at a time, at the bottom of the screen's window, in
 // the normal or the error colour, gone after their time, and none for a
-// screen that has closed.
+// screen that has closed. Queued notices wait in line behind the one shown.
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -127,6 +127,95 @@ class TestToast : public QObject {
     static_cast<QPushButton*>(toast->actionButton())->click();
     QCOMPARE(used, 1);
     QVERIFY(waitUntil([&] { return toast.isNull(); }));
+  }
+
+  void queuedWaitsInLine() {
+    QPointer<ZrToast> first = showNotice(screen, QStringLiteral("one"), {.durationMs = 0});
+    QPointer<ZrToast> second =
+        showNotice(screen, QStringLiteral("two"), {.durationMs = 30, .queued = true});
+    QPointer<ZrToast> third = showNotice(screen, QStringLiteral("three"), {.durationMs = 0, .queued = true});
+    QVERIFY(first && second && third);
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{first.data()});
+    QCOMPARE(ZrToast::waitingIn(window.get()), (QList<ZrToast*>{second.data(), third.data()}));
+    QVERIFY(second->isQueued() && !second->isVisible());
+    // The waiting one's time only starts once it is shown.
+    QTest::qWait(80);
+    QVERIFY(second && second->isQueued());
+
+    first->dismiss();
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{second.data()});
+    QVERIFY(!second->isQueued() && second->isVisible());
+    QCOMPARE(second->geometry().left(), ZrToast::kMarginH);
+    QCOMPARE(window->height() - 1 - second->geometry().bottom(), ZrToast::kMarginBottom);
+    // The second goes after its own time, and the third follows it.
+    QVERIFY(waitUntil([&] { return second.isNull(); }, 2000));
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{third.data()});
+    QVERIFY(ZrToast::waitingIn(window.get()).isEmpty());
+
+    // Queued with nothing shown: at once.
+    third->dismiss();
+    QPointer<ZrToast> alone = showNotice(screen, QStringLiteral("alone"), {.durationMs = 0, .queued = true});
+    QVERIFY(alone && alone->isVisible() && !alone->isQueued());
+  }
+
+  void replacingLeavesTheLineWaiting() {
+    QPointer<ZrToast> first = showNotice(screen, QStringLiteral("one"), {.durationMs = 0});
+    QPointer<ZrToast> queued = showNotice(screen, QStringLiteral("queued"), {.durationMs = 0, .queued = true});
+    QPointer<ZrToast> toast = showToast(screen, QStringLiteral("toast"));
+    QVERIFY(waitUntil([&] { return first.isNull(); }));
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{toast.data()});
+    QCOMPARE(ZrToast::waitingIn(window.get()), QList<ZrToast*>{queued.data()});
+    toast->dismiss();
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{queued.data()});
+
+    // Clearing takes away the shown and the waiting messages alike.
+    showNotice(screen, QStringLiteral("later"), {.durationMs = 0, .queued = true});
+    QCOMPARE(ZrToast::waitingIn(window.get()).size(), 1);
+    clearNotices(screen);
+    QVERIFY(ZrToast::shownIn(window.get()).isEmpty());
+    QVERIFY(ZrToast::waitingIn(window.get()).isEmpty());
+  }
+
+  void queuedForAClosedScreenIsDropped() {
+    auto* other = new QWidget;
+    window->layout()->addWidget(other);
+    QPointer<ZrToast> first = showNotice(screen, QStringLiteral("one"), {.durationMs = 0});
+    QPointer<ZrToast> orphan = showNotice(other, QStringLiteral("from a closed screen"),
+                                          {.durationMs = 0, .queued = true});
+    QPointer<ZrToast> last = showNotice(screen, QStringLiteral("last"), {.durationMs = 0, .queued = true});
+    delete other;
+    first->dismiss();
+    QVERIFY(waitUntil([&] { return orphan.isNull(); }));
+    QCOMPARE(ZrToast::shownIn(window.get()), QList<ZrToast*>{last.data()});
+  }
+
+  void tapToDismiss_data() {
+    QTest::addColumn<bool>("tapToDismiss");
+    QTest::newRow("tap dismisses") << true;
+    QTest::newRow("tap ignored") << false;
+  }
+  void tapToDismiss() {
+    QFETCH(bool, tapToDismiss);
+    int used = 0;
+    QPointer<ZrToast> toast = showNotice(
+        screen, QStringLiteral("submitted"),
+        {.background = QColor::fromRgba(0xFF32353C), .durationMs = 0, .actionLabel = QStringLiteral("records"),
+         .onAction = [&used] { ++used; }, .actionColor = QColor::fromRgba(0xFF82A4FF),
+         .tapToDismiss = tapToDismiss});
+    QVERIFY(toast && toast->actionButton());
+    QVERIFY(toast->actionButton()->styleSheet().contains(QStringLiteral("#82a4ff")));
+    QTest::qWait(50);
+    QVERIFY(toast && toast->isVisible());
+    // A tap on the text (not on the action).
+    auto* label = toast->findChild<ZrLabel*>();
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, label->height() / 2));
+    if (tapToDismiss) {
+      QVERIFY(waitUntil([&] { return toast.isNull(); }));
+    } else {
+      QTest::qWait(20);
+      QVERIFY(toast && toast->isVisible());
+    }
+    QCOMPARE(used, 0);
   }
 };
 
