@@ -25,6 +25,8 @@
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/finance_tabs_page.h"
 #include "pages/finance/wallet_matrix_page.h"
+#include "pages/finance/convert_sheet.h"
+#include "pages/finance/withdraw_page.h"
 #include "pages/ai/share_posters.h"
 #include "pages/news/macro_calendar_page.h"
 #include "pages/news/news_detail_page.h"
@@ -60,6 +62,8 @@ void registerScreens() {
   registerFinanceTabsPage();
   registerWalletMatrixPage();
   registerDepositPage();
+  registerWithdrawPage();
+  registerConvertSheet();
   registerFundingPage();
   registerSharePosters();
   registerNewsPage();

@@ -1,6 +1,7 @@
 // The custodial USDT account of the fake back-end: balances, VIP and team
 // standing, commissions, a deposit address per network, deposit records and
-// claims. Its state lives here; tests change it between requests and read
+// claims, withdrawals (networks, quotes, requests moving through review and
+// payout) and the conversion of income into principal. Its state lives here; tests change it between requests and read
 // what the app sees. Installed on a FakeBackend by tests and by the demo.
 #pragma once
 
@@ -51,8 +52,43 @@ class FakeFinanceAccount {
   // What a claim of a txid answers; otherwise its record's state, else "unmatched".
   QHash<QString, QJsonObject> claimAnswers;
 
+  // ---- withdrawals ----
+  // The networks offered ({"network", "label"}); empty answers no "networks".
+  QJsonArray withdrawNetworks;
+  // Fees: a service fee of `withdrawServiceRate` of the amount (at least
+  // `withdrawServiceMin`) and a network fee per network key.
+  double withdrawServiceRate = 0.01;
+  double withdrawServiceMin = 1;
+  QHash<QString, double> withdrawNetworkFee;
+  double withdrawMinimum = 10;
+  // The fund password a request must carry; empty: none asked.
+  QString fundPassword;
+  // The withdrawals made, newest first (as answered).
+  QJsonArray withdrawals;
+  // Each read of the withdrawals moves every unfinished one a step on:
+  // pending -> approved -> paying -> paid (the demo).
+  bool advanceWithdrawalsOnRead = false;
+  // Moves a withdrawal on by hand: review ("approved" or "rejected", which
+  // refunds it) and payout ("paying", "paid", "failed").
+  void reviewWithdrawal(int id, const QString& status);
+  void payoutWithdrawal(int id, const QString& payoutStatus);
+
+  // ---- conversion ----
+  double convertRate = 0.03;
+  double convertMinimum = 50;
+  // Conversions booked, one per idempotency key (amount as sent).
+  QList<QPair<QString, QString>> conversions;
+  // Entries of the balance changes booked by withdrawals and conversions,
+  // newest first.
+  QJsonArray bookedLogs;
+
  private:
+  void installWithdrawals(FakeBackend& backend);
+  void installConversion(FakeBackend& backend);
+  void advanceWithdrawals();
+  void book(const QString& account, double change, const QString& type);
   Answer answer(const RecordedRequest& r, const QJsonValue& body) const;
+  QHash<QString, QJsonObject> _conversionAnswers;
   QString _token;
   int _nextId = 100;
 };
