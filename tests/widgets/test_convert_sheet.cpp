@@ -131,6 +131,7 @@ class TestConvertSheet : public QObject {
     QVERIFY(o.sheet->findChild<QWidget*>("convertQuoteBox")->findChildren<QLabel*>().at(2)->text() ==
             QStringLiteral("服务费 (3%)"));
     QCOMPARE(o.sheet->actionButton()->text(), QStringLiteral("确认转化"));
+    QTest::qWait(BottomSheet::kAnimationMs + 50);  // fully up
     QVERIFY(h.screenshot("convert_sheet"));
 
     const QString key = o.sheet->idempotencyKey();

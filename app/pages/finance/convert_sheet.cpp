@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -107,8 +108,17 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
       _income(incomeBalance),
       _idempotencyKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   setObjectName(QStringLiteral("ConvertSheet"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(18, 20, 18, 20);
+  // A centred column, at most 640 wide, on the full-width sheet.
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(18, 20, 18, 20);
+  outer->setSpacing(0);
+  auto* column = new QWidget;
+  column->setMaximumWidth(640);
+  outer->addStretch(1);
+  outer->addWidget(column, 100);
+  outer->addStretch(1);
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
 
   auto* titleRow = new QHBoxLayout;
@@ -264,15 +274,19 @@ void ConvertSheet::_refresh() {
   _button->setText(_busy ? QString() : (_quote ? QStringLiteral("确认转化") : QStringLiteral("获取报价")));
   _button->setAccessibleName(_busy ? QStringLiteral("busy") : _button->text());
   _spinner->setVisible(_busy);
-  if (BottomSheet* sheet = BottomSheet::of(this)) {
-    // The sheet takes the height its content needs.
-    QWidget* window = sheet->parentWidget();
-    if (window && window->height() > 0) {
-      layout()->activate();
-      const double need = double(sizeHint().height() + BottomSheet::kRadius / 2) / window->height();
-      sheet->setHeightFactor(std::min(need, 0.95));
-    }
-  }
+  // Once the layout has taken in the change.
+  QTimer::singleShot(0, this, [this] { _fitSheet(); });
+}
+
+void ConvertSheet::_fitSheet() {
+  // The sheet takes the height its content needs.
+  BottomSheet* sheet = BottomSheet::of(this);
+  QWidget* window = sheet ? sheet->parentWidget() : nullptr;
+  if (!window || window->height() <= 0 || sheet->closing()) return;
+  layout()->activate();
+  const int need = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(window->width())
+                                                 : layout()->totalSizeHint().height();
+  sheet->setHeightFactor(std::min(double(need + BottomSheet::kRadius / 2) / window->height(), 0.92));
 }
 
 QCoro::Task<void> ConvertSheet::_loadQuote() {

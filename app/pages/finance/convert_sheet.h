@@ -49,6 +49,7 @@ class ConvertSheet : public QWidget {
  private:
   void _onFieldChanged();
   void _refresh();
+  void _fitSheet();
   void _onButton();
   QWidget* _quoteRow(const QString& label, const QString& value, bool strong = false);
 
