@@ -64,7 +64,7 @@ class FakeFinanceAccount {
   // The fund password a request must carry; empty: none asked.
   QString fundPassword;
   // The withdrawals made, newest first (as answered).
-  QJsonArray withdrawals;
+  QJsonArray withdrawalList;
   // Each read of the withdrawals moves every unfinished one a step on:
   // pending -> approved -> paying -> paid (the demo).
   bool advanceWithdrawalsOnRead = false;
@@ -78,9 +78,8 @@ class FakeFinanceAccount {
   double convertMinimum = 50;
   // Conversions booked, one per idempotency key (amount as sent).
   QList<QPair<QString, QString>> conversions;
-  // Entries of the balance changes booked by withdrawals and conversions,
-  // newest first.
-  QJsonArray bookedLogs;
+  // The balance changes, newest first (withdrawals and conversions add theirs).
+  QJsonArray balanceLogs;
 
  private:
   void installWithdrawals(FakeBackend& backend);

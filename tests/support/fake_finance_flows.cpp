@@ -80,7 +80,7 @@ void FakeFinanceAccount::installWithdrawals(FakeBackend& backend) {
   });
   backend.on("GET", "/api/withdrawals", [self](const RecordedRequest& r) {
     if (self->advanceWithdrawalsOnRead) self->advanceWithdrawals();
-    return self->answer(r, self->withdrawals);
+    return self->answer(r, self->withdrawalList);
   });
   backend.on("POST", "/api/withdrawals", [self, quoteOf](const RecordedRequest& r) {
     const QJsonObject body = r.json().toObject();
@@ -104,15 +104,15 @@ void FakeFinanceAccount::installWithdrawals(FakeBackend& backend) {
     entry.insert("network", network);
     entry.insert("address", address);
     entry.insert("created_at", now());
-    self->withdrawals.prepend(entry);
+    self->withdrawalList.prepend(entry);
     self->book(account, -amount, QStringLiteral("withdraw_request"));
     return self->answer(r, QJsonObject{{"id", id}, {"status", "pending"}});
   });
 }
 
 void FakeFinanceAccount::advanceWithdrawals() {
-  for (qsizetype n = 0; n < withdrawals.size(); ++n) {
-    const QJsonObject w = withdrawals[n].toObject();
+  for (qsizetype n = 0; n < withdrawalList.size(); ++n) {
+    const QJsonObject w = withdrawalList[n].toObject();
     const int id = w.value("id").toInt();
     const QString status = w.value("status").toString();
     const QString payout = w.value("payout_status").toString();
@@ -126,8 +126,8 @@ void FakeFinanceAccount::advanceWithdrawals() {
 }
 
 void FakeFinanceAccount::reviewWithdrawal(int id, const QString& status) {
-  for (qsizetype n = 0; n < withdrawals.size(); ++n) {
-    QJsonObject w = withdrawals[n].toObject();
+  for (qsizetype n = 0; n < withdrawalList.size(); ++n) {
+    QJsonObject w = withdrawalList[n].toObject();
     if (w.value("id").toInt() != id || w.value("status").toString() != QLatin1String("pending")) continue;
     w.insert("status", status);
     if (status == QLatin1String("rejected")) {
@@ -136,13 +136,13 @@ void FakeFinanceAccount::reviewWithdrawal(int id, const QString& status) {
     } else {
       book(w.value("account").toString(), 0, QStringLiteral("withdraw_approve"));
     }
-    withdrawals[n] = w;
+    withdrawalList[n] = w;
   }
 }
 
 void FakeFinanceAccount::payoutWithdrawal(int id, const QString& payoutStatus) {
-  for (qsizetype n = 0; n < withdrawals.size(); ++n) {
-    QJsonObject w = withdrawals[n].toObject();
+  for (qsizetype n = 0; n < withdrawalList.size(); ++n) {
+    QJsonObject w = withdrawalList[n].toObject();
     if (w.value("id").toInt() != id || w.value("status").toString() != QLatin1String("approved")) continue;
     w.insert("payout_status", payoutStatus);
     if (payoutStatus == QLatin1String("paying") || payoutStatus == QLatin1String("paid"))
@@ -150,7 +150,7 @@ void FakeFinanceAccount::payoutWithdrawal(int id, const QString& payoutStatus) {
                                   .arg(id, 4, 10, QLatin1Char('0')));
     if (payoutStatus == QLatin1String("paid"))
       book(w.value("account").toString(), 0, QStringLiteral("withdraw_paid"));
-    withdrawals[n] = w;
+    withdrawalList[n] = w;
   }
 }
 
@@ -158,7 +158,7 @@ void FakeFinanceAccount::book(const QString& account, double change, const QStri
   const QString key = balanceKey(account);
   const double after = cents(this->account.value(key).toDouble() + change);
   this->account.insert(key, after);
-  bookedLogs.prepend(QJsonObject{{"id", _nextId++},
+  balanceLogs.prepend(QJsonObject{{"id", _nextId++},
                                  {"amount", cents(change)},
                                  {"account", account},
                                  {"change_type", type},

@@ -5,6 +5,7 @@
 // screenshots in English and simplified Chinese.
 #include "account_harness.h"
 #include "fake_finance.h"
+#include "frame/routes.h"
 #include "pages/finance/convert_sheet.h"
 #include "ui/bottom_sheet.h"
 #include "ui/toast.h"
@@ -241,6 +242,17 @@ class TestConvertSheet : public QObject {
     QVERIFY(waitUntil([&] { return o.result->has_value(); }));
     QCOMPARE(**o.result, false);
     QCOMPARE(requests(), 0);
+  }
+
+  // Built by name and pushed as a screen, the sheet closes by popping.
+  void builtByName() {
+    auto result = h.open(Routes::build("ConvertSheet", 12.5));
+    auto* sheet = h.top<ConvertSheet>();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->incomeBalance(), 12.5);
+    sheet->findChild<QAbstractButton*>("convertClose")->click();
+    QVERIFY(waitUntil([&] { return result->done; }));
+    QVERIFY(!result->value.isValid());
   }
 };
 

@@ -7,6 +7,7 @@
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
 #include "ui/bottom_sheet.h"
+#include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -128,7 +129,7 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
   titleRow->addWidget(title, 1);
   auto* close = new CloseCross;
   close->setObjectName(QStringLiteral("convertClose"));
-  connect(close, &QToolButton::clicked, this, [this] { BottomSheet::close(this); });
+  connect(close, &QToolButton::clicked, this, [this] { _close(QVariant()); });
   titleRow->addWidget(close);
   v->addLayout(titleRow);
   v->addSpacing(10);
@@ -278,6 +279,13 @@ void ConvertSheet::_refresh() {
   QTimer::singleShot(0, this, [this] { _fitSheet(); });
 }
 
+void ConvertSheet::_close(const QVariant& result) {
+  if (BottomSheet::of(this))
+    BottomSheet::close(this, result);
+  else if (Navigator* nav = Navigator::instance())  // built by name and pushed as a screen
+    nav->pop(this, result);
+}
+
 void ConvertSheet::_fitSheet() {
   // The sheet takes the height its content needs.
   BottomSheet* sheet = BottomSheet::of(this);
@@ -346,7 +354,7 @@ QCoro::Task<void> ConvertSheet::_submit() {
     showNotice(this, text, {.background = QColor::fromRgba(kNotice), .durationMs = 2000});
     _refresh();
     emit settled();
-    BottomSheet::close(this, true);
+    _close(true);
     co_return;
   }
   _error = messageOf(failure);

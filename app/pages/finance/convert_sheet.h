@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,8 @@ class ConvertSheet : public QWidget {
   void _onFieldChanged();
   void _refresh();
   void _fitSheet();
+  // Closes the sheet (or, pushed as a screen, pops it) with `result`.
+  void _close(const QVariant& result);
   void _onButton();
   QWidget* _quoteRow(const QString& label, const QString& value, bool strong = false);
 

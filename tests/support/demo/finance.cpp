@@ -40,7 +40,7 @@ void installDemoFinance(FakeBackend& backend) {
   // Withdrawals move a step through review and payout each time the list is
   // read; income can be converted from 50 USDT.
   account->advanceWithdrawalsOnRead = true;
-  account->withdrawals = QJsonArray{
+  account->withdrawalList = QJsonArray{
       QJsonObject{{"id", 61}, {"status", "approved"}, {"payout_status", "paid"}, {"account", "income"},
                   {"network", "trc20"}, {"amount", 40}, {"service_fee", 1}, {"network_fee", 1},
                   {"arrive_amount", 38}, {"address", "TQ7mZ3kLx9P2vWcR8nYhB4dF6sJ1aE5gUo"},
