@@ -33,6 +33,8 @@
 #include "pages/finance/invite_page.h"
 #include "pages/finance/commission_page.h"
 #include "pages/finance/team_page.h"
+#include "pages/finance/convert_sheet.h"
+#include "pages/finance/withdraw_page.h"
 #include "pages/ai/share_posters.h"
 #include "pages/news/macro_calendar_page.h"
 #include "pages/news/news_detail_page.h"
@@ -84,6 +86,8 @@ void registerScreens() {
   registerInvitePage();
   registerCommissionPage();
   registerTeamPage();
+  registerWithdrawPage();
+  registerConvertSheet();
   registerFundingPage();
   registerSharePosters();
   registerNewsPage();

@@ -19,7 +19,7 @@ namespace {
 // The panel: surface colour with rounded top corners.
 class SheetPanel : public QWidget {
  public:
-  using QWidget::QWidget;
+  SheetPanel(QWidget* parent, QColor fill) : QWidget(parent), _fill(fill) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -35,8 +35,11 @@ class SheetPanel : public QWidget {
     path.quadTo(box.right() + 1, box.top(), box.right() + 1, box.top() + r);
     path.lineTo(box.right() + 1, box.bottom() + 1);
     path.closeSubpath();
-    p.fillPath(path, argb(ZrColors::surfaceLow));
+    p.fillPath(path, _fill);
   }
+
+ private:
+  QColor _fill;
 };
 
 // The grab bar at the top of the panel.
@@ -66,7 +69,8 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, BottomSheetOptions o
   setFocusPolicy(Qt::StrongFocus);
   _factor = std::clamp(options.heightFactor, 0.05, 1.0);
   if (options.draggable) _factor = std::clamp(_factor, options.minFactor, options.maxFactor);
-  _panel = new SheetPanel(this);
+  _panel = new SheetPanel(this, options.background.isValid() ? options.background
+                                                            : argb(ZrColors::surfaceLow));
   _panel->setObjectName(QStringLiteral("BottomSheetPanel"));
   auto* layout = new QVBoxLayout(_panel);
   layout->setContentsMargins(0, options.showHandle ? 0 : kRadius / 2, 0, 0);

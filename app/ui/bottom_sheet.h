@@ -9,6 +9,7 @@
 
 #include "core/completer.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
@@ -25,6 +26,7 @@ struct BottomSheetOptions {
   double maxFactor = 0.92;
   bool dismissible = true;    // backdrop click, Esc and back close it
   bool showHandle = true;     // the small grab bar at the top
+  QColor background{};        // the panel's fill; invalid: the card colour
 };
 
 class BottomSheet : public QWidget {

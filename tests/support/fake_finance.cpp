@@ -53,6 +53,8 @@ FakeFinanceAccount::FakeFinanceAccount(FakeBackend& backend, QString token) : _t
     return self->answer(r, QJsonObject{{"status", "unmatched"}});
   });
   installEarnRoutes(backend);
+  installWithdrawals(backend);
+  installConversion(backend);
 }
 
 Answer FakeFinanceAccount::answer(const RecordedRequest& r, const QJsonValue& body) const {

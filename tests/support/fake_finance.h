@@ -1,6 +1,7 @@
 // The custodial USDT account of the fake back-end: balances, VIP and team
 // standing, commissions, a deposit address per network, deposit records and
-// claims. Its state lives here; tests change it between requests and read
+// claims, withdrawals (networks, quotes, requests moving through review and
+// payout) and the conversion of income into principal. Its state lives here; tests change it between requests and read
 // what the app sees. Installed on a FakeBackend by tests and by the demo.
 #pragma once
 
@@ -60,10 +61,9 @@ class FakeFinanceAccount {
   QJsonArray products;
   QJsonArray orders;                       // newest first
   QHash<qint64, QJsonObject> orderDetails; // by order id; else made from the order
-  QJsonArray balanceLogs;                  // newest first
+  // balanceLogs and withdrawalList: declared with the withdrawals below
   QJsonArray settlementLogs;
   QJsonArray levelLogs;
-  QJsonArray withdrawalList;
   // The purchase bodies received, in order.
   QList<QJsonObject> purchases;
   // Adds an order with `settlements` settled periods and returns its id.
@@ -77,7 +77,42 @@ class FakeFinanceAccount {
   Answer buy(const RecordedRequest& r);
   Answer bookPurchase(const RecordedRequest& r);
   qint64 _nextOrderId = 7001;
+  // ---- withdrawals ----
+  // The networks offered ({"network", "label"}); empty answers no "networks".
+  QJsonArray withdrawNetworks;
+  // Fees: a service fee of `withdrawServiceRate` of the amount (at least
+  // `withdrawServiceMin`) and a network fee per network key.
+  double withdrawServiceRate = 0.01;
+  double withdrawServiceMin = 1;
+  QHash<QString, double> withdrawNetworkFee;
+  double withdrawMinimum = 10;
+  // The fund password a request must carry; empty: none asked.
+  QString fundPassword;
+  // The withdrawals made, newest first (as answered).
+  QJsonArray withdrawalList;
+  // Each read of the withdrawals moves every unfinished one a step on:
+  // pending -> approved -> paying -> paid (the demo).
+  bool advanceWithdrawalsOnRead = false;
+  // Moves a withdrawal on by hand: review ("approved" or "rejected", which
+  // refunds it) and payout ("paying", "paid", "failed").
+  void reviewWithdrawal(int id, const QString& status);
+  void payoutWithdrawal(int id, const QString& payoutStatus);
+
+  // ---- conversion ----
+  double convertRate = 0.03;
+  double convertMinimum = 50;
+  // Conversions booked, one per idempotency key (amount as sent).
+  QList<QPair<QString, QString>> conversions;
+  // The balance changes, newest first (withdrawals and conversions add theirs).
+  QJsonArray balanceLogs;
+
+ private:
+  void installWithdrawals(FakeBackend& backend);
+  void installConversion(FakeBackend& backend);
+  void advanceWithdrawals();
+  void book(const QString& account, double change, const QString& type);
   Answer answer(const RecordedRequest& r, const QJsonValue& body) const;
+  QHash<QString, QJsonObject> _conversionAnswers;
   QString _token;
   int _nextId = 100;
 };

@@ -44,8 +44,6 @@ void FakeFinanceAccount::installEarnRoutes(FakeBackend& backend) {
   backend.on("GET", "/api/settlements",
              [self](const RecordedRequest& r) { return self->answer(r, self->settlementLogs); });
   backend.on("GET", "/api/level-logs", [self](const RecordedRequest& r) { return self->answer(r, self->levelLogs); });
-  backend.on("GET", "/api/withdrawals",
-             [self](const RecordedRequest& r) { return self->answer(r, self->withdrawalList); });
 }
 
 Answer FakeFinanceAccount::buy(const RecordedRequest& r) {

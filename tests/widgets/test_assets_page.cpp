@@ -8,6 +8,8 @@
 #include "fake_finance.h"
 #include "frame/routes.h"
 #include "pages/finance/assets_page.h"
+#include "pages/finance/convert_sheet.h"
+#include "ui/bottom_sheet.h"
 #include "screen_host.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -32,8 +35,6 @@ QString text(QWidget* root, const char* name) {
   auto* b = root->findChild<ZrTextBox*>(QString::fromLatin1(name));
   return b ? b->text() : QStringLiteral("<none>");
 }
-
-QVariant convertArgument;
 
 }  // namespace
 
@@ -64,12 +65,6 @@ class TestAssetsPage : public QObject {
   void initTestCase() {
     QVERIFY(h.start());
     Routes::setLoggedInCheck([] { return AuthStore::instance().isLoggedIn(); });
-    Routes::registerScreen("ConvertSheet", [](const QVariant& argument) {
-      convertArgument = argument;
-      auto* sheet = new QWidget;
-      sheet->setObjectName("testConvertSheet");
-      return sheet;
-    });
   }
   void init() {
     QFETCH_GLOBAL(QString, lang);
@@ -203,31 +198,33 @@ class TestAssetsPage : public QObject {
     QCOMPARE(shown->durationMs(), 1000);
   }
 
-  // The conversion sheet gets the income; only a success reloads.
+  // The conversion sheet gets the income; only a conversion reloads.
   void conversion_data() {
-    QTest::addColumn<QVariant>("result");
-    QTest::addColumn<bool>("reloads");
-    QTest::newRow("success") << QVariant(true) << true;
-    QTest::newRow("cancelled") << QVariant() << false;
-    QTest::newRow("false") << QVariant(false) << false;
+    QTest::addColumn<bool>("convert");
+    QTest::newRow("converted") << true;
+    QTest::newRow("closed") << false;
   }
   void conversion() {
-    QFETCH(QVariant, result);
-    QFETCH(bool, reloads);
+    QFETCH(bool, convert);
     AssetsPage* page = openPage();
     const int before = reads("/api/deposit/account");
     tap(page->findChild<QAbstractButton*>("convertButton"));
-    QWidget* sheet = nullptr;
-    QVERIFY(waitUntil([&] { return (sheet = h.app->topScreen()) && sheet->objectName() == "testConvertSheet"; }));
-    QCOMPARE(convertArgument.toDouble(), 86.42);
+    ConvertSheet* sheet = nullptr;
+    QVERIFY(waitUntil([&] { return (sheet = h.app->findChild<ConvertSheet*>()) != nullptr; }));
+    QCOMPARE(sheet->incomeBalance(), 86.42);
+    QVERIFY(BottomSheet::of(sheet));
     QSignalSpy settled(page, &AssetsPage::loadSettled);
-    Navigator::instance()->pop(sheet, result);
-    if (reloads) {
+    if (convert) {
+      QTest::keyClicks(sheet->amountField(), "60");
+      sheet->actionButton()->click();
+      QVERIFY(waitUntil([&] { return sheet->quote().has_value(); }));
+      sheet->actionButton()->click();
       QVERIFY(waitUntil([&] { return settled.count() == 1; }));
       QCOMPARE(reads("/api/deposit/account"), before + 1);
       QCOMPARE(reads("/api/vip/me"), before + 1);
     } else {
-      QTest::qWait(100);
+      sheet->findChild<QAbstractButton*>("convertClose")->click();
+      QTest::qWait(BottomSheet::kAnimationMs + 100);
       QCOMPARE(reads("/api/deposit/account"), before);
     }
   }

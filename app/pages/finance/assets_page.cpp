@@ -6,6 +6,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
+#include "pages/finance/convert_sheet.h"
 #include "pages/finance/finance_ui.h"
 #include "services/account/auth_store.h"
 #include "services/account/invite_api.h"
@@ -160,13 +161,11 @@ void AssetsPage::_onWalletRefresh() { auto load = _loadData(); }
 QCoro::Task<void> AssetsPage::_openConvert() {
   QPointer self = this;
   const double income = num(_account, "income_balance");
-  Navigator* nav = Navigator::instance();
-  if (!nav) co_return;
-  QWidget* sheet = Routes::build(QStringLiteral("ConvertSheet"), income);
-  auto shown = nav->push(sheet);
-  const QVariant result = co_await std::move(shown);
+  QWidget* context = this;
+  auto shown = showConvertSheet(context, income);
+  const bool converted = co_await std::move(shown);
   if (!self) co_return;
-  if (result.typeId() == QMetaType::Bool && result.toBool()) {
+  if (converted) {
     auto reload = _loadData();
     co_await std::move(reload);
   }

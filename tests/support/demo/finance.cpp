@@ -38,6 +38,16 @@ void installDemoFinance(FakeBackend& backend) {
     if (account) account->credit(live);
   });
   installDemoEarn(*account);
+  // Withdrawals move a step through review and payout each time the list is
+  // read; income can be converted from 50 USDT.
+  account->advanceWithdrawalsOnRead = true;
+  account->withdrawalList = QJsonArray{
+      QJsonObject{{"id", 61}, {"status", "approved"}, {"payout_status", "paid"}, {"account", "income"},
+                  {"network", "trc20"}, {"amount", 40}, {"service_fee", 1}, {"network_fee", 1},
+                  {"arrive_amount", 38}, {"address", "TQ7mZ3kLx9P2vWcR8nYhB4dF6sJ1aE5gUo"},
+                  {"payout_txid", "5b8e2d4f6a1c3e5b7d9f0a2c4e6b8d0f1a3c5e7b9d2f4a6c8e0b1d3f5a7c9e1b"},
+                  {"created_at", "2026-12-12T08:20:00"}},
+  };
 }
 
 }  // namespace zr::test

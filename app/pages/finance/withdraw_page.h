@@ -1,0 +1,134 @@
+// The withdraw screen: pick the account (income or principal) and the
+// network, type the amount and the receiving address, see a quote of the fees
+// and of the amount that arrives, confirm, give the fund password when the
+// account has one, and submit the request for review and payout.
+//
+// Every change of the amount, each tap on "All" and each network tap asks for
+// a quote at once. A quote is tagged with the inputs it was asked for
+// (account, network, trimmed amount): replies to superseded requests change
+// nothing, and at submission a held quote for other inputs counts as none.
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QDialog;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace zr {
+
+class ZrLabel;
+
+class WithdrawPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The inputs a quote was asked for.
+  struct QuoteTag {
+    QString account;
+    QString network;
+    QString amount;
+    bool operator==(const QuoteTag&) const = default;
+  };
+  struct NetworkEntry {
+    QString network;
+    QString label;
+  };
+
+  explicit WithdrawPage(QWidget* parent = nullptr);
+  ~WithdrawPage() override;
+
+  // State, as the screen shows it.
+  const QString& account() const { return _account; }
+  const QString& network() const { return _network; }
+  const QJsonArray& networks() const { return _networks; }
+  const std::optional<QJsonObject>& quote() const { return _quote; }
+  const std::optional<QuoteTag>& quoteTag() const { return _quoteTag; }
+  const std::optional<QJsonObject>& balances() const { return _balances; }
+  bool submitting() const { return _submitting; }
+  bool quoting() const { return _quoting; }
+  QLineEdit* amountField() const { return _amount; }
+  QLineEdit* addressField() const { return _address; }
+  QAbstractButton* submitButton() const { return _submitButton; }
+  // The dialog shown (confirmation or fund password), or null.
+  QDialog* openDialog() const { return _dialog; }
+
+  double available() const;
+  QList<NetworkEntry> networkEntries() const;
+  bool _isEvm() const;
+  QString _networkLabel() const;
+  QuoteTag currentInputs() const;
+
+  // The account's balance for "All": cut (never rounded) to two decimals on
+  // its decimal digits, "" when it is not above 0.
+  static QString allAmountText(const QJsonValue& balance);
+  // The address as the confirmation shows it: more than 20 characters as the
+  // first 12, "..." and the last 8.
+  static QString shortAddress(const QString& address);
+
+  void selectAccount(const QString& account);
+  void selectNetwork(const QString& network);
+  void fillAll();
+
+  QCoro::Task<void> _loadAccount();
+  QCoro::Task<void> _loadNetworks();
+  QCoro::Task<void> _doQuote();
+  QCoro::Task<void> _submit();
+  QCoro::Task<std::optional<QString>> _askFundPassword();
+  QCoro::Task<bool> _confirm(const QJsonObject& quote, const QString& address);
+
+ signals:
+  void quoteSettled();
+  void submitSettled();
+  void accountLoaded();
+  void dialogShown(QDialog* dialog);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QWidget* _appBar();
+  QWidget* _accountCard(const QString& account);
+  QWidget* _quoteRow(const QString& label, const QString& value, bool highlight = false);
+  void _notice(const QString& text);
+  void _openFunds();
+  // Redraws the parts that follow the state (the fields stay).
+  void _refresh();
+  void _refreshQuote();
+  void _refreshNetworks();
+
+  QString _account = QStringLiteral("income");
+  QString _network = QStringLiteral("trc20");
+  QJsonArray _networks;
+  std::optional<QJsonObject> _quote;
+  std::optional<QuoteTag> _quoteTag;
+  std::optional<QJsonObject> _balances;
+  bool _submitting = false;
+  bool _quoting = false;
+  quint64 _quoteSeq = 0;  // the latest quote request; older replies are superseded
+
+  QLineEdit* _amount = nullptr;
+  QLineEdit* _address = nullptr;
+  QWidget* _cards = nullptr;
+  ZrLabel* _rule = nullptr;
+  QWidget* _chips = nullptr;
+  ZrLabel* _addressLabel = nullptr;
+  QWidget* _quoteArea = nullptr;
+  QVBoxLayout* _quoteLayout = nullptr;
+  QAbstractButton* _submitButton = nullptr;
+  QWidget* _submitSpinner = nullptr;
+  QPointer<QDialog> _dialog;
+};
+
+void registerWithdrawPage();
+
+}  // namespace zr
