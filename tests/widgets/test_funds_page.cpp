@@ -9,6 +9,8 @@
 #include "frame/routes.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/funds_page.h"
+#include "ui/bottom_sheet.h"
+#include "pages/finance/convert_sheet.h"
 #include "pages/finance/lazy_row_list.h"
 #include "screen_host.h"
 #include "services/finance/fin_labels.h"
@@ -34,7 +36,6 @@ QJsonValue json(const QString& text) {
 
 QJsonObject obj(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
-QVariant convertArgument;
 
 // Table cells name texts as {key}; they are looked up when the row runs, in
 // the row's language.
@@ -93,12 +94,6 @@ class TestFundsPage : public QObject {
   void initTestCase() {
     QVERIFY(h.start());
     Routes::setLoggedInCheck([] { return AuthStore::instance().isLoggedIn(); });
-    Routes::registerScreen("ConvertSheet", [](const QVariant& argument) {
-      convertArgument = argument;
-      auto* sheet = new QWidget;
-      sheet->setObjectName("testConvertSheet");
-      return sheet;
-    });
   }
   void init() {
     QFETCH_GLOBAL(QString, lang);
@@ -385,29 +380,34 @@ class TestFundsPage : public QObject {
     QCOMPARE(page->findChild<QLabel*>("principalValue")->text(), QString("0.00"));
   }
 
+  // The conversion sheet opens over the screen with the income; only a
+  // conversion reloads.
   void conversionReloads_data() {
-    QTest::addColumn<QVariant>("result");
-    QTest::addColumn<bool>("reloads");
-    QTest::newRow("converted") << QVariant(true) << true;
-    QTest::newRow("closed") << QVariant() << false;
+    QTest::addColumn<bool>("convert");
+    QTest::newRow("converted") << true;
+    QTest::newRow("closed") << false;
   }
   void conversionReloads() {
-    QFETCH(QVariant, result);
-    QFETCH(bool, reloads);
+    QFETCH(bool, convert);
     seed();
     FundsPage* page = openPage();
     QVERIFY(page);
     tap(page->findChild<QAbstractButton*>("convertLink"));
-    QWidget* sheet = nullptr;
-    QVERIFY(waitUntil([&] { return (sheet = h.app->topScreen()) && sheet->objectName() == "testConvertSheet"; }));
-    QCOMPARE(convertArgument.toDouble(), 86.425);
+    ConvertSheet* sheet = nullptr;
+    QVERIFY(waitUntil([&] { return (sheet = h.app->findChild<ConvertSheet*>()) != nullptr; }));
+    QCOMPARE(sheet->incomeBalance(), 86.425);
+    QVERIFY(BottomSheet::of(sheet));
     QSignalSpy settled(page, &FundsPage::loadSettled);
-    Navigator::instance()->pop(sheet, result);
-    if (reloads) {
+    if (convert) {
+      QTest::keyClicks(sheet->amountField(), "60");
+      sheet->actionButton()->click();
+      QVERIFY(waitUntil([&] { return sheet->quote().has_value(); }));
+      sheet->actionButton()->click();
       QVERIFY(waitUntil([&] { return settled.count() == 1; }));
       QCOMPARE(reads("/api/account/logs"), 2);
     } else {
-      QTest::qWait(150);
+      sheet->findChild<QAbstractButton*>("convertClose")->click();
+      QTest::qWait(BottomSheet::kAnimationMs + 150);
       QCOMPARE(reads("/api/account/logs"), 1);
     }
   }

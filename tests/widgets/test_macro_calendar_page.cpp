@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace zr;
@@ -209,6 +211,42 @@ class TestMacroCalendarPage : public QObject {
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("5.2%")}, "%"), QString("5.2%"));
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("230")}, "K"), QString("230K"));
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, std::nullopt}, "K"), QString("--"));
+  }
+
+  // The content drives the sheet: scrolling towards the end grows it to
+  // 92 % before the list moves; back at the list's top, scrolling towards
+  // the start shrinks it and closes it at 40 %.
+  void sheetFollowsScrolling() {
+    MacroCalendar::now = [] { return QDateTime::currentDateTime(); };
+    installDemoData(server);
+    MacroCalendarPage page;
+    page.resize(720, 1000);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(waitUntil([&] { return !page.calendar()->loading() && !page.calendar()->items().isEmpty(); }));
+    page.openDetail(page.calendar()->items().first());
+    MacroDetailSheet* s = nullptr;
+    QVERIFY(waitUntil([&] {
+      s = page.window()->findChild<MacroDetailSheet*>();
+      return s && s->detail().has_value();
+    }));
+    BottomSheet* sheet = BottomSheet::of(s);
+    QVERIFY(sheet);
+    QTest::qWait(300);
+    QCOMPARE(sheet->heightFactor(), 0.7);
+    QVERIFY(s->scrollSheet(-100));
+    QCOMPARE(sheet->heightFactor(), 0.8);
+    QVERIFY(s->scrollSheet(-500));
+    QCOMPARE(sheet->heightFactor(), 0.92);
+    QVERIFY(!s->scrollSheet(-100));  // the list's turn
+    s->scrollArea()->verticalScrollBar()->setValue(50);
+    QVERIFY(!s->scrollSheet(100));   // the list goes back to its top first
+    s->scrollArea()->verticalScrollBar()->setValue(0);
+    QVERIFY(s->scrollSheet(220));
+    QCOMPARE(sheet->heightFactor(), 0.70);
+    QVERIFY(!sheet->closing());
+    QVERIFY(s->scrollSheet(400));
+    QVERIFY(sheet->closing());
   }
 
   void screenshots_data() {

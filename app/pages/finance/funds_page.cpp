@@ -1,5 +1,7 @@
 #include "pages/finance/funds_page.h"
 
+#include "pages/finance/convert_sheet.h"
+
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
@@ -628,17 +630,12 @@ void FundsPage::_apply(QJsonObject account, QJsonArray logs, QJsonArray settleme
 
 QCoro::Task<void> FundsPage::_openConvert() {
   QPointer self = this;
-  Navigator* nav = Navigator::instance();
-  if (!nav) co_return;
   const double income = _account ? FinanceApi::d(_account->value(QStringLiteral("income_balance"))) : 0.0;
-  QWidget* sheet = Routes::build(QStringLiteral("ConvertSheet"), income);
-  auto shown = nav->push(sheet);
-  const QVariant result = co_await std::move(shown);
-  if (!self) co_return;
-  if (result.typeId() == QMetaType::Bool && result.toBool()) {
-    auto reload = _load();
-    co_await std::move(reload);
-  }
+  // The conversion sheet over this screen; a conversion done reloads it.
+  const bool converted = co_await showConvertSheet(this, income);
+  if (!self || !converted) co_return;
+  auto reload = _load();
+  co_await std::move(reload);
 }
 
 void registerFundsPage() {

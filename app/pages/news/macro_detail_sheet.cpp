@@ -1,5 +1,7 @@
 #include "pages/news/macro_detail_sheet.h"
 
+#include "ui/bottom_sheet.h"
+
 #include "core/tr.h"
 #include "services/market/zr_data.h"
 #include "services/news/macro_calendar.h"
@@ -11,6 +13,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QWheelEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -165,6 +169,8 @@ MacroDetailSheet::MacroDetailSheet(qint64 eventId, QString eventName, QWidget* p
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea;
+  _scroll = scroll;
+  scroll->viewport()->installEventFilter(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
@@ -177,6 +183,43 @@ MacroDetailSheet::MacroDetailSheet(qint64 eventId, QString eventName, QWidget* p
   outer->addWidget(scroll);
   rebuild();
   (void)load();
+}
+
+bool MacroDetailSheet::scrollSheet(int dy) {
+  BottomSheet* sheet = BottomSheet::of(this);
+  if (!sheet || sheet->closing() || dy == 0 || sheet->height() <= 0) return false;
+  constexpr double kMin = 0.4;
+  constexpr double kMax = 0.92;
+  const double step = double(std::abs(dy)) / sheet->height();
+  const double factor = sheet->heightFactor();
+  if (dy < 0) {
+    // Towards the end: the sheet grows to its maximum before the list moves.
+    if (factor >= kMax - 1e-6) return false;
+    sheet->setHeightFactor(std::min(kMax, factor + step));
+    return true;
+  }
+  // Towards the start: the list goes back to its top, then the sheet shrinks
+  // and closes at its minimum.
+  if (_scroll->verticalScrollBar()->value() > 0) return false;
+  if (factor - step <= kMin + 1e-6) {
+    sheet->setHeightFactor(kMin);
+    sheet->finish();
+    return true;
+  }
+  sheet->setHeightFactor(factor - step);
+  return true;
+}
+
+bool MacroDetailSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _scroll->viewport() && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const int dy = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 3 : wheel->pixelDelta().y();
+    if (scrollSheet(dy)) {
+      wheel->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> MacroDetailSheet::load() {

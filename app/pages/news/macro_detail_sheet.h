@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zr {
@@ -67,12 +68,22 @@ class MacroDetailSheet : public QWidget {
   // The verdict key, empty when either figure does not parse.
   static QString verdictKey(const MacroHistoryPoint& point);
 
+  // The content list drives the sheet: scrolling by `dy` pixels (negative:
+  // towards the end) first grows or shrinks the sheet that holds this one,
+  // and closes it at its minimum. Returns whether the sheet took the scroll.
+  bool scrollSheet(int dy);
+  QScrollArea* scrollArea() const { return _scroll; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   qint64 _eventId;
   QString _eventName;
   std::optional<MacroEventDetail> _detail;
   bool _error = false;
   QVBoxLayout* _column;
+  QScrollArea* _scroll;
 };
 
 // A row of gold stars and the importance label.
