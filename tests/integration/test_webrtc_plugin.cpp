@@ -12,6 +12,7 @@
 #include "platform/webrtc.h"
 #include "test_util.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -131,10 +132,11 @@ class TestWebRtcPlugin : public QObject {
   PluginRegistrar registrar{QStringLiteral("WebRtcPlugin")};
 
   // Two connected peers with tones of 440 and 660 Hz.
-  std::pair<int, int> connectPair(Wire& wire, QVariantList ice = {}, bool relay = false) {
-    qputenv("ZR_CALL_AUDIO_SOURCE", tone(440));
+  // (`tones` false: the default devices.)
+  std::pair<int, int> connectPair(Wire& wire, QVariantList ice = {}, bool relay = false, bool tones = true) {
+    if (tones) qputenv("ZR_CALL_AUDIO_SOURCE", tone(440));
     const int a = createPeer(ice, relay);
-    qputenv("ZR_CALL_AUDIO_SOURCE", tone(660));
+    if (tones) qputenv("ZR_CALL_AUDIO_SOURCE", tone(660));
     const int b = createPeer(ice, relay);
     wire.partner[a] = b;
     wire.partner[b] = a;
@@ -254,6 +256,64 @@ class TestWebRtcPlugin : public QObject {
     const auto failure = awaitFailure<PlatformException>(WebRtc::instance()->createPeer({}, false));
     QVERIFY(failure);
     QCOMPARE(failure->code(), QStringLiteral("microphone"));
+  }
+
+  // The default capture and playback on a private PulseAudio server with a
+  // null sink: during the call each side has a capture stream and a
+  // playback stream; after the close none remains.
+  void defaultDevicesReleasedOnPulseAudio() {
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    const QString pactl = QStandardPaths::findExecutable(QStringLiteral("pactl"));
+    if (pulseaudio.isEmpty() || pactl.isEmpty()) QSKIP("pulseaudio and pactl are not installed");
+    QTemporaryDir home;
+    QDir(home.path()).mkdir("rt");
+    QFile::setPermissions(home.filePath("rt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString socket = home.filePath("rt/native");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", home.filePath("rt"));
+    env.insert("HOME", home.path());
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(pulseaudio, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                              "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                              "--load=module-null-sink sink_name=zr_null", "--log-target=stderr"});
+    QVERIFY(server.waitForStarted());
+    const qint64 pid = server.processId();
+    auto stop = qScopeGuard([&] {
+      ::kill(pid_t(pid), SIGTERM);
+      if (!server.waitForFinished(3000)) ::kill(pid_t(pid), SIGKILL);
+      server.waitForFinished(1000);
+    });
+    const auto streams = [&](const char* what) {
+      QProcess ask;
+      QProcessEnvironment e = env;
+      e.insert("PULSE_SERVER", "unix:" + socket);
+      ask.setProcessEnvironment(e);
+      ask.start(pactl, {"list", "short", what});
+      ask.waitForFinished(5000);
+      if (ask.exitCode() != 0) return -1;
+      return int(QString::fromUtf8(ask.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size());
+    };
+    if (!waitUntil([&] { return streams("sources") >= 1; }, 5000))
+      QSKIP(qPrintable("PulseAudio does not run here: " + QString::fromUtf8(server.readAll().right(500))));
+
+    const QByteArray oldSink = qgetenv("ZR_CALL_AUDIO_SINK");
+    qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
+    qunsetenv("ZR_CALL_AUDIO_SOURCE");
+    qunsetenv("ZR_CALL_AUDIO_SINK");
+    auto restore = qScopeGuard([&] {
+      qunsetenv("PULSE_SERVER");
+      qputenv("ZR_CALL_AUDIO_SINK", oldSink);
+    });
+    Wire wire;
+    const auto [a, b] = connectPair(wire, {}, false, false);
+    QCOMPARE(wire.last(a), QStringLiteral("connected"));
+    QCOMPARE(streams("source-outputs"), 2);
+    QVERIFY(waitUntil([&] { return streams("sink-inputs") == 2; }, 5000));
+    await(WebRtc::instance()->close(a));
+    await(WebRtc::instance()->close(b));
+    QVERIFY(waitUntil([&] { return streams("source-outputs") == 0 && streams("sink-inputs") == 0; }, 5000));
   }
 
   // Relay only, through a coturn on the loopback: both sides gather only
