@@ -146,6 +146,10 @@ struct Pipeline {
   qint64 connectedAtMs = 0;
   bool silent = false;  // connected, but no audio for a while
   bool failed = false;
+  // Local candidates wait until the app has the local description (and
+  // has sent it): a browser refuses candidates that come before it.
+  bool localDelivered = false;
+  QList<QVariantMap> earlyCandidates;
 
   Pipeline() { ++gLivePipelines; }
   ~Pipeline() {
@@ -644,7 +648,20 @@ class WebRtcHost {
     args.insert(QStringLiteral("candidate"), candidate);
     args.insert(QStringLiteral("sdpMid"), mid.isEmpty() ? QVariant() : QVariant(mid));
     args.insert(QStringLiteral("sdpMLineIndex"), index);
+    if (!peer->pipe->localDelivered) {
+      peer->pipe->earlyCandidates << args;
+      return;
+    }
     sendEvent(QStringLiteral("iceCandidate"), args);
+  }
+
+  // After the answer to setLocalDescription has reached the app.
+  void releaseLocalCandidates(quint64 serial) {
+    Peer* peer = bySerial(serial);
+    if (!peer || peer->pipe->localDelivered) return;
+    peer->pipe->localDelivered = true;
+    for (const QVariantMap& args : std::exchange(peer->pipe->earlyCandidates, {}))
+      sendEvent(QStringLiteral("iceCandidate"), args);
   }
 
   void onWebrtcState(quint64 serial, const QString& state) {
@@ -820,8 +837,15 @@ class WebRtcHost {
                                 return;
                               }
                               if (isRemote) releaseHeld(owner);
-                              if (!error.isEmpty()) result.error(QStringLiteral("sdp"), error);
-                              else result.success();
+                              if (!error.isEmpty()) {
+                                result.error(QStringLiteral("sdp"), error);
+                                return;
+                              }
+                              result.success();
+                              if (!isRemote) {
+                                const quint64 serial = owner->pipe->shared->serial;
+                                toUi([this, serial] { releaseLocalCandidates(serial); });
+                              }
                             });
     g_signal_emit_by_name(peer->pipe->webrtc, remote ? "set-remote-description" : "set-local-description",
                           description, p);
