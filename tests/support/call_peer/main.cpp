@@ -14,6 +14,8 @@
 //   level           prints "level <dB>" (what this side plays; -inf: silence)
 //   status          prints "status pipelines=N captures=N" (what the plug-in holds)
 //   quality         prints "quality rtt=.. jitter=.. loss=.. sent=.. recv=.."
+//   path            prints "path <type>", the candidate type of the chosen
+//                   local candidate (host, srflx, prflx, relay; none)
 //   quit
 // Output lines: "ready <user id>", "phase <name>" at every change, "ended
 // <reason>", "notice <text>", "error <text>" and the answers above, each
@@ -115,6 +117,25 @@ QCoro::Task<void> run(QString line) {
       say(QStringLiteral("quality rtt=%1 jitter=%2 loss=%3 sent=%4 recv=%5")
               .arg(opt(q.rttMs), opt(q.jitterMs), q.lossPct ? QString::number(*q.lossPct) : QStringLiteral("none"),
                    opt(q.bytesSent), opt(q.bytesRecv)));
+    } else if (command == QLatin1String("path")) {
+      QString type = QStringLiteral("none");
+      if (const std::optional<int> pc = calls._peer()) {
+        const int id = *pc;
+        const QVariantList reports = co_await WebRtc::instance()->getStats(id);
+        QString local;
+        for (const QVariant& v : reports) {
+          const QVariantMap r = v.toMap();
+          if (r.value(QStringLiteral("type")) == QLatin1String("candidate-pair") &&
+              r.value(QStringLiteral("selected")).toBool())
+            local = r.value(QStringLiteral("localCandidateId")).toString();
+        }
+        for (const QVariant& v : reports) {
+          const QVariantMap r = v.toMap();
+          if (!local.isEmpty() && r.value(QStringLiteral("id")).toString() == local)
+            type = r.value(QStringLiteral("candidateType")).toString();
+        }
+      }
+      say(QStringLiteral("path ") + type);
     } else if (command == QLatin1String("quit")) {
       QCoreApplication::quit();
     } else {
