@@ -6,7 +6,9 @@
 // with the peer's end notice, both post a quality report and hold no
 // pipeline or capture afterwards. With the first session's candidates
 // dropped, the caller switches to relay-only and connects through a coturn
-// started here (a relay candidate is chosen).
+// started here (a relay candidate is chosen). A short SIGSTOP of one peer
+// leads to one ICE restart on fresh pipelines and the call goes on; a long
+// one ends the call on the other side as a lost connection.
 #include "fake_backend.h"
 #include "fake_messenger.h"
 #include "test_util.h"
@@ -83,6 +85,7 @@ class PeerProcess {
     return v == QLatin1String("-inf") || v.isEmpty() ? -1000 : v.toDouble();
   }
   const QStringList& lines() const { return _lines; }
+  pid_t pid() const { return pid_t(_process.processId()); }
 
  private:
   QProcess _process;
@@ -153,6 +156,62 @@ class TestCallPeers : public QObject {
     QCOMPARE(reporters, (QSet<qint64>{1, 2}));
     QCOMPARE(alice.ask("status", "status"), QStringLiteral("pipelines=0 captures=0"));
     QCOMPARE(bob.ask("status", "status"), QStringLiteral("pipelines=0 captures=0"));
+  }
+
+  // Timers at half speed (one second = 500 ms); the plug-in's 5 s of
+  // silence before "disconnected" is real time.
+  void shortStopRestartsOnceLongStopEnds_data() {
+    QTest::addColumn<int>("stopMs");
+    QTest::addColumn<bool>("survives");
+    QTest::newRow("short: one restart, the call goes on") << 8000 << true;
+    QTest::newRow("long: connection lost") << 16000 << false;
+  }
+  void shortStopRestartsOnceLongStopEnds() {
+    QFETCH(int, stopMs);
+    QFETCH(bool, survives);
+    PeerProcess alice(server.baseUrl(), "tok-alice", 1, "alice", 440, {"--second-ms", "500"});
+    PeerProcess bob(server.baseUrl(), "tok-bob", 2, "bob", 660, {"--second-ms", "500"});
+    QVERIFY(alice.waitFor("ready 1"));
+    QVERIFY(bob.waitFor("ready 2"));
+    QVERIFY(waitUntil([&] { return messenger->openSockets(1) > 0 && messenger->openSockets(2) > 0; }));
+    alice.send("call 2 bob");
+    QVERIFY(bob.waitFor("phase incoming"));
+    bob.send("accept");
+    QVERIFY(alice.waitFor("phase connected", 15000));
+    QVERIFY(bob.waitFor("phase connected", 15000));
+    QVERIFY(waitUntil([&] { return alice.level() > kToneDb; }, 8000));
+    const auto offersFrom = [&](qint64 user) {
+      int n = 0;
+      for (const auto& f : messenger->callFrames) {
+        const QJsonObject j = f.json();
+        if (f.from == user && j.value("type") == "call_signal" &&
+            j.value("data").toObject().value("sdp").toObject().value("type") == "offer")
+          ++n;
+      }
+      return n;
+    };
+    QCOMPARE(offersFrom(1), 1);
+
+    ::kill(bob.pid(), SIGSTOP);
+    QTest::qWait(stopMs);
+    const bool aliceEndedWhileStopped = alice.find("phase ended") >= 0;
+    ::kill(bob.pid(), SIGCONT);
+    if (survives) {
+      QVERIFY2(!aliceEndedWhileStopped, qPrintable(alice.lines().join(" | ")));
+      QVERIFY(waitUntil([&] { return alice.level() > kToneDb && bob.level() > kToneDb; }, 15000));
+      // Alice saw the silence and restarted once; each side restarts at most once.
+      QCOMPARE(offersFrom(1), 2);
+      QVERIFY(offersFrom(2) <= 1);
+      QCOMPARE(alice.find("phase ended"), -1);
+      QCOMPARE(bob.find("phase ended"), -1);
+      alice.send("hangup");
+      QVERIFY(bob.waitFor("phase ended", 5000));
+    } else {
+      QVERIFY2(aliceEndedWhileStopped, qPrintable(alice.lines().join(" | ")));
+      QVERIFY(alice.find("ended ") >= 0);
+      QVERIFY(bob.waitFor("phase ended", 10000));
+    }
+    QCOMPARE(alice.ask("status", "status"), QStringLiteral("pipelines=0 captures=0"));
   }
 
   void firstSessionLostCallerSwitchesToRelay() {
