@@ -66,6 +66,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -73,6 +74,9 @@ using namespace zr::webrtc;
 
 const QString kEvents = QStringLiteral("zr/webrtc/events");
 constexpr qint64 kSilentRtpMs = 5000;
+// A pipeline rebuilt during a call that had connected and that does not
+// connect in this time is reported "failed" (webrtcbin never says so).
+constexpr qint64 kRebuildConnectMs = 10000;
 constexpr int kCaptureStartMs = 5000;
 constexpr int kWatchTickMs = 250;
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
@@ -144,6 +148,7 @@ struct Pipeline {
   bool hasRemote = false;
   QString webrtcState = QStringLiteral("new");
   qint64 connectedAtMs = 0;
+  const qint64 startedAtMs = nowMs();
   bool silent = false;  // connected, but no audio for a while
   bool failed = false;
   // Local candidates wait until the app has the local description (and
@@ -201,6 +206,7 @@ struct Peer {
   bool holding = false;  // a new session waits for its remote description
   QList<Candidate> held;
   QString reported = QStringLiteral("new");
+  bool wasConnected = false;  // some pipeline of this peer connected
   std::optional<zr::MethodResult> pendingCreate;
 };
 
@@ -413,7 +419,7 @@ class WebRtcHost {
         "audioconvert ! audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1"
         " ! webrtcdsp name=zr_dsp probe=%1 ! volume name=zr_volume mute=%2 ! audioconvert"
         " ! opusenc name=zr_encoder bitrate=%3 ! rtpopuspay pt=111"
-        " ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000\"")
+        " ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2\"")
                               .arg(QString::fromLatin1(probeName), peer.muted ? "true" : "false")
                               .arg(peer.bitrate);
     GstElement* send = gst_parse_bin_from_description(chain.toUtf8().constData(), TRUE, &error);
@@ -671,6 +677,7 @@ class WebRtcHost {
     if (state == QLatin1String("connected") && pipe.webrtcState != QLatin1String("connected")) {
       pipe.connectedAtMs = nowMs();
       pipe.silent = false;
+      peer->wasConnected = true;
     }
     pipe.webrtcState = state;
     report(peer);
@@ -685,12 +692,21 @@ class WebRtcHost {
     sendEvent(QStringLiteral("track"), args);
   }
 
-  // A connected peer without inbound RTP for 5 s reads as "disconnected".
+  // A connected peer without inbound RTP for 5 s reads as "disconnected";
+  // a fresh pipeline of a peer that had connected, still not connected
+  // after 10 s, as "failed".
   void watchAudio() {
     const qint64 now = nowMs();
     for (auto& [id, peer] : _peers) {
-      if (!peer->pipe || peer->pipe->webrtcState != QLatin1String("connected")) continue;
+      if (!peer->pipe) continue;
       Pipeline& pipe = *peer->pipe;
+      if (pipe.webrtcState != QLatin1String("connected")) {
+        if (peer->wasConnected && !pipe.failed && now - pipe.startedAtMs >= kRebuildConnectMs) {
+          pipe.failed = true;
+          report(peer.get());
+        }
+        continue;
+      }
       const qint64 last = std::max(pipe.shared->lastRtpMs.load(), pipe.connectedAtMs);
       const bool silent = now - last >= kSilentRtpMs;
       if (silent != pipe.silent) {
@@ -908,6 +924,25 @@ ZR_PLUGIN_EXPORT void ZrWebRtcPluginRegisterWithRegistrar(ZrPluginRegistrarRef r
   if (!registrar) return;
   hub();
   WebRtcHost::instance();
+  // GStreamer's start and the process's first DTLS certificate take a few
+  // hundred milliseconds: done ahead on a worker thread, so that the first
+  // call does not wait for them.
+  static std::once_flag warm;
+  std::call_once(warm, [] {
+    std::thread([] {
+      if (!gst_init_check(nullptr, nullptr, nullptr)) return;
+      for (const char* name : {"webrtcbin", "webrtcdsp", "webrtcechoprobe", "opusenc", "opusdec", "rtpopuspay",
+                               "rtpopusdepay", "level", "volume", "audioconvert", "audioresample", "nicesrc",
+                               "srtpenc", "rtpbin"}) {
+        if (GstElementFactory* factory = gst_element_factory_find(name)) {
+          if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+            gst_object_unref(loaded);
+          gst_object_unref(factory);
+        }
+      }
+      if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+    }).detach();
+  });
   registrar->channel(QStringLiteral("zr/webrtc"))
       .setMethodCallHandler([](const zr::MethodCall& call, zr::MethodResult result) {
         WebRtcHost::instance().handle(call, result);

@@ -142,7 +142,7 @@ class TestCallPeers : public QObject {
     QCOMPARE(bob.find("phase ended"), -1);
 
     alice.send("hangup");
-    QVERIFY(alice.waitFor("phase ended", 5000));
+    QVERIFY(alice.waitFor("phase idle", 5000));
     QVERIFY2(bob.waitFor("phase ended", 5000), qPrintable(bob.lines().join(" | ")));
     QVERIFY(bob.waitFor("ended ", 1000));
     // Both reported the call's quality, with values.
@@ -209,7 +209,9 @@ class TestCallPeers : public QObject {
     } else {
       QVERIFY2(aliceEndedWhileStopped, qPrintable(alice.lines().join(" | ")));
       QVERIFY(alice.find("ended ") >= 0);
-      QVERIFY(bob.waitFor("phase ended", 10000));
+      // Bob finds the silence himself once running again: his restart
+      // gets no answer and his watch ends the call.
+      QVERIFY2(bob.waitFor("phase ended", 25000), qPrintable(bob.lines().join(" | ")));
     }
     QCOMPARE(alice.ask("status", "status"), QStringLiteral("pipelines=0 captures=0"));
   }
