@@ -61,9 +61,11 @@ class Peer {
   bool wait(const QString& prefix, int from, int ms = 20000) {
     return waitUntil([&] { return find(prefix, from) >= 0; }, ms);
   }
-  // CPU time of the main (UI) thread in clock ticks.
-  long uiThreadTicks() const {
-    QFile f(QStringLiteral("/proc/%1/task/%1/stat").arg(process.processId()));
+  // CPU time of the main (UI) thread, or of the whole process, in clock ticks.
+  long uiThreadTicks() const { return ticks(QStringLiteral("/proc/%1/task/%1/stat").arg(process.processId())); }
+  long processTicks() const { return ticks(QStringLiteral("/proc/%1/stat").arg(process.processId())); }
+  static long ticks(const QString& path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray stat = f.readAll();
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
 
   const long ticks = sysconf(_SC_CLK_TCK);
   const long a0 = alice.uiThreadTicks(), b0 = bob.uiThreadTicks();
+  const long ap0 = alice.processTicks(), bp0 = bob.processTicks();
   QElapsedTimer window;
   window.start();
   QTest::qWait(10000);
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
   const double bPct = 100.0 * (bob.uiThreadTicks() - b0) / ticks / seconds;
   std::printf("UI-thread CPU during %.1f s connected: caller %.1f %%, callee %.1f %% of one core\n", seconds, aPct,
               bPct);
+  std::printf("whole process (media threads too): caller %.1f %%, callee %.1f %%\n",
+              100.0 * (alice.processTicks() - ap0) / ticks / seconds, 100.0 * (bob.processTicks() - bp0) / ticks / seconds);
   double later = 0;
   for (int i = 1; i < calls; ++i) later = std::max({later, callerMs[i], calleeMs[i]});
   std::printf("targets: first < 1000 ms (%.0f), later < 400 ms (worst %.0f), CPU < 10 %% (%.1f)\n",
