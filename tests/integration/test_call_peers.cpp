@@ -224,8 +224,8 @@ class TestCallPeers : public QObject {
     QProcess turn;
     turn.setProcessChannelMode(QProcess::MergedChannels);
     turn.start(turnserver, {"-n", "--no-cli", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1",
-                            QStringLiteral("--listening-port=%1").arg(port), "--min-port=49160",
-                            "--max-port=49260", "--lt-cred-mech", "--user=caller:s3cret",
+                            QStringLiteral("--listening-port=%1").arg(port), "--min-port=49300",
+                            "--max-port=49400", "--lt-cred-mech", "--user=caller:s3cret",
                             "--realm=tidewell.test", "--no-tls", "--no-dtls", "--allow-loopback-peers",
                             "--fingerprint", "--userdb=" + dir.filePath("turn.db"),
                             "--pidfile=" + dir.filePath("turn.pid")});
