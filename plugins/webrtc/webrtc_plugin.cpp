@@ -72,6 +72,13 @@ namespace {
 
 using namespace zr::webrtc;
 
+bool isKnownMethod(const QString& m) {
+  static const QStringList known{"createPeer", "createOffer", "createAnswer", "setLocalDescription",
+                                 "setRemoteDescription", "addIceCandidate", "setMuted", "setMaxBitrate",
+                                 "getStats", "playoutLevel", "close", "setSpeaker", "status"};
+  return known.contains(m);
+}
+
 const QString kEvents = QStringLiteral("zr/webrtc/events");
 constexpr qint64 kSilentRtpMs = 5000;
 // A pipeline rebuilt during a call that had connected and that does not
@@ -220,6 +227,10 @@ class WebRtcHost {
   void handle(const zr::MethodCall& call, const zr::MethodResult& result) {
     const QVariantMap args = call.arguments.toMap();
     const QString& m = call.method;
+    if (!isKnownMethod(m)) {
+      result.notImplemented();
+      return;
+    }
     if (m == QLatin1String("status")) {
       QVariantMap answer;
       answer.insert(QStringLiteral("pipelines"), gLivePipelines);
@@ -966,6 +977,10 @@ ZR_PLUGIN_EXPORT void ZrWebRtcPluginRegisterWithRegistrar(ZrPluginRegistrarRef r
           result.success();
         } else if (m == QLatin1String("createPeer")) {
           result.error(QStringLiteral("peer"), QStringLiteral("this build has no GStreamer runtime"));
+        } else if (!QStringList{"createOffer", "createAnswer", "setLocalDescription", "setRemoteDescription",
+                                "addIceCandidate", "setMuted", "setMaxBitrate", "getStats", "playoutLevel"}
+                        .contains(m)) {
+          result.notImplemented();
         } else {
           result.error(QStringLiteral("unavailable"), QStringLiteral("this build has no GStreamer runtime"));
         }
