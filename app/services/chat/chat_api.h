@@ -4,9 +4,12 @@
 #pragma once
 
 #include "core/int_notifier.h"
+#include "core/json_writer.h"
 #include "services/chat/chat_models.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -73,6 +76,55 @@ class ChatApi {
   // Strict: one bad item fails the whole list (DecodeException).
   static QCoro::Task<QList<BlockedUser>> blockedUsers();
   static QCoro::Task<QJsonObject> unblockUser(qint64 userId);
+
+  // Writes of the messenger screens: one request each, nothing cached or
+  // retried. Identifiers go into paths in decimal and into bodies as numbers.
+  // Messages.
+  static QCoro::Task<ChatMessage> sendMessage(qint64 conversationId, QString content,
+                                              std::optional<qint64> replyToId,
+                                              std::optional<QString> msgType = std::nullopt,
+                                              std::optional<QString> fileUrl = std::nullopt,
+                                              std::optional<qint64> duration = std::nullopt);
+  // A multipart POST of one "file" part; the stored file's path. Its own
+  // request: only the bearer header, a 60-second limit on sending and the
+  // answer's head, no log-out on 401.
+  static constexpr int kUploadTimeoutMs = 60000;
+  static QCoro::Task<QString> uploadFile(QByteArray bytes, QString fileName);
+  // The file name as it goes into the part header: quotes, backslashes and
+  // line breaks become "_" (the extension stays).
+  static QString _safeFileName(const QString& fileName);
+  static QCoro::Task<QList<Reaction>> toggleReaction(qint64 messageId, QString emoji);
+  static QCoro::Task<QJsonObject> recallMessage(qint64 messageId);
+  static QCoro::Task<QJsonArray> searchMessages(QString query);
+  // Message requests.
+  static QCoro::Task<QJsonObject> acceptRequest(qint64 conversationId);
+  static QCoro::Task<QJsonObject> rejectRequest(qint64 conversationId);
+  // Reports and blocks.
+  static QCoro::Task<QJsonObject> report(qint64 conversationId, QString reason, qint64 targetUserId,
+                                         std::optional<qint64> messageId = std::nullopt);
+  static QCoro::Task<QJsonObject> blockUser(qint64 userId);
+  // Friends and users.
+  static QCoro::Task<QJsonObject> sendFriendRequest(qint64 userId);
+  static QCoro::Task<QJsonObject> acceptFriend(qint64 fromUserId);
+  static QCoro::Task<QJsonObject> rejectFriend(qint64 fromUserId);
+  static QCoro::Task<QJsonObject> deleteFriend(qint64 userId);
+  static QCoro::Task<QList<ChatUser>> searchUsers(QString query);
+  static QCoro::Task<Conversation> openDirect(qint64 otherUserId);
+  // Groups.
+  static QCoro::Task<Conversation> createGroup(QString name, QList<qint64> memberIds);
+  static QCoro::Task<Conversation> renameConversation(qint64 conversationId, QString name);
+  static QCoro::Task<QJsonObject> updateGroup(qint64 conversationId, OrderedJson fields);
+  static QCoro::Task<QJsonObject> dissolveGroup(qint64 conversationId);
+  static QCoro::Task<QJsonObject> transferGroup(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> createInviteLink(qint64 conversationId);
+  // The new member count ("member_count", 0 when absent; a value that is
+  // neither a number nor null fails with DecodeException).
+  static QCoro::Task<int> addGroupMember(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> removeMember(qint64 conversationId, qint64 userId);
+  static QCoro::Task<QJsonObject> setMemberRole(qint64 conversationId, qint64 userId, QString role);
+  static QCoro::Task<QJsonObject> muteMember(qint64 conversationId, qint64 userId, int minutes);
+  static QCoro::Task<QJsonObject> decideJoinRequest(qint64 conversationId, qint64 requestId,
+                                                    QString action);
 
   // Sums the conversations' unread counts into unreadCount.
   static void _syncUnread(const QList<Conversation>& list);
