@@ -190,8 +190,9 @@ class TestChatVoiceMessages : public QObject {
       QVERIFY(waitUntil([&] { return page->recording(); }, 10000));
       QTest::qWait(300);
       QCOMPARE(recordings().size(), 1);
+      QPointer<ChatConversationPage> guard(page);
       popScreen(page);
-      QVERIFY(waitUntil([&] { return host.app->screens().size() == 1; }));
+      QVERIFY(waitUntil([&] { return !guard; }));
     }
     QVERIFY(waitUntil([&] { return recordings().isEmpty(); }, 5000));
     QVERIFY(sends().isEmpty());

@@ -546,6 +546,10 @@ class TestChatConversationComposer : public QObject {
     host.clearNotice();
     QTest::qWait(300);  // pictures arrive
     host.screenshot("chat_conversation_" + lang);
+    page->scrollArea()->verticalScrollBar()->setValue(0);
+    QTest::qWait(100);
+    host.screenshot("chat_conversation_top_" + lang);
+    page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
     auto sheet = page->_showActions(page->messages()[1]);
     QVERIFY(waitUntil([&] { return !sheetRows(host.app.get()).isEmpty(); }));
     QTest::qWait(300);

@@ -40,7 +40,7 @@ class ComposerEdit : public QTextEdit {
   explicit ComposerEdit(std::function<void()> onSubmit) : _onSubmit(std::move(onSubmit)) {
     setAcceptRichText(false);
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setFont(ZrText::sans({.size = 14}).font());
@@ -66,8 +66,11 @@ class ComposerEdit : public QTextEdit {
     const QFontMetrics fm(font());
     const int line = fm.lineSpacing();
     const int docH = static_cast<int>(document()->size().height());
-    const int h = std::clamp(docH, line + 8, line * 5 + 8);
-    setFixedHeight(h + 4);
+    const int most = line * 5 + 8;
+    const int h = std::clamp(docH, line + 8, most);
+    setVerticalScrollBarPolicy(docH > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The style's padding (4 + 4) and border (1 + 1) come on top.
+    setFixedHeight(h + 10);
   }
   std::function<void()> _onSubmit;
 };
