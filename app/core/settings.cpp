@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 
+#include <QUrl>
 #include <QtGlobal>
 
 namespace zr {
@@ -28,7 +29,9 @@ QString Settings::quoteFeedUrl() {
 }
 
 QString Settings::stunServer() {
-  return value("ZR_STUN_SERVER", QStringLiteral("stun:stun.l.google.com:19302"));
+  // The operator's own STUN server: the back-end's host on the standard port.
+  const QString host = QUrl(backendBaseUrl()).host();
+  return value("ZR_STUN_SERVER", QStringLiteral("stun:%1:3478").arg(host));
 }
 
 QString Settings::walletConnectRelayUrl() {

@@ -13,7 +13,7 @@ struct Settings {
   static QString inviteWebOrigin();
   // Exchange quote feed, the whole web-socket URL. ZR_QUOTE_FEED_URL.
   static QString quoteFeedUrl();
-  // STUN server for calls. ZR_STUN_SERVER.
+  // STUN server for calls: "stun:<back-end host>:3478". ZR_STUN_SERVER.
   static QString stunServer();
   // WalletConnect relay and cloud project id. ZR_WC_RELAY_URL, ZR_WC_PROJECT_ID.
   static QString walletConnectRelayUrl();

@@ -64,10 +64,12 @@ void FakeMessenger::adopt(QWebSocket* socket, const QString& token) {
   }
   const qint64 id = u->id;
   _sockets[id] << QPointer<QWebSocket>(socket);
-  connect(socket, &QWebSocket::textMessageReceived, this, [socket](const QString& text) {
+  connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, id](const QString& text) {
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
     if (frame.value("type") == QJsonValue("ping"))
       socket->sendTextMessage(QStringLiteral("{\"type\":\"pong\"}"));
+    else if (frame.value("type").toString().startsWith(QLatin1String("call_")))
+      relayCall(id, text);
   });
   emit socketOpened(id);
 }
@@ -355,7 +357,7 @@ QJsonObject FakeMessenger::conversationJson(const Conv& c, qint64 me) const {
 void FakeMessenger::addCall(qint64 userId, qint64 peerId, const QString& direction,
                             const QString& status, int durationSec, const QDateTime& at) {
   const bool missed = direction == QLatin1String("in") && status != QLatin1String("answered");
-  _calls[userId].prepend(Call{peerId, direction, status, durationSec, at, !missed, _nextCall++});
+  _calls[userId].prepend(Call{peerId, direction, status, durationSec, at, !missed, _nextCall++, {}});
 }
 
 int FakeMessenger::unseenMissedCalls(qint64 userId) const {
@@ -363,6 +365,92 @@ int FakeMessenger::unseenMissedCalls(qint64 userId) const {
   for (const Call& c : _calls.value(userId))
     if (!c.seen) ++n;
   return n;
+}
+
+QJsonObject FakeMessenger::CallFrame::json() const {
+  return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QString FakeMessenger::callStatus(const QString& callId) const {
+  for (const QList<Call>& list : _calls)
+    for (const Call& c : list)
+      if (c.callId == callId) return c.status;
+  return {};
+}
+
+void FakeMessenger::setCallStatus(const QString& callId, const QString& status) {
+  for (QList<Call>& list : _calls)
+    for (Call& c : list)
+      if (c.callId == callId) {
+        if (c.status != QLatin1String("ringing") && status != QLatin1String("ended")) continue;
+        if (status == QLatin1String("ended")) {
+          if (c.status == QLatin1String("answered") && _relays.contains(callId))
+            c.durationSec = int(_relays[callId].acceptedAt.secsTo(QDateTime::currentDateTimeUtc()));
+          else if (c.status == QLatin1String("ringing"))
+            c.status = QStringLiteral("canceled");
+          continue;
+        }
+        c.status = status;
+        if (status == QLatin1String("answered")) c.seen = true;
+      }
+}
+
+void FakeMessenger::relayCall(qint64 from, const QString& text) {
+  QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+  callFrames << CallFrame{from, text};
+  emit callFrameReceived(from, frame);
+  const QString type = frame.value("type").toString();
+  const QString callId = frame.value("call_id").toString();
+  const qint64 to = frame.value("to_user_id").toInteger();
+  const User* sender = user(from);
+  if (type == QLatin1String("call_invite")) {
+    if (!_friends.contains(pairOf(from, to))) {
+      pushTo(from, QJsonObject{{"type", "call_error"}, {"call_id", callId}, {"reason", "not_friend"}});
+      return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    _calls[from].prepend(Call{to, "out", "ringing", 0, now, true, _nextCall++, callId});
+    _calls[to].prepend(Call{from, "in", "ringing", 0, now, false, _nextCall++, callId});
+    _relays.insert(callId, Relay{from, to, 0, {}});
+    if (openSockets(to) == 0) {
+      setCallStatus(callId, QStringLiteral("missed"));
+      pushTo(from, QJsonObject{{"type", "call_unavailable"}, {"call_id", callId}});
+      return;
+    }
+    QJsonObject invite{{"type", "call_invite"},
+                       {"call_id", callId},
+                       {"from_user", QJsonObject{{"id", from},
+                                                 {"username", sender ? sender->username : QString()}}}};
+    if (frame.contains("conversation_id")) invite.insert("conversation_id", frame.value("conversation_id"));
+    pushTo(to, invite);
+    return;
+  }
+  if (type == QLatin1String("call_accept")) {
+    setCallStatus(callId, QStringLiteral("answered"));
+    if (_relays.contains(callId)) _relays[callId].acceptedAt = QDateTime::currentDateTimeUtc();
+  } else if (type == QLatin1String("call_reject")) {
+    setCallStatus(callId, QStringLiteral("rejected"));
+  } else if (type == QLatin1String("call_cancel")) {
+    setCallStatus(callId, QStringLiteral("canceled"));
+  } else if (type == QLatin1String("call_end")) {
+    setCallStatus(callId, QStringLiteral("ended"));
+  } else if (type == QLatin1String("call_signal")) {
+    const QJsonObject data = frame.value("data").toObject();
+    const QString kind = data.value("type").toString();
+    if (kind == QLatin1String("sdp") &&
+        data.value("sdp").toObject().value("type") == QJsonValue("offer") && _relays.contains(callId))
+      ++_relays[callId].offers;
+    if (kind == QLatin1String("candidate") && dropFirstSessionCandidates &&
+        _relays.value(callId).offers < 2) {
+      ++droppedCandidates;
+      return;
+    }
+  } else {
+    return;
+  }
+  frame.remove("to_user_id");
+  frame.insert("from_user", QJsonObject{{"id", from}});
+  pushTo(to, frame);
 }
 
 // Requests -----------------------------------------------------------------
@@ -428,6 +516,14 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
     return notFound();
   }
 
+  if (parts[0] == "turn-servers" && parts.size() == 1 && method == "GET")
+    return Answer::json(turnServers);
+
+  if (parts[0] == "calls" && parts.size() == 3 && parts[2] == "quality" && method == "POST") {
+    qualityReports << QualityReport{my, QUrl::fromPercentEncoding(parts[1].toUtf8()), request.body};
+    return ok();
+  }
+
   if (parts[0] == "calls") {
     if (parts.size() == 1 && method == "GET") {
       const int limit = QUrlQuery(QUrl::fromEncoded(request.path).query()).queryItemValue("limit").toInt();
@@ -435,7 +531,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
       for (const Call& c : _calls.value(my)) {
         if (limit > 0 && list.size() >= limit) break;
         list << QJsonObject{{"id", c.id},
-                            {"call_id", QStringLiteral("call-%1").arg(c.id)},
+                            {"call_id", c.callId.isEmpty() ? QStringLiteral("call-%1").arg(c.id) : c.callId},
                             {"direction", c.direction},
                             {"status", c.status},
                             {"peer", chatUserJson(c.peerId, my)},

@@ -99,6 +99,36 @@ class FakeMessenger : public QObject {
                int durationSec, const QDateTime& at);
   int unseenMissedCalls(qint64 userId) const;
 
+  // Calls relayed between users' sockets. "call_invite" goes to the callee
+  // with "from_user" {"id", "username"} (and "conversation_id" when given),
+  // or back to the caller as {"type": "call_error", "reason": "not_friend"}
+  // when they are not friends, or {"type": "call_unavailable"} when the
+  // callee has no open socket; it makes a call record for both ("ringing",
+  // then "answered", "rejected", "canceled" or "missed"). "call_accept",
+  // "call_reject", "call_cancel", "call_end" and "call_signal" go to their
+  // "to_user_id" with "from_user" {"id"} added.
+  struct CallFrame {
+    qint64 from = 0;
+    QString text;  // exactly as received
+    QJsonObject json() const;
+  };
+  // Every call frame received from a socket, in order.
+  QList<CallFrame> callFrames;
+  // The answer of GET "/api/chat/turn-servers".
+  QJsonValue turnServers = QJsonObject{{QStringLiteral("servers"), QJsonArray()}};
+  struct QualityReport {
+    qint64 userId = 0;
+    QString callId;  // decoded from the path
+    QByteArray body;
+  };
+  QList<QualityReport> qualityReports;
+  // Drops every "candidate" signal of a call until its second offer (the
+  // first session never finds a path; a relay-only retry does).
+  bool dropFirstSessionCandidates = false;
+  int droppedCandidates = 0;
+  // The status of a call's record ("" when there is none).
+  QString callStatus(const QString& callId) const;
+
   // Sends an event to every open event socket of a user.
   void pushTo(qint64 userId, const QJsonObject& event);
   int openSockets(qint64 userId) const;
@@ -125,6 +155,7 @@ class FakeMessenger : public QObject {
 
  signals:
   void socketOpened(qint64 userId);
+  void callFrameReceived(qint64 from, const QJsonObject& frame);
 
  private:
   struct Member {
@@ -149,6 +180,12 @@ class FakeMessenger : public QObject {
     QDateTime at;
     bool seen;
     qint64 id;
+    QString callId = {};
+  };
+  struct Relay {
+    qint64 caller = 0, callee = 0;
+    int offers = 0;
+    QDateTime acceptedAt;
   };
 
   Answer handle(const RecordedRequest& request);
@@ -171,6 +208,8 @@ class FakeMessenger : public QObject {
   const Conv* conv(qint64 id) const;
   const Member* memberOf(const Conv& c, qint64 userId) const;
   void adopt(QWebSocket* socket, const QString& token);
+  void relayCall(qint64 from, const QString& text);
+  void setCallStatus(const QString& callId, const QString& status);
 
   QHash<qint64, User> _users;
   QList<qint64> _userOrder;
@@ -181,6 +220,7 @@ class FakeMessenger : public QObject {
   QHash<qint64, QList<qint64>> _messageRequests;
   QList<Conv> _convs;
   QHash<qint64, QList<Call>> _calls;
+  QHash<QString, Relay> _relays;
   QHash<qint64, QList<QPointer<QWebSocket>>> _sockets;
   qint64 _nextConv = 1;
   qint64 _nextMessage = 1;

@@ -1,0 +1,883 @@
+#include "services/call/call_service.h"
+
+#include "core/settings.h"
+#include "core/tr.h"
+#include "core/url_encode.h"
+#include "platform/webrtc.h"
+#include "services/account/auth_store.h"
+#include "services/chat/chat_api.h"
+#include "services/chat/chat_models.h"
+#include "services/chat/chat_ws.h"
+#include "services/net/api.h"
+
+#include <QJsonArray>
+#include <QMetaType>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cmath>
+#include <utility>
+
+namespace zr {
+
+namespace {
+
+// Fixed texts, the same in every language.
+const QString kMicNoticeCaller =
+    QStringLiteral("无法访问麦克风：请在浏览器/系统里允许麦克风权限后重试");
+const QString kMicNoticeCallee = QStringLiteral("无法访问麦克风");
+const QString kNoAnswerNotice = QStringLiteral("对方无应答");
+
+constexpr int kRingSeconds = 45;
+constexpr int kNoAnswerSeconds = 45;
+constexpr int kConnectSeconds = 20;
+constexpr int kRelaySwitchSeconds = 6;
+constexpr int kDisconnectGraceSeconds = 4;
+constexpr int kRestartWatchSeconds = 12;
+constexpr int kStatsSeconds = 10;
+constexpr int kEndedClearSeconds = 2;
+constexpr int kAudioBitrate = 32000;
+
+QString sessionToken() { return AuthStore::instance().token().value_or(QString()); }
+
+bool isNumber(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return std::isfinite(v.toDouble());
+    default:
+      return false;
+  }
+}
+
+bool isTrue(const QVariant& v) { return v.typeId() == QMetaType::Bool && v.toBool(); }
+
+// A text member, none when missing or not a text.
+std::optional<QString> textOf(const QJsonObject& object, const QString& key) {
+  const QJsonValue v = object.value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+OrderedJson sdpData(const WebRtc::Description& description) {
+  OrderedJson inner;
+  inner.add(QStringLiteral("type"), description.type);
+  inner.add(QStringLiteral("sdp"), description.sdp);
+  OrderedJson data;
+  data.add(QStringLiteral("type"), QStringLiteral("sdp"));
+  data.add(QStringLiteral("sdp"), inner);
+  return data;
+}
+
+// Started and forgotten: the answer is not read and every failure is
+// swallowed.
+QCoro::Task<void> postQuietly(QString path, OrderedJson body, QString token) {
+  try {
+    co_await ZrApi::post(path, body, token);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> closeQuietly(int pc) {
+  try {
+    co_await WebRtc::instance()->close(pc);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> setMutedQuietly(int pc, bool muted) {
+  try {
+    co_await WebRtc::instance()->setMuted(pc, muted);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> setSpeakerQuietly(bool on) {
+  try {
+    co_await WebRtc::instance()->setSpeaker(on);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> refreshMissedCalls() {
+  try {
+    co_await CallApi::callsUnread();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+QString callPhaseName(CallPhase phase) {
+  switch (phase) {
+    case CallPhase::idle: return QStringLiteral("idle");
+    case CallPhase::outgoing: return QStringLiteral("outgoing");
+    case CallPhase::incoming: return QStringLiteral("incoming");
+    case CallPhase::connecting: return QStringLiteral("connecting");
+    case CallPhase::connected: return QStringLiteral("connected");
+    case CallPhase::ended: return QStringLiteral("ended");
+  }
+  return QStringLiteral("idle");
+}
+
+CallState CallState::copyWith(const CallStateChange& change) const {
+  CallState next = *this;
+  if (change.phase) next.phase = *change.phase;
+  if (change.muted) next.muted = *change.muted;
+  if (change.speakerOn) next.speakerOn = *change.speakerOn;
+  if (change.startedAt) next.startedAt = change.startedAt;
+  if (change.endReason) next.endReason = change.endReason;
+  return next;
+}
+
+void CallStateValue::setValue(const std::optional<CallState>& value) {
+  if (value == _value) return;
+  _value = value;
+  emit changed();
+}
+
+void CallPhaseValue::setValue(CallPhase value) {
+  if (value == _value) return;
+  _value = value;
+  emit changed();
+}
+
+void CallNoticeValue::setValue(const std::optional<QString>& value) {
+  if (value == _value) return;
+  _value = value;
+  emit changed();
+}
+
+// ---------------------------------------------------------------------------
+
+CallService& CallService::instance() {
+  static CallService* service = new CallService;
+  return *service;
+}
+
+CallService::CallService() {
+  for (QTimer* t : {&_ringTimer, &_noAnswerTimer, &_connectTimer, &_relayTimer, &_watchTimer,
+                    &_endedClearTimer})
+    t->setSingleShot(true);
+  _statsTimer.setSingleShot(false);
+  QObject::connect(&_ringTimer, &QTimer::timeout, this, [this] { _onRingTimeout(); });
+  QObject::connect(&_noAnswerTimer, &QTimer::timeout, this, [this] { _onNoAnswerTimeout(); });
+  QObject::connect(&_connectTimer, &QTimer::timeout, this, [this] { _onConnectTimeout(); });
+  QObject::connect(&_relayTimer, &QTimer::timeout, this, [this] {
+    const auto& call = _state.value();
+    if (call && call->phase == CallPhase::connecting) auto task = _switchToRelay();
+  });
+  QObject::connect(&_watchTimer, &QTimer::timeout, this, [this] { _onWatchTimeout(); });
+  QObject::connect(&_statsTimer, &QTimer::timeout, this, [this] { auto task = _collectStats(); });
+  QObject::connect(&_endedClearTimer, &QTimer::timeout, this, [this] { _onEndedClear(); });
+
+  QObject::connect(&ChatWs::instance(), &ChatWs::events, this,
+                   [this](const QJsonObject& event) { _onWsEvent(event); });
+  WebRtc* rtc = WebRtc::instance();
+  QObject::connect(rtc, &WebRtc::iceCandidate, this,
+                   [this](int pc, const QString& candidate, const QString& sdpMid, bool hasSdpMid,
+                          int sdpMLineIndex) {
+                     _onIceCandidate(pc, candidate, sdpMid, hasSdpMid, sdpMLineIndex);
+                   });
+  QObject::connect(rtc, &WebRtc::track, this,
+                   [this](int pc, const QString& streamId) { _onTrack(pc, streamId); });
+  QObject::connect(rtc, &WebRtc::connectionState, this,
+                   [this](int pc, const QString& state) { auto task = _onConnectionState(pc, state); });
+}
+
+void CallService::_setSecondMs(int ms) { _secondMs = ms > 0 ? ms : 1000; }
+
+void CallService::_arm(QTimer& timer, int seconds) {
+  timer.stop();
+  timer.start(seconds * _secondMs);
+}
+
+void CallService::_setState(const std::optional<CallState>& state) { _state.setValue(state); }
+void CallService::_setPhase(CallPhase phase) { _phase.setValue(phase); }
+void CallService::_toast(const QString& text) { _notice.setValue(text); }
+
+void CallService::_sendControl(const QString& type) {
+  const auto& call = _state.value();
+  if (!call) return;
+  OrderedJson frame;
+  frame.add(QStringLiteral("type"), type);
+  frame.add(QStringLiteral("call_id"), call->callId);
+  frame.add(QStringLiteral("to_user_id"), call->toUserId);
+  ChatWs::instance().send(frame);
+}
+
+void CallService::_sendSignal(qint64 toUserId, const OrderedJson& data) {
+  const auto& call = _state.value();
+  if (!call) return;
+  OrderedJson frame;
+  frame.add(QStringLiteral("type"), QStringLiteral("call_signal"));
+  frame.add(QStringLiteral("call_id"), call->callId);
+  frame.add(QStringLiteral("to_user_id"), toUserId);
+  frame.add(QStringLiteral("data"), data);
+  ChatWs::instance().send(frame);
+}
+
+// Operations -----------------------------------------------------------------
+
+QCoro::Task<bool> CallService::startCall(qint64 calleeId, QString username,
+                                         std::optional<qint64> conversationId) {
+  // A call whose media are still being set up counts as a call.
+  if (_busy()) {
+    _toast(zr::tr(QStringLiteral("call_err_busy")));
+    co_return false;
+  }
+  if (!ChatWs::instance().connected()) {
+    _toast(zr::tr(QStringLiteral("call_err_network")));
+    co_return false;
+  }
+  const QString callId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  _startPending = true;
+  bool ready = false;
+  try {
+    ready = co_await _setupPeerConnection();
+  } catch (...) {
+    ready = false;
+  }
+  _startPending = false;
+  if (!ready) {
+    _cleanupRtc();
+    _toast(kMicNoticeCaller);
+    co_return false;
+  }
+  _restartAttempted = false;
+  CallState call;
+  call.callId = callId;
+  call.toUserId = calleeId;
+  call.username = username;
+  call.phase = CallPhase::outgoing;
+  _setState(call);
+  _setPhase(CallPhase::outgoing);
+
+  OrderedJson invite;
+  invite.add(QStringLiteral("type"), QStringLiteral("call_invite"));
+  invite.add(QStringLiteral("call_id"), callId);
+  invite.add(QStringLiteral("to_user_id"), calleeId);
+  if (conversationId) invite.add(QStringLiteral("conversation_id"), *conversationId);
+  ChatWs::instance().send(invite);
+
+  _noAnswerCallId = callId;
+  _arm(_noAnswerTimer, kNoAnswerSeconds);
+  co_return true;
+}
+
+void CallService::ringIncoming(QString callId, qint64 callerId, QString callerName) {
+  if (_busy()) {
+    // The same invitation once more: the call already rings.
+    if (_inCall() && _state.value()->callId == callId) return;
+    OrderedJson frame;
+    frame.add(QStringLiteral("type"), QStringLiteral("call_reject"));
+    frame.add(QStringLiteral("call_id"), callId);
+    frame.add(QStringLiteral("to_user_id"), callerId);
+    ChatWs::instance().send(frame);
+    return;
+  }
+  _ringTimer.stop();
+  _restartAttempted = false;
+  _ringCallId = callId;
+  _arm(_ringTimer, kRingSeconds);
+  CallState call;
+  call.callId = callId;
+  call.toUserId = callerId;
+  call.username = callerName;
+  call.phase = CallPhase::incoming;
+  _setState(call);
+  _setPhase(CallPhase::incoming);
+}
+
+QCoro::Task<void> CallService::accept() {
+  const auto& current = _state.value();
+  if (!current || current->phase != CallPhase::incoming || _accepting) co_return;
+  _accepting = true;
+  const CallState call = *current;
+  bool ready = false;
+  try {
+    ready = co_await _setupPeerConnection();
+  } catch (...) {
+    ready = false;
+  }
+  _accepting = false;
+  const auto& now = _state.value();
+  // The call ended (or another one took its place) during the set-up: its
+  // end released the media and the set-up dropped what it made.
+  if (!now || now->callId != call.callId || now->phase != CallPhase::incoming) co_return;
+  if (ready) {
+    OrderedJson frame;
+    frame.add(QStringLiteral("type"), QStringLiteral("call_accept"));
+    frame.add(QStringLiteral("call_id"), call.callId);
+    frame.add(QStringLiteral("to_user_id"), call.toUserId);
+    ChatWs::instance().send(frame);
+  } else {
+    _sendControl(QStringLiteral("call_end"));
+    _teardown();
+    _toast(kMicNoticeCallee);
+  }
+}
+
+void CallService::reject() {
+  const auto& call = _state.value();
+  if (!call) return;
+  _sendControl(call->phase == CallPhase::outgoing ? QStringLiteral("call_cancel")
+                                                  : QStringLiteral("call_reject"));
+  _teardown();
+}
+
+void CallService::hangup() {
+  if (!_inCall()) return;
+  _sendControl(QStringLiteral("call_end"));
+  _teardown();
+}
+
+QCoro::Task<void> CallService::toggleMute() {
+  const auto& call = _state.value();
+  if (!call) co_return;
+  const bool muted = !call->muted;
+  // Without media yet only the flag changes; the peer made at the set-up
+  // starts muted then.
+  std::optional<QCoro::Task<void>> applied;
+  if (_pc) applied.emplace(setMutedQuietly(*_pc, muted));
+  _setState(call->copyWith(CallStateChange{}.withMuted(muted)));
+  if (applied) co_await *applied;
+}
+
+QCoro::Task<void> CallService::toggleSpeaker() {
+  const auto& call = _state.value();
+  if (!call) co_return;
+  const bool on = !call->speakerOn;
+  const QString callId = call->callId;
+  co_await setSpeakerQuietly(on);
+  const auto& now = _state.value();
+  if (now && now->callId == callId) _setState(now->copyWith(CallStateChange{}.withSpeakerOn(on)));
+}
+
+// Events ---------------------------------------------------------------------
+
+void CallService::_onWsEvent(const QJsonObject& event) {
+  const auto& call = _state.value();
+  if (!call) return;
+  if (event.value(QStringLiteral("call_id")).toString() != call->callId) return;
+  const QJsonValue from = event.value(QStringLiteral("from_user"));
+  if (from.isObject()) {
+    const QJsonValue id = from.toObject().value(QStringLiteral("id"));
+    if (!id.isUndefined() && !id.isNull() && _asInt(id) != call->toUserId) return;
+  }
+  const QString type = event.value(QStringLiteral("type")).toString();
+  if (type == QLatin1String("call_accept")) {
+    auto task = _onAccepted();
+  } else if (type == QLatin1String("call_signal")) {
+    const QJsonValue data = event.value(QStringLiteral("data"));
+    if (data.isObject()) auto task = _onSignal(data.toObject());
+  } else if (type == QLatin1String("call_reject")) {
+    _endByRemote(zr::tr(QStringLiteral("call_rejected")));
+  } else if (type == QLatin1String("call_cancel")) {
+    _endByRemote(zr::tr(QStringLiteral("call_canceled_by_peer")));
+  } else if (type == QLatin1String("call_end")) {
+    _endByRemote(zr::tr(QStringLiteral("call_ended_peer")));
+  } else if (type == QLatin1String("call_unavailable")) {
+    _endByRemote(zr::tr(QStringLiteral("call_peer_offline")));
+  } else if (type == QLatin1String("call_error")) {
+    const QString reason = event.value(QStringLiteral("reason")).toString();
+    QString key = QStringLiteral("call_failed_to_start");
+    if (reason == QLatin1String("rate_limited")) key = QStringLiteral("call_err_too_frequent");
+    else if (reason == QLatin1String("not_friend")) key = QStringLiteral("call_err_not_friend");
+    _endByRemote(zr::tr(key));
+  }
+}
+
+QCoro::Task<void> CallService::_onAccepted() {
+  const auto& current = _state.value();
+  if (!current || current->phase != CallPhase::outgoing) co_return;
+  _noAnswerTimer.stop();
+  const CallState call = *current;
+  const quint64 generation = _mediaGeneration;
+  auto stillHere = [&] {
+    const auto& now = _state.value();
+    return generation == _mediaGeneration && now && now->callId == call.callId &&
+           now->phase == CallPhase::outgoing;
+  };
+  bool sent = false;
+  try {
+    if (_pc) {
+      const int pc = *_pc;
+      const bool restart = false;
+      const WebRtc::Description offer = co_await WebRtc::instance()->createOffer(pc, restart);
+      if (!stillHere()) co_return;
+      co_await WebRtc::instance()->setLocalDescription(pc, offer);
+      if (!stillHere()) co_return;
+      _sendSignal(call.toUserId, sdpData(offer));
+      sent = true;
+    }
+  } catch (...) {
+    sent = false;
+  }
+  if (!stillHere()) co_return;
+  if (!sent) {
+    _sendControl(QStringLiteral("call_end"));
+    _teardown();
+    _toast(zr::tr(QStringLiteral("call_failed_to_start")));
+    co_return;
+  }
+  _setState(call.copyWith(CallStateChange{}.withPhase(CallPhase::connecting)));
+  _setPhase(CallPhase::connecting);
+  _armConnectTimer();
+  _arm(_relayTimer, kRelaySwitchSeconds);
+}
+
+void CallService::_armConnectTimer() { _arm(_connectTimer, kConnectSeconds); }
+
+void CallService::_endByRemote(const QString& reason) {
+  const auto& current = _state.value();
+  if (!current) return;
+  const CallState call = *current;
+  _statsTimer.stop();
+  _reportQuality(call.callId);
+  _setState(call.copyWith(CallStateChange{}.withPhase(CallPhase::ended).withEndReason(reason)));
+  _setPhase(CallPhase::ended);
+  _cleanupRtc();
+  auto refresh = refreshMissedCalls();  // not awaited
+  _endedClearCallId = call.callId;
+  _arm(_endedClearTimer, kEndedClearSeconds);
+}
+
+void CallService::_teardown() {
+  _statsTimer.stop();
+  if (const auto& call = _state.value()) _reportQuality(call->callId);
+  _noAnswerTimer.stop();
+  _cleanupRtc();
+  _setState(std::nullopt);
+  _setPhase(CallPhase::idle);
+}
+
+void CallService::_onRingTimeout() {
+  const auto& call = _state.value();
+  if (!call || call->callId != _ringCallId || call->phase != CallPhase::incoming) return;
+  _sendControl(QStringLiteral("call_reject"));
+  _endByRemote(zr::tr(QStringLiteral("call_no_answer")));
+}
+
+void CallService::_onNoAnswerTimeout() {
+  const auto& call = _state.value();
+  if (!call || call->callId != _noAnswerCallId || call->phase != CallPhase::outgoing) return;
+  _sendControl(QStringLiteral("call_cancel"));
+  _teardown();
+  _toast(kNoAnswerNotice);
+}
+
+void CallService::_onConnectTimeout() {
+  const auto& call = _state.value();
+  if (!call || call->phase != CallPhase::connecting) return;
+  _endByRemote(zr::tr(QStringLiteral("call_conn_timeout")));
+}
+
+void CallService::_onEndedClear() {
+  const auto& call = _state.value();
+  if (!call || call->callId != _endedClearCallId || call->phase != CallPhase::ended) return;
+  _setState(std::nullopt);
+  _setPhase(CallPhase::idle);
+}
+
+void CallService::_onWatchTimeout() {
+  const Watch watch = std::exchange(_watch, Watch::none);
+  const auto& call = _state.value();
+  if (!call || call->phase != CallPhase::connected) return;
+  if (watch == Watch::disconnectGrace) {
+    auto task = _tryIceRestart();
+  } else if (watch == Watch::restartWatch) {
+    _endByRemote(zr::tr(QStringLiteral("call_conn_lost")));
+  }
+}
+
+// Media ----------------------------------------------------------------------
+
+QVariantMap CallService::_iceConfiguration(const QString& stunServer, const QJsonValue& turnAnswer,
+                                           bool relayOnly) {
+  QVariantList servers;
+  QVariantMap stun;
+  stun.insert(QStringLiteral("urls"), stunServer);
+  servers << stun;
+  const QJsonValue list = turnAnswer.toObject().value(QStringLiteral("servers"));
+  for (const QJsonValue& element : list.toArray()) {
+    if (!element.isObject()) continue;
+    const QJsonObject o = element.toObject();
+    const QJsonValue urls = o.value(QStringLiteral("urls"));
+    QVariantMap entry;
+    if (urls.isString()) {
+      entry.insert(QStringLiteral("urls"), urls.toString());
+    } else if (urls.isArray()) {
+      QVariantList texts;
+      for (const QJsonValue& u : urls.toArray())
+        if (u.isString()) texts << u.toString();
+      entry.insert(QStringLiteral("urls"), texts);
+    } else {
+      continue;  // missing, null or of no usable kind
+    }
+    if (const auto user = textOf(o, QStringLiteral("username")))
+      entry.insert(QStringLiteral("username"), *user);
+    if (const auto credential = textOf(o, QStringLiteral("credential")))
+      entry.insert(QStringLiteral("credential"), *credential);
+    servers << entry;
+  }
+  QVariantMap config;
+  config.insert(QStringLiteral("iceServers"), servers);
+  if (relayOnly) config.insert(QStringLiteral("iceTransportPolicy"), QStringLiteral("relay"));
+  return config;
+}
+
+QCoro::Task<QVariantMap> CallService::_buildIceServers(bool relayOnly) {
+  const QString stun = Settings::stunServer();
+  QVariantMap config = _iceConfiguration(stun, QJsonValue(), relayOnly);
+  try {
+    const QString path = QStringLiteral("/api/chat/turn-servers");
+    const QString token = sessionToken();
+    const QJsonObject answer = co_await ZrApi::get(path, token);
+    const QJsonValue value(answer);
+    config = _iceConfiguration(stun, value, relayOnly);
+  } catch (...) {
+    // The STUN entry alone; the set-up goes on.
+  }
+  co_return config;
+}
+
+QCoro::Task<bool> CallService::_setupPeerConnection() {
+  if (!_rendererReady) _rendererReady = true;
+  _quality = {};
+  const quint64 generation = _mediaGeneration;
+  try {
+    const bool relayOnly = false;
+    const QVariantMap config = co_await _buildIceServers(relayOnly);
+    if (generation != _mediaGeneration) co_return false;
+    const bool muted = _state.value() ? _state.value()->muted : false;
+    const int pc = co_await WebRtc::instance()->createPeer(config, muted);
+    if (generation != _mediaGeneration) {
+      auto close = closeQuietly(pc);
+      co_return false;
+    }
+    _pc = pc;
+    // Muted meanwhile (the call still rang): the new peer follows.
+    const bool mutedNow = _state.value() ? _state.value()->muted : false;
+    if (mutedNow != muted) auto task = setMutedQuietly(pc, mutedNow);
+    co_await _tuneAudioSender(pc);
+    co_return generation == _mediaGeneration;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<void> CallService::_tuneAudioSender(int pc) {
+  try {
+    const int bitrate = kAudioBitrate;
+    co_await WebRtc::instance()->setMaxBitrate(pc, bitrate);
+  } catch (...) {
+  }
+}
+
+void CallService::_onIceCandidate(int pc, const QString& candidate, const QString& sdpMid,
+                                  bool hasSdpMid, int sdpMLineIndex) {
+  if (!_pc || *_pc != pc) return;
+  const auto& call = _state.value();
+  if (!call || candidate.isEmpty()) return;
+  OrderedJson inner;
+  inner.add(QStringLiteral("candidate"), candidate);
+  inner.add(QStringLiteral("sdpMid"), hasSdpMid ? QJsonValue(sdpMid) : QJsonValue());
+  inner.add(QStringLiteral("sdpMLineIndex"), sdpMLineIndex);
+  OrderedJson data;
+  data.add(QStringLiteral("type"), QStringLiteral("candidate"));
+  data.add(QStringLiteral("candidate"), inner);
+  _sendSignal(call->toUserId, data);
+}
+
+void CallService::_onTrack(int pc, const QString& streamId) {
+  if (!_pc || *_pc != pc || !_rendererReady) return;
+  _remoteStream = streamId;
+}
+
+QCoro::Task<void> CallService::_onConnectionState(int pc, QString state) {
+  if (!_pc || *_pc != pc) co_return;
+  const auto& current = _state.value();
+  if (!current) co_return;
+  if (state == QLatin1String("connected")) {
+    _connectTimer.stop();
+    _watchTimer.stop();
+    _watch = Watch::none;
+    if (current->phase == CallPhase::connected) co_return;
+    const QString callId = current->callId;
+    if (current->speakerOn) co_await _afterConnected();
+    const auto& now = _state.value();
+    if (!now || now->callId != callId || now->phase == CallPhase::connected ||
+        now->phase == CallPhase::ended)
+      co_return;
+    _setState(now->copyWith(CallStateChange{}
+                                  .withPhase(CallPhase::connected)
+                                  .withStartedAt(QDateTime::currentDateTime())));
+    _setPhase(CallPhase::connected);
+    _startStatsSampling();
+  } else if (state == QLatin1String("failed")) {
+    if (current->phase == CallPhase::connected && !_restartAttempted) {
+      co_await _tryIceRestart();
+    } else {
+      _endByRemote(zr::tr(current->phase == CallPhase::connecting
+                          ? QStringLiteral("call_no_audio_path")
+                          : QStringLiteral("call_conn_lost")));
+    }
+  } else if (state == QLatin1String("disconnected")) {
+    _watch = Watch::disconnectGrace;
+    _arm(_watchTimer, kDisconnectGraceSeconds);
+  }
+}
+
+QCoro::Task<void> CallService::_onSignal(QJsonObject data) {
+  if (!_pc) co_return;
+  const int pc = *_pc;
+  const QString type = data.value(QStringLiteral("type")).toString();
+  if (type == QLatin1String("sdp")) {
+    const QJsonValue sdp = data.value(QStringLiteral("sdp"));
+    if (!sdp.isObject()) co_return;
+    const QJsonObject o = sdp.toObject();
+    const QString kind = textOf(o, QStringLiteral("type")).value_or(QString());
+    const QString text = textOf(o, QStringLiteral("sdp")).value_or(QString());
+    co_await _onRemoteSdp(pc, kind, text);
+  } else if (type == QLatin1String("candidate")) {
+    const QJsonValue candidate = data.value(QStringLiteral("candidate"));
+    if (!candidate.isObject()) co_return;
+    const QJsonObject o = candidate.toObject();
+    HeldCandidate c;
+    c.candidate = textOf(o, QStringLiteral("candidate")).value_or(QString());
+    const auto mid = textOf(o, QStringLiteral("sdpMid"));
+    c.hasSdpMid = mid.has_value();
+    c.sdpMid = mid.value_or(QString());
+    c.sdpMLineIndex = int(_asInt(o.value(QStringLiteral("sdpMLineIndex"))));
+    // A new offer is being applied (the peer may be rebuilt for it): the
+    // candidate waits until its description is set.
+    if (_applyingOffer) {
+      _heldCandidates << c;
+      co_return;
+    }
+    co_await _addCandidate(pc, c.candidate, c.sdpMid, c.hasSdpMid, c.sdpMLineIndex);
+  }
+}
+
+QCoro::Task<void> CallService::_addCandidate(int pc, QString candidate, QString sdpMid,
+                                             bool hasSdpMid, int sdpMLineIndex) {
+  try {
+    co_await WebRtc::instance()->addIceCandidate(pc, candidate, sdpMid, hasSdpMid, sdpMLineIndex);
+  } catch (...) {
+    // Refused: the candidate is lost.
+  }
+}
+
+QCoro::Task<void> CallService::_onRemoteSdp(int pc, QString type, QString sdp) {
+  if (type.isEmpty() || sdp.isEmpty()) co_return;
+  const quint64 generation = _mediaGeneration;
+  auto samePeer = [&] { return generation == _mediaGeneration && _pc && *_pc == pc; };
+  const WebRtc::Description remote{type, sdp};
+  if (type == QLatin1String("answer")) {
+    try {
+      co_await WebRtc::instance()->setRemoteDescription(pc, remote);
+    } catch (...) {
+    }
+    co_return;
+  }
+  if (type != QLatin1String("offer")) co_return;
+
+  // Candidates of an earlier session still held are dropped; those of this
+  // offer wait for it.
+  const quint64 seq = ++_offerSeq;
+  _applyingOffer = true;
+  _heldCandidates.clear();
+  bool applied = true;
+  try {
+    co_await WebRtc::instance()->setRemoteDescription(pc, remote);
+  } catch (...) {
+    applied = false;
+  }
+  if (seq == _offerSeq) {
+    _applyingOffer = false;
+    const QList<HeldCandidate> held = std::exchange(_heldCandidates, {});
+    if (samePeer())
+      for (const HeldCandidate& c : held)
+        auto task = _addCandidate(pc, c.candidate, c.sdpMid, c.hasSdpMid, c.sdpMLineIndex);
+  }
+  if (!applied || !samePeer()) co_return;
+  try {
+    const WebRtc::Description answer = co_await WebRtc::instance()->createAnswer(pc);
+    if (!samePeer()) co_return;
+    co_await WebRtc::instance()->setLocalDescription(pc, answer);
+    if (!samePeer()) co_return;
+    const auto& call = _state.value();
+    if (!call) co_return;
+    _sendSignal(call->toUserId, sdpData(answer));
+    if (call->phase != CallPhase::connected) {
+      _setState(call->copyWith(CallStateChange{}.withPhase(CallPhase::connecting)));
+      _setPhase(CallPhase::connecting);
+      _armConnectTimer();
+    }
+  } catch (...) {
+    // Swallowed: the connect timer or a failed connection ends the call.
+  }
+}
+
+QCoro::Task<void> CallService::_switchToRelay() {
+  const auto& current = _state.value();
+  if (!current || current->phase != CallPhase::connecting || _relaySwitched || !_pc) co_return;
+  _relaySwitched = true;
+  _relayTimer.stop();
+  const int old = *std::exchange(_pc, std::nullopt);
+  auto closing = closeQuietly(old);
+  const QString callId = current->callId;
+  const quint64 generation = _mediaGeneration;
+  auto sameCall = [&] {
+    const auto& now = _state.value();
+    return generation == _mediaGeneration && now && now->callId == callId;
+  };
+  try {
+    const bool relayOnly = true;
+    const QVariantMap config = co_await _buildIceServers(relayOnly);
+    if (!sameCall()) co_return;
+    const bool muted = _state.value()->muted;
+    const int pc = co_await WebRtc::instance()->createPeer(config, muted);
+    if (!sameCall() || _pc) {
+      auto close = closeQuietly(pc);
+      co_return;
+    }
+    _pc = pc;
+    co_await _tuneAudioSender(pc);
+    if (!sameCall() || _pc != pc) co_return;
+    const bool restart = false;
+    const WebRtc::Description offer = co_await WebRtc::instance()->createOffer(pc, restart);
+    if (!sameCall() || _pc != pc) co_return;
+    co_await WebRtc::instance()->setLocalDescription(pc, offer);
+    if (!sameCall() || _pc != pc) co_return;
+    _sendSignal(_state.value()->toUserId, sdpData(offer));
+  } catch (...) {
+    // Swallowed: the connect timer decides.
+  }
+}
+
+QCoro::Task<void> CallService::_tryIceRestart() {
+  const auto& current = _state.value();
+  if (!_pc || !current || _restartAttempted) co_return;
+  _restartAttempted = true;
+  _watchTimer.stop();
+  _watch = Watch::none;
+  const int pc = *_pc;
+  const QString callId = current->callId;
+  const qint64 to = current->toUserId;
+  const quint64 generation = _mediaGeneration;
+  auto samePeer = [&] {
+    const auto& now = _state.value();
+    return generation == _mediaGeneration && _pc && *_pc == pc && now && now->callId == callId;
+  };
+  try {
+    const bool restart = true;
+    const WebRtc::Description offer = co_await WebRtc::instance()->createOffer(pc, restart);
+    if (!samePeer()) co_return;
+    co_await WebRtc::instance()->setLocalDescription(pc, offer);
+    if (!samePeer()) co_return;
+    _sendSignal(to, sdpData(offer));
+  } catch (...) {
+    if (samePeer()) _endByRemote(zr::tr(QStringLiteral("call_conn_lost")));
+    co_return;
+  }
+  _watch = Watch::restartWatch;
+  _arm(_watchTimer, kRestartWatchSeconds);
+}
+
+void CallService::_startStatsSampling() {
+  _statsTimer.stop();
+  _statsTimer.start(kStatsSeconds * _secondMs);
+  auto task = _collectStats();
+}
+
+void CallService::_applyStats(const QVariantList& reports, CallQuality& quality) {
+  for (const QVariant& item : reports) {
+    const QVariantMap r = item.toMap();
+    const QString type = r.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("candidate-pair")) {
+      if (!isTrue(r.value(QStringLiteral("nominated"))) &&
+          !isTrue(r.value(QStringLiteral("selected"))))
+        continue;
+      const QVariant rtt = r.value(QStringLiteral("currentRoundTripTime"));
+      if (isNumber(rtt)) quality.rttMs = qRound64(rtt.toDouble() * 1000);
+    } else if (type == QLatin1String("inbound-rtp")) {
+      if (r.value(QStringLiteral("kind")).toString() != QLatin1String("audio")) continue;
+      const QVariant jitter = r.value(QStringLiteral("jitter"));
+      if (isNumber(jitter)) quality.jitterMs = qRound64(jitter.toDouble() * 1000);
+      const QVariant lost = r.value(QStringLiteral("packetsLost"));
+      const QVariant received = r.value(QStringLiteral("packetsReceived"));
+      if (isNumber(lost) && isNumber(received)) {
+        const double total = lost.toDouble() + received.toDouble();
+        if (total > 0) quality.lossPct = lost.toDouble() / total * 100;
+      }
+      const QVariant bytes = r.value(QStringLiteral("bytesReceived"));
+      if (isNumber(bytes)) quality.bytesRecv = qint64(bytes.toDouble());
+    } else if (type == QLatin1String("outbound-rtp")) {
+      if (r.value(QStringLiteral("kind")).toString() != QLatin1String("audio")) continue;
+      const QVariant bytes = r.value(QStringLiteral("bytesSent"));
+      if (isNumber(bytes)) quality.bytesSent = qint64(bytes.toDouble());
+    }
+  }
+}
+
+QCoro::Task<void> CallService::_collectStats() {
+  if (!_pc) co_return;
+  const int pc = *_pc;
+  try {
+    const QVariantList reports = co_await WebRtc::instance()->getStats(pc);
+    if (!_pc || *_pc != pc) co_return;
+    _applyStats(reports, _quality);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> CallService::_afterConnected() { co_await setSpeakerQuietly(true); }
+
+bool CallService::_isReportableCallId(const QString& callId) {
+  static const QRegularExpression pattern(QStringLiteral(
+      "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  return pattern.match(callId).hasMatch();
+}
+
+void CallService::_reportQuality(const QString& callId) {
+  if (!_quality.hasAny() || !_isReportableCallId(callId)) return;
+  auto value = [](const auto& measurement) {
+    return measurement ? QJsonValue(*measurement) : QJsonValue();
+  };
+  OrderedJson body;
+  body.add(QStringLiteral("rtt_ms"), value(_quality.rttMs));
+  body.add(QStringLiteral("jitter_ms"), value(_quality.jitterMs));
+  body.add(QStringLiteral("loss_pct"), value(_quality.lossPct));
+  body.add(QStringLiteral("bytes_sent"), value(_quality.bytesSent));
+  body.add(QStringLiteral("bytes_recv"), value(_quality.bytesRecv));
+  const QString path = QStringLiteral("/api/chat/calls/") + enc(callId) + QStringLiteral("/quality");
+  auto task = postQuietly(path, body, sessionToken());  // not awaited
+}
+
+void CallService::_cleanupRtc() {
+  _relayTimer.stop();
+  _relaySwitched = false;
+  if (_pc) {
+    const int pc = *std::exchange(_pc, std::nullopt);
+    auto task = closeQuietly(pc);  // not awaited
+  }
+  _connectTimer.stop();
+  _watchTimer.stop();
+  _watch = Watch::none;
+  _remoteStream.reset();
+  ++_mediaGeneration;
+  _applyingOffer = false;
+  _heldCandidates.clear();
+}
+
+}  // namespace zr
