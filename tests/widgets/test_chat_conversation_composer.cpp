@@ -6,6 +6,8 @@
 // report and block; and screenshots in English and Chinese.
 #include "fake_messenger.h"
 #include "fake_plugins.h"
+#include "fake_webrtc.h"
+#include "services/call/call_service.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "platform/image_picker.h"
 #include "core/tr.h"
@@ -501,6 +503,27 @@ class TestChatConversationComposer : public QObject {
              QStringLiteral(R"({"user_id":%1})").arg(kPeer).toUtf8());
     QVERIFY(waitUntil([&] { return !guard || !host.app->screens().contains(page); }));
     QVERIFY(messenger->blocked(kMe, kPeer));
+  }
+
+  // The call button calls the other user by user name with the conversation.
+  void callButton() {
+    FakeWebRtc webrtc;
+    webrtc.install();
+    ScreenHost host;
+    auto* page = open(host, directConv());
+    tap(page->findChild<QWidget*>("callButton"));
+    QVERIFY(waitUntil([&] {
+      for (const auto& f : messenger->callFrames)
+        if (f.json().value("type").toString() == "call_invite") return true;
+      return false;
+    }));
+    QJsonObject invite;
+    for (const auto& f : messenger->callFrames)
+      if (f.json().value("type").toString() == "call_invite") invite = f.json();
+    QCOMPARE(invite.value("to_user_id").toInteger(), kPeer);
+    QCOMPARE(invite.value("conversation_id").toInteger(), direct);
+    QCOMPARE(host.app->screens().size(), 1);  // this screen opens no call screen
+    CallService::instance().hangup();
   }
 
   // A group has the group-info button and no call or menu.

@@ -6,6 +6,7 @@
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/chat/chat_ui.h"
+#include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "ui/bottom_sheet.h"
@@ -234,8 +235,14 @@ QCoro::Task<void> ChatConversationPage::_showHeaderMenu() {
 }
 
 QCoro::Task<void> ChatConversationPage::_startVoiceCall() {
-  // The call engine is not part of this build yet.
-  co_return;
+  if (!_conversation.otherUser) co_return;
+  // The call service shows why a call cannot start, and the call bar and
+  // call screen follow it: the result is not needed here.
+  const qint64 calleeId = _conversation.otherUser->id;
+  const QString username = _conversation.otherUser->username;
+  const std::optional<qint64> conversationId = _conversation.id;
+  const bool placed = co_await CallService::instance().startCall(calleeId, username, conversationId);
+  Q_UNUSED(placed);
 }
 
 }  // namespace zr
