@@ -266,20 +266,7 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
     for (const ChatMessage& m : page) maps << m.toMap();
     ChatDb::saveMessages(id, maps, epoch);
     if (!self) co_return;
-    // Union by id, starting from what is shown (live messages included); a
-    // fetched copy replaces a shown one.
-    QHash<qint64, ChatMessage> byId;
-    byId.reserve(_messages.size() + page.size());
-    for (const ChatMessage& m : std::as_const(_messages)) byId.insert(m.id, m);
-    for (const ChatMessage& m : page)
-      if (m.id != 0) byId.insert(m.id, m);
-    QList<ChatMessage> merged = byId.values();
-    sortNewestFirst(merged);
-    _messages = merged;
-    _hasMore = page.size() >= ChatApi::kPageSize;
-    _loading = false;
-    _loadFailed = false;
-    rebuild();
+    _mergeNewest(page);
     _markRead();
     _jumpToBottom();
   } catch (...) {
@@ -288,6 +275,23 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
     _loadFailed = _messages.isEmpty();
     rebuild();
   }
+}
+
+void ChatConversationPage::_mergeNewest(const QList<ChatMessage>& page) {
+  // Union by id, starting from what is shown (live messages included); a
+  // fetched copy replaces a shown one.
+  QHash<qint64, ChatMessage> byId;
+  byId.reserve(_messages.size() + page.size());
+  for (const ChatMessage& m : std::as_const(_messages)) byId.insert(m.id, m);
+  for (const ChatMessage& m : page)
+    if (m.id != 0) byId.insert(m.id, m);
+  QList<ChatMessage> merged = byId.values();
+  sortNewestFirst(merged);
+  _messages = merged;
+  _hasMore = page.size() >= ChatApi::kPageSize;
+  _loading = false;
+  _loadFailed = false;
+  rebuild();
 }
 
 void ChatConversationPage::_maybeLoadMore() {

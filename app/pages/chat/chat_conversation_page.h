@@ -88,6 +88,8 @@ class ChatConversationPage : public QWidget {
   bool _isGroup() const { return _conversation.isGroup(); }
   qint64 _myId() const;
   QCoro::Task<void> _loadInitial();
+  // Merges the newest page into what is shown and redraws.
+  void _mergeNewest(const QList<ChatMessage>& page);
   void _maybeLoadMore();
   QCoro::Task<void> _loadMore();
   void _markRead();

@@ -40,9 +40,26 @@ constexpr int kQuoteH = 36;
 constexpr int kChipH = 22;
 constexpr int kLoaderH = 34;
 
-ZrTextStyle bodyStyle() { return ZrText::sans({.color = argb(ZrColors::text), .height = 1.4, .size = 14}); }
-ZrTextStyle chipStyle() { return ZrText::mono(12, {.color = argb(ZrColors::cyan), .weight = 700}); }
-ZrTextStyle smallSecondary() { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}); }
+const ZrTextStyle& bodyStyle() {
+  static const ZrTextStyle s = ZrText::sans({.color = argb(ZrColors::text), .height = 1.4, .size = 14});
+  return s;
+}
+const ZrTextStyle& chipStyle() {
+  static const ZrTextStyle s = ZrText::mono(12, {.color = argb(ZrColors::cyan), .weight = 700});
+  return s;
+}
+const ZrTextStyle& smallSecondary() {
+  static const ZrTextStyle s = ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12});
+  return s;
+}
+const QFont& bodyFont() {
+  static const QFont f = bodyStyle().font();
+  return f;
+}
+const QFont& reactionFont() {
+  static const QFont f = ZrText::sans({.size = 12, .weight = 700}).font();
+  return f;
+}
 
 // Seconds of a voice message as shown: 1 when unknown, within 1..60.
 int shownVoiceSeconds(std::optional<qint64> duration) {
@@ -98,7 +115,7 @@ class CoinChipHandler : public QObject, public QTextObjectInterface {
   }
   static QString label(const QTextFormat& f) { return QStringLiteral("$") + f.property(kChipSymbol).toString(); }
   QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override {
-    const QFontMetricsF fm(chipStyle().font());
+    static const QFontMetricsF fm(chipStyle().font());
     return QSizeF(fm.horizontalAdvance(label(format)) + 10, fm.height() + 4);
   }
   void drawObject(QPainter* p, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
@@ -119,6 +136,8 @@ class CoinChipHandler : public QObject, public QTextObjectInterface {
 // A message text laid out once per width: plain stretches and coin chips.
 struct MessageListView::TextBlock {
   QString text;
+  bool plain = true;       // no coin tags: one text layout, no document
+  QTextLayout layout;
   QTextDocument doc;
   int width = -1;
   QSize size;
@@ -131,32 +150,60 @@ MessageListView::TextBlock& MessageListView::textBlock(quintptr key, const QStri
   if (!slot || slot->text != text) {
     slot = std::make_shared<TextBlock>();
     slot->text = text;
-    QTextDocument& doc = slot->doc;
-    doc.setUndoRedoEnabled(false);
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(bodyStyle().font());
-    doc.documentLayout()->registerHandler(kChipObject, CoinChipHandler::instance());
-    QTextCursor cursor(&doc);
-    QTextBlockFormat block;
-    block.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
-    cursor.setBlockFormat(block);
-    QTextCharFormat plain;
-    plain.setForeground(argb(ZrColors::text));
-    // Text goes in as text: nothing in it is read as markup.
-    qsizetype at = 0;
-    for (const CoinTag& tag : findCoinTags(text)) {
-      if (tag.start > at) cursor.insertText(text.mid(at, tag.start - at), plain);
-      QTextCharFormat chip;
-      chip.setObjectType(kChipObject);
-      chip.setProperty(kChipSymbol, tag.symbol);
-      chip.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-      cursor.insertText(QString(QChar::ObjectReplacementCharacter), chip);
-      at = tag.start + tag.length;
+    const QList<CoinTag> tags = findCoinTags(text);
+    slot->plain = tags.isEmpty();
+    if (slot->plain) {
+      QString shown = text;
+      shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+      slot->layout.setText(shown);
+      slot->layout.setFont(bodyFont());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      slot->layout.setTextOption(option);
+    } else {
+      QTextDocument& doc = slot->doc;
+      doc.setUndoRedoEnabled(false);
+      doc.setDocumentMargin(0);
+      doc.setDefaultFont(bodyFont());
+      doc.documentLayout()->registerHandler(kChipObject, CoinChipHandler::instance());
+      QTextCursor cursor(&doc);
+      QTextBlockFormat block;
+      block.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+      cursor.setBlockFormat(block);
+      QTextCharFormat plain;
+      plain.setForeground(argb(ZrColors::text));
+      // Text goes in as text: nothing in it is read as markup.
+      qsizetype at = 0;
+      for (const CoinTag& tag : tags) {
+        if (tag.start > at) cursor.insertText(text.mid(at, tag.start - at), plain);
+        QTextCharFormat chip;
+        chip.setObjectType(kChipObject);
+        chip.setProperty(kChipSymbol, tag.symbol);
+        chip.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), chip);
+        at = tag.start + tag.length;
+      }
+      if (at < text.size()) cursor.insertText(text.mid(at), plain);
     }
-    if (at < text.size()) cursor.insertText(text.mid(at), plain);
   }
   TextBlock& t = *slot;
-  if (t.width != maxWidth) {
+  if (t.width != maxWidth && t.plain) {
+    t.width = maxWidth;
+    // Lines 1.4 times the size apart, as the documents' proportional height.
+    const qreal lineHeight = 14 * 1.4;
+    QFontMetricsF fm(bodyFont());
+    const qreal lead = (lineHeight - fm.height()) / 2;
+    qreal y = 0, widest = 0;
+    t.layout.beginLayout();
+    for (QTextLine line = t.layout.createLine(); line.isValid(); line = t.layout.createLine()) {
+      line.setLineWidth(maxWidth);
+      line.setPosition(QPointF(0, y + lead));
+      widest = std::max(widest, line.naturalTextWidth());
+      y += lineHeight;
+    }
+    t.layout.endLayout();
+    t.size = QSize(std::min(static_cast<int>(std::ceil(widest)), maxWidth), static_cast<int>(std::ceil(y)));
+  } else if (t.width != maxWidth) {
     t.width = maxWidth;
     t.doc.setTextWidth(maxWidth);
     const int ideal = static_cast<int>(std::ceil(t.doc.idealWidth()));
@@ -327,9 +374,17 @@ int maxBubbleWidth(int windowWidth, int listWidth) {
   return std::max(120, std::min(static_cast<int>(windowWidth * 0.72), room));
 }
 
+// Measured once per text: a colour emoji's metrics are costly to read.
 QSize reactionChipSize(const Reaction& r) {
-  const QFontMetrics fm(ZrText::sans({.size = 12, .weight = 700}).font());
-  return QSize(fm.horizontalAdvance(r.emoji + QStringLiteral(" ") + QString::number(r.count)) + 18, kChipH);
+  static const QFontMetrics fm(reactionFont());
+  static QHash<QString, int> widths;
+  const QString text = r.emoji + QStringLiteral(" ") + QString::number(r.count);
+  auto it = widths.constFind(text);
+  if (it == widths.constEnd()) {
+    if (widths.size() > 500) widths.clear();
+    it = widths.insert(text, fm.horizontalAdvance(text) + 18);
+  }
+  return QSize(*it, kChipH);
 }
 
 }  // namespace
@@ -458,7 +513,7 @@ MessageRowLayout MessageListView::layoutPending(int index, int width) const {
   } else {
     content = QSize(kImageBox, kPlaceholderH);
   }
-  const QFontMetrics fm(smallSecondary().font());
+  static const QFontMetrics fm(smallSecondary().font());
   const int statusW = 18 + std::max(fm.horizontalAdvance(zr::tr(QStringLiteral("chat_sending"))),
                                     fm.horizontalAdvance(zr::tr(QStringLiteral("chat_failed_retry"))));
   int innerW = std::max(std::min(content.width(), maxContent), std::min(statusW, maxContent));
@@ -626,6 +681,49 @@ void MessageListView::paintQuote(QPainter& p, const QRect& r, const QString& nam
   p.restore();
 }
 
+// A reaction chip, drawn once per look (colour emoji glyphs are costly to
+// draw again and again).
+QPixmap MessageListView::reactionChip(const Reaction& r, QSize size, qreal dpr) const {
+  const QString key = r.emoji + QLatin1Char('|') + QString::number(r.count) + QLatin1Char('|') +
+                      QString::number(r.mine) + QLatin1Char('|') + QString::number(size.width()) +
+                      QLatin1Char('|') + QString::number(dpr);
+  auto it = _chips.constFind(key);
+  if (it != _chips.constEnd()) return *it;
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF chip = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (r.mine) {
+    p.setPen(QPen(withOpacity(ZrColors::accentLight, 0.6), 1));
+    p.setBrush(withOpacity(ZrColors::accent, 0.3));
+  } else {
+    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.5), 1));
+    p.setBrush(argb(ZrColors::surfaceHigh));
+  }
+  p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+  p.setFont(ZrText::sans({.size = 12, .weight = r.mine ? 700 : 400}).font());
+  p.setPen(r.mine ? argb(ZrColors::accentLight) : argb(ZrColors::textSecondary));
+  p.drawText(chip, Qt::AlignCenter, r.emoji + QStringLiteral(" ") + QString::number(r.count));
+  p.end();
+  if (_chips.size() > 200) _chips.clear();
+  _chips.insert(key, pixmap);
+  return pixmap;
+}
+
+void MessageListView::drawText(QPainter& p, TextBlock& t, QPoint at) const {
+  p.save();
+  if (t.plain) {
+    p.setPen(argb(ZrColors::text));
+    t.layout.draw(&p, QPointF(at));
+  } else {
+    p.translate(at);
+    t.doc.drawContents(&p);
+  }
+  p.restore();
+}
+
 void MessageListView::paintRow(QPainter& p, int row, const QRect& rect) const {
   const MessageRowLayout l = rowLayout(row);
   p.save();
@@ -671,29 +769,14 @@ void MessageListView::paintRow(QPainter& p, int row, const QRect& rect) const {
     } else {
       TextBlock& t = textBlock(static_cast<quintptr>(m.id), m.content,
                                maxBubbleWidth(_state->windowWidth, rect.width()) - 24);
-      p.save();
-      p.translate(l.content.topLeft());
-      t.doc.drawContents(&p);
-      p.restore();
+      drawText(p, t, l.content.topLeft());
     }
     if (!l.readMark.isEmpty())
       paintConversationIcon(p, l.readDouble ? QStringLiteral("check_double") : QStringLiteral("check"), l.readMark,
                             l.readDouble ? argb(ZrColors::cyan) : argb(ZrColors::outline));
-    for (int i = 0; i < l.reactionChips.size() && i < m.reactions.size(); ++i) {
-      const Reaction& r = m.reactions[i];
-      const QRectF chip = QRectF(l.reactionChips[i].first).adjusted(0.5, 0.5, -0.5, -0.5);
-      if (r.mine) {
-        p.setPen(QPen(withOpacity(ZrColors::accentLight, 0.6), 1));
-        p.setBrush(withOpacity(ZrColors::accent, 0.3));
-      } else {
-        p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.5), 1));
-        p.setBrush(argb(ZrColors::surfaceHigh));
-      }
-      p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-      p.setFont(ZrText::sans({.size = 12, .weight = r.mine ? 700 : 400}).font());
-      p.setPen(r.mine ? argb(ZrColors::accentLight) : argb(ZrColors::textSecondary));
-      p.drawText(chip, Qt::AlignCenter, r.emoji + QStringLiteral(" ") + QString::number(r.count));
-    }
+    for (int i = 0; i < l.reactionChips.size() && i < m.reactions.size(); ++i)
+      p.drawPixmap(l.reactionChips[i].first.topLeft(), reactionChip(m.reactions[i], l.reactionChips[i].first.size(),
+                                                                    p.device()->devicePixelRatioF()));
   } else {
     const PendingMessage& e = *(*_state->pending)[l.index];
     p.setPen(QPen(withOpacity(ZrColors::accent, 0.3), 1));
@@ -703,10 +786,7 @@ void MessageListView::paintRow(QPainter& p, int row, const QRect& rect) const {
       if (e.replyTo) paintQuote(p, l.quote, e.replyTo->senderName, e.replyTo->content);
       TextBlock& t = textBlock(reinterpret_cast<quintptr>(&e) | 1, e.content,
                                maxBubbleWidth(_state->windowWidth, rect.width()) - 24);
-      p.save();
-      p.translate(l.content.topLeft());
-      t.doc.drawContents(&p);
-      p.restore();
+      drawText(p, t, l.content.topLeft());
     } else if (e.msgType == QLatin1String("image")) {
       QImage& image = _pendingImages[&e];
       if (image.isNull() && e.localBytes) image = QImage::fromData(*e.localBytes);

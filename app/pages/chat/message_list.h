@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QListView>
 #include <QPointer>
 #include <QRect>
@@ -141,6 +142,8 @@ class MessageListView : public QListView {
   MessageRowLayout layoutPending(int index, int width) const;
   TextBlock& textBlock(quintptr key, const QString& text, int maxWidth) const;
   void paintRow(QPainter& p, int row, const QRect& rect) const;
+  void drawText(QPainter& p, TextBlock& t, QPoint at) const;
+  QPixmap reactionChip(const Reaction& r, QSize size, qreal dpr) const;
   void paintAvatar(QPainter& p, const QRect& r, const QString& name, const QString& url) const;
   void paintImage(QPainter& p, const QRect& r, const QString& url) const;
   void paintMediaPlaceholder(QPainter& p, const QRect& r, const QString& icon, bool loading) const;
@@ -159,6 +162,7 @@ class MessageListView : public QListView {
   mutable QHash<QString, QImage> _images;      // decoded network pictures by address
   mutable QHash<QString, bool> _imageFailed;   // addresses that failed to load
   mutable QHash<const PendingMessage*, QImage> _pendingImages;
+  mutable QHash<QString, QPixmap> _chips;
   bool _refreshing = false;
   int _pull = 0;
   int _wheelPull = 0;
