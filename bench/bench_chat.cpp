@@ -6,6 +6,8 @@
 // the chat home with 2,000 conversations at 1280 x 800 offscreen, one
 // keystroke in the search box and one "message" event that moves a
 // conversation to the top, each with the list repainted (under 5 ms).
+#include <QScrollBar>
+#include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_page.h"
 #include "ui/pull_refresh_list.h"
 
@@ -171,6 +173,88 @@ void BM_HomeMessageMovesTop2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HomeMessageMovesTop2000)->Unit(benchmark::kMillisecond);
+
+// The conversation screen at 1280 x 800: 500 cached messages, the newest
+// page of 50 merged, laid out and painted once (target under 50 ms); one
+// scroll step with its repaint, and one live message with its repaint
+// (each under 8 ms). The back-end does not answer (the page merge is fed).
+// Measured here (shared 8-core machine, offscreen): open 39 ms, scroll step
+// 3.1 ms, live message 8.0 ms wall / 5.2 ms CPU, of which the cache write of
+// the 500-message list takes about 3 ms.
+QList<ChatMessage> newestPage() {
+  QList<ChatMessage> page;
+  for (qint64 id = ChatDb::kMaxPerConversation + 50; id > ChatDb::kMaxPerConversation; --id) {
+    QJsonObject m = message(id);
+    if (id % 7 == 0) m.insert("content", QStringLiteral("$btc and $eth both bid, watching %1").arg(id));
+    page << ChatMessage::fromJson(m);
+  }
+  return page;
+}
+
+Conversation benchConversation() {
+  Conversation c;
+  c.id = kConversation;
+  c.otherUser = ChatUser{8, "trader", QString("Night Desk"), std::nullopt, "friend"};
+  return c;
+}
+
+void BM_OpenConversationScreen(benchmark::State& state) {
+  fillCache();
+  const QList<ChatMessage> page = newestPage();
+  for (auto _ : state) {
+    auto* screen = new ChatConversationPage(benchConversation());
+    screen->resize(1280, 800);
+    screen->show();
+    screen->_mergeNewest(page);
+    QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    screen->render(&frame);
+    benchmark::DoNotOptimize(frame);
+    state.PauseTiming();
+    delete screen;
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenConversationScreen)->Unit(benchmark::kMillisecond);
+
+void BM_ConversationScrollStep(benchmark::State& state) {
+  fillCache();
+  auto* screen = new ChatConversationPage(benchConversation());
+  screen->resize(1280, 800);
+  screen->show();
+  screen->_mergeNewest(newestPage());
+  QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  int step = -40;
+  for (auto _ : state) {
+    if (bar->value() + step < 200 || bar->value() + step > bar->maximum()) step = -step;
+    bar->setValue(bar->value() + step);
+    screen->scrollArea()->viewport()->render(&frame);
+    benchmark::DoNotOptimize(frame);
+  }
+  delete screen;
+}
+BENCHMARK(BM_ConversationScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_ConversationIncomingMessage(benchmark::State& state) {
+  fillCache();
+  auto* screen = new ChatConversationPage(benchConversation());
+  screen->resize(1280, 800);
+  screen->show();
+  screen->_mergeNewest(newestPage());
+  QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  qint64 next = 100000;
+  for (auto _ : state) {
+    const QJsonObject event{{"type", "message"}, {"conversation_id", kConversation}, {"message", message(next++)}};
+    screen->_onWsEvent(event);
+    screen->scrollArea()->viewport()->render(&frame);
+    benchmark::DoNotOptimize(frame);
+  }
+  delete screen;
+}
+BENCHMARK(BM_ConversationIncomingMessage)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
 

@@ -41,6 +41,13 @@ void FakeMessenger::attach(FakeBackend& backend) {
                        a.delayMs = answerDelayMs;
                        return a;
                      });
+  backend.onPrefix("GET", QStringLiteral("/media/chat/"), [this](const RecordedRequest& r) {
+    const auto it = uploads.constFind(QString::fromUtf8(r.pathOnly()));
+    if (it == uploads.constEnd()) return notFound();
+    Answer a = Answer::raw(200, it->bytes, it->contentType);
+    a.delayMs = answerDelayMs;
+    return a;
+  });
   connect(&backend, &FakeBackend::webSocketConnected, this,
           [this](QWebSocket* socket, const RecordedRequest& request) {
             if (request.pathOnly() != "/api/chat/ws") return;
@@ -462,6 +469,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
   const QByteArray& method = request.method;
   if (parts.isEmpty()) return notFound();
   if (std::optional<Answer> social = handleSocial(*me, request, parts)) return *social;
+  if (std::optional<Answer> written = handleWrite(*me, request, parts)) return *written;
 
   if (parts[0] == "conversations") return handleConversation(*me, request, parts);
 
@@ -600,7 +608,7 @@ Answer FakeMessenger::handleConversation(const User& me, const RecordedRequest& 
     const qint64 before = query.queryItemValue("before_id").toLongLong(&hasBefore);
     QJsonArray page;
     for (auto it = c->messages.crbegin(); it != c->messages.crend() && page.size() < limit; ++it)
-      if (!hasBefore || it->value("id").toInteger() < before) page << *it;
+      if (!hasBefore || it->value("id").toInteger() < before) page << messageFor(*it, my);
     return Answer::json(page);
   }
   if (what == "messages" && method == "POST") {

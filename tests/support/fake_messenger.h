@@ -151,6 +151,26 @@ class FakeMessenger : public QObject {
   void pushTo(qint64 userId, const QJsonObject& event);
   int openSockets(qint64 userId) const;
 
+  // Uploaded files, served without a token at the path the upload answered
+  // ("/media/chat/<n>/<name>") with a content type from the name.
+  struct Upload {
+    QString name;
+    QByteArray bytes;
+    QByteArray contentType;
+  };
+  QHash<QString, Upload> uploads;
+  // Stores a file as if uploaded and gives its path (seeding).
+  QString storeUpload(const QString& name, const QByteArray& bytes);
+  // Report bodies as received, oldest first.
+  QList<QJsonObject> reports;
+  // Stores a message with a voice duration or a reply (seeding), no event.
+  QJsonObject seedRich(qint64 conversationId, qint64 senderId, const QJsonObject& fields,
+                       const QDateTime& createdAt);
+  bool blocked(qint64 blocker, qint64 blocked) const { return _blocks.value(blocker).contains(blocked); }
+  bool friends(qint64 a, qint64 b) const;
+  // A recall older than this is refused, as the back-end does.
+  int recallWindowSec = 120;
+
  signals:
   void socketOpened(qint64 userId);
   void callFrameReceived(qint64 from, const QJsonObject& frame);
@@ -200,6 +220,15 @@ class FakeMessenger : public QObject {
   std::optional<Answer> handleGroupAdmin(const User& me, const RecordedRequest& request, Conv& c,
                                          const QStringList& parts);
   QString relationOf(qint64 other, qint64 me) const;
+  // The writes (sending, uploads, reactions, recalls, reports, blocks,
+  // friends, groups); none when the request is not one of them.
+  std::optional<Answer> handleWrite(const User& me, const RecordedRequest& request,
+                                    const QStringList& parts);
+  // A stored message as one user sees it (its reactions marked "mine").
+  QJsonObject messageFor(const QJsonObject& stored, qint64 me) const;
+  void pushToMembers(qint64 conversationId, const QJsonObject& event);
+  QHash<qint64, QList<QPair<QString, QList<qint64>>>> _reactions;  // by message id
+  int _nextUpload = 1;
   Answer handleConversation(const User& me, const RecordedRequest& request,
                             const QStringList& parts);
   QJsonObject conversationJson(const Conv& c, qint64 me) const;

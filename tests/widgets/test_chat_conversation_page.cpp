@@ -9,7 +9,7 @@
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QtTest>
@@ -141,10 +141,10 @@ class TestChatConversationPage : public QObject {
     QTest::qWait(30);
     QVERIFY(server.requests("GET", QStringLiteral("/api/chat/conversations/%1/messages").arg(conv)).isEmpty());
     const qint64 oldestShown = page->messages().last().id;
-    QWidget* inView = page->bubbleOf(oldestShown);
-    QVERIFY(inView);
     bar->setValue(80);
-    const int yBefore = inView->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    const QRect inView = page->bubbleRect(oldestShown);
+    QVERIFY(!inView.isEmpty());
+    const int yBefore = inView.y();
     QVERIFY(page->loadingMore());
     bar->setValue(79);  // still near the top while the page loads: no second request
     bar->setValue(80);
@@ -159,9 +159,8 @@ class TestChatConversationPage : public QObject {
                                 .toUtf8());
     QCOMPARE(page->messages().size(), 100);
     QCOMPARE(ids(page->messages()), newestFirst(100));
-    QCOMPARE(page->bubbleOf(oldestShown), inView);  // the same bubble, not rebuilt
     // The scroll moved by exactly the height added above it.
-    const int yAfter = inView->mapTo(page->scrollArea()->viewport(), QPoint(0, 0)).y();
+    const int yAfter = page->bubbleRect(oldestShown).y();
     QCOMPARE(yAfter, yBefore);
     // The last page (30 left) turns paging off.
     messenger->answerDelayMs = 0;

@@ -2,24 +2,27 @@
 
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
-#include "pages/chat/chat_ui.h"
+#include "pages/chat/conversation_icons.h"
 #include "pages/chat/image_viewer_page.h"
 #include "pages/chat/video_player_page.h"
+#include "platform/audio_player.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
+#include "ui/toast.h"
+#include "ui/zr_avatar.h"
 #include "ui/zr_label.h"
+#include "ui/zr_pill.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -39,22 +42,17 @@ std::optional<qint64> eventId(const QJsonValue& v) {
   return static_cast<qint64>(d);
 }
 
-QString bubbleTime(const std::optional<QDateTime>& t) {
-  if (!t) return {};
-  return t->toUTC().addSecs(8 * 3600).toString(QStringLiteral("HH:mm"));
-}
-
-// A label that runs an action on a click (media messages).
-class TapLabel : public ZrLabel {
+// A widget that runs an action on a click.
+class Tappable : public QWidget {
  public:
-  TapLabel(const QString& text, const ZrTextStyle& style, std::function<void()> onTap)
-      : ZrLabel(text, style), _onTap(std::move(onTap)) {
+  explicit Tappable(std::function<void()> onTap, QWidget* parent = nullptr)
+      : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && _onTap) _onTap();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
   }
 
  private:
@@ -66,7 +64,13 @@ class TapLabel : public ZrLabel {
 ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* parent)
     : QWidget(parent), _conversation(std::move(conversation)) {
   setObjectName(QStringLiteral("ChatConversationPage"));
+  _view.messages = &_messages;
+  _view.pending = &_pending;
+  _view.group = _isGroup();
+  _view.meText = zr::tr(QStringLiteral("chat_me"));
+
   QVBoxLayout* body = buildScreenFrame(this, _conversation.displayName());
+  buildHeader();
   _body = new QStackedWidget(this);
   body->addWidget(_body, 1);
 
@@ -74,35 +78,32 @@ ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* p
   _loadingView->setObjectName(QStringLiteral("loading"));
   (new QVBoxLayout(_loadingView))->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
   QPointer self = this;
-  _failedView = makeFailureView(zr::tr(QStringLiteral("chat_load_failed")),
-                                zr::tr(QStringLiteral("common_retry")), [self] {
-                                  if (self) auto reload = self->_loadInitial();
-                                });
-  _emptyView = new ZrLabel(zr::tr(QStringLiteral("chat_no_messages_say")),
-                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  _failedView = _emptyState(zr::tr(QStringLiteral("chat_load_failed")), [self] {
+    if (self) auto reload = self->_loadInitial();
+  });
+  _failedView->setObjectName(QStringLiteral("failure"));
+  _emptyView = _emptyState(zr::tr(QStringLiteral("chat_no_messages_say")), {});
   _emptyView->setObjectName(QStringLiteral("emptyText"));
-  static_cast<QLabel*>(_emptyView)->setAlignment(Qt::AlignCenter);
 
-  _scroll = new QScrollArea;
-  _scroll->setObjectName(QStringLiteral("messageList"));
-  _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
-  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _content = new QWidget;
-  _content->setAutoFillBackground(false);
-  _rows = new QVBoxLayout(_content);
-  _rows->setContentsMargins(14, 10, 14, 16);
-  _rows->setSpacing(8);
-  _topLoader = new QWidget;
-  _topLoader->setObjectName(QStringLiteral("topLoader"));
-  auto* tl = new QHBoxLayout(_topLoader);
-  tl->setContentsMargins(0, 4, 0, 4);
-  tl->addWidget(new ZrSpinner(18), 0, Qt::AlignCenter);
-  _rows->addWidget(_topLoader);
-  _scroll->setWidget(_content);
-  for (QWidget* w : {_loadingView, _failedView, _emptyView, static_cast<QWidget*>(_scroll)})
-    _body->addWidget(w);
+  _list = new MessageListView(&_view);
+  MessageListView::Handlers handlers;
+  handlers.openCoin = [this](const QString& symbol) { _openCoin(symbol); };
+  handlers.openMedia = [this](int index) {
+    const ChatMessage m = _messages.value(index);
+    if (m.msgType == QLatin1String("video")) _openVideo(m);
+    else _openImage(m);
+  };
+  handlers.toggleAudio = [this](int index) { auto t = _toggleAudio(_messages.value(index)); };
+  handlers.toggleReaction = [this](int index, const QString& emoji) {
+    auto t = _toggleReaction(_messages.value(index), emoji);
+  };
+  handlers.showActions = [this](int index) { auto t = _showActions(_messages.value(index)); };
+  handlers.retry = [this](int index) { _retry(_pending.value(index)); };
+  handlers.refresh = [this]() { return _loadInitial(); };
+  _list->setHandlers(std::move(handlers));
+  for (QWidget* w : {_loadingView, _failedView, _emptyView, static_cast<QWidget*>(_list)}) _body->addWidget(w);
+
+  body->addWidget(buildComposer());
 
   rebuild();
 
@@ -113,11 +114,126 @@ ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* p
   if (!_isGroup()) auto peer = _loadPeerRead();
   _wsSub = QObject::connect(&ChatWs::instance(), &ChatWs::events, this,
                             [this](const QJsonObject& event) { _onWsEvent(event); });
-  QObject::connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                   [this] { _maybeLoadMore(); });
+  QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _maybeLoadMore(); });
 }
 
-ChatConversationPage::~ChatConversationPage() { QObject::disconnect(_wsSub); }
+ChatConversationPage::~ChatConversationPage() {
+  QObject::disconnect(_wsSub);
+  // A recording under way ends without being sent, and its file goes.
+  if (_recording || _recordStarting) {
+    const QString path = _recordPath.value_or(QString());
+    auto cancelling = [](QString file) -> QCoro::Task<void> {
+      AudioRecorder recorder;
+      try {
+        co_await recorder.cancel();
+      } catch (...) {
+      }
+      if (!file.isEmpty()) QFile::remove(file);
+    }(path);
+  }
+  delete _recorder;
+  // The player is released with its object (AudioPlayer's destructor).
+}
+
+qint64 ChatConversationPage::_myId() const { return AuthStore::instance().id().value_or(-1); }
+
+QAbstractScrollArea* ChatConversationPage::scrollArea() const { return _list; }
+
+QRect ChatConversationPage::bubbleRect(qint64 messageId) const {
+  const int row = _list->rowOfMessage(messageId);
+  if (row < 0) return {};
+  const MessageRowLayout l = _list->rowLayout(row);
+  return l.bubble.translated(_list->rowRect(row).topLeft());
+}
+
+QWidget* ChatConversationPage::_emptyState(const QString& text, std::function<void()> retry) {
+  auto* box = new QWidget;
+  auto* v = new QVBoxLayout(box);
+  v->addStretch(1);
+  v->addWidget(new ConversationIcon(QStringLiteral("bubble"), 40, argb(ZrColors::textSecondary)), 0,
+               Qt::AlignHCenter);
+  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  v->addSpacing(10);
+  v->addWidget(label);
+  if (retry) {
+    auto* tap = new Tappable(std::move(retry));
+    tap->setObjectName(QStringLiteral("reloadPill"));
+    tap->setAccessibleName(zr::tr(QStringLiteral("chat_reload")));
+    auto* h = new QHBoxLayout(tap);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new ZrPill(zr::tr(QStringLiteral("chat_reload")), argb(ZrColors::accentLight),
+                            {.size = 12, .bold = true, .padH = 10, .padV = 4}));
+    v->addSpacing(12);
+    v->addWidget(tap, 0, Qt::AlignHCenter);
+  }
+  v->addStretch(1);
+  return box;
+}
+
+void ChatConversationPage::buildHeader() {
+  QWidget* bar = findChild<QWidget*>(QStringLiteral("appBar"));
+  auto* barLayout = static_cast<QHBoxLayout*>(bar->layout());
+  if (QWidget* plain = bar->findChild<QWidget*>(QStringLiteral("appBarTitle"))) {
+    barLayout->removeWidget(plain);
+    plain->hide();
+  }
+  auto* title = new QWidget(bar);
+  title->setObjectName(QStringLiteral("conversationTitle"));
+  auto* h = new QHBoxLayout(title);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  const QString avatarUrl =
+      _conversation.otherUser ? _conversation.otherUser->avatarUrl.value_or(QString()) : QString();
+  auto* avatar = new ZrAvatar(_conversation.displayName(), avatarUrl, {.size = 32, .radius = 16});
+  avatar->setObjectName(QStringLiteral("conversationAvatar"));
+  h->addWidget(avatar);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(0);
+  auto* name = new ElideLabel(_conversation.displayName(), ZrText::sans({.size = 15, .weight = 700}));
+  name->setObjectName(QStringLiteral("conversationName"));
+  names->addWidget(name);
+  if (_isGroup()) {
+    auto* count = new ZrLabel(zr::tr(QStringLiteral("chat_member_count"))
+                                  .replace(QStringLiteral("{n}"), QString::number(_conversation.memberCount)),
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+    count->setObjectName(QStringLiteral("memberCount"));
+    names->addWidget(count);
+  }
+  h->addLayout(names, 1);
+  barLayout->addWidget(title, 1);
+
+  auto action = [bar](const QString& objectName, const QString& icon, const QString& label,
+                      std::function<void()> onTap) {
+    auto* button = new Tappable(std::move(onTap), bar);
+    button->setObjectName(objectName);
+    button->setAccessibleName(label);
+    button->setFixedSize(36, 36);
+    auto* l = new QHBoxLayout(button);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new ConversationIcon(icon, 22, argb(ZrColors::text)), 0, Qt::AlignCenter);
+    return button;
+  };
+  QPointer self = this;
+  if (_isGroup()) {
+    barLayout->addWidget(action(QStringLiteral("groupInfoButton"), QStringLiteral("more_horiz"),
+                                QStringLiteral("group info"), [self] {
+                                  if (self)
+                                    pushScreenNamed(QStringLiteral("GroupInfoPage"),
+                                                    QVariant::fromValue(self->_conversation));
+                                }));
+  } else if (_conversation.otherUser) {
+    barLayout->addWidget(action(QStringLiteral("callButton"), QStringLiteral("phone"), QStringLiteral("call"),
+                                [self] {
+                                  if (self) auto calling = self->_startVoiceCall();
+                                }));
+    barLayout->addWidget(action(QStringLiteral("menuButton"), QStringLiteral("more_vert"),
+                                QStringLiteral("menu"), [self] {
+                                  if (self) auto shown = self->_showHeaderMenu();
+                                }));
+  }
+}
 
 void ChatConversationPage::sortNewestFirst(QList<ChatMessage>& list) {
   std::stable_sort(list.begin(), list.end(),
@@ -130,7 +246,7 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   // Writes of a load that outlives a logout must not refill the cache.
   const quint64 epoch = ChatDb::epoch();
   const QList<QJsonObject> cached = ChatDb::messagesFor(id);
-  if (!cached.isEmpty()) {
+  if (!cached.isEmpty() && _messages.isEmpty()) {
     QList<ChatMessage> list;
     list.reserve(cached.size());
     for (const QJsonObject& m : cached) {
@@ -150,19 +266,7 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
     for (const ChatMessage& m : page) maps << m.toMap();
     ChatDb::saveMessages(id, maps, epoch);
     if (!self) co_return;
-    // Union by id, starting from what is shown (live messages included); a
-    // fetched copy replaces a shown one.
-    QHash<qint64, ChatMessage> byId;
-    for (const ChatMessage& m : std::as_const(_messages)) byId.insert(m.id, m);
-    for (const ChatMessage& m : page)
-      if (m.id != 0) byId.insert(m.id, m);
-    QList<ChatMessage> merged = byId.values();
-    sortNewestFirst(merged);
-    _messages = merged;
-    _hasMore = page.size() >= ChatApi::kPageSize;
-    _loading = false;
-    _loadFailed = false;
-    rebuild();
+    _mergeNewest(page);
     _markRead();
     _jumpToBottom();
   } catch (...) {
@@ -173,9 +277,26 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   }
 }
 
+void ChatConversationPage::_mergeNewest(const QList<ChatMessage>& page) {
+  // Union by id, starting from what is shown (live messages included); a
+  // fetched copy replaces a shown one.
+  QHash<qint64, ChatMessage> byId;
+  byId.reserve(_messages.size() + page.size());
+  for (const ChatMessage& m : std::as_const(_messages)) byId.insert(m.id, m);
+  for (const ChatMessage& m : page)
+    if (m.id != 0) byId.insert(m.id, m);
+  QList<ChatMessage> merged = byId.values();
+  sortNewestFirst(merged);
+  _messages = merged;
+  _hasMore = page.size() >= ChatApi::kPageSize;
+  _loading = false;
+  _loadFailed = false;
+  rebuild();
+}
+
 void ChatConversationPage::_maybeLoadMore() {
   if (!_hasMore || _loadingMore || _loading) return;
-  const QScrollBar* bar = _scroll->verticalScrollBar();
+  const QScrollBar* bar = _list->verticalScrollBar();
   if (bar->maximum() <= 0) return;
   if (bar->value() <= kLoadMoreEdge) auto more = _loadMore();
 }
@@ -184,8 +305,8 @@ QCoro::Task<void> ChatConversationPage::_loadMore() {
   if (_messages.isEmpty()) co_return;
   QPointer self = this;
   _loadingMore = true;
-  const int notedOffset = _scroll->verticalScrollBar()->value();
-  const int notedExtent = _scroll->verticalScrollBar()->maximum();
+  const int notedOffset = _list->verticalScrollBar()->value();
+  const int notedExtent = _list->verticalScrollBar()->maximum();
   const qint64 id = _conversation.id;
   const qint64 beforeId = _messages.last().id;
   const quint64 epoch = ChatDb::epoch();
@@ -208,7 +329,7 @@ QCoro::Task<void> ChatConversationPage::_loadMore() {
     // After the frame that lays out the page: hold what was in view.
     QTimer::singleShot(0, this, [this, notedOffset, notedExtent] {
       flushLayout();
-      QScrollBar* bar = _scroll->verticalScrollBar();
+      QScrollBar* bar = _list->verticalScrollBar();
       const int growth = bar->maximum() - notedExtent;
       if (growth > 0) bar->setValue(notedOffset + growth);
       emit scrollSettled();
@@ -248,24 +369,24 @@ QCoro::Task<void> ChatConversationPage::_loadPeerRead() {
 }
 
 bool ChatConversationPage::_nearBottom() const {
-  if (_body->currentWidget() != _scroll || !_scroll->isVisible()) return true;
-  const QScrollBar* bar = _scroll->verticalScrollBar();
+  if (_body->currentWidget() != _list || !_list->isVisible()) return true;
+  const QScrollBar* bar = _list->verticalScrollBar();
   return bar->maximum() - bar->value() < kNearBottom;
 }
 
 void ChatConversationPage::_jumpToBottom() {
   QTimer::singleShot(0, this, [this] {
-    if (_body->currentWidget() != _scroll) return;
+    if (_body->currentWidget() != _list) return;
     flushLayout();
-    QScrollBar* bar = _scroll->verticalScrollBar();
+    QScrollBar* bar = _list->verticalScrollBar();
     bar->setValue(bar->maximum());
     emit scrollSettled();
   });
 }
 
 void ChatConversationPage::flushLayout() {
-  _rows->activate();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  _list->doItemsLayout();
 }
 
 void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
@@ -299,10 +420,6 @@ void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
     for (ChatMessage& m : _messages) {
       if (m.id != *id) continue;
       m = m.copyWith(Reaction::parseList(event.value(QStringLiteral("reactions"))));
-      if (QWidget* old = bubbleOf(*id)) {
-        // Rebuilt with the new reactions.
-        old->setProperty("stale", true);
-      }
       rebuild();
       break;
     }
@@ -314,125 +431,83 @@ void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
   }
 }
 
-QWidget* ChatConversationPage::bubbleOf(qint64 messageId) const {
-  for (int i = 0; i < _rows->count(); ++i) {
-    QWidget* w = _rows->itemAt(i)->widget();
-    if (w && w->property("messageId").toLongLong() == messageId && !w->property("stale").toBool())
-      return w;
-  }
-  return nullptr;
-}
-
-QWidget* ChatConversationPage::_bubble(const ChatMessage& m) {
-  const std::optional<qint64> me = AuthStore::instance().id();
-  const bool mine = me && m.senderId == *me;
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("bubble"));
-  row->setProperty("messageId", m.id);
-  row->setProperty("readMark", mine && m.id <= _peerReadId);
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  if (mine) h->addStretch(1);
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("bubbleBox"));
-  box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#bubbleBox{background:%1;border-radius:12px;}")
-                         .arg(mine ? QStringLiteral("#2E5CFF") : QStringLiteral("#1D2026")));
-  box->setMaximumWidth(520);
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(12, 8, 12, 6);
-  v->setSpacing(3);
-  if (_isGroup() && !mine && !m.senderName.isEmpty())
-    v->addWidget(new ZrLabel(m.senderName, ZrText::sans({.color = argb(ZrColors::accentLight), .size = 11,
-                                                         .weight = 600})));
-  if (m.replyTo)
-    v->addWidget(new ZrLabel(m.replyTo->senderName + QStringLiteral(": ") + m.replyTo->content,
-                             ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 11})));
-  const ZrTextStyle bodyStyle = ZrText::sans({.color = argb(ZrColors::text), .size = 14});
-  QLabel* text = nullptr;
-  if (m.msgType == QLatin1String("text")) {
-    text = new ZrLabel(m.content, bodyStyle);
-  } else {
-    LastMessage tag;
-    tag.msgType = m.msgType;
-    tag.content = m.content;
-    const std::optional<QString> url = m.mediaUrl();
-    if (url && (m.msgType == QLatin1String("image") || m.msgType == QLatin1String("video"))) {
-      const QString address = *url;
-      const bool video = m.msgType == QLatin1String("video");
-      text = new TapLabel(tag.previewText(), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 14}),
-                          [address, video] {
-                            if (Navigator* nav = Navigator::instance()) {
-                              QWidget* viewer = video ? static_cast<QWidget*>(new VideoPlayerPage(address))
-                                                      : static_cast<QWidget*>(new ImageViewerPage(address));
-                              auto shown = nav->push(viewer);
-                            }
-                          });
-      text->setObjectName(QStringLiteral("mediaLink"));
-    } else {
-      text = new ZrLabel(tag.previewText(), bodyStyle);
-      text->setObjectName(QStringLiteral("noMedia"));
-    }
-  }
-  text->setWordWrap(true);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  v->addWidget(text);
-  QString footer = bubbleTime(m.createdAt);
-  for (const Reaction& r : m.reactions)
-    footer += QStringLiteral("  ") + r.emoji + QString::number(r.count);
-  if (mine && !_isGroup()) footer += m.id <= _peerReadId ? QStringLiteral("  ✓✓") : QStringLiteral("  ✓");
-  v->addWidget(new ZrLabel(footer, ZrText::sans({.color = QColor(255, 255, 255, 150), .size = 10})), 0,
-               Qt::AlignRight);
-  h->addWidget(box);
-  if (!mine) h->addStretch(1);
-  return row;
-}
-
 void ChatConversationPage::rebuild() {
-  QWidget* target = _scroll;
-  if (_messages.isEmpty() && _pending.isEmpty()) {
-    if (_loading) target = _loadingView;
-    else if (_loadFailed) target = _failedView;
-    else target = _emptyView;
-  }
-  // Bubbles are kept by message id; a message whose look changed is rebuilt.
-  QHash<qint64, QWidget*> kept;
-  while (_rows->count() > 0) {
-    QLayoutItem* item = _rows->takeAt(0);
-    QWidget* w = item->widget();
-    delete item;
-    if (!w || w == _topLoader) continue;
-    const qint64 id = w->property("messageId").toLongLong();
-    if (id != 0 && !w->property("stale").toBool() && !kept.contains(id)) {
-      kept.insert(id, w);
-    } else {
-      w->hide();
-      w->deleteLater();
-    }
-  }
-  _rows->addWidget(_topLoader);
-  _topLoader->setVisible(_hasMore || _loadingMore);
-  _rows->addStretch(1);  // few messages sit at the bottom
-  for (auto it = _messages.crbegin(); it != _messages.crend(); ++it) {
-    QWidget* w = kept.take(it->id);
-    const bool read = w && w->property("readMark").toBool();
-    const bool mine = AuthStore::instance().id() && it->senderId == *AuthStore::instance().id();
-    if (w && mine && read != (it->id <= _peerReadId)) {
-      w->hide();
-      w->deleteLater();
-      w = nullptr;
-    }
-    if (!w) w = _bubble(*it);
-    _rows->addWidget(w);
-    w->show();
-  }
-  for (const ChatMessage& m : std::as_const(_pending)) _rows->addWidget(_bubble(m));
-  for (QWidget* w : std::as_const(kept)) {
-    w->hide();
-    w->deleteLater();
-  }
+  QWidget* target = _list;
+  if (_loading) target = _loadingView;
+  else if (_loadFailed) target = _failedView;
+  else if (_messages.isEmpty() && _pending.isEmpty()) target = _emptyView;
+  _view.showLoader = _hasMore || _loadingMore;
+  _view.myId = _myId();
+  _view.myAvatarUrl = AuthStore::instance().avatarUrl().value_or(QString());
+  _view.peerReadId = _peerReadId;
+  _view.playingId = _playingId;
+  if (window()) _view.windowWidth = window()->width();
   _body->setCurrentWidget(target);
+  _list->refresh();
   emit rebuilt();
+}
+
+void ChatConversationPage::_openCoin(const QString& symbol) {
+  const QString upper = symbol.toUpper();
+  QVariantMap argument;
+  argument.insert(QStringLiteral("instId"), upper + QStringLiteral("-USDT-SWAP"));
+  argument.insert(QStringLiteral("symbol"), upper);
+  pushScreenNamed(QStringLiteral("MarketDetailPage"), argument);
+}
+
+void ChatConversationPage::_openImage(const ChatMessage& message) {
+  const std::optional<QString> url = message.mediaUrl();
+  if (!url) return;
+  if (Navigator* nav = Navigator::instance()) auto shown = nav->push(new ImageViewerPage(*url));
+}
+
+void ChatConversationPage::_openVideo(const ChatMessage& message) {
+  const std::optional<QString> url = message.mediaUrl();
+  if (!url) return;
+  if (Navigator* nav = Navigator::instance()) auto shown = nav->push(new VideoPlayerPage(*url));
+}
+
+QCoro::Task<void> ChatConversationPage::_toggleAudio(ChatMessage message) {
+  const std::optional<QString> url = message.mediaUrl();
+  if (!url) co_return;
+  QPointer self = this;
+  if (!_player) {
+    _player = new AudioPlayer(this);
+    // Completed or stopped: nothing plays any more.
+    auto idle = [this] {
+      _playingId.reset();
+      _view.playingId.reset();
+      _list->repaintRows();
+    };
+    connect(_player, &AudioPlayer::completed, this, idle);
+    connect(_player, &AudioPlayer::stopped, this, idle);
+    connect(_player, &AudioPlayer::error, this, [this, idle](const QString&) {
+      idle();
+      showToast(this, zr::tr(QStringLiteral("chat_play_failed")));
+    });
+  }
+  QPointer<AudioPlayer> player = _player;
+  try {
+    if (_playingId && *_playingId == message.id) {
+      co_await player->stop();
+      if (!self) co_return;
+      _playingId.reset();
+      rebuild();
+      co_return;
+    }
+    co_await player->stop();
+    if (!self || !player) co_return;
+    const QString source = *url;
+    co_await player->setSource(source);
+    if (!self || !player) co_return;
+    co_await player->play();
+    if (!self) co_return;
+    _playingId = message.id;
+    _view.playingId = message.id;
+    _list->repaintRows();
+  } catch (...) {
+    if (self) showToast(this, zr::tr(QStringLiteral("chat_play_failed")));
+  }
 }
 
 }  // namespace zr

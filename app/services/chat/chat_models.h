@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -169,3 +170,6 @@ struct CallRecord {
 std::optional<QString> backendFileUrl(const QString& path);
 
 }  // namespace zr
+
+// A conversation travels as a screen argument (Routes::build).
+Q_DECLARE_METATYPE(zr::Conversation)

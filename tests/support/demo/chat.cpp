@@ -7,11 +7,18 @@
 #include "fake_backend.h"
 #include "fake_messenger.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace zr::test {
@@ -22,6 +29,48 @@ const QString kDemoToken = QStringLiteral("demo-session-token");
 const QString kDemo2Token = QStringLiteral("demo2-session-token");
 constexpr qint64 kDemo = 1001;
 constexpr qint64 kDemo2 = 1002;
+
+// A small candle chart as a JPEG (the picture of the demo conversation);
+// drawn without text, as the demo back-end runs without fonts.
+QByteArray demoChartJpeg() {
+  QImage image(960, 600, QImage::Format_RGB32);
+  image.fill(QColor(0x10, 0x13, 0x1A));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x2B, 0x2E, 0x3A), 1));
+  for (int y = 60; y < 600; y += 90) p.drawLine(0, y, 960, y);
+  double price = 300;
+  for (int i = 0; i < 48; ++i) {
+    const double open = price;
+    price += std::sin(i * 0.7) * 18 + (i % 5 - 2) * 6;
+    const bool up = price >= open;
+    const QColor c = up ? QColor(0x00, 0xE3, 0x88) : QColor(0xFF, 0x63, 0x63);
+    const int x = 20 + i * 19;
+    p.setPen(QPen(c, 2));
+    p.drawLine(x + 6, int(std::min(open, price) - 14), x + 6, int(std::max(open, price) + 14));
+    p.fillRect(QRectF(x, std::min(open, price), 12, std::max(3.0, std::abs(price - open))), c);
+  }
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 70);
+  return bytes;
+}
+
+// A file made by a GStreamer pipeline ending in "filesink location=<file>";
+// empty when GStreamer is missing or the pipeline fails.
+QByteArray gstFile(const QString& pipeline, const QString& name) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(name);
+  QStringList args{QStringLiteral("-q")};
+  args << (pipeline + QStringLiteral(" ! filesink location=") + path).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  QProcess gst;
+  gst.start(QStringLiteral("gst-launch-1.0"), args);
+  if (!gst.waitForFinished(20000) || gst.exitCode() != 0) return {};
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace
 
@@ -69,6 +118,35 @@ void installDemoChat(FakeBackend& backend) {
     m->seedMessage(desk, who[i % 4], deskLines[i % deskLines.size()], now.addSecs(-7200 + i * 90));
   m->seedMessage(withDemo2, kDemo2, QStringLiteral("Ping me when the CPI print is out."), now.addSecs(-3600));
   m->seedMessage(withDemo2, kDemo, QStringLiteral("Will do."), now.addSecs(-3500));
+  // Between demo and demo2: coin tags, a chart picture, a voice message in
+  // the recorder's format, a short video and a reply.
+  const QJsonObject levels = m->seedMessage(
+      withDemo2, kDemo2, QStringLiteral("$btc holding 64k, $eth lagging. Chart below."), now.addSecs(-3400));
+  const QString chart = m->storeUpload(QStringLiteral("chart.jpg"), demoChartJpeg());
+  m->seedRich(withDemo2, kDemo2, QJsonObject{{"msg_type", "image"}, {"file_url", chart}}, now.addSecs(-3380));
+  const QByteArray voice = gstFile(
+      QStringLiteral("audiotestsrc num-buffers=30 samplesperbuffer=4410 freq=523 volume=0.3 ! audioconvert ! "
+                     "audioresample ! audio/x-raw,rate=44100,channels=2 ! voaacenc bitrate=128000 ! aacparse ! mp4mux"),
+      QStringLiteral("voice.m4a"));
+  if (!voice.isEmpty())
+    m->seedRich(withDemo2, kDemo,
+                QJsonObject{{"msg_type", "audio"}, {"file_url", m->storeUpload(QStringLiteral("voice.m4a"), voice)},
+                            {"duration", 3}},
+                now.addSecs(-3000));
+  const QByteArray clip = gstFile(
+      QStringLiteral("videotestsrc num-buffers=90 pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+                     "videoconvert ! openh264enc ! h264parse ! mp4mux faststart=true"),
+      QStringLiteral("clip.mp4"));
+  if (!clip.isEmpty())
+    m->seedRich(withDemo2, kDemo2,
+                QJsonObject{{"msg_type", "video"}, {"file_url", m->storeUpload(QStringLiteral("clip.mp4"), clip)},
+                            {"duration", 3}},
+                now.addSecs(-2900));
+  m->seedRich(withDemo2, kDemo,
+              QJsonObject{{"content", QStringLiteral("Agreed, I'll trim $BTC longs into 65k.")},
+                          {"reply_to", QJsonObject{{"id", levels.value("id")}, {"sender_name", "Second Desk"},
+                                                   {"content", levels.value("content")}}}},
+              now.addSecs(-2800));
   m->setReadMark(withDemo2, kDemo2, m->messages(withDemo2).first().value("id").toInteger());
   for (int i = 0; i < 3; ++i)
     m->seedMessage(withLuna, 2001, QStringLiteral("Morning! Levels for today: %1").arg(63800 + i * 150),

@@ -1,0 +1,680 @@
+// The conversation screen's composer: the reply bar, text input, the voice
+// bar and the attach panel; pending entries, their delivery and retry;
+// pictures, videos and voice recordings.
+#include "pages/chat/chat_conversation_page.h"
+
+#include "core/tr.h"
+#include "pages/chat/conversation_icons.h"
+#include "platform/image_picker.h"
+#include "services/chat/chat_api.h"
+#include "services/chat/chat_db.h"
+#include "ui/bottom_sheet.h"
+#include "ui/text_styles.h"
+#include "ui/toast.h"
+#include "ui/zr_label.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zr {
+
+namespace {
+
+// The text input: Enter sends and adds no line break; one to five lines high.
+class ComposerEdit : public QTextEdit {
+ public:
+  explicit ComposerEdit(std::function<void()> onSubmit) : _onSubmit(std::move(onSubmit)) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFont(ZrText::sans({.size = 14}).font());
+    document()->setDocumentMargin(4);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitHeight(); });
+    fitHeight();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      e->accept();
+      if (_onSubmit) _onSubmit();
+      return;
+    }
+    QTextEdit::keyPressEvent(e);
+  }
+  void insertFromMimeData(const QMimeData* source) override { QTextEdit::insertFromMimeData(source); }
+
+ private:
+  void fitHeight() {
+    const QFontMetrics fm(font());
+    const int line = fm.lineSpacing();
+    const int docH = static_cast<int>(document()->size().height());
+    const int most = line * 5 + 8;
+    const int h = std::clamp(docH, line + 8, most);
+    setVerticalScrollBarPolicy(docH > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The style's padding (4 + 4) and border (1 + 1) come on top.
+    setFixedHeight(h + 10);
+  }
+  std::function<void()> _onSubmit;
+};
+
+// A round button with an icon.
+class RoundButton : public QWidget {
+ public:
+  RoundButton(ConversationIcon* icon, std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    setFixedSize(38, 38);
+    setCursor(Qt::PointingHandCursor);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(icon, 0, Qt::AlignCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.8), 1));
+    p.setBrush(argb(ZrColors::surface));
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+// The hold-to-talk bar: a long press records, sliding up arms the cancel.
+class HoldBar : public QWidget {
+ public:
+  explicit HoldBar(ChatConversationPage* page) : _page(page) {
+    setFixedHeight(42);
+    setCursor(Qt::PointingHandCursor);
+    _timer.setSingleShot(true);
+    _timer.setInterval(MessageListView::kLongPressMs);
+    QObject::connect(&_timer, &QTimer::timeout, this, [this] {
+      _held = true;
+      _page->_holdStart(_pressY);
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = argb(ZrColors::surface), border = withOpacity(ZrColors::outlineVariant, 0.8);
+    if (_page->recording()) {
+      const QRgb base = _page->cancelArmed() ? ZrColors::down : ZrColors::accent;
+      fill = withOpacity(base, 0.22);
+      border = withOpacity(base, 0.6);
+    }
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    _held = false;
+    _pressY = e->globalPosition().y();
+    _timer.start();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (_held) _page->_holdMove(e->globalPosition().y());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    _timer.stop();
+    if (_held) _page->_holdEnd();
+    _held = false;
+  }
+
+ private:
+  ChatConversationPage* _page;
+  QTimer _timer;
+  bool _held = false;
+  double _pressY = 0;
+};
+
+class AttachItem : public QWidget {
+ public:
+  AttachItem(const QString& icon, const QString& label, std::function<void()> onTap) : _onTap(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* tile = new QWidget;
+    tile->setFixedSize(56, 56);
+    tile->setObjectName(QStringLiteral("attachTile"));
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(QStringLiteral("#attachTile{background:#1D2026;border:1px solid rgba(43,46,58,0.8);"
+                                       "border-radius:14px;}"));
+    auto* tl = new QHBoxLayout(tile);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(new ConversationIcon(icon, 26, argb(ZrColors::accentLight)), 0, Qt::AlignCenter);
+    v->addWidget(tile, 0, Qt::AlignHCenter);
+    auto* text = new ZrLabel(label, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+    text->setAlignment(Qt::AlignCenter);
+    v->addWidget(text);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  }
+
+ private:
+  std::function<void()> _onTap;
+};
+
+// A row of a sheet that closes the sheet with its value.
+QWidget* sheetRow(const QString& objectName, const QString& text, const QVariant& value, const QColor& color,
+                  const QString& icon = {}) {
+  class Row : public QWidget {
+   public:
+    explicit Row(QVariant value) : _value(std::move(value)) { setCursor(Qt::PointingHandCursor); }
+
+   protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+      if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) BottomSheet::close(this, _value);
+    }
+
+   private:
+    QVariant _value;
+  };
+  auto* row = new Row(value);
+  row->setObjectName(objectName);
+  row->setAccessibleName(text);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(8, 12, 8, 12);
+  h->setSpacing(14);
+  if (!icon.isEmpty()) h->addWidget(new ConversationIcon(icon, 20, color));
+  h->addWidget(new ZrLabel(text, ZrText::sans({.color = color, .size = 15})), 1);
+  return row;
+}
+
+}  // namespace
+
+QWidget* makeConversationSheetRow(const QString& objectName, const QString& text, const QVariant& value,
+                                  const QColor& color, const QString& icon) {
+  return sheetRow(objectName, text, value, color, icon);
+}
+
+QWidget* ChatConversationPage::buildComposer() {
+  auto* composer = new QWidget;
+  composer->setObjectName(QStringLiteral("composer"));
+  composer->setAttribute(Qt::WA_StyledBackground);
+  composer->setStyleSheet(QStringLiteral("#composer{background:#10131A;border-top:1px solid rgba(43,46,58,0.8);}"));
+  auto* v = new QVBoxLayout(composer);
+  v->setContentsMargins(12, 8, 12, 10);
+  v->setSpacing(8);
+
+  // The reply bar.
+  _replyBar = new QWidget;
+  _replyBar->setObjectName(QStringLiteral("replyBar"));
+  auto* rb = new QHBoxLayout(_replyBar);
+  rb->setContentsMargins(4, 0, 0, 0);
+  rb->setSpacing(10);
+  rb->addWidget(new ConversationIcon(QStringLiteral("reply"), 18, argb(ZrColors::cyan)));
+  auto* rbText = new QVBoxLayout;
+  rbText->setSpacing(1);
+  _replyTitle = new ElideLabel(QString(), ZrText::sans({.color = argb(ZrColors::cyan), .size = 12, .weight = 600}));
+  _replyText = new ElideLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+  _replyTitle->setObjectName(QStringLiteral("replyTitle"));
+  _replyText->setObjectName(QStringLiteral("replyText"));
+  rbText->addWidget(_replyTitle);
+  rbText->addWidget(_replyText);
+  rb->addLayout(rbText, 1);
+  QPointer self = this;
+  auto* closeReply = new RoundButton(new ConversationIcon(QStringLiteral("close"), 14, argb(ZrColors::textSecondary)),
+                                     [self] {
+                                       if (!self) return;
+                                       self->_replyTo.reset();
+                                       self->refreshComposer();
+                                     });
+  closeReply->setObjectName(QStringLiteral("replyClose"));
+  closeReply->setFixedSize(28, 28);
+  rb->addWidget(closeReply);
+  v->addWidget(_replyBar);
+
+  // The row: voice toggle, input or hold bar, attach toggle.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  _voiceIcon = new ConversationIcon(QStringLiteral("mic"), 20, argb(ZrColors::text));
+  auto* voiceButton = new RoundButton(_voiceIcon, [self] {
+    if (self) self->_setVoiceMode(!self->_voiceMode);
+  });
+  voiceButton->setObjectName(QStringLiteral("voiceToggle"));
+  row->addWidget(voiceButton, 0, Qt::AlignBottom);
+  _input = new ComposerEdit([self] {
+    if (self) auto sending = self->_send();
+  });
+  _input->setObjectName(QStringLiteral("composerInput"));
+  _input->setPlaceholderText(zr::tr(QStringLiteral("chat_input_hint")));
+  _input->setAccessibleName(zr::tr(QStringLiteral("chat_input_hint")));
+  _input->setStyleSheet(QStringLiteral("QTextEdit{background:#1D2026;color:#E1E2EB;border:1px solid "
+                                       "rgba(43,46,58,0.8);border-radius:19px;padding:4px 10px;}"));
+  row->addWidget(_input, 1);
+  _holdBar = new HoldBar(this);
+  _holdBar->setObjectName(QStringLiteral("holdToTalk"));
+  auto* hb = new QHBoxLayout(_holdBar);
+  _holdLabel = new ZrLabel(QString(), ZrText::sans({.size = 14, .weight = 600}));
+  _holdLabel->setAlignment(Qt::AlignCenter);
+  _holdLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  hb->addWidget(_holdLabel);
+  row->addWidget(_holdBar, 1);
+  _attachIcon = new ConversationIcon(QStringLiteral("add"), 20, argb(ZrColors::text));
+  auto* attachButton = new RoundButton(_attachIcon, [self] {
+    if (self) self->_setAttachOpen(!self->_attachOpen);
+  });
+  attachButton->setObjectName(QStringLiteral("attachToggle"));
+  row->addWidget(attachButton, 0, Qt::AlignBottom);
+  v->addLayout(row);
+
+  // The attach panel.
+  _attachPanel = new QWidget;
+  _attachPanel->setObjectName(QStringLiteral("attachPanel"));
+  auto* ap = new QHBoxLayout(_attachPanel);
+  ap->setContentsMargins(8, 6, 8, 4);
+  ap->setSpacing(28);
+  auto item = [&](const QString& name, const QString& icon, const QString& key, std::function<void()> onTap) {
+    auto* w = new AttachItem(icon, zr::tr(key), std::move(onTap));
+    w->setObjectName(name);
+    ap->addWidget(w);
+  };
+  item(QStringLiteral("attachAlbum"), QStringLiteral("album"), QStringLiteral("chat_album"), [self] {
+    if (self) auto t = self->_pickImages();
+  });
+  item(QStringLiteral("attachCamera"), QStringLiteral("camera"), QStringLiteral("chat_shoot"), [self] {
+    if (self) auto t = self->_pickCamera();
+  });
+  item(QStringLiteral("attachVideo"), QStringLiteral("video"), QStringLiteral("chat_video"), [self] {
+    if (self) auto t = self->_pickVideo();
+  });
+  ap->addStretch(1);
+  v->addWidget(_attachPanel);
+
+  refreshComposer();
+  return composer;
+}
+
+void ChatConversationPage::refreshComposer() {
+  _replyBar->setVisible(_replyTo.has_value());
+  if (_replyTo) {
+    static_cast<ElideLabel*>(_replyTitle)
+        ->setFullText(zr::tr(QStringLiteral("chat_reply_to")).replace(QStringLiteral("{name}"), _replyTo->senderName));
+    QString line = _replyTo->msgType == QLatin1String("text")
+                       ? _replyTo->content
+                       : QStringLiteral("[") + _mediaLabel(_replyTo->msgType) + QStringLiteral("]");
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    static_cast<ElideLabel*>(_replyText)->setFullText(line);
+  }
+  _voiceIcon->setIcon(_voiceMode ? QStringLiteral("keyboard") : QStringLiteral("mic"), argb(ZrColors::text));
+  _attachIcon->setIcon(_attachOpen ? QStringLiteral("close") : QStringLiteral("add"), argb(ZrColors::text));
+  _input->setVisible(!_voiceMode);
+  _holdBar->setVisible(_voiceMode);
+  QString hold = zr::tr(QStringLiteral("chat_hold_to_talk"));
+  QColor color = argb(ZrColors::text);
+  if (_recording && _cancelArmed) {
+    hold = zr::tr(QStringLiteral("chat_release_cancel"));
+    color = argb(ZrColors::down);
+  } else if (_recording) {
+    hold = zr::tr(QStringLiteral("chat_release_send"));
+    color = argb(ZrColors::accentLight);
+  }
+  setPlainText(_holdLabel, hold);
+  QPalette pal = _holdLabel->palette();
+  pal.setColor(QPalette::WindowText, color);
+  _holdLabel->setPalette(pal);
+  _holdBar->update();
+  _attachPanel->setVisible(_attachOpen);
+}
+
+void ChatConversationPage::_setVoiceMode(bool on) {
+  _voiceMode = on;
+  _attachOpen = false;
+  refreshComposer();
+  if (!_voiceMode) _input->setFocus();
+}
+
+void ChatConversationPage::_setAttachOpen(bool open) {
+  _attachOpen = open;
+  if (_attachOpen) {
+    _voiceMode = false;
+    _input->clearFocus();
+  }
+  refreshComposer();
+}
+
+QString ChatConversationPage::_mediaLabel(const QString& type) {
+  if (type == QLatin1String("image")) return zr::tr(QStringLiteral("chat_media_image"));
+  if (type == QLatin1String("video")) return zr::tr(QStringLiteral("chat_media_video"));
+  if (type == QLatin1String("audio")) return zr::tr(QStringLiteral("chat_media_audio"));
+  return zr::tr(QStringLiteral("chat_media_message"));
+}
+
+QString ChatConversationPage::_uploadName(const PendingMessage& entry) {
+  if (entry.filename && entry.filename->contains(QLatin1Char('.'))) return *entry.filename;
+  QString ext = QStringLiteral("bin");
+  if (entry.msgType == QLatin1String("image")) ext = QStringLiteral("jpg");
+  else if (entry.msgType == QLatin1String("video")) ext = QStringLiteral("mp4");
+  else if (entry.msgType == QLatin1String("audio")) ext = QStringLiteral("m4a");
+  return QStringLiteral("file.") + ext;
+}
+
+// Sending ------------------------------------------------------------------
+
+QCoro::Task<void> ChatConversationPage::_send() {
+  const QString text = _input->toPlainText().trimmed();
+  if (text.isEmpty()) co_return;
+  auto entry = std::make_shared<PendingMessage>();
+  entry->content = text;
+  entry->replyTo = _replyTo;
+  _pending.prepend(entry);
+  _replyTo.reset();
+  _input->clear();
+  refreshComposer();
+  rebuild();
+  _jumpToBottom();
+  co_await _deliver(entry);
+}
+
+QCoro::Task<void> ChatConversationPage::_sendMedia(PickedImage file, QString type) {
+  QPointer self = this;
+  QFile f(file.path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    showToast(this, zr::tr(QStringLiteral("chat_send_failed")));
+    co_return;
+  }
+  const QByteArray bytes = f.readAll();
+  f.close();
+  auto entry = std::make_shared<PendingMessage>();
+  entry->msgType = type;
+  entry->localBytes = bytes;
+  entry->filename = file.name;
+  entry->replyTo = _replyTo;
+  _pending.prepend(entry);
+  _replyTo.reset();
+  refreshComposer();
+  rebuild();
+  _jumpToBottom();
+  co_await _deliver(entry);
+}
+
+QCoro::Task<void> ChatConversationPage::_deliver(PendingPtr entry) {
+  QPointer self = this;
+  const qint64 conv = _conversation.id;
+  const std::optional<qint64> replyId = entry->replyTo ? std::optional<qint64>(entry->replyTo->id) : std::nullopt;
+  const QString content = entry->content;
+  try {
+    ChatMessage confirmed;
+    if (entry->msgType != QLatin1String("text")) {
+      const QByteArray bytes = entry->localBytes.value_or(QByteArray());
+      const QString name = _uploadName(*entry);
+      const QString fileUrl = co_await ChatApi::uploadFile(bytes, name);
+      if (!self) co_return;
+      const std::optional<QString> type = entry->msgType;
+      const std::optional<QString> url = fileUrl;
+      const std::optional<qint64> duration = entry->duration;
+      confirmed = co_await ChatApi::sendMessage(conv, content, replyId, type, url, duration);
+    } else {
+      confirmed = co_await ChatApi::sendMessage(conv, content, replyId);
+    }
+    if (!self) co_return;
+    confirm(entry, confirmed);
+  } catch (...) {
+    if (!self) co_return;
+    entry->state = SendState::failed;
+    rebuild();
+    showToast(this, zr::tr(QStringLiteral("chat_send_failed_retry")));
+  }
+  emit delivered();
+}
+
+void ChatConversationPage::confirm(const PendingPtr& entry, const ChatMessage& message) {
+  _pending.removeAll(entry);
+  bool listed = false;
+  for (const ChatMessage& m : std::as_const(_messages))
+    if (m.id == message.id) listed = true;
+  if (!listed) _messages.prepend(message);
+  rebuild();
+  _jumpToBottom();
+  ChatDb::saveMessage(_conversation.id, message.toMap(), ChatDb::epoch());
+  _markRead();
+}
+
+void ChatConversationPage::_retry(PendingPtr entry) {
+  if (!entry || entry->state != SendState::failed) return;
+  entry->state = SendState::sending;
+  rebuild();
+  auto again = _deliver(entry);
+}
+
+// Picking ------------------------------------------------------------------
+
+QCoro::Task<void> ChatConversationPage::_pickImages() {
+  QPointer self = this;
+  if (_attachOpen) _setAttachOpen(false);
+  QList<PickedImage> picked;
+  try {
+    picked = co_await ImagePicker::pickImages(kMaxImageWidth, kImageQuality);
+  } catch (...) {
+    if (self) showToast(this, zr::tr(QStringLiteral("chat_pick_image_failed")));
+    co_return;
+  }
+  // One after another, each waiting for the previous delivery.
+  for (const PickedImage& image : picked) {
+    if (!self) co_return;
+    const PickedImage one = image;
+    const QString type = QStringLiteral("image");
+    co_await _sendMedia(one, type);
+  }
+}
+
+QCoro::Task<void> ChatConversationPage::_pickCamera() {
+  QPointer self = this;
+  if (_attachOpen) _setAttachOpen(false);
+  std::optional<PickedImage> photo;
+  try {
+    photo = co_await ImagePicker::pickImage(PickSource::Camera, kMaxImageWidth, kImageQuality);
+  } catch (...) {
+    if (self) showToast(this, zr::tr(QStringLiteral("chat_capture_failed")));
+    co_return;
+  }
+  if (!self || !photo) co_return;
+  const PickedImage one = *photo;
+  const QString type = QStringLiteral("image");
+  co_await _sendMedia(one, type);
+}
+
+QCoro::Task<void> ChatConversationPage::_pickVideo() {
+  QPointer self = this;
+  if (_attachOpen) _setAttachOpen(false);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("videoSourceSheet"));
+  auto* v = new QVBoxLayout(content);
+  v->setContentsMargins(16, 4, 16, 16);
+  v->addWidget(sheetRow(QStringLiteral("videoFromAlbum"), zr::tr(QStringLiteral("chat_pick_from_album")),
+                        QStringLiteral("gallery"), argb(ZrColors::text), QStringLiteral("album")));
+  v->addWidget(sheetRow(QStringLiteral("videoFromCamera"), zr::tr(QStringLiteral("chat_shoot")),
+                        QStringLiteral("camera"), argb(ZrColors::text), QStringLiteral("camera")));
+  v->addStretch(1);
+  const QVariant choice = co_await BottomSheet::showSheet(this, content, {.heightFactor = 0.28});
+  if (!self || !choice.isValid()) co_return;
+  const PickSource source = choice.toString() == QLatin1String("camera") ? PickSource::Camera : PickSource::Gallery;
+  std::optional<PickedMedia> video;
+  try {
+    video = co_await ImagePicker::pickVideo(source);
+  } catch (...) {
+    if (self) showToast(this, zr::tr(QStringLiteral("chat_pick_video_failed")));
+    co_return;
+  }
+  if (!self || !video) co_return;
+  const PickedMedia one = *video;
+  const QString type = QStringLiteral("video");
+  co_await _sendMedia(one, type);
+}
+
+// Voice messages -----------------------------------------------------------
+
+QString ChatConversationPage::_recordDir() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+  const QString dir = base + QStringLiteral("/tidewell-voice");
+  QDir().mkpath(dir);
+  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return dir;
+}
+
+void ChatConversationPage::_holdStart(double screenY) {
+  _pressY = screenY;
+  _cancelArmed = false;
+  auto starting = _startRecord();
+}
+
+void ChatConversationPage::_holdMove(double screenY) {
+  if (!_recording || !_pressY) return;
+  const bool armed = *_pressY - screenY > kCancelSlide;
+  if (armed != _cancelArmed) {
+    _cancelArmed = armed;
+    refreshComposer();
+  }
+}
+
+void ChatConversationPage::_holdEnd() {
+  const bool cancel = _cancelArmed;
+  _cancelArmed = false;
+  _pressY.reset();
+  auto stopping = _stopRecord(cancel);
+}
+
+void ChatConversationPage::_holdCancelled() {
+  _cancelArmed = false;
+  _pressY.reset();
+  auto stopping = _stopRecord(true);
+}
+
+QCoro::Task<void> ChatConversationPage::_startRecord() {
+  if (_recording || _recordStarting) co_return;
+  QPointer self = this;
+  if (!_recorder) _recorder = new AudioRecorder;
+  _recordStarting = true;
+  _liftedWhileStarting = false;
+  try {
+    const bool allowed = co_await _recorder->hasPermission();
+    if (!self) co_return;
+    if (!allowed) {
+      _recordStarting = false;
+      showToast(this, zr::tr(QStringLiteral("chat_mic_permission")));
+      co_return;
+    }
+    const QString path =
+        _recordDir() + QStringLiteral("/voice_") + QString::number(QDateTime::currentMSecsSinceEpoch()) +
+        QStringLiteral(".m4a");
+    _recordPath = path;
+    const RecordConfig config;
+    co_await _recorder->start(path, config);
+    if (!self) {
+      // The screen closed while the recorder started: its destructor ended
+      // the recording and removed the file.
+      co_return;
+    }
+    _recordStarting = false;
+    _recordStartedAt = clock();
+    if (_liftedWhileStarting) {
+      // The finger was lifted before the recorder ran: this recording goes.
+      _liftedWhileStarting = false;
+      try {
+        co_await _recorder->cancel();
+      } catch (...) {
+      }
+      QFile::remove(path);
+      if (self) {
+        _recordPath.reset();
+        _recordStartedAt.reset();
+      }
+      co_return;
+    }
+    _recording = true;
+    refreshComposer();
+  } catch (...) {
+    if (!self) co_return;
+    _recordStarting = false;
+    if (_recordPath) QFile::remove(*_recordPath);
+    _recordPath.reset();
+    showToast(this, zr::tr(QStringLiteral("chat_record_failed")));
+  }
+}
+
+QCoro::Task<void> ChatConversationPage::_stopRecord(bool cancel) {
+  if (!_recording) {
+    if (_recordStarting) _liftedWhileStarting = true;
+    co_return;
+  }
+  QPointer self = this;
+  const QString recordPath = _recordPath.value_or(QString());
+  try {
+    const QString path = co_await _recorder->stop();
+    if (!self) {
+      if (!path.isEmpty()) QFile::remove(path);
+      co_return;
+    }
+    const QDateTime now = clock();
+    qint64 seconds = _recordStartedAt ? _recordStartedAt->secsTo(now) : 1;
+    seconds = std::clamp<qint64>(seconds, 1, 3600);
+    _recording = false;
+    _recordStartedAt.reset();
+    _recordPath.reset();
+    refreshComposer();
+    if (cancel || path.isEmpty()) {
+      if (!path.isEmpty()) QFile::remove(path);
+      if (!recordPath.isEmpty()) QFile::remove(recordPath);
+      co_return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      QFile::remove(path);
+      co_return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The bytes live in the entry (a retry sends them again): the file goes.
+    QFile::remove(path);
+    auto entry = std::make_shared<PendingMessage>();
+    entry->msgType = QStringLiteral("audio");
+    entry->localBytes = bytes;
+    entry->filename = QStringLiteral("voice.m4a");
+    entry->duration = seconds;
+    _pending.prepend(entry);
+    rebuild();
+    _jumpToBottom();
+    co_await _deliver(entry);
+  } catch (...) {
+    if (!recordPath.isEmpty()) QFile::remove(recordPath);
+    if (!self) co_return;
+    _recording = false;
+    _recordPath.reset();
+    refreshComposer();
+  }
+}
+
+}  // namespace zr
