@@ -77,6 +77,8 @@ class FakeFinanceAccount {
   Answer buy(const RecordedRequest& r);
   Answer bookPurchase(const RecordedRequest& r);
   qint64 _nextOrderId = 7001;
+
+ public:
   // ---- withdrawals ----
   // The networks offered ({"network", "label"}); empty answers no "networks".
   QJsonArray withdrawNetworks;
