@@ -173,7 +173,10 @@ void FakeFinanceAccount::installConversion(FakeBackend& backend) {
     if (!readAmount(amountText, amount) || amount <= 0) return QStringLiteral("Invalid amount");
     if (amount < self->convertMinimum)
       return QStringLiteral("最低转化金额为 %1 USDT").arg(self->convertMinimum);
-    if (amount > self->account.value("income_balance").toDouble() + 1e-9)
+    // The balance may be seeded as a number or as its text.
+    const QJsonValue income = self->account.value("income_balance");
+    const double available = income.isString() ? income.toString().toDouble() : income.toDouble();
+    if (amount > available + 1e-9)
       return QStringLiteral("收益余额不足");
     const double fee = cents(amount * self->convertRate);
     quote = QJsonObject{{"amount", amount}, {"rate", self->convertRate}, {"service_fee", fee},

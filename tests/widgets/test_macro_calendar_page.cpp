@@ -220,7 +220,7 @@ class TestMacroCalendarPage : public QObject {
     MacroCalendar::now = [] { return QDateTime::currentDateTime(); };
     installDemoData(server);
     MacroCalendarPage page;
-    page.resize(720, 1000);
+    page.resize(720, 500);  // short enough that the detail scrolls at 92 %
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(waitUntil([&] { return !page.calendar()->loading() && !page.calendar()->items().isEmpty(); }));
@@ -234,18 +234,21 @@ class TestMacroCalendarPage : public QObject {
     QVERIFY(sheet);
     QTest::qWait(300);
     QCOMPARE(sheet->heightFactor(), 0.7);
-    QVERIFY(s->scrollSheet(-100));
+    QVERIFY(s->scrollSheet(-50));
     QCOMPARE(sheet->heightFactor(), 0.8);
     QVERIFY(s->scrollSheet(-500));
     QCOMPARE(sheet->heightFactor(), 0.92);
-    QVERIFY(!s->scrollSheet(-100));  // the list's turn
-    s->scrollArea()->verticalScrollBar()->setValue(50);
-    QVERIFY(!s->scrollSheet(100));   // the list goes back to its top first
-    s->scrollArea()->verticalScrollBar()->setValue(0);
-    QVERIFY(s->scrollSheet(220));
+    QVERIFY(!s->scrollSheet(-50));  // the list's turn
+    QTest::qWait(50);
+    QScrollBar* bar = s->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    QVERIFY(!s->scrollSheet(50));  // the list goes back to its top first
+    bar->setValue(0);
+    QVERIFY(s->scrollSheet(110));
     QCOMPARE(sheet->heightFactor(), 0.70);
     QVERIFY(!sheet->closing());
-    QVERIFY(s->scrollSheet(400));
+    QVERIFY(s->scrollSheet(200));
     QVERIFY(sheet->closing());
   }
 
