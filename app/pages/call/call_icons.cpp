@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -12,10 +14,14 @@ void handset(QPainter& p, const QRectF& b, qreal tilt) {
   p.translate(b.center());
   p.rotate(tilt);
   const qreal s = b.width();
+  QPen pen = p.pen();
+  pen.setWidthF(std::max<qreal>(pen.widthF(), s * 0.13));
+  p.setPen(pen);
+  p.setBrush(pen.color());
   QPainterPath path;
   path.moveTo(-0.42 * s, 0.05 * s);
   path.cubicTo(-0.42 * s, -0.25 * s, 0.42 * s, -0.25 * s, 0.42 * s, 0.05 * s);
-  p.drawPath(path);
+  p.strokePath(path, pen);
   p.drawRoundedRect(QRectF(-0.46 * s, 0.0, 0.22 * s, 0.16 * s), 0.05 * s, 0.05 * s);
   p.drawRoundedRect(QRectF(0.24 * s, 0.0, 0.22 * s, 0.16 * s), 0.05 * s, 0.05 * s);
   p.restore();

@@ -69,7 +69,7 @@ class CallButton : public QAbstractButton {
       p.setBrush(_fill);
       p.setPen(Qt::NoPen);
       p.drawEllipse(c);
-      paintCallIcon(p, _icon, QRectF(c).adjusted(20, 20, -20, -20), Qt::white);
+      paintCallIcon(p, _icon, QRectF(c).adjusted(16, 16, -16, -16), Qt::white);
     } else {
       p.setBrush(QColor::fromRgba(_active ? 0xFF32353C : 0xFF1D2026));
       p.setPen(QPen(QColor::fromRgba(ZrColors::outline), 1));
@@ -114,8 +114,7 @@ class CallAvatar : public QWidget {
     p.setBrush(QColor::fromRgba(ZrColors::surface));
     p.setPen(QPen(QColor::fromRgba(ZrColors::accent), 2));
     p.drawEllipse(c.adjusted(1, 1, -1, -1));
-    const ZrTextStyle style = ZrText::display(44, {.color = QColor::fromRgba(ZrColors::accentLight),
-                                                   .weight = 700});
+    const ZrTextStyle style = ZrText::display(44, {.color = QColor::fromRgba(ZrColors::accentLight)});
     p.setFont(style.font());
     p.setPen(style.color);
     p.drawText(c, Qt::AlignCenter, _letter);
