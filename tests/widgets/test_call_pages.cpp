@@ -463,6 +463,10 @@ class TestCallPages : public QObject {
       QVERIFY(std::any_of(subs.begin(), subs.end(),
                           [](QLabel* l) { return l->text().startsWith("2分5秒 · "); }));
       host.screenshot("call_history_" + lang);
+      // The app bar's refresh loads and marks seen again.
+      const auto seen = server.requests("POST", "/api/chat/calls/seen").size();
+      tap(page->findChild<QAbstractButton*>("refreshButton"));
+      QVERIFY(waitUntil([&] { return server.requests("POST", "/api/chat/calls/seen").size() > seen; }));
     }
     L10n::instance().setCode("en");
   }
@@ -501,6 +505,13 @@ class TestCallPages : public QObject {
         return d && d->text().contains("收音频");
       }));
       shot(host.app.get(), "call_diagnostics_" + lang);
+      endCall();
+      // The screen closes 1.5 s after the end, and its sheet with it.
+      QVERIFY(waitUntil([&] { return BottomSheet::shownIn(host.app.get()).isEmpty(); }, 4000));
+      // An incoming call.
+      engine().ringIncoming("shot-" + lang, 2, "bob");
+      host.push(new CallPage);
+      shot(host.app.get(), "call_incoming_" + lang);
       endCall();
     }
     L10n::instance().setCode("en");

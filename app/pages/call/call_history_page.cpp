@@ -96,10 +96,9 @@ QString CallHistoryPage::_iconName(const CallRecord& r) {
 CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CallHistoryPage"));
   QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("call_history")));
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(16, 0, 16, 0);
-  bar->addStretch(1);
-  auto* refresh = new QPushButton(QStringLiteral("⟳"), this);
+  // The refresh button sits at the right of the app bar.
+  QWidget* appBar = findChild<QWidget*>(QStringLiteral("appBar"));
+  auto* refresh = new QPushButton(QStringLiteral("⟳"), appBar ? appBar : this);
   refresh->setObjectName(QStringLiteral("refreshButton"));
   refresh->setAccessibleName(zr::tr(QStringLiteral("call_history")));
   refresh->setFixedSize(36, 30);
@@ -112,8 +111,10 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   QObject::connect(refresh, &QPushButton::clicked, this, [self] {
     if (self) auto l = self->_load();
   });
-  bar->addWidget(refresh);
-  body->addLayout(bar);
+  if (appBar && appBar->layout())
+    appBar->layout()->addWidget(refresh);
+  else
+    body->addWidget(refresh, 0, Qt::AlignRight);
   _body = new QStackedWidget(this);
   body->addWidget(_body, 1);
   rebuild();

@@ -188,6 +188,7 @@ CallPage::CallPage(QWidget* parent) : QWidget(parent) {
 }
 
 CallPage::~CallPage() {
+  if (auto* sheet = qobject_cast<BottomSheet*>(_diagnosticsSheet.data())) sheet->finish();
   QObject::disconnect(_listener);
   _clock.stop();
   _closeTimer.stop();
@@ -333,6 +334,7 @@ void CallPage::_showDiagnostics() {
   BottomSheet* sheet =
       BottomSheet::openSheet(this, view, {.heightFactor = 0.7, .draggable = true, .maxFactor = 1.0});
   if (!sheet) return;  // no window: the sheet dropped the view
+  _diagnosticsSheet = sheet;
   auto watching = stopWhenClosed(sheet, view);
 }
 

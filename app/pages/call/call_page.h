@@ -55,6 +55,7 @@ class CallPage : public QWidget {
   int _secondMs = 1000;
   QWidget* _content = nullptr;
   QMetaObject::Connection _listener;
+  QPointer<QWidget> _diagnosticsSheet;  // closes with the screen
 };
 
 // The content of the diagnostics sheet: refreshes every 2 s while it lives.
