@@ -442,6 +442,36 @@ class TestCallPages : public QObject {
     L10n::instance().setCode("en");
   }
 
+  void outgoingThroughTheShell() {
+    installAppCallBridge();
+    L10n::instance().setCode("zh-CN");
+    std::unique_ptr<ZeranoApp> app(createZeranoApp());
+    app->resize(1280, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    const qint64 bobId = 2;
+    const QString name = "bob";
+    auto started = engine().startCall(bobId, name);
+    // The shell opens the call screen for the outgoing call.
+    QPointer<CallPage> page;
+    QVERIFY(waitUntil([&] { return (page = app->findChild<CallPage*>()) != nullptr; }));
+    tap(page->findChild<QAbstractButton*>("minimizeButton"));
+    QVERIFY(waitUntil([&] { return !page; }));
+    MiniCallBar* bar = nullptr;
+    QVERIFY(waitUntil([&] {
+      for (MiniCallBar* b : app->findChildren<MiniCallBar*>())
+        if (b->isVisible()) bar = b;
+      return bar != nullptr;
+    }));
+    QCOMPARE(bar->label(), QString("呼叫中…"));
+    shot(app.get(), "call_minibar_outgoing_zh-CN");
+    // The bar's hang-up ends the call; the bar goes away at once.
+    tap(bar->findChild<QAbstractButton*>("miniHangup"));
+    QVERIFY(waitUntil([&] { return bob.got("call_cancel") || bob.got("call_end"); }));
+    QVERIFY(waitUntil([&] { return bar->isHidden(); }));
+    L10n::instance().setCode("en");
+  }
+
   // ---- call history --------------------------------------------------------
 
   void history() {

@@ -38,7 +38,10 @@ std::optional<QString> AppCallBridge::currentCallId() const {
 }
 
 CallBridge::Phase AppCallBridge::phase() const {
-  return toBridgePhase(CallService::instance().phase().value());
+  // The engine writes the state before the phase, and the shells read the
+  // phase on the state's change: the state's own phase is the current one.
+  const auto& s = CallService::instance().state().value();
+  return s ? toBridgePhase(s->phase) : Phase::idle;
 }
 
 QString AppCallBridge::notice() const {
