@@ -8,6 +8,7 @@
 #include "fake_webrtc.h"
 #include "frame/adaptive_shell.h"
 #include "frame/desktop_shell.h"
+#include "frame/mobile_shell.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "frame/zerano_app.h"
@@ -442,11 +443,23 @@ class TestCallPages : public QObject {
     L10n::instance().setCode("en");
   }
 
+  void outgoingThroughTheShell_data() {
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("mobile") << true;
+  }
   void outgoingThroughTheShell() {
+    QFETCH(bool, mobile);
     installAppCallBridge();
     L10n::instance().setCode("zh-CN");
-    std::unique_ptr<ZeranoApp> app(createZeranoApp());
-    app->resize(1280, 800);
+    std::unique_ptr<ZeranoApp> app(
+        mobile ? new ZeranoApp(
+                     [](const QString& key) {
+                       return new AdaptiveShell(false, [key] { return new ZrShell(key); }, key);
+                     },
+                     &currentShellKey)
+               : createZeranoApp());
+    app->resize(mobile ? 420 : 1280, 800);
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
     const qint64 bobId = 2;
@@ -464,7 +477,7 @@ class TestCallPages : public QObject {
       return bar != nullptr;
     }));
     QCOMPARE(bar->label(), QString("呼叫中…"));
-    shot(app.get(), "call_minibar_outgoing_zh-CN");
+    shot(app.get(), mobile ? "call_minibar_mobile_zh-CN" : "call_minibar_outgoing_zh-CN");
     // The bar's hang-up ends the call; the bar goes away at once.
     tap(bar->findChild<QAbstractButton*>("miniHangup"));
     QVERIFY(waitUntil([&] { return bob.got("call_cancel") || bob.got("call_end"); }));
