@@ -86,6 +86,7 @@ QCoro::Task<void> startApp() {
   if (!engine) co_return;
   registerScreens();
   Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
+  installCallFeature();
   engine->setRootWidget(createZeranoApp());
 }
 

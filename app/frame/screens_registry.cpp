@@ -16,6 +16,7 @@
 #include "pages/intel/home_funding_page.h"
 #include "pages/intel/home_liquidation_page.h"
 #include "pages/intel/home_whale_page.h"
+#include "pages/call/call_history_page.h"
 #include "pages/chat/blocked_users_page.h"
 #include "pages/chat/chat_page.h"
 #include "pages/chat/group_info_page.h"
@@ -72,6 +73,7 @@ void registerScreens() {
   registerChatPage();
   registerGroupInfoPage();
   registerBlockedUsersPage();
+  registerCallHistoryPage();
   registerMarketDetailPage();
   registerPriceAlertsPage();
   registerHomeAiPage();

@@ -8,6 +8,7 @@
 #include "ui/theme.h"
 #include "frame/mobile_shell.h"
 #include "frame/routes.h"
+#include "pages/call/app_call_bridge.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -52,6 +53,8 @@ void loadToolkitTranslations(const QString& code) {
 }
 
 }  // namespace
+
+void installCallFeature() { installAppCallBridge(); }
 
 ZeranoApp* createZeranoApp(QWidget* parent) {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))

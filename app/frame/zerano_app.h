@@ -69,6 +69,10 @@ QString currentShellKey();
 // layouts) under the shell key, rebuilt on every change of the language or
 // the colour convention; it also keeps the locale, the toolkit's own
 // translations and the application title in step.
+// Installs the call feature behind the shells' call seam (once); the app
+// runs it at start-up, before the root view is made.
+void installCallFeature();
+
 ZeranoApp* createZeranoApp(QWidget* parent = nullptr);
 
 // Converts a language code to a locale: "zh-CN" -> zh_CN, "en" -> en.

@@ -10,6 +10,7 @@
 #include "services/chat/chat_ws.h"
 #include "services/net/api.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMetaType>
 #include <QRegularExpression>
@@ -842,6 +843,105 @@ QCoro::Task<void> CallService::_collectStats() {
     _applyStats(reports, _quality);
   } catch (...) {
   }
+}
+
+QCoro::Task<QStringList> CallService::diagnosticsLines() {
+  const QString phaseName = _state.value() ? callPhaseName(_state.value()->phase)
+                                           : QStringLiteral("idle");
+  if (!_pc) co_return _diagnosticsFrom(phaseName, std::nullopt, {}, std::nullopt, std::nullopt);
+  const int pc = *_pc;
+  const QVariantList reports = co_await WebRtc::instance()->getStats(pc);
+  // The call may have changed while the statistics were read.
+  if (!_pc || *_pc != pc) {
+    const QString now = _state.value() ? callPhaseName(_state.value()->phase)
+                                       : QStringLiteral("idle");
+    co_return _diagnosticsFrom(now, std::nullopt, {}, std::nullopt, std::nullopt);
+  }
+  std::optional<bool> localMuted;
+  if (_state.value()) localMuted = _state.value()->muted;
+  const QString pcState = _pcState.isEmpty() ? QStringLiteral("new") : _pcState;
+  co_return _diagnosticsFrom(phaseName, pcState, reports, _remoteStream, localMuted);
+}
+
+QStringList CallService::_diagnosticsFrom(const QString& phase,
+                                          const std::optional<QString>& pcState,
+                                          const QVariantList& reports,
+                                          const std::optional<QString>& remoteStream,
+                                          std::optional<bool> localMuted) {
+  QStringList lines;
+  lines << QStringLiteral("阶段: ") + phase;
+  if (!pcState) {
+    lines << QStringLiteral("RTCPeerConnection: 未建立");
+    return lines;
+  }
+  // The audio stack has one state for the peer; it stands for both.
+  lines << QStringLiteral("连接状态: ") + *pcState;
+  lines << QStringLiteral("ICE 状态: ") + *pcState;
+  QHash<QString, QVariantMap> byId;
+  for (const QVariant& item : reports) {
+    const QVariantMap r = item.toMap();
+    const QString id = r.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) byId.insert(id, r);
+  }
+  auto text = [](const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); };
+  auto number = [](const QVariant& v) { return isNumber(v) ? v.toDouble() : 0.0; };
+  auto count = [&](const QVariant& v) { return QString::number(qint64(number(v))); };
+  auto asReported = [&](const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("-");
+  };
+  auto candidate = [&](const QString& label, const QVariant& id) {
+    const auto it = byId.constFind(id.toString());
+    if (id.toString().isEmpty() || it == byId.constEnd()) return;
+    lines << label + text(it->value(QStringLiteral("candidateType"))) + QLatin1Char(' ') +
+                 text(it->value(QStringLiteral("protocol"))) + QLatin1Char(' ') +
+                 text(it->value(QStringLiteral("address")));
+  };
+  for (const QVariant& item : reports) {
+    const QVariantMap r = item.toMap();
+    if (r.value(QStringLiteral("type")) != QStringLiteral("candidate-pair")) continue;
+    if (r.value(QStringLiteral("state")) != QStringLiteral("succeeded")) continue;
+    if (!isTrue(r.value(QStringLiteral("nominated"))) && !isTrue(r.value(QStringLiteral("selected"))))
+      continue;
+    candidate(QStringLiteral("本地候选: "), r.value(QStringLiteral("localCandidateId")));
+    candidate(QStringLiteral("远端候选: "), r.value(QStringLiteral("remoteCandidateId")));
+    lines << QStringLiteral("RTT: ") + asReported(r.value(QStringLiteral("currentRoundTripTime"))) +
+                 QStringLiteral("s");
+  }
+  for (const QVariant& item : reports) {
+    const QVariantMap r = item.toMap();
+    if (r.value(QStringLiteral("kind")) != QStringLiteral("audio")) continue;
+    const QString type = r.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("inbound-rtp")) {
+      lines << QStringLiteral("收音频: ") +
+                   QString::number(number(r.value(QStringLiteral("bytesReceived"))) / 1024, 'f', 1) +
+                   QStringLiteral(" KB  包 ") + count(r.value(QStringLiteral("packetsReceived"))) +
+                   QStringLiteral("  丢包 ") + count(r.value(QStringLiteral("packetsLost")));
+      if (r.contains(QStringLiteral("audioLevel"))) {
+        bool ok = false;
+        double level = r.value(QStringLiteral("audioLevel")).toString().toDouble(&ok);
+        if (!ok || !std::isfinite(level)) level = 0;
+        lines << QStringLiteral("音量电平: ") + QString::number(level, 'f', 4);
+      }
+      lines << QStringLiteral("抖动: ") + asReported(r.value(QStringLiteral("jitter"))) +
+                   QStringLiteral("s");
+    } else if (type == QLatin1String("outbound-rtp")) {
+      lines << QStringLiteral("发音频: ") +
+                   QString::number(number(r.value(QStringLiteral("bytesSent"))) / 1024, 'f', 1) +
+                   QStringLiteral(" KB");
+    } else if (type == QLatin1String("remote-inbound-rtp")) {
+      lines << QStringLiteral("对端收包: ") + count(r.value(QStringLiteral("packetsReceived"))) +
+                   QStringLiteral("  丢包 ") + count(r.value(QStringLiteral("packetsLost")));
+    }
+  }
+  if (!remoteStream)
+    lines << QStringLiteral("远端音频流: 未挂载");
+  else  // one audio track per remote stream
+    lines << QStringLiteral("远端音轨: ") + *remoteStream + QStringLiteral(" enabled=true muted=false");
+  if (localMuted)  // muting disables the microphone track
+    lines << QStringLiteral("本地音轨: enabled=") +
+                 (*localMuted ? QStringLiteral("false") : QStringLiteral("true")) +
+                 QStringLiteral(" muted=false");
+  return lines;
 }
 
 QCoro::Task<void> CallService::_afterConnected() { co_await setSpeakerQuietly(true); }

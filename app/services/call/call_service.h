@@ -30,6 +30,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
@@ -167,6 +168,19 @@ class CallService : public QObject {
   // "connected", "disconnected", "failed", "closed"); empty without one.
   QString _connectionState() const { return _pcState; }
   const CallQuality& _measurements() const { return _quality; }
+
+  // The call's diagnostics, fixed Chinese labels in every language: the
+  // phase, the peer's states, the chosen candidate pair, the audio
+  // statistics and the audio tracks. Throws when the statistics cannot be read.
+  QCoro::Task<QStringList> diagnosticsLines();
+  // The lines from what was read: the phase name, the peer's connection
+  // state (none: no peer connection), one pass of statistics reports, the
+  // remote audio's stream id (none: not attached) and the local microphone
+  // (none: no capture; else whether it is muted).
+  static QStringList _diagnosticsFrom(const QString& phase, const std::optional<QString>& pcState,
+                                      const QVariantList& reports,
+                                      const std::optional<QString>& remoteStream,
+                                      std::optional<bool> localMuted);
 
   // Test hook: the length of one second of every call timer (1000 normally).
   void _setSecondMs(int ms);

@@ -1,0 +1,237 @@
+#include "pages/call/call_history_page.h"
+
+#include "core/tr.h"
+#include "frame/routes.h"
+#include "pages/account/account_ui.h"
+#include "pages/call/call_icons.h"
+#include "pages/chat/chat_ui.h"
+#include "services/call/call_service.h"
+#include "services/chat/chat_api.h"
+#include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/zr_card.h"
+#include "ui/zr_label.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+constexpr QRgb kMissed = 0xFFFF6363;
+constexpr QRgb kOutgoing = 0xFFB8C3FF;
+constexpr QRgb kIncoming = 0xFF00E388;
+
+QString hhmm(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
+
+// The icon square of a record: its colour at 12 % behind the icon.
+class TintIcon : public QWidget {
+ public:
+  TintIcon(const QString& icon, QColor color, QWidget* parent = nullptr)
+      : QWidget(parent), _icon(icon), _color(color) {
+    setFixedSize(40, 40);
+    setObjectName(QStringLiteral("callIcon_") + icon);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = _color;
+    tint.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    paintCallIcon(p, _icon, QRectF(10, 10, 20, 20), _color);
+  }
+
+ private:
+  QString _icon;
+  QColor _color;
+};
+}  // namespace
+
+QString CallHistoryPage::_duration(qint64 s) {
+  if (s < 60) return QString::number(s) + QStringLiteral("秒");
+  if (s < 3600) return QString::number(s / 60) + QStringLiteral("分") + QString::number(s % 60) + QStringLiteral("秒");
+  return QString::number(s / 3600) + QStringLiteral("小时") + QString::number((s % 3600) / 60) +
+         QStringLiteral("分");
+}
+
+QString CallHistoryPage::_statusText(const CallRecord& r) {
+  const QString& st = r.status;
+  if (st == QLatin1String("answered"))
+    return r.durationSec > 0 ? _duration(r.durationSec) : zr::tr(QStringLiteral("call_connected"));
+  if (st == QLatin1String("missed")) return zr::tr(QStringLiteral("call_missed"));
+  if (st == QLatin1String("rejected")) return zr::tr(QStringLiteral("call_rejected_in"));
+  if (st == QLatin1String("canceled")) return zr::tr(QStringLiteral("call_canceled"));
+  if (st == QLatin1String("ringing")) return zr::tr(QStringLiteral("call_unanswered"));
+  return zr::tr(r.isOutgoing() ? QStringLiteral("call_outgoing") : QStringLiteral("call_peer"));
+}
+
+QString CallHistoryPage::_timeText(const std::optional<QDateTime>& created, const QDateTime& now) {
+  if (!created) return {};
+  const QDateTime t = created->toLocalTime();
+  const QDate today = now.toLocalTime().date();
+  const qint64 days = t.date().daysTo(today);
+  if (days == 0) return hhmm(t);
+  if (days == 1) return QStringLiteral("昨天 ") + hhmm(t);
+  if (days > 1 && t.date().year() == today.year())
+    return QString::number(t.date().month()) + QStringLiteral("月") + QString::number(t.date().day()) +
+           QStringLiteral("日 ") + hhmm(t);
+  return t.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString CallHistoryPage::_iconName(const CallRecord& r) {
+  if (r.isMissed()) return QStringLiteral("missed");
+  return r.isOutgoing() ? QStringLiteral("outgoing") : QStringLiteral("incoming");
+}
+
+CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CallHistoryPage"));
+  QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("call_history")));
+  // The refresh button sits at the right of the app bar.
+  QWidget* appBar = findChild<QWidget*>(QStringLiteral("appBar"));
+  auto* refresh = new QPushButton(QStringLiteral("⟳"), appBar ? appBar : this);
+  refresh->setObjectName(QStringLiteral("refreshButton"));
+  refresh->setAccessibleName(zr::tr(QStringLiteral("call_history")));
+  refresh->setFixedSize(36, 30);
+  refresh->setFlat(true);
+  refresh->setCursor(Qt::PointingHandCursor);
+  refresh->setStyleSheet(QStringLiteral(
+      "QPushButton{color:#9EA0B2;border:none;font-size:18px;border-radius:8px;}"
+      "QPushButton:hover{background:rgba(255,255,255,16);}"));
+  QPointer self = this;
+  QObject::connect(refresh, &QPushButton::clicked, this, [self] {
+    if (self) auto l = self->_load();
+  });
+  if (appBar && appBar->layout())
+    appBar->layout()->addWidget(refresh);
+  else
+    body->addWidget(refresh, 0, Qt::AlignRight);
+  _body = new QStackedWidget(this);
+  body->addWidget(_body, 1);
+  rebuild();
+  auto loading = _load();  // started, not awaited
+}
+
+QCoro::Task<void> CallHistoryPage::_load() {
+  QPointer self = this;
+  _loading = true;
+  _failed = false;
+  rebuild();
+  QList<CallRecord> list;
+  try {
+    list = co_await CallApi::calls();
+  } catch (...) {
+    if (!self) co_return;
+    _loading = false;
+    _failed = true;
+    rebuild();
+    co_return;
+  }
+  co_await CallApi::markCallsSeen();
+  if (!self) co_return;
+  _records = list;
+  _loading = false;
+  rebuild();
+}
+
+QCoro::Task<void> CallHistoryPage::_callback(CallRecord record) {
+  if (record.peerId <= 0) co_return;
+  QPointer self = this;
+  const qint64 peer = record.peerId;
+  const QString name = record.peerName;
+  const std::optional<qint64> noConversation;
+  const bool started = co_await CallService::instance().startCall(peer, name, noConversation);
+  if (!started && self)
+    showNotice(this, zr::tr(QStringLiteral("call_failed")), {.durationMs = 4000});
+}
+
+void CallHistoryPage::rebuild() {
+  while (_body->count() > 0) {
+    QWidget* w = _body->widget(0);
+    _body->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+  }
+  QPointer self = this;
+  QWidget* shown = nullptr;
+  if (_loading) {
+    shown = new QWidget;
+    auto* l = new QVBoxLayout(shown);
+    l->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
+    shown->setObjectName(QStringLiteral("loading"));
+  } else if (_failed) {
+    shown = makeFailureView(zr::tr(QStringLiteral("load_failed")),
+                            zr::tr(QStringLiteral("common_retry")), [self] {
+                              if (self) auto reload = self->_load();
+                            });
+  } else if (_records.isEmpty()) {
+    auto* empty = new ZrLabel(zr::tr(QStringLiteral("call_history_empty")),
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setObjectName(QStringLiteral("emptyText"));
+    shown = empty;
+  } else {
+    auto* list = new PullRefreshList([self]() -> QCoro::Task<void> {
+      if (self) co_await self->_load();
+    });
+    list->setObjectName(QStringLiteral("callList"));
+    QVBoxLayout* rows = list->contentLayout();
+    rows->setContentsMargins(16, 12, 16, 24);
+    rows->setSpacing(8);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CallRecord& r : std::as_const(_records)) {
+      auto* inner = new QWidget;
+      auto* h = new QHBoxLayout(inner);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->setSpacing(12);
+      const QString icon = _iconName(r);
+      const QRgb color = icon == QLatin1String("missed")     ? kMissed
+                         : icon == QLatin1String("outgoing") ? kOutgoing
+                                                             : kIncoming;
+      h->addWidget(new TintIcon(icon, argb(color)));
+      auto* texts = new QVBoxLayout;
+      texts->setSpacing(3);
+      QString name = r.peerName;
+      if (name.isEmpty())
+        name = zr::tr(QStringLiteral("call_user_fallback")).replace(QStringLiteral("{id}"), QString::number(r.peerId));
+      auto* nameLabel = new ZrLabel(name, ZrText::sans({.size = 15, .weight = 600}));
+      nameLabel->setObjectName(QStringLiteral("callPeer"));
+      nameLabel->setMinimumWidth(1);
+      nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 420));
+      texts->addWidget(nameLabel);
+      auto* sub = new ZrLabel(_statusText(r) + QStringLiteral(" · ") + _timeText(r.created, now),
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+      sub->setObjectName(QStringLiteral("callSub"));
+      texts->addWidget(sub);
+      h->addLayout(texts, 1);
+      h->addWidget(new CallIcon(QStringLiteral("call"), 18, argb(ZrColors::outline)));
+      auto* card = new ZrCard(inner, {.padding = QMargins(12, 10, 14, 10), .onTap = [self, r] {
+                                if (self) auto t = self->_callback(r);
+                              }});
+      card->setObjectName(QStringLiteral("callRow"));
+      rows->addWidget(card);
+    }
+    rows->addStretch(1);
+    shown = list;
+  }
+  _body->addWidget(shown);
+  _body->setCurrentWidget(shown);
+  emit rebuilt();
+}
+
+void registerCallHistoryPage() {
+  Routes::registerScreen(QStringLiteral("CallHistoryPage"),
+                         [](const QVariant&) -> QWidget* { return new CallHistoryPage; });
+}
+
+}  // namespace zr

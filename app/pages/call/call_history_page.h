@@ -1,0 +1,51 @@
+// The user's latest calls: direction and status, duration and time on the
+// local clock; a tap calls the other party back. A successful load marks the
+// calls seen.
+#pragma once
+
+#include "services/chat/chat_models.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace zr {
+
+class CallHistoryPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CallHistoryPage(QWidget* parent = nullptr);
+
+  bool loading() const { return _loading; }
+  bool failed() const { return _failed; }
+  const QList<CallRecord>& records() const { return _records; }
+
+  QCoro::Task<void> _load();
+  QCoro::Task<void> _callback(CallRecord record);
+
+  static QString _statusText(const CallRecord& record);
+  static QString _duration(qint64 seconds);
+  // The record's time as of `now` (local time); empty without a time.
+  static QString _timeText(const std::optional<QDateTime>& created, const QDateTime& now);
+  // "missed", "outgoing" or "incoming".
+  static QString _iconName(const CallRecord& record);
+
+ signals:
+  void rebuilt();
+
+ private:
+  void rebuild();
+
+  bool _loading = true;
+  bool _failed = false;
+  QList<CallRecord> _records;
+  QStackedWidget* _body = nullptr;
+};
+
+void registerCallHistoryPage();
+
+}  // namespace zr

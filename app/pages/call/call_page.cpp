@@ -1,0 +1,427 @@
+#include "pages/call/call_page.h"
+
+#include "core/tr.h"
+#include "pages/call/call_icons.h"
+#include "ui/bottom_sheet.h"
+#include "ui/navigator.h"
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/toast.h"
+#include "ui/zr_label.h"
+
+#include <QAbstractButton>
+#include <algorithm>
+#include <functional>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace zr {
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF00E388;
+constexpr QRgb kRed = 0xFFFF6363;
+constexpr QRgb kGrey = 0xFF9EA0B2;
+
+// A round call button with its label below: `round` is a large filled circle
+// with a glow, otherwise a smaller outlined circle (lighter when active).
+class CallButton : public QAbstractButton {
+ public:
+  CallButton(const QString& icon, const QString& label, QColor fill, bool round, bool active,
+             QWidget* parent = nullptr)
+      : QAbstractButton(parent), _icon(icon), _fill(fill), _round(round), _active(active) {
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    const int d = diameter();
+    setFixedSize(std::max(d + 24, 84), d + 30 + (round ? 12 : 0));
+  }
+  int diameter() const { return _round ? 68 : 54; }
+  QRect circle() const {
+    const int d = diameter();
+    return QRect((width() - d) / 2, _round ? 6 : 0, d, d);
+  }
+  bool hitButton(const QPoint& pos) const override {
+    const QRect c = circle();
+    const QPoint d = pos - c.center();
+    return d.x() * d.x() + d.y() * d.y() <= (c.width() / 2) * (c.width() / 2);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect c = circle();
+    if (_round) {
+      for (int i = 6; i >= 1; --i) {  // the glow
+        QColor g = _fill;
+        g.setAlphaF(0.05);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(c.adjusted(-i, -i, i, i));
+      }
+      p.setBrush(_fill);
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(c);
+      paintCallIcon(p, _icon, QRectF(c).adjusted(16, 16, -16, -16), Qt::white);
+    } else {
+      p.setBrush(QColor::fromRgba(_active ? 0xFF32353C : 0xFF1D2026));
+      p.setPen(QPen(QColor::fromRgba(ZrColors::outline), 1));
+      p.drawEllipse(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5));
+      paintCallIcon(p, _icon, QRectF(c).adjusted(15, 15, -15, -15), QColor::fromRgba(ZrColors::text));
+    }
+    const ZrTextStyle style = ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 12});
+    p.setFont(style.font());
+    p.setPen(style.color);
+    p.drawText(QRect(0, c.bottom() + 8, width(), 20), Qt::AlignHCenter | Qt::AlignTop, text());
+  }
+
+ private:
+  QString _icon;
+  QColor _fill;
+  bool _round;
+  bool _active;
+};
+
+// The other party's initial in a 108-pixel ring.
+class CallAvatar : public QWidget {
+ public:
+  explicit CallAvatar(const QString& name, QWidget* parent = nullptr)
+      : QWidget(parent), _letter(CallPage::_avatarLetter(name)) {
+    setFixedSize(128, 128);
+    setAccessibleName(_letter);
+  }
+  QString letter() const { return _letter; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF c(10, 10, 108, 108);
+    for (int i = 10; i >= 1; --i) {
+      QColor g = QColor::fromRgba(ZrColors::accent);
+      g.setAlphaF(0.035);
+      p.setPen(Qt::NoPen);
+      p.setBrush(g);
+      p.drawEllipse(c.adjusted(-i, -i, i, i));
+    }
+    p.setBrush(QColor::fromRgba(ZrColors::surface));
+    p.setPen(QPen(QColor::fromRgba(ZrColors::accent), 2));
+    p.drawEllipse(c.adjusted(1, 1, -1, -1));
+    const ZrTextStyle style = ZrText::display(44, {.color = QColor::fromRgba(ZrColors::accentLight)});
+    p.setFont(style.font());
+    p.setPen(style.color);
+    p.drawText(c, Qt::AlignCenter, _letter);
+  }
+
+ private:
+  QString _letter;
+};
+
+QPushButton* iconButton(const QString& icon, const QString& tip, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setToolTip(tip);
+  b->setAccessibleName(tip);
+  b->setFixedSize(40, 40);
+  b->setFlat(true);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(QStringLiteral(
+      "QPushButton{border:none;border-radius:20px;}QPushButton:hover{background:rgba(255,255,255,16);}"));
+  auto* i = new CallIcon(icon, 22, QColor::fromRgba(ZrColors::textSecondary), b);
+  i->move(9, 9);
+  return b;
+}
+
+}  // namespace
+
+QString CallPage::_two(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+
+QString CallPage::_avatarLetter(const QString& name) {
+  if (name.isEmpty()) return QStringLiteral("?");
+  // A character outside the basic plane keeps both of its halves.
+  const int len = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+  return name.left(len).toUpper();
+}
+
+QString CallPage::_statusText(const std::optional<CallState>& call, int elapsedSeconds) {
+  if (!call) return zr::tr(QStringLiteral("call_calling"));
+  switch (call->phase) {
+    case CallPhase::outgoing: return zr::tr(QStringLiteral("call_ringing"));
+    case CallPhase::incoming: return zr::tr(QStringLiteral("call_invite"));
+    case CallPhase::connecting: return zr::tr(QStringLiteral("call_connecting"));
+    case CallPhase::connected:
+      return zr::tr(QStringLiteral("call_in_call")) + QLatin1Char(' ') + _two(elapsedSeconds / 60) +
+             QLatin1Char(':') + _two(elapsedSeconds % 60);
+    case CallPhase::ended:
+      return call->endReason.value_or(zr::tr(QStringLiteral("call_ended")));
+    case CallPhase::idle: break;
+  }
+  return zr::tr(QStringLiteral("call_calling"));
+}
+
+CallPage::CallPage(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CallPage"));
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(ZrColors::surfaceLowest));
+  setPalette(pal);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  _clock.setInterval(1000);
+  QObject::connect(&_clock, &QTimer::timeout, this, [this] {
+    if (!isVisible()) return;
+    ++_elapsed;
+    _rebuild();
+  });
+  _closeTimer.setSingleShot(true);
+  QObject::connect(&_closeTimer, &QTimer::timeout, this, [this] { _popSelf(); });
+  _listener = QObject::connect(&CallService::instance().state(), &CallStateValue::changed, this,
+                               [this] { _onCallChange(); });
+  // The first look is drawn at once; the timers start from the same pass.
+  _onCallChange();
+}
+
+CallPage::~CallPage() {
+  if (auto* sheet = qobject_cast<BottomSheet*>(_diagnosticsSheet.data())) sheet->finish();
+  QObject::disconnect(_listener);
+  _clock.stop();
+  _closeTimer.stop();
+}
+
+void CallPage::_onCallChange() {
+  const std::optional<CallState>& call = CallService::instance().state().value();
+  const CallPhase phase = call ? call->phase : CallPhase::ended;
+  if (phase == CallPhase::connected) {
+    _elapsed = call->startedAt ? int(std::max<qint64>(
+                                     0, call->startedAt->secsTo(QDateTime::currentDateTime())))
+                               : 0;
+    if (!_clock.isActive()) _clock.start(_secondMs);
+  }
+  if (phase == CallPhase::ended || !call) {
+    _clock.stop();
+    if (!_closeTimer.isActive()) _closeTimer.start(_secondMs * 3 / 2);
+  }
+  _rebuild();
+}
+
+void CallPage::_popSelf() {
+  _closeTimer.stop();
+  if (Navigator* nav = Navigator::instance()) nav->pop(this);
+}
+
+void CallPage::_rebuild() {
+  if (_content) {
+    _content->hide();
+    _content->deleteLater();
+  }
+  const std::optional<CallState>& call = CallService::instance().state().value();
+  _content = new QWidget(this);
+  auto* v = new QVBoxLayout(_content);
+  v->setContentsMargins(16, 12, 16, 40);
+  v->setSpacing(0);
+
+  // The remote audio plays through the peer; this point stands for its view.
+  auto* renderer = new QWidget(_content);
+  renderer->setObjectName(QStringLiteral("remoteAudio"));
+  renderer->setFixedSize(1, 1);
+  renderer->move(0, 0);
+
+  auto* top = new QHBoxLayout;
+  QPointer<CallPage> self = this;
+  auto* minimise = iconButton(QStringLiteral("down"), zr::tr(QStringLiteral("call_minimize")), _content);
+  minimise->setObjectName(QStringLiteral("minimizeButton"));
+  QObject::connect(minimise, &QPushButton::clicked, this, [self] { if (self) self->_popSelf(); });
+  auto* diag = iconButton(QStringLiteral("info"), zr::tr(QStringLiteral("call_diagnostics")), _content);
+  diag->setObjectName(QStringLiteral("diagnosticsButton"));
+  QObject::connect(diag, &QPushButton::clicked, this, [self] { if (self) self->_showDiagnostics(); });
+  top->addWidget(minimise);
+  top->addStretch(1);
+  top->addWidget(diag);
+  v->addLayout(top);
+  v->addStretch(2);
+
+  const QString name = call ? call->username : zr::tr(QStringLiteral("call_peer"));
+  auto* avatar = new CallAvatar(name, _content);
+  avatar->setObjectName(QStringLiteral("callAvatar"));
+  v->addWidget(avatar, 0, Qt::AlignHCenter);
+  v->addSpacing(18);
+  auto* nameLabel = new ZrLabel(name, ZrText::display(28, {.weight = 700}), _content);
+  nameLabel->setObjectName(QStringLiteral("callName"));
+  nameLabel->setAlignment(Qt::AlignHCenter);
+  v->addWidget(nameLabel);
+  v->addSpacing(8);
+  const bool connected = call && call->phase == CallPhase::connected;
+  auto* status = new ZrLabel(_statusText(call, _elapsed),
+                             ZrText::sans({.color = QColor::fromRgba(connected ? kGreen : kGrey),
+                                           .size = 15}),
+                             _content);
+  status->setObjectName(QStringLiteral("callStatus"));
+  status->setAlignment(Qt::AlignHCenter);
+  v->addWidget(status);
+  v->addStretch(3);
+  v->addWidget(_controls(call));
+
+  layout()->addWidget(_content);
+  renderer->raise();
+  emit rebuilt();
+}
+
+QWidget* CallPage::_controls(const std::optional<CallState>& call) {
+  auto* row = new QWidget(_content);
+  row->setObjectName(QStringLiteral("callControls"));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(24, 0, 24, 0);
+  QPointer<CallPage> self = this;
+  CallService& calls = CallService::instance();
+  auto add = [&](CallButton* b, const QString& id, std::function<void()> action) {
+    b->setObjectName(id);
+    QObject::connect(b, &QAbstractButton::clicked, this, std::move(action));
+    h->addStretch(1);
+    h->addWidget(b, 0, Qt::AlignBottom);
+  };
+  if (call && call->phase == CallPhase::incoming) {
+    add(new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_reject")),
+                       QColor::fromRgba(kRed), true, false, row),
+        QStringLiteral("declineButton"), [self, &calls] {
+          calls.reject();
+          if (self) self->_popSelf();
+        });
+    add(new CallButton(QStringLiteral("call"), zr::tr(QStringLiteral("call_accept")),
+                       QColor::fromRgba(kGreen), true, false, row),
+        QStringLiteral("answerButton"), [&calls] { auto t = calls.accept(); });
+  } else {
+    const bool muted = call && call->muted;
+    const bool speaker = !call || call->speakerOn;
+    add(new CallButton(muted ? QStringLiteral("mic_off") : QStringLiteral("mic"),
+                       zr::tr(muted ? QStringLiteral("call_muted") : QStringLiteral("call_mute")),
+                       QColor(), false, muted, row),
+        QStringLiteral("muteButton"), [&calls] { auto t = calls.toggleMute(); });
+    add(new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_hangup")),
+                       QColor::fromRgba(kRed), true, false, row),
+        QStringLiteral("hangupButton"), [self, &calls] {
+          calls.hangup();
+          if (self) self->_popSelf();
+        });
+    add(new CallButton(speaker ? QStringLiteral("volume_up") : QStringLiteral("volume_down"),
+                       zr::tr(speaker ? QStringLiteral("call_speaker") : QStringLiteral("call_earpiece")),
+                       QColor(), false, speaker, row),
+        QStringLiteral("speakerButton"), [&calls] { auto t = calls.toggleSpeaker(); });
+  }
+  h->addStretch(1);
+  return row;
+}
+
+namespace {
+// However the sheet closes (close button, backdrop, Esc, drag), its
+// refreshes stop with it.
+QCoro::Task<void> stopWhenClosed(QPointer<BottomSheet> sheet, QPointer<CallDiagnosticsView> view) {
+  if (!sheet) co_return;
+  QCoro::Task<QVariant> closed = sheet->result();
+  const QVariant result = co_await closed;
+  Q_UNUSED(result);
+  if (view) view->stopRefreshing();
+}
+}  // namespace
+
+void CallPage::_showDiagnostics() {
+  auto* view = new CallDiagnosticsView;
+  BottomSheet* sheet =
+      BottomSheet::openSheet(this, view, {.heightFactor = 0.7, .draggable = true, .maxFactor = 1.0});
+  if (!sheet) return;  // no window: the sheet dropped the view
+  _diagnosticsSheet = sheet;
+  auto watching = stopWhenClosed(sheet, view);
+}
+
+// ---------------------------------------------------------------------------
+
+CallDiagnosticsView::CallDiagnosticsView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CallDiagnosticsView"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 8, 20, 20);
+  auto* head = new QHBoxLayout;
+  head->addWidget(new ZrLabel(zr::tr(QStringLiteral("call_diagnostics")),
+                              ZrText::sans({.size = 16, .weight = 700}), this));
+  head->addStretch(1);
+  auto* close = new QPushButton(zr::tr(QStringLiteral("call_diag_close")), this);
+  close->setObjectName(QStringLiteral("diagCloseButton"));
+  close->setFlat(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 10px;}"));
+  QObject::connect(close, &QPushButton::clicked, this, [this] { BottomSheet::close(this); });
+  head->addWidget(close);
+  v->addLayout(head);
+  _text = new QPlainTextEdit(this);
+  _text->setObjectName(QStringLiteral("diagText"));
+  _text->setReadOnly(true);
+  _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  _text->setFont(ZrText::mono(12).font());
+  _text->setFrameShape(QFrame::NoFrame);
+  _text->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:#9EA0B2;}"));
+  _text->setPlainText(QStringLiteral("采集中…"));
+  v->addWidget(_text, 1);
+  auto* copy = new QPushButton(zr::tr(QStringLiteral("call_diag_copy")), this);
+  copy->setObjectName(QStringLiteral("diagCopyButton"));
+  copy->setCursor(Qt::PointingHandCursor);
+  copy->setMinimumHeight(42);
+  copy->setStyleSheet(QStringLiteral(
+      "QPushButton{color:#E1E2EB;border:1px solid #434656;border-radius:10px;padding:8px;}"
+      "QPushButton:hover{background:rgba(255,255,255,12);}"));
+  auto* copyIcon = new CallIcon(QStringLiteral("copy"), 16, QColor::fromRgba(ZrColors::text), copy);
+  copyIcon->move(14, 13);
+  QObject::connect(copy, &QPushButton::clicked, this, [this] { _copy(); });
+  v->addWidget(copy);
+  _timer.setInterval(2000);
+  QObject::connect(&_timer, &QTimer::timeout, this, [this] { auto r = _refresh(); });
+  _timer.start();
+  auto first = _refresh();
+}
+
+void CallDiagnosticsView::_setPeriodMs(int ms) {
+  _timer.start(ms);
+}
+
+QString CallDiagnosticsView::text() const { return _text->toPlainText(); }
+
+double CallDiagnosticsView::_receivedKb(const QStringList& lines) {
+  static const QRegularExpression kb(QStringLiteral("([0-9.]+) KB"));
+  double figure = 0;
+  for (const QString& line : lines) {
+    if (!line.startsWith(QStringLiteral("收音频"))) continue;
+    const QRegularExpressionMatch m = kb.match(line);
+    figure = m.hasMatch() ? m.captured(1).toDouble() : 0;
+  }
+  return figure;
+}
+
+QCoro::Task<void> CallDiagnosticsView::_refresh() {
+  QPointer<CallDiagnosticsView> self = this;
+  QStringList lines;
+  try {
+    lines = co_await CallService::instance().diagnosticsLines();
+  } catch (...) {
+    co_return;  // the text stays as it was; the next tick tries again
+  }
+  if (!self) co_return;
+  const double figure = _receivedKb(lines);
+  if (_previousKb)
+    _rateLine = QStringLiteral("接收速率: ") + QString::number((figure - *_previousKb) / 2, 'f', 1) +
+                QStringLiteral(" KB/s");
+  _previousKb = figure;
+  if (!_rateLine.isEmpty()) lines << _rateLine;
+  _shown = lines;
+  _text->setPlainText(lines.join(QLatin1Char('\n')));
+  emit refreshed();
+}
+
+void CallDiagnosticsView::_copy() {
+  QGuiApplication::clipboard()->setText(QStringLiteral("通话诊断\n") + _shown.join(QLatin1Char('\n')));
+  showNotice(this, zr::tr(QStringLiteral("call_diag_copied")), {.durationMs = 4000});
+}
+
+}  // namespace zr
