@@ -905,8 +905,18 @@ class TestCallService : public QObject {
     QVERIFY(waitUntil([&] { return engine()._measurements().bytesSent.has_value(); }));
     bob.send({{"type", "call_end"}, {"call_id", callId}, {"to_user_id", 1}});
     QVERIFY(waitPhase("ended"));
-    QTest::qWait(100);
-    QCOMPARE(messenger.qualityReports.size(), reported ? 1 : 0);
+    // This call's reports only (an earlier row's may still be on its way).
+    const auto mine = [&] {
+      int n = 0;
+      for (const auto& q : messenger.qualityReports) n += q.callId == callId;
+      return n;
+    };
+    if (reported) {
+      QVERIFY(waitUntil([&] { return mine() == 1; }));
+    } else {
+      QTest::qWait(200);
+      QCOMPARE(mine(), 0);
+    }
     for (const auto& r : server.requests())
       if (r.path.contains("quality")) QVERIFY(r.path.startsWith("/api/chat/calls/0f8fad5b-"));
   }
