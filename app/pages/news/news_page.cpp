@@ -136,6 +136,15 @@ class NewsTimelineColumn : public QWidget {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // One sheet for every card below: a sheet per card would give each its
+    // own style object, the largest cost of adding cards.
+    setStyleSheet(QStringLiteral(
+        "QWidget#NewsDot { background: #10131A; border-radius: 16px; }"
+        "QFrame#NewsCardBody { background: %1; border-radius: 12px; }"
+        "QLabel#NewsTag { background: %2; border-radius: 4px; padding: 1px 6px; }"
+        "QLabel#NewsTag[tone=\"positive\"] { background: %3; }"
+        "QLabel#NewsTag[tone=\"negative\"] { background: %4; }")
+                      .arg(css(kCard), css(kRaised), css(0x3300E388), css(0x33FF6B6B)));
   }
 
   void addBlock(QWidget* block) {
@@ -468,8 +477,8 @@ QWidget* NewsPage::_timelineItem(int index) {
   el->setSpacing(12);
 
   auto* dotBox = new QWidget;
+  dotBox->setObjectName(QStringLiteral("NewsDot"));
   dotBox->setFixedSize(32, 32);
-  dotBox->setStyleSheet(QStringLiteral("background: #10131A; border-radius: 16px;"));
   auto* dl = new QVBoxLayout(dotBox);
   dl->setContentsMargins(0, 0, 0, 0);
   dl->addWidget(new ZrGlowDot(rgba(accent), 12), 0, Qt::AlignCenter);
@@ -477,7 +486,6 @@ QWidget* NewsPage::_timelineItem(int index) {
 
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("NewsCardBody"));
-  card->setStyleSheet(QStringLiteral("#NewsCardBody { background: %1; border-radius: 12px; }").arg(css(kCard)));
   auto* cl = new QVBoxLayout(card);
   cl->setContentsMargins(16, 14, 16, 14);
   cl->setSpacing(8);
@@ -486,20 +494,21 @@ QWidget* NewsPage::_timelineItem(int index) {
   top->setSpacing(8);
   top->addWidget(label(NewsTimeline::clockText(item.publishAt),
                        ZrText::mono(12, {.color = rgba(accent), .weight = 600})));
-  auto tag = [&](const QString& text, QRgb bg, QRgb fg) {
+  // The tag's background comes from the column's sheet by its tone.
+  auto tag = [&](const QString& text, const char* tone, QRgb fg) {
     auto* t = label(text, ZrText::sans({.color = rgba(fg), .size = 12, .weight = 600}));
     t->setObjectName(QStringLiteral("NewsTag"));
-    t->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;").arg(css(bg)));
+    t->setProperty("tone", QString::fromLatin1(tone));
     top->addWidget(t);
   };
   if (!item.source.isEmpty())
-    tag(item.source, kRaised, kGrey);
+    tag(item.source, "plain", kGrey);
   else
-    tag(NewsTimeline::categoryLabel(item.category), kRaised, kAccent);
+    tag(NewsTimeline::categoryLabel(item.category), "plain", kAccent);
   if (item.sentiment == QStringLiteral("positive"))
-    tag(zr::tr("news_bullish"), 0x3300E388, 0xFF58FFA5);
+    tag(zr::tr("news_bullish"), "positive", 0xFF58FFA5);
   else if (item.sentiment == QStringLiteral("negative"))
-    tag(zr::tr("news_bearish"), 0x33FF6B6B, 0xFFFFB4AB);
+    tag(zr::tr("news_bearish"), "negative", 0xFFFFB4AB);
   top->addStretch(1);
   auto* day = label(NewsTimeline::dayLabel(item.publishAt, NewsTimeline::now()),
                     ZrText::sans({.color = rgba(kGrey), .size = 12}));
