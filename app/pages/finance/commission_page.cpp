@@ -135,12 +135,7 @@ CommissionPage::CommissionPage(QWidget* parent) : QWidget(parent) {
     bar->layout()->addWidget(reload);
     _reload = reload;
   }
-  _spinner = new QWidget;
-  _spinner->setObjectName(QStringLiteral("commissionSpinner"));
-  auto* sv = new QVBoxLayout(_spinner);
-  sv->addStretch(1);
-  sv->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-  sv->addStretch(1);
+  _spinner = centredSpinner(QStringLiteral("commissionSpinner"));
   _body->addWidget(_spinner, 1);
   QPointer self = this;
   _list = new PullRefreshList([self]() { return reloadOf(self); });

@@ -7,6 +7,7 @@
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
+#include "pages/account/account_ui.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -246,6 +247,16 @@ void FinanceErrorBox::paintEvent(QPaintEvent*) {
   p.setPen(QPen(withOpacity(ZrColors::down, 0.3), 1));
   p.setBrush(withOpacity(ZrColors::down, 0.1));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+QWidget* centredSpinner(const QString& objectName) {
+  auto* box = new QWidget;
+  box->setObjectName(objectName);
+  auto* v = new QVBoxLayout(box);
+  v->addStretch(1);
+  v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
+  v->addStretch(1);
+  return box;
 }
 
 }  // namespace zr

@@ -102,12 +102,7 @@ TeamPage::TeamPage(bool embedded, QWidget* parent)
   } else {
     body = buildScreenFrame(this, t("team_title"));
   }
-  _spinner = new QWidget;
-  _spinner->setObjectName(QStringLiteral("teamSpinner"));
-  auto* sv = new QVBoxLayout(_spinner);
-  sv->addStretch(1);
-  sv->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-  sv->addStretch(1);
+  _spinner = centredSpinner(QStringLiteral("teamSpinner"));
   body->addWidget(_spinner, 1);
   QPointer self = this;
   _list = new PullRefreshList([self]() { return reloadOf(self); });
