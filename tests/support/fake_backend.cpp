@@ -105,6 +105,32 @@ void FakeBackend::onPrefix(const QByteArray& method, const QString& prefix, Hand
 void FakeBackend::reset() {
   _routes.clear();
   _requests.clear();
+  _delays.clear();
+  _held.clear();
+}
+
+void FakeBackend::delay(const QByteArray& method, const QString& path, int ms) {
+  _delays.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, ms);
+}
+
+void FakeBackend::release(const QByteArray& method, const QString& path) {
+  const QString key = QString::fromLatin1(method) + QLatin1Char(' ') + path;
+  _delays.remove(key);
+  const auto held = _held.take(key);
+  for (const auto& [socket, answer] : held) respond(socket, answer);
+}
+
+int FakeBackend::heldCount(const QByteArray& method, const QString& path) const {
+  return int(_held.value(QString::fromLatin1(method) + QLatin1Char(' ') + path).size());
+}
+
+QString FakeBackend::holdKey(const RecordedRequest& request) const {
+  const QString method = QString::fromLatin1(request.method) + QLatin1Char(' ');
+  const QString full = method + QString::fromUtf8(request.path);
+  if (_delays.contains(full)) return full;
+  const QString bare = method + QString::fromUtf8(request.pathOnly());
+  if (_delays.contains(bare)) return bare;
+  return {};
 }
 
 QList<RecordedRequest> FakeBackend::requests(const QByteArray& method,
@@ -213,6 +239,14 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     answer = route->handler(rec);
   } else {
     answer = Answer::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
+  }
+  if (const QString key = holdKey(rec); !key.isEmpty()) {
+    const int ms = _delays.value(key);
+    if (ms < 0) {
+      _held[key] << qMakePair(QPointer<QTcpSocket>(socket), answer);
+      return true;
+    }
+    answer.delayMs += ms;
   }
   respond(QPointer<QTcpSocket>(socket), answer);
   return true;

@@ -5,6 +5,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -73,7 +74,17 @@ class FakeBackend : public QAbstractHttpServer {
   void on(const QByteArray& method, const QString& path, Answer answer);
   void on(const QByteArray& method, const QString& path, Handler handler);
   void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
-  void reset();  // drop all scripts and recorded requests
+  void reset();  // drop all scripts, holds and recorded requests
+
+  // Holds the answers to method + path, whatever route makes them (a path
+  // with "?" matches that exact query, one without any query): by `ms`
+  // milliseconds on top of the answer's own delay, or, with a negative `ms`,
+  // until release(). release() sends the answers held so far, in order, and
+  // ends the hold.
+  void delay(const QByteArray& method, const QString& path, int ms);
+  void release(const QByteArray& method, const QString& path);
+  // Answers held so far for method + path (by a negative delay).
+  int heldCount(const QByteArray& method, const QString& path) const;
 
   QList<RecordedRequest> requests() const { return _requests; }
   QList<RecordedRequest> requests(const QByteArray& method, const QString& pathOnly) const;
@@ -103,7 +114,12 @@ class FakeBackend : public QAbstractHttpServer {
   void sendChunks(QPointer<QTcpSocket> socket, QList<QPair<int, QByteArray>> chunks, qsizetype next);
   const Route* findRoute(const RecordedRequest& request) const;
 
+  // The hold key of a request ("METHOD path"), or "" when none applies.
+  QString holdKey(const RecordedRequest& request) const;
+
   quint16 _port = 0;
+  QHash<QString, int> _delays;  // "METHOD path" -> ms (negative: until released)
+  QHash<QString, QList<QPair<QPointer<QTcpSocket>, Answer>>> _held;
   std::vector<Route> _routes;
   QList<RecordedRequest> _requests;
   QList<QPointer<QWebSocket>> _sockets;
