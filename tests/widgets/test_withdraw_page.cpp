@@ -2,8 +2,10 @@
 // the typed amount (late replies to superseded amounts dropped), "All"
 // cutting the balance, input errors before any request, the confirmation's
 // texts, the request body with and without a fund password, the lasting
-// success message and its link to the records; screenshots in English and
-// simplified Chinese.
+// success message and its link to the records; one submission per tap from
+// one snapshot of the inputs (with answers held back); the field checks of
+// amount and address; screenshots in English and simplified Chinese (and the
+// bad address in en, ja, hi, es).
 #include "account_harness.h"
 #include "core/tr.h"
 #include "fake_finance.h"
@@ -28,6 +30,7 @@ namespace {
 QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 const QString kTron = QStringLiteral("TQ7mZ3kLx9P2vWcR8nYhB4dF6sJ1aE5gUo");  // 34 characters
+const QString kEvm = QStringLiteral("0x9d2fA3b4C5d6E7f8091a2B3c4D5e6F708192a3B4");  // 42 characters
 
 QString quotePath(const QString& amount, const QString& account = QStringLiteral("income"),
                   const QString& network = QStringLiteral("trc20")) {
@@ -146,10 +149,7 @@ class TestWithdrawPage : public QObject {
   void confirmationTexts_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("34-character TRON address") << kTron << QStringLiteral("TQ7mZ3kLx9P2...J1aE5gUo");
-    QTest::newRow("20 characters, whole") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYh") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYh");
-    QTest::newRow("21 characters, cut") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYhB")
-                                        << QStringLiteral("TQ7mZ3kLx9P2...WcR8nYhB");
+    QTest::newRow("42-character EVM address") << kEvm << QStringLiteral("0x9d2fA3b4C5...8192a3B4");
   }
   void confirmationTexts() {
     QFETCH(QString, address);
@@ -176,6 +176,21 @@ class TestWithdrawPage : public QObject {
     dialog->reject();  // closing it otherwise counts as no
     QTest::qWait(50);
     QCOMPARE(posts(), 0);
+  }
+
+  // Addresses of at most 20 characters are shown whole.
+  void shortAddress_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("34-character TRON address") << kTron << QStringLiteral("TQ7mZ3kLx9P2...J1aE5gUo");
+    QTest::newRow("20 characters, whole") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYh") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYh");
+    QTest::newRow("21 characters, cut") << QStringLiteral("TQ7mZ3kLx9P2vWcR8nYhB")
+                                        << QStringLiteral("TQ7mZ3kLx9P2...WcR8nYhB");
+  }
+  void shortAddress() {
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    QCOMPARE(WithdrawPage::shortAddress(address), shown);
   }
 
   void requestBody_data() {
@@ -383,6 +398,179 @@ class TestWithdrawPage : public QObject {
     QCOMPARE(page->findChildren<QWidget*>("networkChip").size(), 2);
     QCOMPARE(page->findChild<QLabel*>("addressLabel")->text(), t("wd_addr_label").replace("{network}", "BEP20"));
     QCOMPARE(page->addressField()->placeholderText(), t("wd_addr_hint_evm"));
+  }
+
+  // One tap, one submission: the quote asked by Submit is held back while a
+  // second tap, or a change of the inputs, happens. A second tap anywhere
+  // from the tap to the answer of the request sends nothing; changed inputs
+  // end the submission before any dialog.
+  void submitOnce_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("quotes");   // quote requests after the tap
+    QTest::addColumn<int>("dialogs");  // confirmations shown
+    QTest::addColumn<int>("sent");     // withdrawal requests
+    QTest::newRow("double tap") << "double tap" << 1 << 1 << 1;
+    QTest::newRow("tap during the quote") << "tap during the quote" << 1 << 1 << 1;
+    QTest::newRow("tap during the confirmation") << "tap during the confirmation" << 1 << 1 << 1;
+    QTest::newRow("tap during the request") << "tap during the request" << 1 << 1 << 1;
+    QTest::newRow("account changed during the quote") << "account" << 1 << 0 << 0;
+    QTest::newRow("amount changed during the quote") << "amount" << 2 << 0 << 0;  // the field asks its own
+    QTest::newRow("address changed during the quote") << "address" << 1 << 0 << 0;
+    QTest::newRow("network changed during the quote") << "network" << 2 << 0 << 0;
+  }
+  void submitOnce() {
+    QFETCH(QString, step);
+    QFETCH(int, quotes);
+    QFETCH(int, dialogs);
+    QFETCH(int, sent);
+    WithdrawPage* page = openPage();
+    typeAmount(page, "25");
+    page->addressField()->setText(kTron);
+    page->selectAccount("principal");  // no quote held for these inputs
+    QVERIFY(!page->quote());
+    h.server.clearRequests();
+    h.server.delay("GET", "/api/withdrawals/quote", -1);
+    QSignalSpy shown(page, &WithdrawPage::dialogShown);
+    QSignalSpy done(page, &WithdrawPage::submitSettled);
+    QAbstractButton* submit = page->submitButton();
+
+    submit->click();
+    QVERIFY(page->submitting());
+    QVERIFY(!submit->isEnabled());
+    if (step == "double tap") submit->click();
+    QVERIFY(waitUntil([&] { return h.server.heldCount("GET", "/api/withdrawals/quote") == 1; }));
+    if (step == "tap during the quote") submit->click();
+    if (step == "account") QTest::mouseClick(page->findChild<QWidget*>("incomeCard"), Qt::LeftButton);
+    if (step == "amount") page->amountField()->setText("30");
+    if (step == "address") page->addressField()->setText(kTron.left(33) + "X");
+    if (step == "network") page->selectNetwork("bep20");
+    h.server.release("GET", "/api/withdrawals/quote");
+
+    if (dialogs == 0) {
+      QVERIFY(waitUntil([&] { return done.count() == 1; }));
+    } else {
+      QVERIFY(waitUntil([&] { return page->openDialog() && page->openDialog()->isVisible(); }));
+      QDialog* confirm = page->openDialog();
+      // The dialog reads what the request will carry.
+      QCOMPARE(confirm->findChild<QLabel*>("confirmText")->text().split('\n').first(), t("wd_acct_principal_full"));
+      if (step == "tap during the confirmation") submit->click();
+      if (step == "tap during the request") h.server.delay("POST", "/api/withdrawals", -1);
+      dialogButton(confirm, t("wd_confirm_submit"))->click();
+      if (step == "tap during the request") {
+        QVERIFY(waitUntil([&] { return h.server.heldCount("POST", "/api/withdrawals") == 1; }));
+        QVERIFY(page->submitting() && !submit->isEnabled());
+        submit->click();
+        h.server.release("POST", "/api/withdrawals");
+      }
+      QVERIFY(waitUntil([&] { return done.count() == 1; }));
+    }
+    QTest::qWait(100);  // room for anything a second tap would have sent
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(int(h.server.requests("GET", "/api/withdrawals/quote").size()), quotes);
+    QCOMPARE(int(shown.count()), dialogs);
+    const auto requests = h.server.requests("POST", "/api/withdrawals");
+    QCOMPARE(int(requests.size()), sent);
+    if (sent)
+      QCOMPARE(requests[0].body, QByteArray(R"({"account":"principal","network":"trc20","address":")" +
+                                            kTron.toUtf8() + R"(","amount":"25"})"));
+    QVERIFY(!page->submitting());
+    QVERIFY(submit->isEnabled());
+  }
+
+  // The amount against the chosen account's balance (income 86.42,
+  // principal 1250.5) and the address against the network's form: what
+  // fails shows at its field, and Submit sends nothing.
+  void fieldChecks_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("amountBad");
+    QTest::addColumn<bool>("addressBad");
+    const QString inc = "income", pri = "principal";
+    QTest::newRow("trc20, whole balance") << inc << "trc20" << "86.42" << kTron << false << false;
+    QTest::newRow("trc20, a cent above") << inc << "trc20" << "86.43" << kTron << true << false;
+    QTest::newRow("99999 to notanaddress") << inc << "trc20" << "99999" << "notanaddress" << true << true;
+    QTest::newRow("principal, whole balance") << pri << "trc20" << "1250.50" << kTron << false << false;
+    QTest::newRow("principal, above") << pri << "trc20" << "1250.51" << kTron << true << false;
+    QTest::newRow("trc20, 33 characters") << inc << "trc20" << "10" << kTron.left(33) << false << true;
+    QTest::newRow("trc20, 35 characters") << inc << "trc20" << "10" << kTron + "a" << false << true;
+    QTest::newRow("trc20, 0 not base58") << inc << "trc20" << "10" << kTron.left(33) + "0" << false << true;
+    QTest::newRow("trc20, l not base58") << inc << "trc20" << "10" << kTron.left(33) + "l" << false << true;
+    QTest::newRow("trc20, not starting with T") << inc << "trc20" << "10" << "A" + kTron.mid(1) << false << true;
+    QTest::newRow("trc20, an EVM address") << inc << "trc20" << "10" << kEvm << false << true;
+    QTest::newRow("erc20, EVM address") << inc << "erc20" << "50" << kEvm << false << false;
+    QTest::newRow("erc20, a TRON address") << inc << "erc20" << "50" << kTron << false << true;
+    QTest::newRow("erc20, 39 hex digits") << inc << "erc20" << "50" << kEvm.left(41) << false << true;
+    QTest::newRow("erc20, 41 hex digits") << inc << "erc20" << "50" << kEvm + "a" << false << true;
+    QTest::newRow("bep20, not hex") << inc << "bep20" << "50" << kEvm.left(41) + "g" << false << true;
+    QTest::newRow("bep20, no 0x") << inc << "bep20" << "50" << "00" + kEvm.mid(2) << false << true;
+    QTest::newRow("arbitrum, 0X") << inc << "arbitrum" << "50" << "0X" + kEvm.mid(2) << false << true;
+    QTest::newRow("arbitrum, EVM address") << pri << "arbitrum" << "1000" << kEvm << false << false;
+  }
+  void fieldChecks() {
+    QFETCH(QString, account);
+    QFETCH(QString, network);
+    QFETCH(QString, amount);
+    QFETCH(QString, address);
+    QFETCH(bool, amountBad);
+    QFETCH(bool, addressBad);
+    fin->withdrawNetworks = QJsonArray();  // the built-in networks and labels
+    WithdrawPage* page = openPage(false);
+    page->selectAccount(account);
+    page->selectNetwork(network);
+    page->amountField()->setText(amount);
+    page->addressField()->setText(address);
+    QVERIFY(waitUntil([&] { return !page->quoting(); }));
+    h.server.clearRequests();
+    QSignalSpy done(page, &WithdrawPage::submitSettled);
+    page->submitButton()->click();
+    const bool refused = amountBad || addressBad;
+    if (refused) {
+      QVERIFY(waitUntil([&] { return done.count() == 1; }));
+      QTest::qWait(50);
+      QCOMPARE(h.server.requests().size(), 0);
+      QVERIFY(!page->openDialog());
+      QCOMPARE(h.notice(), QString());
+    } else {
+      QVERIFY(waitUntil([&] { return page->openDialog() && page->openDialog()->isVisible(); }));
+      page->openDialog()->reject();
+      QVERIFY(waitUntil([&] { return done.count() == 1; }));
+      QCOMPARE(posts(), 0);
+    }
+    const QString available = account == "income" ? "86.42" : "1250.50";
+    QCOMPARE(page->amountError(), amountBad ? t("wd_err_over_balance").replace("{n}", available) : QString());
+    QCOMPARE(page->addressError(),
+             addressBad ? t("wd_err_addr").replace("{network}", network.toUpper()) : QString());
+    QCOMPARE(page->findChild<QLabel*>("addressError")->isVisible(), addressBad);
+    // Editing the field takes its error away.
+    page->addressField()->setText(address + " ");
+    page->amountField()->setText(amount + " ");
+    QCOMPARE(page->addressError(), QString());
+    QCOMPARE(page->amountError(), QString());
+  }
+
+  // The errors at the fields, as a person sees them.
+  void fieldErrorsShot_data() {
+    QTest::addColumn<QString>("shotLang");
+    for (const char* lang : {"en", "ja", "hi", "es"}) QTest::newRow(lang) << lang;
+  }
+  void fieldErrorsShot() {
+    QFETCH(QString, shotLang);
+    if (QByteArray(QTest::currentGlobalDataTag()) != "en") QSKIP("one run of the languages");
+    h.reset(shotLang);
+    QVERIFY(logIn(h.server, "tok-a", 17));
+    AuthStore::instance()._applySecurity(QJsonObject{});
+    fin = std::make_unique<FakeFinanceAccount>(h.server);
+    WithdrawPage* page = openPage();
+    page->amountField()->setText("99999");
+    page->addressField()->setText("notanaddress");
+    QVERIFY(waitUntil([&] { return !page->quoting(); }));
+    QSignalSpy done(page, &WithdrawPage::submitSettled);
+    page->submitButton()->click();
+    QVERIFY(waitUntil([&] { return done.count() == 1; }));
+    QVERIFY(!page->addressError().isEmpty() && !page->amountError().isEmpty());
+    QVERIFY(h.screenshot("withdraw_bad_address"));
   }
 };
 

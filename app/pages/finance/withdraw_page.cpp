@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <functional>
 
@@ -144,6 +146,16 @@ class WrapRow : public QWidget {
   QList<QWidget*> _items;
 };
 
+// The line under a field that says what is wrong with it; hidden when empty.
+ZrLabel* fieldError(const char* name) {
+  auto* label = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::down), .size = 12}));
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(true);
+  label->setContentsMargins(4, 6, 4, 0);
+  label->hide();
+  return label;
+}
+
 // The look of the two text fields.
 void styleInput(QLineEdit* field, bool mono) {
   field->setMinimumHeight(48);
@@ -238,8 +250,13 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   amountRow->addWidget(all);
   _amount->setTextMargins(0, 0, all->sizeHint().width() + 8, 0);
   connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
-  connect(_amount, &QLineEdit::textChanged, this, [this] { auto quote = _doQuote(); });
+  connect(_amount, &QLineEdit::textChanged, this, [this] {
+    _showFieldError(_amountError, QString());
+    auto quote = _doQuote();
+  });
   v->addWidget(_amount);
+  _amountError = fieldError("amountError");
+  v->addWidget(_amountError);
   v->addSpacing(22);
 
   // Address.
@@ -250,7 +267,10 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   _address = new QLineEdit;
   _address->setObjectName(QStringLiteral("addressField"));
   styleInput(_address, false);
+  connect(_address, &QLineEdit::textChanged, this, [this] { _showFieldError(_addressError, QString()); });
   v->addWidget(_address);
+  _addressError = fieldError("addressError");
+  v->addWidget(_addressError);
   v->addSpacing(18);
 
   // Quote.
@@ -515,6 +535,7 @@ void WithdrawPage::_refresh() {
 
 void WithdrawPage::selectAccount(const QString& account) {
   _account = account;
+  _showFieldError(_amountError, QString());
   _quote.reset();
   _quoteTag.reset();
   // A quote under way was for the other account.
@@ -525,6 +546,7 @@ void WithdrawPage::selectAccount(const QString& account) {
 
 void WithdrawPage::selectNetwork(const QString& network) {
   _network = network;
+  _showFieldError(_addressError, QString());
   _quote.reset();
   _quoteTag.reset();
   _refresh();
@@ -628,13 +650,15 @@ QCoro::Task<void> WithdrawPage::_doQuote() {
   emit quoteSettled();
 }
 
-QCoro::Task<bool> WithdrawPage::_confirm(const QJsonObject& quote, const QString& address) {
+QCoro::Task<bool> WithdrawPage::_confirm(const QJsonObject& quote, const Submission& submission) {
   QPointer self = this;
   auto* dialog = new WithdrawDialog(this, t("wd_confirm_title"));
   dialog->setObjectName(QStringLiteral("withdrawConfirm"));
-  const QString network = _networkLabel();
+  // The submission's values, never the screen's current ones.
+  const QString& network = submission.networkLabel;
+  const QString& address = submission.address;
   const QStringList lines = {
-      t(_account == QLatin1String("income") ? "wd_acct_income_full" : "wd_acct_principal_full"),
+      t(submission.inputs.account == QLatin1String("income") ? "wd_acct_income_full" : "wd_acct_principal_full"),
       tWith("wd_confirm_line1",
             {{"amount", FinanceApi::asReceived(quote.value(QStringLiteral("amount")))}, {"network", network}}),
       tWith("wd_confirm_line2", {{"service", FinanceApi::asReceived(quote.value(QStringLiteral("service_fee")))},
@@ -688,11 +712,48 @@ QCoro::Task<std::optional<QString>> WithdrawPage::_askFundPassword() {
   co_return entered;
 }
 
+QString WithdrawPage::amountError() const { return _amountError->isHidden() ? QString() : _amountError->text(); }
+
+QString WithdrawPage::addressError() const { return _addressError->isHidden() ? QString() : _addressError->text(); }
+
+bool WithdrawPage::isAddressOfNetwork(const QString& address, const QString& network) {
+  static const QRegularExpression tron(QStringLiteral("^T[1-9A-HJ-NP-Za-km-z]{33}$"));
+  static const QRegularExpression evm(QStringLiteral("^0x[0-9a-fA-F]{40}$"));
+  return (network == QLatin1String("trc20") ? tron : evm).match(address).hasMatch();
+}
+
+void WithdrawPage::_showFieldError(ZrLabel* label, const QString& text) {
+  if (label->text() == text && label->isHidden() == text.isEmpty()) return;
+  setPlainText(label, text);
+  label->setVisible(!text.isEmpty());
+}
+
+bool WithdrawPage::_checkFields(const QuoteTag& inputs, const QString& address) {
+  bool ok = true;
+  // The balance is known only once loaded; before that the back-end judges.
+  if (_balances && inputs.amount.toDouble() > available()) {
+    _showFieldError(_amountError, tWith("wd_err_over_balance", {{"n", moneyFixed(available(), 2)}}));
+    ok = false;
+  }
+  if (!isAddressOfNetwork(address, inputs.network)) {
+    _showFieldError(_addressError, tWith("wd_err_addr", {{"network", _networkLabel()}}));
+    ok = false;
+  }
+  return ok;
+}
+
+void WithdrawPage::_endSubmit() {
+  _submitting = false;
+  _refresh();
+  emit submitSettled();
+}
+
 QCoro::Task<void> WithdrawPage::_submit() {
   QPointer self = this;
   if (_submitting) co_return;
-  const QuoteTag inputs = currentInputs();
-  const QString address = _address->text().trimmed();
+  const Submission submission{currentInputs(), _address->text().trimmed(), _networkLabel()};
+  const QuoteTag& inputs = submission.inputs;
+  const QString& address = submission.address;
   if (!isPositiveDecimalText(inputs.amount)) {
     _notice(t("wd_err_amount"));
     emit submitSettled();
@@ -703,6 +764,19 @@ QCoro::Task<void> WithdrawPage::_submit() {
     emit submitSettled();
     co_return;
   }
+  if (!_checkFields(inputs, address)) {
+    emit submitSettled();
+    co_return;
+  }
+
+  // Busy from here until the request has answered.
+  _submitting = true;
+  _refresh();
+  // Whether the inputs are still those of the tap; changed ones end the
+  // submission without a request.
+  auto unchanged = [this, &submission] {
+    return currentInputs() == submission.inputs && _address->text().trimmed() == submission.address;
+  };
 
   // The held quote serves only when it was asked for exactly these inputs.
   std::optional<QJsonObject> quote;
@@ -723,32 +797,38 @@ QCoro::Task<void> WithdrawPage::_submit() {
         _notice(e.message);
       } catch (...) {
       }
-      emit submitSettled();
+      _endSubmit();
+      co_return;
+    }
+    if (!unchanged()) {
+      _endSubmit();
       co_return;
     }
   }
 
-  auto confirming = _confirm(*quote, address);
+  auto confirming = _confirm(*quote, submission);
   const bool confirmed = co_await std::move(confirming);
   if (!self) co_return;
   if (!confirmed) {
-    emit submitSettled();
+    _endSubmit();
     co_return;
   }
-  // The inputs may not change between the confirmation and the request.
   std::optional<QString> fundPassword;
   if (AuthStore::instance().hasFundPassword()) {
     auto asking = _askFundPassword();
     fundPassword = co_await std::move(asking);
     if (!self) co_return;
     if (!fundPassword) {
-      emit submitSettled();
+      _endSubmit();
       co_return;
     }
   }
+  // The request carries exactly what was confirmed.
+  if (!unchanged()) {
+    _endSubmit();
+    co_return;
+  }
 
-  _submitting = true;
-  _refresh();
   OrderedJson body;
   body.add(QStringLiteral("account"), inputs.account);
   body.add(QStringLiteral("network"), inputs.network);
@@ -790,9 +870,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
       _notice(t("net_error_retry"));
     }
   }
-  _submitting = false;
-  _refresh();
-  emit submitSettled();
+  _endSubmit();
 }
 
 void registerWithdrawPage() {

@@ -7,6 +7,14 @@
 // a quote at once. A quote is tagged with the inputs it was asked for
 // (account, network, trimmed amount): replies to superseded requests change
 // nothing, and at submission a held quote for other inputs counts as none.
+//
+// A submission is busy from the tap on Submit until the request has answered
+// (quote, confirmation, fund password, request): a second tap does nothing.
+// It works from one snapshot of the inputs taken at the tap; the
+// confirmation shows that snapshot, and inputs changed before the request
+// goes out end the submission without sending. An amount above the chosen
+// account's balance and an address not of the network's form are shown at
+// their field and stop Submit before any quote.
 #pragma once
 
 #include <QCoroTask>
@@ -39,6 +47,12 @@ class WithdrawPage : public QWidget {
     QString amount;
     bool operator==(const QuoteTag&) const = default;
   };
+  // What one submission sends, taken once at the tap.
+  struct Submission {
+    QuoteTag inputs;
+    QString address;
+    QString networkLabel;
+  };
   struct NetworkEntry {
     QString network;
     QString label;
@@ -59,6 +73,9 @@ class WithdrawPage : public QWidget {
   QLineEdit* amountField() const { return _amount; }
   QLineEdit* addressField() const { return _address; }
   QAbstractButton* submitButton() const { return _submitButton; }
+  // The errors shown under the fields ("" when none).
+  QString amountError() const;
+  QString addressError() const;
   // The dialog shown (confirmation or fund password), or null.
   QDialog* openDialog() const { return _dialog; }
 
@@ -74,6 +91,9 @@ class WithdrawPage : public QWidget {
   // The address as the confirmation shows it: more than 20 characters as the
   // first 12, "..." and the last 8.
   static QString shortAddress(const QString& address);
+  // Whether the address has the form of the network's addresses: "T" and 33
+  // base58 characters for "trc20", "0x" and 40 hex digits for the others.
+  static bool isAddressOfNetwork(const QString& address, const QString& network);
 
   void selectAccount(const QString& account);
   void selectNetwork(const QString& network);
@@ -84,7 +104,7 @@ class WithdrawPage : public QWidget {
   QCoro::Task<void> _doQuote();
   QCoro::Task<void> _submit();
   QCoro::Task<std::optional<QString>> _askFundPassword();
-  QCoro::Task<bool> _confirm(const QJsonObject& quote, const QString& address);
+  QCoro::Task<bool> _confirm(const QJsonObject& quote, const Submission& submission);
 
  signals:
   void quoteSettled();
@@ -101,6 +121,12 @@ class WithdrawPage : public QWidget {
   QWidget* _quoteRow(const QString& label, const QString& value, bool highlight = false);
   void _notice(const QString& text);
   void _openFunds();
+  // Checks the amount against the balance and the address against the
+  // network, showing what fails at its field; true when both pass.
+  bool _checkFields(const QuoteTag& inputs, const QString& address);
+  void _showFieldError(ZrLabel* label, const QString& text);
+  // Ends the submission under way.
+  void _endSubmit();
   // Redraws the parts that follow the state (the fields stay).
   void _refresh();
   void _refreshQuote();
@@ -118,6 +144,8 @@ class WithdrawPage : public QWidget {
 
   QLineEdit* _amount = nullptr;
   QLineEdit* _address = nullptr;
+  ZrLabel* _amountError = nullptr;
+  ZrLabel* _addressError = nullptr;
   QWidget* _cards = nullptr;
   ZrLabel* _rule = nullptr;
   QWidget* _chips = nullptr;
