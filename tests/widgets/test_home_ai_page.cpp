@@ -579,7 +579,7 @@ class TestHomeAiPage : public QObject {
     Answer dropped;
     dropped.drop = true;
     QTest::newRow("transport error: unknown") << dropped << true << int(PurchaseResult::unknown)
-                                              << "@net_error_retry";
+                                              << "@ai_pay_unknown";
   }
   void purchaseOutcomes() {
     QFETCH(Answer, answer);
@@ -637,8 +637,117 @@ class TestHomeAiPage : public QObject {
     ZrDialog* dialog = waitDialog(host.app.get(), "memberPurchaseDialog");
     QVERIFY(dialog);
     tap(dialog->findChild<QAbstractButton*>("purchaseConfirm"));
-    QVERIFY(waitUntil([&] { return host.notice() == zr::tr("net_error_retry"); }));
+    QVERIFY(waitUntil([&] { return host.notice() == zr::tr("ai_pay_unknown"); }));
     QVERIFY(waitUntil([&] { return accessLoads() == loads + 1; }));
+  }
+
+  // One purchase from the first entry point until it has answered and the
+  // access has been read back: the other entry points (and the same one
+  // again) open nothing meanwhile. An outcome that is unknown says the
+  // membership is being checked, and nothing is offered until the access
+  // is back.
+  void purchaseOnce_data() {
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<QString>("second");  // the entry point tapped while the purchase runs
+    QTest::addColumn<bool>("unknown");    // the purchase's connection dropped
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("chat, locked card during the purchase") << false << "card" << false << "en";
+    QTest::newRow("chat, status strip during the purchase") << false << "strip" << false << "en";
+    QTest::newRow("chat, unknown outcome, en") << false << "card" << true << "en";
+    QTest::newRow("chat, unknown outcome, zh-CN") << false << "strip" << true << "zh-CN";
+    QTest::newRow("profile, card during the purchase") << true << "profile" << false << "en";
+    QTest::newRow("profile, unknown outcome") << true << "profile" << true << "en";
+  }
+  void purchaseOnce() {
+    QFETCH(bool, profile);
+    QFETCH(QString, second);
+    QFETCH(bool, unknown);
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    access = trial(0, false);  // locked: the card offers the purchase
+    Answer answer = Answer::json(QJsonObject{{"access", QJsonObject{{"expires_at", "2026-02-04T00:07:00Z"}}}});
+    answer.drop = unknown;
+    server.on("POST", "/api/ai/membership/purchase", answer);
+    ScreenHost host;
+    QWidget* screen = nullptr;
+    HomeAiPage* chat = nullptr;
+    if (profile) {
+      screen = host.push(new ProfilePage);
+      QVERIFY(waitUntil([&] { return accessLoads() > 0; }));
+      QVERIFY(waitUntil([&] {
+        for (QWidget* card : screen->findChildren<QWidget*>("aiMemberCard"))
+          if (card->isVisibleTo(screen)) return true;
+        return false;
+      }));
+    } else {
+      screen = chat = open(host);
+      QVERIFY(waitUntil([&] { return chat->lockedPurchaseButton() != nullptr; }));
+    }
+    QTest::qWait(30);
+    const int loads = accessLoads();
+    auto entry = [&](const QString& which) -> QWidget* {
+      if (which == "profile") {
+        // The card of the tab shown (a rebuilt tab's old card waits for deletion).
+        for (QWidget* card : screen->findChildren<QWidget*>("aiMemberCard"))
+          if (card->isVisibleTo(screen)) return card;
+        return nullptr;
+      }
+      if (which == "strip") return chat->statusBar();
+      return chat->lockedPurchaseButton();
+    };
+    auto openDialogs = [&] {
+      int n = 0;
+      for (ZrDialog* d : host.app->findChildren<ZrDialog*>("memberPurchaseDialog")) n += d->isVisible();
+      return n;
+    };
+    auto purchasing = [&] {
+      return profile ? static_cast<ProfilePage*>(screen)->purchasing() : chat->purchasing();
+    };
+    server.delay("POST", "/api/ai/membership/purchase", -1);
+    server.delay("GET", "/api/ai/access", -1);
+
+    tap(entry(profile ? "profile" : "strip"));
+    ZrDialog* dialog = waitDialog(host.app.get(), "memberPurchaseDialog");
+    QVERIFY(dialog);
+    tap(dialog->findChild<QAbstractButton*>("purchaseConfirm"));
+    QVERIFY(waitUntil([&] { return server.heldCount("POST", "/api/ai/membership/purchase") == 1; }));
+    QVERIFY(purchasing());
+    QVERIFY(!entry(second)->isEnabled());
+    tap(entry(second));
+    QTest::qWait(100);
+    QCOMPARE(openDialogs(), 0);
+
+    // The answer: the access is read back, and still nothing is offered.
+    server.release("POST", "/api/ai/membership/purchase");
+    QVERIFY(waitUntil([&] { return server.heldCount("GET", "/api/ai/access") == 1; }));
+    const QString said = zr::tr(unknown ? "ai_pay_unknown" : "ai_buy_success_until");
+    QVERIFY(waitUntil([&] { return host.notice().startsWith(said.left(said.indexOf('{'))); }));
+    QVERIFY(purchasing());
+    QVERIFY(!entry(second)->isEnabled());
+    tap(entry(second));
+    QTest::qWait(50);
+    QCOMPARE(openDialogs(), 0);
+    if (unknown && !profile) host.screenshot(QStringLiteral("ai_purchase_unknown_%1").arg(lang));
+
+    server.release("GET", "/api/ai/access");
+    QVERIFY(waitUntil([&] { return !purchasing(); }));
+    QCOMPARE(accessLoads(), loads + 1);
+    // One purchase: a dropped connection may be sent again by the network
+    // layer, with the same body.
+    const auto sent = server.requests("POST", "/api/ai/membership/purchase");
+    if (!unknown) QCOMPARE(sent.size(), 1);
+    QSet<QByteArray> bodies;
+    for (const auto& r : sent) bodies << r.body;
+    QCOMPARE(bodies.size(), 1);
+    QCOMPARE(sent[0].json().toObject().keys(), QStringList{"idempotency_key"});
+    const qsizetype purchases = sent.size();
+    // Offered again once the access is back (still locked here).
+    QVERIFY(waitUntil([&] { return entry(second) && entry(second)->isEnabled(); }));
+    tap(entry(second));
+    QVERIFY(waitDialog(host.app.get(), "memberPurchaseDialog"));
+    tap(buttonWithText(waitDialog(host.app.get(), "memberPurchaseDialog"), zr::tr("cancel")));
+    QTest::qWait(50);
+    QCOMPARE(server.requests("POST", "/api/ai/membership/purchase").size(), purchases);
   }
 };
 

@@ -320,6 +320,7 @@ QWidget* ProfilePage::_aiMemberCard() {
     if (self) auto opening = self->_openPurchase();  // started, not awaited
   });
   card->setObjectName(QStringLiteral("aiMemberCard"));
+  card->setEnabled(!_purchasing);
   card->setAccessibleName(zr::tr(QStringLiteral("ai_member_entry")));
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(14, 14, 14, 14);
@@ -482,15 +483,23 @@ QCoro::Task<void> ProfilePage::_loadAiAccess() {
 }
 
 QCoro::Task<void> ProfilePage::_openPurchase() {
+  // One purchase at a time: the card is disabled until the access is back.
+  if (_purchasing) co_return;
   QPointer self = this;
+  _purchasing = true;
+  for (QWidget* card : findChildren<QWidget*>(QStringLiteral("aiMemberCard"))) card->setEnabled(false);
   const std::optional<AiAccess> current = _access;
   const PurchaseResult result = co_await showMemberPurchase(this, current);
   if (!self) co_return;
-  // A purchase whose outcome is unknown may have gone through: reload too.
+  // A purchase whose outcome is unknown may have gone through: the access
+  // is read back before a purchase is offered again.
   if (result == PurchaseResult::bought || result == PurchaseResult::unknown) {
     QCoro::Task<void> loading = _loadAiAccess();
     co_await std::move(loading);
+    if (!self) co_return;
   }
+  _purchasing = false;
+  for (QWidget* card : findChildren<QWidget*>(QStringLiteral("aiMemberCard"))) card->setEnabled(true);
 }
 
 QCoro::Task<void> ProfilePage::_pickAvatar() {

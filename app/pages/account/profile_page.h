@@ -33,6 +33,8 @@ class ProfilePage : public QWidget {
   ~ProfilePage() override;
 
   bool busy() const { return _busy; }
+  // A membership purchase is under way, until its access is read back.
+  bool purchasing() const { return _purchasing; }
   const std::optional<AiAccess>& aiAccess() const { return _access; }
   QTabBar* tabBar() const { return _tabBar; }
   // The content of tab 0, 1 or 2 (rebuilt on every change it follows).
@@ -61,6 +63,7 @@ class ProfilePage : public QWidget {
 
   std::optional<AiAccess> _access;
   bool _busy = false;
+  bool _purchasing = false;
   QTabBar* _tabBar = nullptr;
   QStackedWidget* _stack = nullptr;
 };

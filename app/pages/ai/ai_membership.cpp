@@ -296,8 +296,9 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
     co_return PurchaseResult::notBought;
   }
   if (unknown) {
-    // The request may have reached the back-end: the caller reloads.
-    if (ctx) showFourSecondNotice(ctx, zr::tr(QStringLiteral("net_error_retry")));
+    // The request may have reached the back-end: no retry is offered; the
+    // caller reads the membership back before offering a purchase again.
+    if (ctx) showFourSecondNotice(ctx, zr::tr(QStringLiteral("ai_pay_unknown")));
     co_return PurchaseResult::unknown;
   }
   std::optional<QString> newEnd;

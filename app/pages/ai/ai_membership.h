@@ -73,7 +73,9 @@ class AiLockedCard : public QFrame {
 };
 
 // How a purchase ended. `unknown`: the request failed without an answer
-// (time-out, network), so the money may have moved: callers reload.
+// (time-out, network), so the money may have moved: the notice says the
+// membership is being checked, and callers reload the access before they
+// offer a purchase again.
 enum class PurchaseResult { notBought, bought, unknown };
 
 // Opens the purchase dialog (objectName "memberPurchaseDialog") for the

@@ -337,15 +337,35 @@ QCoro::Task<void> HomeAiPage::_loadAccess() {
   updateBottom();
 }
 
+QPushButton* HomeAiPage::lockedPurchaseButton() const {
+  if (!_lockedCard) return nullptr;
+  auto* card = _lockedCard->findChild<AiLockedCard*>();
+  return card ? card->memberButton() : nullptr;
+}
+
+void HomeAiPage::_updatePurchaseEntries() {
+  if (_status) _status->setEnabled(!_purchasing);
+  if (QPushButton* buy = lockedPurchaseButton()) buy->setEnabled(!_purchasing);
+}
+
 QCoro::Task<void> HomeAiPage::_openMemberPurchase() {
+  // One purchase at a time: a second entry point opens nothing.
+  if (_purchasing) co_return;
   QPointer self = this;
+  _purchasing = true;
+  _updatePurchaseEntries();
   const std::optional<AiAccess> current = _access;
   const PurchaseResult result = co_await showMemberPurchase(this, current);
   if (!self) co_return;
+  // A purchase whose outcome is unknown may have gone through: the access
+  // is read back before a purchase is offered again.
   if (result == PurchaseResult::bought || result == PurchaseResult::unknown) {
     QCoro::Task<void> loading = _loadAccess();
     co_await std::move(loading);
+    if (!self) co_return;
   }
+  _purchasing = false;
+  _updatePurchaseEntries();
 }
 
 QCoro::Task<void> HomeAiPage::_send(std::optional<QString> preset) {
@@ -675,6 +695,7 @@ void HomeAiPage::updateBottom() {
     hv->addWidget(card);
     _lockedCard = holder;
     _bottomLayout->addWidget(holder);
+    _updatePurchaseEntries();
   }
   _inputBarWidget->setVisible(!locked);
 }

@@ -50,6 +50,12 @@ class HomeAiPage : public QWidget {
   QPlainTextEdit* input() const { return _input; }
   QPushButton* sendButton() const { return _sendButton; }
   AiStatusBar* statusBar() const { return _status; }
+  // A purchase is under way: from the tap on an entry point until it has
+  // answered and the access has been read back; the entry points are
+  // disabled meanwhile.
+  bool purchasing() const { return _purchasing; }
+  // The locked card's purchase button (null while access is not locked).
+  QPushButton* lockedPurchaseButton() const;
   // The visible text of bubble i ("" when it has none).
   QString bubbleText(int i) const;
 
@@ -101,6 +107,8 @@ class HomeAiPage : public QWidget {
   bool _wantBottom = false;
 
   AiStatusBar* _status = nullptr;
+  bool _purchasing = false;
+  void _updatePurchaseEntries();
   QStackedWidget* _area = nullptr;
   QScrollArea* _scroll = nullptr;
   QWidget* _list = nullptr;
