@@ -275,6 +275,59 @@ class TestNewsDetailPage : public QObject {
     QCOMPARE(reply->findChild<QLabel*>("NewsCommentUser")->text(), zr::tr("news_anonymous"));
   }
 
+  // A comment is posted once: a second tap on Send while the post is under
+  // way, or while the comments reload after it, sends nothing; as soon as
+  // the post has answered the field is empty and unfocused, the reply target
+  // gone and "comment posted" shown, before the reloads have answered.
+  void commentPostedOnce_data() {
+    QTest::addColumn<QString>("held");  // what is held back when Send is tapped again
+    QTest::addColumn<bool>("reply");
+    QTest::newRow("second tap during the post") << "POST" << false;
+    QTest::newRow("second tap during the reload") << "GET" << false;
+    QTest::newRow("reply, second tap during the reload") << "GET" << true;
+  }
+  void commentPostedOnce() {
+    QFETCH(QString, held);
+    QFETCH(bool, reply);
+    QVERIFY(logIn(server, "tok-9", 3, "alice"));
+    scriptBasics(article());
+    server.on("POST", "/api/interaction/comments", Answer::json(comment(99, "alice", "first!")));
+    auto page = open();
+    QTest::qWait(20);
+    if (reply) page->setReplyTo(page->article()->comments()[1]);
+    server.clearRequests();
+    server.delay(held.toLatin1(), "/api/interaction/comments", -1);
+    page->composer()->setPlainText("first!");
+    page->composer()->setFocus();
+    auto send = [&] { page->findChild<QPushButton*>("NewsSend")->click(); };
+    send();
+    if (held == "POST") {
+      QVERIFY(waitUntil([&] { return server.heldCount("POST", "/api/interaction/comments") == 1; }));
+      send();
+      server.release("POST", "/api/interaction/comments");
+      QVERIFY(waitUntil([&] { return lastToast(page.get()) == zr::tr("news_comment_published"); }));
+    } else {
+      // The post answered, the comments' reload is held.
+      QVERIFY(waitUntil([&] { return server.heldCount("GET", "/api/interaction/comments") == 1; }));
+      QCOMPARE(lastToast(page.get()), zr::tr("news_comment_published"));
+      QVERIFY(page->composer()->toPlainText().isEmpty());
+      QVERIFY(!page->composer()->hasFocus());
+      QVERIFY(!page->article()->replyTarget());
+      QVERIFY(!page->findChild<QLabel*>("NewsReplyTo"));
+      send();
+      server.release("GET", "/api/interaction/comments");
+    }
+    QVERIFY(waitUntil([&] { return server.requests("GET", "/api/interaction/state").size() == 1; }));
+    QTest::qWait(100);
+    const QList<RecordedRequest> posts = server.requests("POST", "/api/interaction/comments");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, reply ? QByteArray(R"({"target_type":"news","target_id":7,"content":"first!","reply_to_id":2})")
+                                  : QByteArray(R"({"target_type":"news","target_id":7,"content":"first!"})"));
+    QCOMPARE(server.requests("GET", "/api/interaction/comments").size(), 1);
+    QVERIFY(page->composer()->toPlainText().isEmpty());
+    QVERIFY(!page->article()->replyTarget());
+  }
+
   // Logged out, reply and report open the login and stop (even when it
   // succeeds, nothing more happens); favourite waits for it and goes on.
   // Logged in: the report sheet's reason goes into the body; closing the

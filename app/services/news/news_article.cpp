@@ -195,12 +195,17 @@ QCoro::Task<bool> NewsArticle::send(QString text) {
   _sending = false;
   if (ok) _replyTarget.reset();
   emit changed();
-  if (ok) {
-    co_await loadComments(true);
-    if (!self) co_return true;
-    co_await refreshState();
-  }
+  // The caller learns the outcome as soon as the post has answered; the
+  // comments and the state reload behind it.
+  if (ok) auto reloading = _reloadAfterPost();  // started, not awaited
   co_return ok;
+}
+
+QCoro::Task<void> NewsArticle::_reloadAfterPost() {
+  QPointer<NewsArticle> self(this);
+  co_await loadComments(true);
+  if (!self) co_return;
+  co_await refreshState();
 }
 
 QCoro::Task<bool> NewsArticle::report(qint64 commentId, QString reason) {

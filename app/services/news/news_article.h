@@ -67,8 +67,9 @@ class NewsArticle : public QObject {
   // the message). The optimistic change is undone on failure.
   QCoro::Task<bool> toggleLike();
   QCoro::Task<std::optional<bool>> toggleFavorite();  // the new state, none on failure
-  // Sends the (already trimmed) text to the reply target, if any; on success
-  // clears the target and reloads comments and state.
+  // Sends the (already trimmed) text to the reply target, if any; gives the
+  // outcome as soon as the post has answered. On success clears the target
+  // and reloads comments and state (not awaited).
   QCoro::Task<bool> send(QString text);
   QCoro::Task<bool> report(qint64 commentId, QString reason);
   QCoro::Task<bool> remove(qint64 commentId);
@@ -107,6 +108,7 @@ class NewsArticle : public QObject {
   QSet<qint64> _loadingReplies;
   std::optional<ZrComment> _replyTarget;
   bool _sending = false;
+  QCoro::Task<void> _reloadAfterPost();
 };
 
 }  // namespace zr
