@@ -80,6 +80,9 @@ class FakeMessenger : public QObject {
                           const QDateTime& createdAt, const QString& msgType = QStringLiteral("text"),
                           const QString& fileUrl = {});
   int messageCount(qint64 conversationId) const;
+  // Takes a message back as its sender's recall does, without the time
+  // limit, and tells the members' open sockets ("message_recalled").
+  void recallMessage(qint64 conversationId, qint64 messageId);
   // Newest first, as the back-end lists them.
   QList<QJsonObject> messages(qint64 conversationId) const;
   void setReadMark(qint64 conversationId, qint64 userId, qint64 messageId);

@@ -92,6 +92,16 @@ QJsonObject FakeMessenger::messageFor(const QJsonObject& stored, qint64 me) cons
   return out;
 }
 
+void FakeMessenger::recallMessage(qint64 conversationId, qint64 messageId) {
+  Conv* c = conv(conversationId);
+  if (!c) return;
+  c->messages.removeIf([messageId](const QJsonObject& m) { return m.value("id").toInteger() == messageId; });
+  _reactions.remove(messageId);
+  pushToMembers(conversationId, QJsonObject{{"type", "message_recalled"},
+                                            {"conversation_id", conversationId},
+                                            {"message_id", messageId}});
+}
+
 void FakeMessenger::pushToMembers(qint64 conversationId, const QJsonObject& event) {
   for (qint64 member : membersOf(conversationId)) pushTo(member, event);
 }

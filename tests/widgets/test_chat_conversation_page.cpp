@@ -245,6 +245,56 @@ class TestChatConversationPage : public QObject {
     QCOMPARE(page->messages().size(), 5);
   }
 
+  // Messages recalled while the conversation was closed: at the next
+  // opening the cache shows them first; within the ids the server's newest
+  // page covers (a full page: its lowest id up; a shorter one: all), those
+  // it leaves out go from the view and the cache. Older ones stay.
+  void recalledWhileClosed_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("recalled");  // indexes, oldest first
+    QTest::addColumn<QList<int>>("kept");      // of those, the ones out of the page's range
+    QTest::newRow("short page: one recalled") << 10 << QList<int>{4} << QList<int>{};
+    QTest::newRow("short page: the newest and the oldest") << 10 << QList<int>{0, 9} << QList<int>{};
+    QTest::newRow("full page: inside and below its range") << 60 << QList<int>{3, 30, 59} << QList<int>{3};
+    QTest::newRow("full page: its lowest id") << 60 << QList<int>{10} << QList<int>{};
+    QTest::newRow("nothing recalled") << 10 << QList<int>{} << QList<int>{};
+  }
+  void recalledWhileClosed() {
+    QFETCH(int, count);
+    QFETCH(QList<int>, recalled);
+    QFETCH(QList<int>, kept);
+    seed(count);
+    cacheOldest(count);  // every message seen before
+    const QString listPath = QStringLiteral("/api/chat/conversations/%1/messages").arg(conv);
+    {
+      ScreenHost host;
+      auto* page = host.push(new ChatConversationPage(conversation()));
+      QVERIFY(waitUntil([&] { return !server.requests("GET", listPath).isEmpty() && !page->loading(); }));
+      QTest::qWait(50);
+      QCOMPARE(page->messages().size(), count);
+    }
+    ChatWs::instance().disconnect();
+    QList<qint64> expected = newestFirst(count);
+    for (int i : recalled) {
+      messenger->recallMessage(conv, messageIds[i]);
+      if (!kept.contains(i)) expected.removeAll(messageIds[i]);
+    }
+    server.clearRequests();
+    messenger->answerDelayMs = 200;
+
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QCOMPARE(page->messages().size(), count);  // from the cache, before the answer
+    QVERIFY(waitUntil([&] { return server.requests("GET", listPath).size() == 1; }));
+    QVERIFY(waitUntil([&] { return ids(page->messages()) == expected; }));
+    QList<qint64> cached;
+    for (const QJsonObject& m : ChatDb::messagesFor(conv)) cached.prepend(ChatDb::_msgId(m));
+    QCOMPARE(cached, expected);
+    QTest::qWait(50);
+    QCOMPARE(server.requests("GET", listPath).size(), 1);
+    QCOMPARE(ids(page->messages()), expected);
+  }
+
   // A live message scrolls to the end only when the view was near it.
   void nearBottom() {
     seed(60);

@@ -8,6 +8,7 @@
 #include "fake_messenger.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
+#include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/group_create_page.h"
 #include "pages/chat/group_info_page.h"
 #include "screen_host.h"
@@ -377,7 +378,8 @@ class TestGroupPages : public QObject {
   }
 
   // The settings dialog starts from the conversation, sends all three fields
-  // (an emptied announcement too) and does not reload.
+  // (an emptied announcement too) and does not reload; the screen then holds
+  // the saved values.
   void settings() {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "admin");
@@ -403,12 +405,102 @@ class TestGroupPages : public QObject {
              QByteArray(R"({"announcement":"","join_mode":"invite","mute_all":false})"));
     QCOMPARE(messenger->announcement(desk), QString());
     QCOMPARE(int(server.requests("GET", QStringLiteral("/api/chat/conversations/%1/members").arg(desk)).size()), loads);
-    // Not reloaded: the card and a new dialog show the values it opened with.
-    QVERIFY(page->findChild<QWidget*>("announcementCard"));
+    // Not reloaded, but the saved values held: no card for the emptied
+    // announcement, and a new dialog starts from what was saved.
+    QVERIFY(waitUntil([&] { return visibleTexts(page, "announcementCard").isEmpty() &&
+                                   !page->findChild<QWidget*>("announcementCard"); }));
     auto again = page->_groupSettings();
     dialog = waitDialog(page, "groupSettings");
-    QCOMPARE(dialog->findChild<QPlainTextEdit*>("announcementField")->toPlainText(), QString("No signals after 22:00."));
+    QCOMPARE(dialog->findChild<QPlainTextEdit*>("announcementField")->toPlainText(), QString());
+    QCOMPARE(dialog->findChild<QComboBox*>("joinMode")->currentData().toString(), QString("invite"));
+    QVERIFY(!dialog->findChild<QCheckBox*>("muteAll")->isChecked());
     dialog->findChild<QAbstractButton*>("cancelButton")->click();
+  }
+
+  // Saves in one visit, a later visit from the same open conversation, and
+  // a second tap while a save is under way: each save sends what its dialog
+  // showed, each dialog starts from the last save, one request per save.
+  void settingsSaves_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("two saves in one visit") << "one visit";
+    QTest::newRow("second visit from the open conversation") << "second visit";
+    QTest::newRow("second tap during the save") << "tap during the save";
+  }
+  void settingsSaves() {
+    QFETCH(QString, how);
+    seed("admin");
+    ScreenHost host;
+    const QString putPath = QStringLiteral("/api/chat/conversations/%1/group").arg(desk);
+    QWidget* chat = nullptr;
+    GroupInfoPage* page = nullptr;
+    // The group screen, opened from the conversation where the visit needs it.
+    auto openInfo = [&]() -> GroupInfoPage* {
+      if (!chat) return host.push(new GroupInfoPage(deskConversation()));
+      QWidget* before = host.app->topScreen();
+      tap(chat->findChild<QWidget*>("groupInfoButton"));
+      waitUntil([&] { return host.app->topScreen() != before; });
+      return qobject_cast<GroupInfoPage*>(host.app->topScreen());
+    };
+    if (how == "second visit") {
+      chat = host.push(new ChatConversationPage(deskConversation()));
+      QVERIFY(waitUntil([&] { return !static_cast<ChatConversationPage*>(chat)->loading(); }));
+    }
+    page = openInfo();
+    QVERIFY(page);
+    QVERIFY(waitUntil([&] { return !page->loading() && page->findChild<QWidget*>("settingsButton"); }));
+    server.clearRequests();
+
+    // One save through the dialog: checks where it starts, then sets values.
+    auto save = [&](const QString& startText, const QString& startMode, bool startMute, const QString& text,
+                    const QString& mode, bool mute) {
+      page->findChild<QAbstractButton*>("settingsButton")->click();
+      ZrDialog* dialog = waitDialog(page, "groupSettings");
+      QVERIFY(dialog);
+      auto* field = dialog->findChild<QPlainTextEdit*>("announcementField");
+      auto* modes = dialog->findChild<QComboBox*>("joinMode");
+      auto* muteAll = dialog->findChild<QCheckBox*>("muteAll");
+      QCOMPARE(field->toPlainText(), startText);
+      QCOMPARE(modes->currentData().toString(), startMode);
+      QCOMPARE(muteAll->isChecked(), startMute);
+      field->setPlainText(text);
+      modes->setCurrentIndex(modes->findData(mode));
+      muteAll->setChecked(mute);
+      dialog->findChild<QAbstractButton*>("saveButton")->click();
+    };
+    if (how == "tap during the save") server.delay("PUT", putPath, -1);
+    save("No signals after 22:00.", "approval", true, "Desk closes at 23:00.", "invite", false);
+    if (how == "tap during the save") {
+      QVERIFY(waitUntil([&] { return server.heldCount("PUT", putPath) == 1; }));
+      QVERIFY(page->savingSettings());
+      page->findChild<QAbstractButton*>("settingsButton")->click();
+      QTest::qWait(100);
+      QVERIFY(!page->findChild<ZrDialog*>("groupSettings") ||
+              !page->findChild<ZrDialog*>("groupSettings")->isVisible());
+      server.release("PUT", putPath);
+    }
+    QVERIFY(waitUntil([&] { return server.requests("PUT", putPath).size() == 1 && !page->savingSettings(); }));
+    QVERIFY(waitUntil([&] { return host.notice() == zr::tr("grp_updated"); }));
+    // The card shows what was saved.
+    QVERIFY(waitUntil([&] {
+      return visibleTexts(page, "").contains(zr::tr("grp_announcement") + ": Desk closes at 23:00.");
+    }));
+    if (how == "second visit") {
+      QWidget* info = page;
+      host.app->pop(info);
+      QVERIFY(waitUntil([&] { return host.app->topScreen() == chat; }));
+      page = openInfo();
+      QVERIFY(page && page != info);
+      QVERIFY(waitUntil([&] { return !page->loading() && page->findChild<QWidget*>("settingsButton"); }));
+    }
+    save("Desk closes at 23:00.", "invite", false, "Desk closes at 23:00.", "invite", true);
+    QVERIFY(waitUntil([&] { return server.requests("PUT", putPath).size() == 2; }));
+    QTest::qWait(100);
+    const auto puts = server.requests("PUT", putPath);
+    QCOMPARE(puts.size(), 2);
+    QCOMPARE(puts[0].body, QByteArray(R"({"announcement":"Desk closes at 23:00.","join_mode":"invite","mute_all":false})"));
+    QCOMPARE(puts[1].body, QByteArray(R"({"announcement":"Desk closes at 23:00.","join_mode":"invite","mute_all":true})"));
+    QCOMPARE(messenger->announcement(desk), QString("Desk closes at 23:00."));
+    QVERIFY(messenger->muteAll(desk));
   }
 
   // Approve reloads the requests and then the members; reject only the

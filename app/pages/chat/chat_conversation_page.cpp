@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/chat/conversation_icons.h"
+#include "pages/chat/group_info_page.h"
 #include "pages/chat/image_viewer_page.h"
 #include "pages/chat/video_player_page.h"
 #include "platform/audio_player.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zr {
 
@@ -115,6 +117,14 @@ ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* p
   _wsSub = QObject::connect(&ChatWs::instance(), &ChatWs::events, this,
                             [this](const QJsonObject& event) { _onWsEvent(event); });
   QObject::connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _maybeLoadMore(); });
+  // Group settings saved from the group screen: the next visit starts from them.
+  QObject::connect(&GroupSettingsSaved::instance(), &GroupSettingsSaved::saved, this,
+                   [this](const Conversation& saved) {
+                     if (saved.id != _conversation.id) return;
+                     _conversation.announcement = saved.announcement;
+                     _conversation.joinMode = saved.joinMode;
+                     _conversation.muteAll = saved.muteAll;
+                   });
 }
 
 ChatConversationPage::~ChatConversationPage() {
@@ -246,6 +256,12 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   // Writes of a load that outlives a logout must not refill the cache.
   const quint64 epoch = ChatDb::epoch();
   const QList<QJsonObject> cached = ChatDb::messagesFor(id);
+  // What was held before asking: of these, the ones the newest page leaves
+  // out within the range it covers were recalled (or deleted) meanwhile.
+  QSet<qint64> held;
+  for (const QJsonObject& m : cached) held.insert(ChatDb::_msgId(m));
+  for (const ChatMessage& m : std::as_const(_messages)) held.insert(m.id);
+  held.remove(0);
   if (!cached.isEmpty() && _messages.isEmpty()) {
     QList<ChatMessage> list;
     list.reserve(cached.size());
@@ -265,8 +281,11 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
     maps.reserve(page.size());
     for (const ChatMessage& m : page) maps << m.toMap();
     ChatDb::saveMessages(id, maps, epoch);
+    const QSet<qint64> gone = goneFromNewest(held, page);
+    if (ChatDb::epoch() == epoch)
+      for (qint64 messageId : gone) ChatDb::deleteMessage(id, messageId);
     if (!self) co_return;
-    _mergeNewest(page);
+    _mergeNewest(page, gone);
     _markRead();
     _jumpToBottom();
   } catch (...) {
@@ -277,12 +296,29 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   }
 }
 
-void ChatConversationPage::_mergeNewest(const QList<ChatMessage>& page) {
+QSet<qint64> ChatConversationPage::goneFromNewest(const QSet<qint64>& held, const QList<ChatMessage>& page) {
+  // A full page covers its ids and up; a shorter one the whole conversation.
+  const bool full = page.size() >= ChatApi::kPageSize;
+  qint64 floor = std::numeric_limits<qint64>::min();
+  QSet<qint64> inPage;
+  for (const ChatMessage& m : page) {
+    if (m.id == 0) continue;
+    inPage.insert(m.id);
+    if (full) floor = floor == std::numeric_limits<qint64>::min() ? m.id : std::min(floor, m.id);
+  }
+  QSet<qint64> gone;
+  for (qint64 id : held)
+    if (id >= floor && !inPage.contains(id)) gone.insert(id);
+  return gone;
+}
+
+void ChatConversationPage::_mergeNewest(const QList<ChatMessage>& page, const QSet<qint64>& gone) {
   // Union by id, starting from what is shown (live messages included); a
-  // fetched copy replaces a shown one.
+  // fetched copy replaces a shown one; messages gone from the server drop.
   QHash<qint64, ChatMessage> byId;
   byId.reserve(_messages.size() + page.size());
-  for (const ChatMessage& m : std::as_const(_messages)) byId.insert(m.id, m);
+  for (const ChatMessage& m : std::as_const(_messages))
+    if (!gone.contains(m.id)) byId.insert(m.id, m);
   for (const ChatMessage& m : page)
     if (m.id != 0) byId.insert(m.id, m);
   QList<ChatMessage> merged = byId.values();

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -89,7 +90,11 @@ class ChatConversationPage : public QWidget {
   qint64 _myId() const;
   QCoro::Task<void> _loadInitial();
   // Merges the newest page into what is shown and redraws.
-  void _mergeNewest(const QList<ChatMessage>& page);
+  void _mergeNewest(const QList<ChatMessage>& page, const QSet<qint64>& gone = {});
+  // Of the message ids held before the newest page was asked for, those the
+  // page leaves out within the range it covers (a full page: from its
+  // lowest id up; a shorter one: all).
+  static QSet<qint64> goneFromNewest(const QSet<qint64>& held, const QList<ChatMessage>& page);
   void _maybeLoadMore();
   QCoro::Task<void> _loadMore();
   void _markRead();

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -369,8 +370,19 @@ QCoro::Task<void> GroupInfoPage::_editName() {
   }
 }
 
+GroupSettingsSaved& GroupSettingsSaved::instance() {
+  static GroupSettingsSaved hub;
+  return hub;
+}
+
 QCoro::Task<void> GroupInfoPage::_groupSettings() {
+  // One settings dialog and save at a time.
+  if (_savingSettings) co_return;
   QPointer self = this;
+  _savingSettings = true;
+  auto done = qScopeGuard([self] {
+    if (self) self->_savingSettings = false;
+  });
   auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("grp_settings")));
   dialog->setObjectName(QStringLiteral("groupSettings"));
   auto* text = new QPlainTextEdit(_conversation.announcement.value_or(QString()));
@@ -421,15 +433,24 @@ QCoro::Task<void> GroupInfoPage::_groupSettings() {
   const QVariant chosen = modeGuard->currentData();
   // A choice without a value counts as "open".
   const QString joinMode = chosen.isValid() && !chosen.toString().isEmpty() ? chosen.toString() : QStringLiteral("open");
+  const QString announcement = textGuard->toPlainText().trimmed();
+  const bool muteChosen = muteGuard->isChecked();
   OrderedJson fields;
-  fields.add(QStringLiteral("announcement"), textGuard->toPlainText().trimmed());
+  fields.add(QStringLiteral("announcement"), announcement);
   fields.add(QStringLiteral("join_mode"), joinMode);
-  fields.add(QStringLiteral("mute_all"), muteGuard->isChecked());
+  fields.add(QStringLiteral("mute_all"), muteChosen);
   const qint64 id = _conversation.id;
   try {
-    const QJsonObject done = co_await ChatApi::updateGroup(id, fields);
-    Q_UNUSED(done);
+    const QJsonObject answer = co_await ChatApi::updateGroup(id, fields);
+    Q_UNUSED(answer);
     if (!self) co_return;
+    // The screen holds what was saved; the next dialog starts from it, and
+    // so does the next visit from the open conversation.
+    _conversation.announcement = announcement.isEmpty() ? std::nullopt : std::optional<QString>(announcement);
+    _conversation.joinMode = joinMode;
+    _conversation.muteAll = muteChosen;
+    rebuild();
+    GroupSettingsSaved::instance().raise(_conversation);
     showToast(this, zr::tr(QStringLiteral("grp_updated")));
   } catch (...) {
     if (!self) co_return;

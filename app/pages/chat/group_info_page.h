@@ -17,6 +17,23 @@ class QVBoxLayout;
 
 namespace zr {
 
+// Tells the screens that hold a conversation that its group settings were
+// saved, so that what they pass on next starts from the saved values.
+class GroupSettingsSaved : public QObject {
+  Q_OBJECT
+
+ public:
+  static GroupSettingsSaved& instance();
+  void raise(const Conversation& conversation) { emit saved(conversation); }
+
+ signals:
+  // The conversation with its saved announcement, join mode and mute-all.
+  void saved(const zr::Conversation& conversation);
+
+ private:
+  GroupSettingsSaved() = default;
+};
+
 class GroupInfoPage : public QWidget {
   Q_OBJECT
 
@@ -33,6 +50,8 @@ class GroupInfoPage : public QWidget {
   bool loading() const { return _loading; }
   bool error() const { return _error; }
   const QString& name() const { return _name; }
+  // The settings dialog is open or its save is under way.
+  bool savingSettings() const { return _savingSettings; }
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _loadJoinRequests();
@@ -81,6 +100,7 @@ class GroupInfoPage : public QWidget {
   QList<GroupMember> _members;
   bool _loading = true;
   bool _error = false;
+  bool _savingSettings = false;
   QString _name;
   QJsonArray _joinRequests;
   QWidget* _barActions = nullptr;
