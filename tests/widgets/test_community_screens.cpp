@@ -759,6 +759,78 @@ class TestCommunityScreens : public QObject {
   }
   void ticketCreate_data() { topics_data(); }
 
+  // A new ticket or appeal is sent once: the button does nothing while its
+  // dialog or request is under way; a request left without an answer is not
+  // offered again but the list is read back.
+  void createOnce_data() {
+    QTest::addColumn<bool>("appeal");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("ticket, second tap during the request") << false << false;
+    QTest::newRow("ticket, no answer: the list read back") << false << true;
+    QTest::newRow("appeal, second tap during the request") << true << false;
+    QTest::newRow("appeal, no answer: the list read back") << true << true;
+  }
+  void createOnce() {
+    QFETCH(bool, appeal);
+    QFETCH(bool, dropped);
+    fresh();
+    ScreenHost host;
+    const QString path = appeal ? "/api/community/appeals" : "/api/community/service/tickets";
+    const QString dialogName = appeal ? "appealDialog" : "ticketDialog";
+    QWidget* page = nullptr;
+    QPushButton* newButton = nullptr;
+    if (appeal) {
+      auto* p = open(host, new CommunityAppealsPage);
+      page = p;
+      newButton = p->newButton();
+    } else {
+      auto* p = open(host, new ServiceTicketsPage);
+      page = p;
+      newButton = p->newButton();
+    }
+    if (dropped) {
+      Answer cut;
+      cut.drop = true;
+      server.on("POST", path, cut);
+    } else {
+      server.delay("POST", path, -1);
+    }
+    server.clearRequests();
+    tap(newButton);
+    ZrDialog* dialog = waitDialog(page, dialogName);
+    QVERIFY(dialog);
+    if (appeal) {
+      dialog->findChild<QPlainTextEdit*>("appealField")->setPlainText("Please look again");
+      tap(dialog->findChild<QWidget*>("appealSubmit"));
+    } else {
+      dialog->findChild<QLineEdit*>("ticketSubjectField")->setText("Card declined");
+      dialog->findChild<QPlainTextEdit*>("ticketMessageField")->setPlainText("Top-up failed");
+      tap(dialog->findChild<QWidget*>("ticketSubmit"));
+    }
+    auto visibleDialogs = [&] {
+      int n = 0;
+      for (ZrDialog* d : page->findChildren<ZrDialog*>(dialogName)) n += d->isVisible();
+      return n;
+    };
+    QVERIFY(waitUntil([&] { return !server.requests("POST", path).isEmpty(); }));
+    if (!dropped) {
+      QVERIFY(!newButton->isEnabled());
+      newButton->click();
+      QTest::qWait(100);
+      QCOMPARE(visibleDialogs(), 0);
+      server.release("POST", path);
+    }
+    QVERIFY(waitUntil([&] { return server.requests("GET", path).size() >= 1 && newButton->isEnabled(); }));
+    QTest::qWait(100);
+    QCOMPARE(visibleDialogs(), 0);
+    const auto sent = server.requests("POST", path);
+    // A dropped connection may be sent again by the network layer, same body.
+    if (!dropped) QCOMPARE(sent.size(), 1);
+    for (const auto& r : sent) QCOMPARE(r.body, sent[0].body);
+    QCOMPARE(sent[0].body, appeal ? QByteArray(R"({"target_type":"user","target_id":0,"reason":"Please look again"})")
+                                  : QByteArray(R"({"subject":"Card declined","content":"Top-up failed","category":"other"})"));
+  }
+
   void ticketThread_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("status");

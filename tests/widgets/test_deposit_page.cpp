@@ -287,6 +287,46 @@ class TestDepositPage : public QObject {
     QVERIFY(waitUntil([&] { return requestCount("/api/deposit/account") > accountReads; }));
   }
 
+  // A second tap on the claim link while a claim is open or under way
+  // opens nothing and sends nothing.
+  void claimOnce_data() {
+    QTest::addColumn<bool>("duringDialog");
+    QTest::newRow("second tap during the claim") << false;
+    QTest::newRow("second tap during the dialog") << true;
+  }
+  void claimOnce() {
+    QFETCH(bool, duringDialog);
+    fin->claimAnswers.insert("0xbeef02", QJsonObject{{"status", "credited"}});
+    DepositPage* page = openPage(600000, QVariant("bep20"));
+    QVERIFY(waitUntil([&] { return page->selectedNetwork() == "bep20" && !page->isLoading(); }));
+    h.server.delay("POST", "/api/deposit/claim", -1);
+    auto* link = page->findChild<QAbstractButton*>("claimLink");
+    link->click();
+    ZrDialog* dialog = waitDialog(page, "depositClaimDialog");
+    QVERIFY(dialog);
+    if (duringDialog) {
+      link->click();
+      QTest::qWait(50);
+      QCOMPARE(page->findChildren<ZrDialog*>("depositClaimDialog").size(), 1);
+    }
+    dialog->findChild<QPlainTextEdit*>("claimField")->setPlainText("0xbeef02");
+    tap(buttonWithText(dialog, t("dep_claim_submit")));
+    QVERIFY(waitUntil([&] { return h.server.heldCount("POST", "/api/deposit/claim") == 1; }));
+    link->click();
+    QTest::qWait(100);
+    QVERIFY(!page->findChild<ZrDialog*>("depositClaimDialog") ||
+            !page->findChild<ZrDialog*>("depositClaimDialog")->isVisible());
+    h.server.release("POST", "/api/deposit/claim");
+    QVERIFY(waitUntil([&] { return h.notice() == t("dep_claim_credited"); }));
+    QCOMPARE(h.server.requests("POST", "/api/deposit/claim").size(), 1);
+    QCOMPARE(h.server.requests("POST", "/api/deposit/claim")[0].json().toObject().value("txid").toString(),
+             QString("0xbeef02"));
+    // Offered again once answered.
+    link->click();
+    QVERIFY(waitDialog(page, "depositClaimDialog"));
+    tap(buttonWithText(waitDialog(page, "depositClaimDialog"), t("cancel")));
+  }
+
   void claimRefusedOrBlank() {
     DepositPage* page = openPage();
     // Only blanks: nothing is sent.

@@ -240,6 +240,43 @@ class TestFriendsPage : public QObject {
     QCOMPARE(host.notice(), zr::tr("frd_send_failed"));
   }
 
+  // A second tap on a user's friend action while the first is under way
+  // sends nothing: one request each.
+  void friendActionOnce_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("add, double tap") << "dee" << "relation_none" << "/api/chat/friends/request"
+                                     << QByteArray(R"({"to_user_id":11})");
+    QTest::newRow("accept, double tap") << "cy" << "relation_incoming" << "/api/chat/friends/accept"
+                                        << QByteArray(R"({"from_user_id":10})");
+  }
+  void friendActionOnce() {
+    QFETCH(QString, query);
+    QFETCH(QString, button);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    ScreenHost host;
+    FriendsPage* page = open(host);
+    page->selectTab(2);
+    await(page->_doSearch(query));
+    server.clearRequests();
+    server.delay("POST", path, -1);
+    auto* action = page->findChild<QPushButton*>(button);
+    QVERIFY(action);
+    action->click();
+    QVERIFY(waitUntil([&] { return server.heldCount("POST", path) == 1; }));
+    action->click();
+    QTest::qWait(100);
+    server.release("POST", path);
+    QVERIFY(waitUntil([&] { return !host.notice().isEmpty(); }));
+    QTest::qWait(100);
+    const auto sent = server.requests("POST", path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].body, body);
+  }
+
   // Accepting (from the requests tab or a search row) reloads friends and
   // requests; the search row keeps its accept button. Rejecting reloads the
   // requests only.

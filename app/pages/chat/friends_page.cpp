@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -224,6 +225,11 @@ QCoro::Task<void> FriendsPage::_doSearch(QString text) {
 QCoro::Task<void> FriendsPage::_sendRequest(ChatUser user) {
   QPointer self = this;
   const qint64 id = user.id;
+  if (_acting.contains(id)) co_return;
+  _acting.insert(id);
+  auto done = qScopeGuard([self, id = id] {
+    if (self) self->_acting.remove(id);
+  });
   try {
     const QJsonObject answer = co_await ChatApi::sendFriendRequest(id);
     Q_UNUSED(answer);
@@ -241,6 +247,11 @@ QCoro::Task<void> FriendsPage::_sendRequest(ChatUser user) {
 
 QCoro::Task<void> FriendsPage::_accept(qint64 userId) {
   QPointer self = this;
+  if (_acting.contains(userId)) co_return;
+  _acting.insert(userId);
+  auto done = qScopeGuard([self, id = userId] {
+    if (self) self->_acting.remove(id);
+  });
   try {
     const QJsonObject answer = co_await ChatApi::acceptFriend(userId);
     Q_UNUSED(answer);
@@ -256,6 +267,11 @@ QCoro::Task<void> FriendsPage::_accept(qint64 userId) {
 
 QCoro::Task<void> FriendsPage::_reject(qint64 userId) {
   QPointer self = this;
+  if (_acting.contains(userId)) co_return;
+  _acting.insert(userId);
+  auto done = qScopeGuard([self, id = userId] {
+    if (self) self->_acting.remove(id);
+  });
   try {
     const QJsonObject answer = co_await ChatApi::rejectFriend(userId);
     Q_UNUSED(answer);
@@ -270,6 +286,11 @@ QCoro::Task<void> FriendsPage::_reject(qint64 userId) {
 
 QCoro::Task<void> FriendsPage::_confirmDeleteFriend(ChatUser user) {
   QPointer self = this;
+  if (_acting.contains(user.id)) co_return;
+  _acting.insert(user.id);
+  auto done = qScopeGuard([self, id = user.id] {
+    if (self) self->_acting.remove(id);
+  });
   const QString title = zr::tr(QStringLiteral("frd_delete_friend"));
   const QString text = zr::tr(QStringLiteral("frd_delete_friend_hint")).replace(QStringLiteral("{name}"), user.username);
   const QString action = zr::tr(QStringLiteral("delete"));

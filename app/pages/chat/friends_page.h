@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,6 +74,9 @@ class FriendsPage : public QWidget {
   // Counts the searches started and the emptyings of the field: a reply
   // whose number is not the newest is dropped.
   quint64 _searchGeneration = 0;
+  // Users with a friend action (request, accept, reject, delete) under way:
+  // a second tap on any of their actions sends nothing until it answers.
+  QSet<qint64> _acting;
   QString _pendingText;
   QTimer _searchDebounce;
 

@@ -6,6 +6,7 @@
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
+#include "services/net/api.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
@@ -18,6 +19,21 @@
 #include <QVBoxLayout>
 
 namespace zr {
+
+namespace {
+
+// Whether the failure is the back-end's answer (a refusal), not a missing one.
+bool refusedByServer(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -42,7 +58,7 @@ CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
   _newButton = makeCmFab(this, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
   QPointer<CommunityAppealsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
-    if (self) auto t = self->_create();
+    if (self) auto t = self->_createOnce();
   });
   redraw();
   auto start = _load();
@@ -96,6 +112,18 @@ QCoro::Task<void> CommunityAppealsPage::_load() {
   redraw();
 }
 
+QCoro::Task<void> CommunityAppealsPage::_createOnce() {
+  if (_creating) co_return;
+  QPointer<CommunityAppealsPage> self(this);
+  _creating = true;
+  _newButton->setEnabled(false);
+  QCoro::Task<void> creating = _create();
+  co_await std::move(creating);
+  if (!self) co_return;
+  _creating = false;
+  _newButton->setEnabled(true);
+}
+
 QCoro::Task<void> CommunityAppealsPage::_create() {
   QPointer<CommunityAppealsPage> self(this);
   auto* dialog = new ZrDialog(this, zr::tr(K("cm_appeal_new")));
@@ -127,7 +155,13 @@ QCoro::Task<void> CommunityAppealsPage::_create() {
   if (!self) co_return;
   if (failure) {
     showSubmissionMessage(this, cm::failureText(failure));
-    // The dialog comes back with what was typed.
+    // A refusal brings the dialog back with what was typed. Without an
+    // answer the request may have gone through: the list is read back
+    // instead of offering to send it again.
+    if (!refusedByServer(failure)) {
+      co_await _load();
+      co_return;
+    }
     _keptReason = typed;
     co_await _create();
     co_return;

@@ -30,12 +30,16 @@ class CommunityAppealsPage : public QWidget {
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _create();
+  // The new-item button: one dialog and request at a time.
+  QCoro::Task<void> _createOnce();
+  bool creating() const { return _creating; }
 
  private:
   void redraw();
 
   QJsonArray _appeals;
   bool _loading = true;
+  bool _creating = false;
   CmBody* _body = nullptr;
   QPushButton* _newButton = nullptr;
   std::optional<QString> _keptReason;

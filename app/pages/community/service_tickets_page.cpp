@@ -6,6 +6,7 @@
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
+#include "services/net/api.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -21,6 +22,21 @@
 #include <QVBoxLayout>
 
 namespace zr {
+
+namespace {
+
+// Whether the failure is the back-end's answer (a refusal), not a missing one.
+bool refusedByServer(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -76,7 +92,7 @@ ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
   _newButton = makeCmFab(this, K("support"), zr::tr(K("svc_new")), K("newTicket"));
   QPointer<ServiceTicketsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
-    if (self) auto t = self->_create();
+    if (self) auto t = self->_createOnce();
   });
   redraw();
   auto start = _load();
@@ -151,6 +167,18 @@ QCoro::Task<void> ServiceTicketsPage::_openTicket(qint64 id) {
   co_await _load();
 }
 
+QCoro::Task<void> ServiceTicketsPage::_createOnce() {
+  if (_creating) co_return;
+  QPointer<ServiceTicketsPage> self(this);
+  _creating = true;
+  _newButton->setEnabled(false);
+  QCoro::Task<void> creating = _create();
+  co_await std::move(creating);
+  if (!self) co_return;
+  _creating = false;
+  _newButton->setEnabled(true);
+}
+
 QCoro::Task<void> ServiceTicketsPage::_create() {
   QPointer<ServiceTicketsPage> self(this);
   auto* dialog = new ZrDialog(this, zr::tr(K("svc_new")));
@@ -193,7 +221,13 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
   if (!self) co_return;
   if (failure) {
     showSubmissionMessage(this, cm::failureText(failure));
-    // The dialog comes back with what was typed.
+    // A refusal brings the dialog back with what was typed. Without an
+    // answer the request may have gone through: the list is read back
+    // instead of offering to send it again.
+    if (!refusedByServer(failure)) {
+      co_await _load();
+      co_return;
+    }
     _keptTicket = std::make_pair(typedSubject, typedMessage);
     co_await _create();
     co_return;

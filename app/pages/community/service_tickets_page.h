@@ -31,6 +31,9 @@ class ServiceTicketsPage : public QWidget {
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _create();
+  // The new-item button: one dialog and request at a time.
+  QCoro::Task<void> _createOnce();
+  bool creating() const { return _creating; }
   QCoro::Task<void> _openTicket(qint64 id);
 
  private:
@@ -38,6 +41,7 @@ class ServiceTicketsPage : public QWidget {
 
   QJsonArray _tickets;
   bool _loading = true;
+  bool _creating = false;
   CmBody* _body = nullptr;
   QPushButton* _newButton = nullptr;
   // What a failed request left for the reopened dialog.

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -371,7 +372,13 @@ QCoro::Task<void> DepositPage::_showRules() {
 }
 
 QCoro::Task<void> DepositPage::_showClaim() {
+  // One claim at a time: the link does nothing until the claim has answered.
+  if (_claiming) co_return;
   QPointer self = this;
+  _claiming = true;
+  auto done = qScopeGuard([self] {
+    if (self) self->_claiming = false;
+  });
   auto* dialog = new ZrDialog(this, t("dep_claim_title"));
   dialog->setObjectName(QStringLiteral("depositClaimDialog"));
   QPointer field = new QPlainTextEdit;

@@ -95,6 +95,7 @@ class DepositPage : public QWidget {
   QJsonArray _records;
   bool _recordsRead = false;  // a records read has succeeded
   bool _loading = true;
+  bool _claiming = false;  // from the claim link's tap until the claim has answered
   std::optional<QString> _error;
   quint64 _generation = 0;
   QTimer* _poll = nullptr;
