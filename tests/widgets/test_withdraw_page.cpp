@@ -557,7 +557,7 @@ class TestWithdrawPage : public QObject {
   }
   void fieldErrorsShot() {
     QFETCH(QString, shotLang);
-    if (QByteArray(QTest::currentGlobalDataTag()) != "en") QSKIP("one run of the languages");
+    if (L10n::instance().current() != QLatin1String("en")) QSKIP("one run of the languages");
     h.reset(shotLang);
     QVERIFY(logIn(h.server, "tok-a", 17));
     AuthStore::instance()._applySecurity(QJsonObject{});
