@@ -313,7 +313,8 @@ class TestNewsDetailPage : public QObject {
       QVERIFY(page->composer()->toPlainText().isEmpty());
       QVERIFY(!page->composer()->hasFocus());
       QVERIFY(!page->article()->replyTarget());
-      QVERIFY(!page->findChild<QLabel*>("NewsReplyTo"));
+      QVERIFY(waitUntil([&] { return page->composer()->placeholderText() == zr::tr("news_comment_hint"); }));
+      QCOMPARE(server.heldCount("GET", "/api/interaction/comments"), 1);  // still reloading
       send();
       server.release("GET", "/api/interaction/comments");
     }
