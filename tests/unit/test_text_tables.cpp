@@ -656,6 +656,7 @@ const KeySpec kGroup4Keys[] = {
     {"wd_err_amount", ""},
     {"wd_err_addr", "{network}"},
     {"wd_err_over_balance", "{n}"},
+    {"wd_outcome_unknown", ""},
     {"wd_confirm_title", ""},
     {"wd_confirm_line1", "{amount} {network}"},
     {"wd_confirm_line2", "{network_fee} {service}"},

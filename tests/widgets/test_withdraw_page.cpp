@@ -477,6 +477,34 @@ class TestWithdrawPage : public QObject {
     QVERIFY(submit->isEnabled());
   }
 
+  // A request sent without an answer may have gone through: the lasting
+  // message says so and leads to the records, the form starts over and the
+  // balances are read back; nothing is offered to send again.
+  void unknownOutcome() {
+    Answer cut;
+    cut.drop = true;
+    WithdrawPage* page = openPage();
+    h.server.on("POST", "/api/withdrawals", cut);
+    typeAmount(page, "25");
+    page->addressField()->setText(kTron);
+    QDialog* confirm = submitToDialog(page);
+    QSignalSpy done(page, &WithdrawPage::submitSettled);
+    const int reads = int(h.server.requests("GET", "/api/deposit/account").size());
+    dialogButton(confirm, t("wd_confirm_submit"))->click();
+    QVERIFY(waitUntil([&] { return done.count() == 1; }));
+    QCOMPARE(h.notice(), t("wd_outcome_unknown"));
+    QList<ZrToast*> shown = ZrToast::shownIn(h.app.get());
+    QCOMPARE(shown.last()->durationMs(), 0);
+    QCOMPARE(static_cast<QPushButton*>(shown.last()->actionButton())->text(), t("wd_view_records"));
+    QVERIFY(page->amountField()->text().isEmpty() && page->addressField()->text().isEmpty());
+    QVERIFY(waitUntil([&] { return h.server.requests("GET", "/api/deposit/account").size() > reads; }));
+    // The network layer may send a dropped request again, with the same body.
+    const auto sent = h.server.requests("POST", "/api/withdrawals");
+    QVERIFY(!sent.isEmpty());
+    for (const auto& r : sent) QCOMPARE(r.body, sent[0].body);
+    QVERIFY(!page->openDialog() || !page->openDialog()->isVisible());
+  }
+
   // The amount against the chosen account's balance (income 86.42,
   // principal 1250.5) and the address against the network's form: what
   // fails shows at its field, and Submit sends nothing.

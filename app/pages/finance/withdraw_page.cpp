@@ -843,7 +843,19 @@ QCoro::Task<void> WithdrawPage::_submit() {
     failure = std::current_exception();
   }
   if (!self) co_return;
-  if (!failure) {
+  bool answered = true;  // false: sent, but no answer came (time-out, connection lost)
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+      _notice(e.message);
+    } catch (...) {
+      answered = false;
+    }
+  }
+  if (!failure || !answered) {
+    // Sent, or perhaps sent: the lasting message leads to the records, and
+    // the form starts over, so that nothing is sent twice by a second tap.
     clearNotices(this);
     NoticeOptions options;
     options.background = QColor::fromRgba(kNotice);
@@ -855,20 +867,12 @@ QCoro::Task<void> WithdrawPage::_submit() {
       if (Navigator* nav = Navigator::instance())
         auto shown = nav->pushNamed(QStringLiteral("/funds"), QVariant(kFundsWithdrawalsTab));  // not awaited
     };
-    showNotice(this, t("wd_submitted"), std::move(options));
+    showNotice(this, t(answered ? "wd_submitted" : "wd_outcome_unknown"), std::move(options));
     _amount->clear();
     _address->clear();
     _quote.reset();
     _quoteTag.reset();
     auto reload = _loadAccount();  // started, not awaited
-  } else {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const ApiException& e) {
-      _notice(e.message);
-    } catch (...) {
-      _notice(t("net_error_retry"));
-    }
   }
   _endSubmit();
 }
