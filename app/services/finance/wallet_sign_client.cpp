@@ -1,6 +1,5 @@
 #include "services/finance/wallet_sign_client.h"
 
-#include "core/url_encode.h"
 #include "platform/secure_storage.h"
 #include "services/finance/wallet_crypto.h"
 
