@@ -2,11 +2,14 @@
 
 #include "fake_backend.h"
 #include "services/finance/wallet_crypto.h"
+#include "services/finance/wallet_sign_client.h"
 
 #include <QDateTime>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -16,7 +19,6 @@ namespace zr::test {
 namespace {
 
 QString str(const char* s) { return QString::fromLatin1(s); }
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
@@ -39,10 +41,39 @@ FakeWalletRelay::FakeWalletRelay(QObject* parent) : QObject(parent) {
 
 FakeWalletRelay::~FakeWalletRelay() { stop(); }
 
+qint64 FakeWalletRelay::nowMs() const {
+  return clock ? clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
 bool FakeWalletRelay::start(quint16 port) {
+  // The web-socket server does the handshake; the plain server in front of
+  // it reads the request line first and refuses a target that is not a path.
   _server = new QWebSocketServer(str("fake relay"), QWebSocketServer::NonSecureMode, this);
-  if (!_server->listen(QHostAddress::LocalHost, port)) return false;
-  _port = _server->serverPort();
+  _tcp = new QTcpServer(this);
+  if (!_tcp->listen(QHostAddress::LocalHost, port)) return false;
+  _port = _tcp->serverPort();
+  connect(_tcp, &QTcpServer::newConnection, this, [this] {
+    while (_tcp->hasPendingConnections()) {
+      QTcpSocket* socket = _tcp->nextPendingConnection();
+      auto readLine = [this, socket] {
+        if (!socket->canReadLine()) return;
+        socket->disconnect(this);
+        const QList<QByteArray> parts = socket->peek(socket->bytesAvailable()).split('\n').first().trimmed().split(' ');
+        const QString target = parts.size() == 3 ? QString::fromUtf8(parts[1]) : QString();
+        _targets << target;
+        if (!target.startsWith(QLatin1Char('/'))) {
+          ++_badRequests;
+          socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          socket->disconnectFromHost();
+          connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+          return;
+        }
+        _server->handleConnection(socket);
+      };
+      connect(socket, &QTcpSocket::readyRead, this, readLine);
+      readLine();
+    }
+  });
   connect(_server, &QWebSocketServer::newConnection, this, [this] {
     while (_server->hasPendingConnections()) {
       QWebSocket* s = _server->nextPendingConnection();
@@ -54,6 +85,11 @@ bool FakeWalletRelay::start(quint16 port) {
 
 void FakeWalletRelay::stop() {
   dropAll();
+  if (_tcp) {
+    _tcp->close();
+    delete _tcp;
+    _tcp = nullptr;
+  }
   if (_server) {
     _server->close();
     delete _server;
@@ -61,7 +97,7 @@ void FakeWalletRelay::stop() {
   }
 }
 
-QString FakeWalletRelay::url() const { return str("ws://127.0.0.1:%1/relay").arg(_port); }
+QString FakeWalletRelay::url() const { return str("ws://127.0.0.1:%1").arg(_port); }
 
 void FakeWalletRelay::attach(FakeBackend& backend, const QString& path) {
   connect(&backend, &FakeBackend::webSocketConnected, this,
@@ -107,15 +143,17 @@ std::optional<QString> FakeWalletRelay::checkToken(const QUrl& url, QJsonObject*
     return str("bad signature");
   if (claims->value(str("act")).toString() != QLatin1String("client_auth")) return str("bad act");
   if (claims->value(str("sub")).toString().isEmpty()) return str("no subject");
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = nowMs() / 1000;
   if (claims->value(str("exp")).toInteger() <= now || claims->value(str("iat")).toInteger() > now + 60)
     return str("expired");
   QUrl bare = url;
   bare.setQuery(QString());
   // Behind the fake back-end the socket may see its address differently:
   // the audience must name this relay's path on this machine.
+  // An address without a path names the root, as its request target does.
   const QUrl aud(claims->value(str("aud")).toString());
-  if (aud.path() != bare.path() || (aud.host() != QLatin1String("127.0.0.1") && aud.host() != QLatin1String("localhost")))
+  const auto pathOf = [](const QUrl& u) { return u.path().isEmpty() ? str("/") : u.path(); };
+  if (pathOf(aud) != pathOf(bare) || (aud.host() != QLatin1String("127.0.0.1") && aud.host() != QLatin1String("localhost")))
     return str("bad audience");
   return std::nullopt;
 }
@@ -330,10 +368,10 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
         {str("params"), QJsonObject{{str("relay"), relay},
                                     {str("namespaces"), namespacesFor(params.value(str("requiredNamespaces")).toObject())},
                                     {str("controller"), controller},
-                                    {str("expiry"), QDateTime::currentSecsSinceEpoch() + 7 * 86400}}}};
-    if (settleFirst) walletPublish(sessionTopic, compact(settle), 1102, 300);
+                                    {str("expiry"), nowMs() / 1000 + 7 * 86400}}}};
+    if (settleFirst && sendSettle) walletPublish(sessionTopic, compact(settle), 1102, 300);
     walletRespond(topic, id, answerPart, 1101);
-    if (!settleFirst) walletPublish(sessionTopic, compact(settle), 1102, 300);
+    if (!settleFirst && sendSettle) walletPublish(sessionTopic, compact(settle), 1102, 300);
     emit proposalReceived();
     return;
   }
@@ -362,8 +400,17 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
   if (tag) walletRespond(topic, id, {{str("result"), true}}, tag);
 }
 
-void FakeWalletRelay::answerRequest(const Request& request, const QJsonObject& response) {
-  walletRespond(request.topic, request.id, response, 1109);
+void FakeWalletRelay::answerRequest(const Request& request, const QJsonObject& response,
+                                    const QString& topic, bool idAsText) {
+  const QString on = topic.isEmpty() ? request.topic : topic;
+  if (!idAsText) {
+    walletRespond(on, request.id, response, 1109);
+    return;
+  }
+  QJsonObject payload = response;
+  payload.insert(str("id"), QString::number(request.id));
+  payload.insert(str("jsonrpc"), str("2.0"));
+  walletPublish(on, compact(payload), 1109, 300);
 }
 
 void FakeWalletRelay::updateSession(const QString& topic, const QJsonObject& namespaces) {

@@ -1,8 +1,9 @@
 // A local wallet-pairing relay on 127.0.0.1 with a mobile wallet inside it.
 //
-// Relay side: checks each client's auth token (EdDSA signature, did:key
-// issuer, audience, act) and project id and closes the socket of a client
-// that fails them; serves irn_subscribe / irn_publish; keeps each published
+// Relay side: answers 400 to a request whose target is not a path (as web
+// servers do: "GET ?auth=... HTTP/1.1" is no request); checks each client's
+// auth token (EdDSA signature, did:key issuer, audience, act) and project id
+// and closes the socket of a client that fails them; serves irn_subscribe / irn_publish; keeps each published
 // message for its TTL and hands it to current and later subscribers (never
 // back to its publisher, and not again to a client that acknowledged it);
 // counts the irn_subscription frames a client has not acknowledged.
@@ -26,8 +27,13 @@
 #include <functional>
 #include <optional>
 
+class QTcpServer;
 class QWebSocket;
 class QWebSocketServer;
+
+namespace zr {
+class WalletClock;
+}
 
 namespace zr::test {
 
@@ -43,7 +49,8 @@ class FakeWalletRelay : public QObject {
 
   bool start(quint16 port = 0);
   void stop();
-  QString url() const;  // "ws://127.0.0.1:<port>/relay"
+  QString url() const;  // "ws://127.0.0.1:<port>", without a path like the default setting
+  quint16 port() const { return _port; }
   // Serves the web sockets that reach `backend` at `path` as well.
   void attach(FakeBackend& backend, const QString& path = QStringLiteral("/relay"));
 
@@ -51,6 +58,14 @@ class FakeWalletRelay : public QObject {
   QString projectId = QStringLiteral("b0c9e8d1f2a3b4c5d6e7f809a1b2c3d4");
   // Every message goes out twice (a relay retrying).
   bool deliverTwice = false;
+  // The relay's and the wallet's time (message lifetimes, token checks,
+  // session expiry); the wall clock when null.
+  const WalletClock* clock = nullptr;
+
+  // The request target of every web-socket request to the relay's own port,
+  // as it stood in the request line, and how many were refused with 400.
+  QStringList requestTargets() const { return _targets; }
+  int badRequests() const { return _badRequests; }
 
   // ---- what the relay saw ----
   struct Client {
@@ -92,6 +107,7 @@ class FakeWalletRelay : public QObject {
   };
   bool approve = true;
   bool settleFirst = false;            // settle published before the proposal answer
+  bool sendSettle = true;              // false: answers a proposal but never settles it
   QStringList accounts;                // "<ns>:<ref>:<address>" of the approved session
   // The wallet's answer to a request: {"result": ...} or {"error": {...}};
   // an empty object leaves it unanswered.
@@ -108,8 +124,10 @@ class FakeWalletRelay : public QObject {
   void updateSession(const QString& topic, const QJsonObject& namespaces);
   void deleteSession(const QString& topic);
   void pingSession(const QString& topic);
-  // Answers a request that was left unanswered.
-  void answerRequest(const Request& request, const QJsonObject& response);
+  // Answers a request that was left unanswered: on `topic` when given (else
+  // the request's own), its id written as a digit string when `idAsText`.
+  void answerRequest(const Request& request, const QJsonObject& response,
+                     const QString& topic = {}, bool idAsText = false);
 
  signals:
   void proposalReceived();
@@ -137,8 +155,12 @@ class FakeWalletRelay : public QObject {
   void walletRespond(const QString& topic, qint64 id, const QJsonObject& response, int tag);
   std::optional<QString> checkToken(const QUrl& url, QJsonObject* claims) const;
   QJsonObject namespacesFor(const QJsonObject& required) const;
+  qint64 nowMs() const;
 
+  QTcpServer* _tcp = nullptr;
   QWebSocketServer* _server = nullptr;
+  QStringList _targets;
+  int _badRequests = 0;
   quint16 _port = 0;
   QList<Client> _clients;
   int _refused = 0;

@@ -3,7 +3,10 @@
 // link and proposal, EVM and TRON requests, the state errors, rejections,
 // wallet-side updates and deletes, disconnecting, a restart over the same
 // storage, relay drops, and a relay that cannot be reached or refuses the
-// project id.
+// project id; the relay address built from the setting; sessions serving
+// only their approved chains; requests failing when their session ends or
+// after the time-out; answers matched by id and topic; and the client's
+// bookkeeping over a simulated day.
 #include "fake_backend.h"
 #include "fake_secure_store.h"
 #include "fake_wallet_relay.h"
@@ -13,10 +16,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <list>
 
 using namespace zr;
 using namespace zr::test;
@@ -29,6 +37,31 @@ const QString kTron = QStringLiteral("TXyZ1111111111111111111111111111111");
 
 QJsonObject jsonOf(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
+// A clock the test moves by hand.
+class TestClock : public WalletClock {
+ public:
+  qint64 nowMs() const override { return now; }
+  qint64 now = QDateTime::currentMSecsSinceEpoch();
+};
+
+// How one wallet request ended.
+struct Outcome {
+  bool done = false;
+  std::optional<QJsonValue> value;
+  int code = 0;
+};
+
+QCoro::Task<void> requestInto(WalletSignClient* client, QString topic, Outcome* out) {
+  const QString chain = QStringLiteral("eip155:1");
+  const QString method = QStringLiteral("eth_sendTransaction");
+  try {
+    out->value = co_await client->request(topic, chain, method, QByteArray("[{}]"));
+  } catch (const WalletClientError& e) {
+    out->code = e.code;
+  }
+  out->done = true;
+}
+
 }  // namespace
 
 class TestWalletService : public QObject {
@@ -37,11 +70,30 @@ class TestWalletService : public QObject {
   FakeSecureStore secure;
   std::unique_ptr<FakeWalletRelay> relay;
   std::unique_ptr<QTemporaryDir> storage;
+  std::shared_ptr<TestClock> clock;  // for the tests that move time
 
   // Connects for `network`, lets the wallet read the link and waits for its approval.
   WalletSession pair(const QString& network) {
     const WalletService::Connection c = await(WalletService::connect(network));
     relay->pair(c.uri.value_or(QString()));
+    const QJsonValue record = await(WalletReply::wait(c.approval, 5000));
+    return *WalletSession::fromRecord(record.toObject());
+  }
+  // A client of its own (not the service's), on `clock`.
+  std::unique_ptr<WalletSignClient> makeClient(int requestTimeoutMs = 5 * 60 * 1000) {
+    WalletSignClient::Options o;
+    o.relayUrl = relay->url();
+    o.projectId = relay->projectId;
+    o.storageDir = storage->path();
+    o.metadata.add(QStringLiteral("name"), QStringLiteral("Tidewell"));
+    o.connectTimeoutMs = 5000;
+    o.clock = clock;
+    o.requestTimeoutMs = requestTimeoutMs;
+    return std::unique_ptr<WalletSignClient>(await(WalletSignClient::create(o)));
+  }
+  WalletSession pairWith(WalletSignClient* client, const QString& network) {
+    const WalletSignClient::Connection c = await(client->connect(WalletService::_namespacesFor(network)));
+    relay->pair(c.uri);
     const QJsonValue record = await(WalletReply::wait(c.approval, 5000));
     return *WalletSession::fromRecord(record.toObject());
   }
@@ -69,7 +121,9 @@ class TestWalletService : public QObject {
   }
   void cleanup() {
     WalletService::_resetForTests();
+    if (relay) relay->clock = nullptr;
     relay.reset();
+    clock.reset();
   }
 
   void isEvm_data() {
@@ -140,7 +194,10 @@ class TestWalletService : public QObject {
     QTRY_COMPARE(publishedWithTag(1103).size(), 1);
     QCOMPARE(relay->lastSettleAnswer().value("result").toBool(), true);
 
-    QCOMPARE(await(WalletService::connectedAddress("arbitrum")), std::optional<QString>(kEvmA));
+    // Each EVM network finds the account on its own chain.
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>(kEvmA));
+    QCOMPARE(await(WalletService::connectedAddress("bep20")), std::optional<QString>(kEvmB));
+    QCOMPARE(await(WalletService::connectedAddress("arbitrum")), std::optional<QString>());
     QCOMPARE(await(WalletService::connectedAddress("trc20")), std::optional<QString>());
 
     const QJsonObject tx{{"from", kEvmA.toLower()}, {"to", "0x1234"}, {"data", "0xa9059cbb00"}, {"value", "0x0"}};
@@ -223,7 +280,7 @@ class TestWalletService : public QObject {
     // Two wallets: the request goes to the one holding `from`, in any case.
     relay->accounts = {"eip155:1:" + kEvmA};
     const WalletSession first = pair("erc20");
-    relay->accounts = {"eip155:1:" + kEvmB};
+    relay->accounts = {"eip155:1:" + kEvmB, "eip155:56:" + kEvmB};
     const WalletSession second = pair("erc20");
     QCOMPARE(WalletService::client()->sessions().size(), 2);
     await(WalletService::sendEvmTransaction("bep20", {{"from", kEvmB.toUpper().replace("0X", "0x")}}));
@@ -432,6 +489,199 @@ class TestWalletService : public QObject {
     QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
     QCOMPARE(attached.refusedConnections(), 0);
     WalletService::_resetForTests();
+  }
+
+  void relayAddress_data() {
+    QTest::addColumn<QString>("setting");  // %1: the relay's port
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ownQuery");  // the setting's query items, before the client's
+    QTest::newRow("no path") << "ws://127.0.0.1:%1" << "/" << "";
+    QTest::newRow("root") << "ws://127.0.0.1:%1/" << "/" << "";
+    QTest::newRow("a path") << "ws://127.0.0.1:%1/relay/v2" << "/relay/v2" << "";
+    QTest::newRow("a query of its own") << "ws://127.0.0.1:%1/relay?region=eu&x=1" << "/relay" << "region=eu&x=1&";
+    QTest::newRow("no path, a query") << "ws://127.0.0.1:%1?region=eu" << "/" << "region=eu&";
+  }
+  void relayAddress() {
+    QFETCH(QString, setting);
+    QFETCH(QString, path);
+    QFETCH(QString, ownQuery);
+    qputenv("ZR_WC_RELAY_URL", setting.arg(relay->port()).toUtf8());
+    QVERIFY(await(WalletService::connect("erc20")).uri);
+    // What the relay read in the request line.
+    QCOMPARE(relay->requestTargets().size(), 1);
+    const QString target = relay->requestTargets().first();
+    const QRegularExpression form("^" + QRegularExpression::escape(path + "?" + ownQuery) +
+                                  "auth=[A-Za-z0-9_.-]+&projectId=" + relay->projectId + "$");
+    QVERIFY2(form.match(target).hasMatch(), qPrintable(target));
+    QCOMPARE(relay->badRequests(), 0);
+    QCOMPARE(relay->refusedConnections(), 0);
+    QCOMPARE(relay->openConnections(), 1);
+  }
+
+  void pathlessTargetRefused() {
+    // The request line a bare "?auth=..." appended to "ws://host:port" makes.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, relay->port());
+    QVERIFY(raw.waitForConnected(5000));
+    raw.write("GET ?auth=x&projectId=" + relay->projectId.toUtf8() +
+              " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QTRY_VERIFY(raw.canReadLine());
+    QCOMPARE(raw.readLine().trimmed(), QByteArray("HTTP/1.1 400 Bad Request"));
+    QCOMPARE(relay->badRequests(), 1);
+  }
+
+  void evmSessionServesItsChainOnly() {
+    // Approved for BNB Chain alone: no ERC20 connection, nothing asked of the
+    // wallet for chain 1; an ERC20 connection proposes chain 1 anew.
+    relay->accounts = {"eip155:56:" + kEvmA};
+    pair("bep20");
+    QCOMPARE(await(WalletService::connectedAddress("bep20")), std::optional<QString>(kEvmA));
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+    const auto e = awaitFailure<WalletStateError>(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}}));
+    QVERIFY(e);
+    QCOMPARE(e->message, QStringLiteral("未连接钱包"));
+    QCOMPARE(relay->requests().size(), 0);
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession ethereum = pair("erc20");
+    QCOMPARE(relay->proposals().size(), 2);
+    QCOMPARE(relay->proposals().last().value("requiredNamespaces").toObject().value("eip155").toObject().value("chains").toArray(),
+             QJsonArray{"eip155:1"});
+    QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
+    QCOMPARE(relay->requests().size(), 1);
+    QCOMPARE(relay->requests().first().topic, ethereum.topic);
+    QCOMPARE(relay->requests().first().chainId, QStringLiteral("eip155:1"));
+  }
+
+  void waitingRequestEnds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("the wallet deletes the session") << 0 << int(WalletClientError::kSessionEnded);
+    QTest::newRow("the session expires") << 1 << int(WalletClientError::kSessionEnded);
+    QTest::newRow("no answer in 5 minutes") << 2 << int(WalletClientError::kTimedOut);
+  }
+  void waitingRequestEnds() {
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    clock = std::make_shared<TestClock>();
+    relay->clock = clock.get();
+    // The session's end comes first in every row.
+    const auto client = makeClient(kind == 1 ? 8 * 86400 * 1000 : 5 * 60 * 1000);
+    relay->accounts = {"eip155:1:" + kEvmA};
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // never
+    const WalletSession s = pairWith(client.get(), "erc20");
+    Outcome outcome;
+    auto waiting = requestInto(client.get(), s.topic, &outcome);
+    QTRY_COMPARE(relay->requests().size(), 1);
+    if (kind == 0) {
+      relay->deleteSession(s.topic);
+    } else {
+      // Just short of the end, the request still waits.
+      clock->now = kind == 1 ? s.expiry * 1000 - 1000 : clock->now + 5 * 60 * 1000 - 1000;
+      relay->deliverRaw(QString(64, 'e'), QStringLiteral("nothing"));
+      QTRY_COMPARE(relay->unacknowledged(), 0);
+      QVERIFY(!outcome.done);
+      clock->now += 1000;
+      relay->deliverRaw(QString(64, 'e'), QStringLiteral("nothing"));  // any traffic, or the sweep timer
+    }
+    QTRY_VERIFY(outcome.done);
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.code, code);
+    QCOMPARE(client->bookkeeping().requests, 0);
+    QCOMPARE(client->sessions().isEmpty(), kind != 2);
+  }
+
+  void answerMatchedByIdAndTopic_data() {
+    QTest::addColumn<bool>("idAsText");
+    QTest::addColumn<bool>("decoyOnOtherTopic");
+    QTest::newRow("id as a number") << false << false;
+    QTest::newRow("id as a digit string") << true << false;
+    QTest::newRow("same id on another session first") << false << true;
+    QTest::newRow("digit string, decoy on another session") << true << true;
+  }
+  void answerMatchedByIdAndTopic() {
+    QFETCH(bool, idAsText);
+    QFETCH(bool, decoyOnOtherTopic);
+    clock = std::make_shared<TestClock>();
+    const auto client = makeClient();
+    relay->accounts = {"eip155:1:" + kEvmA};
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };
+    const WalletSession mine = pairWith(client.get(), "erc20");
+    const WalletSession other = pairWith(client.get(), "erc20");
+    Outcome outcome;
+    auto waiting = requestInto(client.get(), mine.topic, &outcome);
+    QTRY_COMPARE(relay->requests().size(), 1);
+    const FakeWalletRelay::Request sent = relay->requests().first();
+    if (decoyOnOtherTopic) {
+      relay->answerRequest(sent, {{"result", "0xdecoy"}}, other.topic, idAsText);
+      QTRY_COMPARE(relay->unacknowledged(), 0);
+      QVERIFY(!outcome.done);
+    }
+    relay->answerRequest(sent, {{"result", "0xmine"}}, {}, idAsText);
+    QTRY_VERIFY(outcome.done);
+    QCOMPARE(outcome.value, std::optional<QJsonValue>(QJsonValue("0xmine")));
+    QCOMPARE(client->bookkeeping().requests, 0);
+  }
+
+  void bookkeepingOverADay() {
+    // 10,000 messages over a simulated day, with now and then a link nobody
+    // scans, a link whose settle never comes, a request the wallet never
+    // answers and a relay drop: nothing expired stays behind.
+    clock = std::make_shared<TestClock>();
+    relay->clock = clock.get();
+    const auto client = makeClient();
+    relay->accounts = {"eip155:1:" + kEvmA};
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };
+    const WalletSession s = pairWith(client.get(), "erc20");
+    relay->sendSettle = false;
+    const int total = 10000;
+    const qint64 step = 86400LL * 1000 / total;
+    std::list<Outcome> outcomes;
+    std::list<QCoro::Task<void>> tasks;
+    int answered = publishedWithTag(1115).size();
+    for (int i = 0; i < total; ++i) {
+      clock->now += step;
+      if (i % 500 == 0) {
+        await(client->connect(WalletService::_namespacesFor("erc20")));  // never scanned
+        const WalletSignClient::Connection scanned = await(client->connect(WalletService::_namespacesFor("bep20")));
+        relay->pair(scanned.uri);
+        outcomes.emplace_back();
+        tasks.push_back(requestInto(client.get(), s.topic, &outcomes.back()));
+      }
+      relay->pingSession(s.topic);
+      if (i % 100 == 99) {
+        answered += 100;
+        QVERIFY2(waitUntil([&] { return publishedWithTag(1115).size() >= answered; }, 30000),
+                 qPrintable(QString::number(i)));
+      }
+      if (i % 2500 == 2499) {
+        const int connections = relay->connectionCount();
+        relay->dropAll();
+        QVERIFY(waitUntil([&] { return relay->connectionCount() > connections && relay->openConnections() == 1; }, 15000));
+      }
+    }
+    QTRY_VERIFY(relay->unacknowledged() == 0 && client->bookkeeping().relayCalls == 0);
+    QCOMPARE(outcomes.size(), size_t(20));
+    for (const Outcome& o : outcomes) {
+      QVERIFY(o.done);
+      QCOMPARE(o.code, int(WalletClientError::kTimedOut));
+    }
+    const WalletSignClient::Bookkeeping b = client->bookkeeping();
+    QCOMPARE(b.requests, 0);
+    QCOMPARE(b.proposals, 0);
+    QCOMPARE(b.pendingSettles, 0);
+    QCOMPARE(b.pairings, 1);  // the session's own
+    QCOMPARE(b.keys, 2);      // the session and its pairing
+    // Only digests of pings the relay may still deliver again (30 seconds).
+    QVERIFY2(b.seenDigests > 0 && b.seenDigests <= 100, qPrintable(QString::number(b.seenDigests)));
+    QVERIFY(b.oldestSeenMs >= clock->now - 30 * 1000);
+    // A reconnect subscribes the live topics alone.
+    const int connections = relay->connectionCount();
+    relay->dropAll();
+    QVERIFY(waitUntil([&] { return relay->connectionCount() > connections; }, 15000));
+    QStringList live{s.topic, s.pairingTopic};
+    live.sort();
+    QTRY_COMPARE(relay->subscribedTopics(relay->connectionCount() - 1), live);
   }
 
   static QCoro::Task<void> firstUse(bool* done, bool connecting) {

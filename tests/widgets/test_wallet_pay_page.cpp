@@ -4,7 +4,9 @@
 // network's account), paying on EVM and TRON networks with the back-end's
 // prepare, broadcast and claim, the amount check, payment failures,
 // disconnecting, the restored connection, a payment that finishes after the
-// screen closed, and screenshots.
+// screen closed, a failed broadcast or claim after the wallet acted (retried
+// with the same transaction only), a session of another chain, the wallet
+// ending the session during a payment, and screenshots.
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
@@ -125,7 +127,7 @@ class TestWalletPayPage : public QObject {
     QFETCH(QString, label);
     QFETCH(QString, ns);
     ScreenHost host;
-    relay->accounts = {ns == "tron" ? "tron:0x2b6653dc:" + kTron : "eip155:1:" + kEvm};
+    relay->accounts = {ns == "tron" ? "tron:0x2b6653dc:" + kTron : WalletService::evmChainId(network) + ":" + kEvm};
     auto* page = host.push(new WalletConnectPage(argument));
     QCOMPARE(page->network(), network);
     QCOMPARE(WalletConnectPage::_networkLabel(network), label);
@@ -378,6 +380,174 @@ class TestWalletPayPage : public QObject {
     relay->answerRequest(relay->requests().first(), {{"result", QJsonObject{{"txID", "t9"}, {"signature", QJsonArray{"aa"}}}}});
     QVERIFY(waitUntil([&] { return server.requests("POST", "/api/deposit/claim").size() == 1; }));
     QCOMPARE(server.requests("POST", "/api/deposit/broadcast").size(), 1);
+  }
+
+  void failureAfterWalletActed_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("failing");  // the step that fails: "broadcast" or "claim"
+    QTest::addColumn<int>("status");       // its answer; 0: none (time-out)
+    QTest::addColumn<QString>("error");
+    QTest::newRow("claim refused") << "erc20" << "claim" << 400 << "Deposit not found yet";
+    QTest::newRow("claim 502") << "erc20" << "claim" << 502 << "";
+    QTest::newRow("claim time-out") << "erc20" << "claim" << 0 << "";
+    QTest::newRow("broadcast refused") << "trc20" << "broadcast" << 400 << "Deposit not found yet";
+    QTest::newRow("broadcast 503") << "trc20" << "broadcast" << 503 << "";
+    QTest::newRow("broadcast time-out") << "trc20" << "broadcast" << 0 << "";
+    QTest::newRow("claim after broadcast, 500") << "trc20" << "claim" << 500 << "";
+  }
+  void failureAfterWalletActed() {
+    QFETCH(QString, network);
+    QFETCH(QString, failing);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    ScreenHost host;
+    const bool evm = network != "trc20";
+    auto* page = openConnected(host, network, {evm ? "eip155:1:" + kEvm : "tron:0x2b6653dc:" + kTron});
+    QVERIFY(page);
+    // TRON: the wallet only signs; the back-end broadcasts.
+    const QJsonObject signedTx{{"txID", "t7"}, {"signature", QJsonArray{"5f"}}, {"raw_data", QJsonObject{}}};
+    if (!evm) relay->answer = [signedTx](const FakeWalletRelay::Request&) { return QJsonObject{{"result", signedTx}}; };
+    // The hash known when the step failed: the wallet's, the signed
+    // transaction's own id, or the broadcast's.
+    const QString hash = evm ? kHash : failing == "broadcast" ? QStringLiteral("t7") : QStringLiteral("broadcast-id");
+    scriptDeposit(QJsonObject{{"from", kEvm}, {"txID", "t7"}});
+    const QString path = "/api/deposit/" + failing;
+    if (status == 0) {
+      Answer silent;
+      silent.noAnswer = true;
+      server.on("POST", path, silent);
+    } else {
+      server.on("POST", path, Answer::json(QJsonObject{{"detail", error}}, status));
+    }
+    pay(page, "12.5");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::walletActed; }, 30000));
+
+    // The hash is shown; only a retry of the failed step and dismissing are offered.
+    QCOMPARE(shownText(page, "heldHash"), hash);
+    QVERIFY(page->errorMessage());
+    if (status == 0)
+      QCOMPARE(*page->errorMessage(), zr::tr("wc_outcome_unknown"));
+    else if (!error.isEmpty())
+      QCOMPARE(*page->errorMessage(), error);
+    QCOMPARE(shownText(page, "errorText"), *page->errorMessage());
+    QCOMPARE(primary(page)->accessibleName(),
+             zr::tr(failing == "broadcast" ? "wc_retry_broadcast" : "wc_retry_claim"));
+    QVERIFY(!page->amountField()->isVisibleTo(page));
+    QVERIFY(!page->findChild<QPushButton*>("disconnectButton")->isVisibleTo(page));
+    emit page->amountField()->returnPressed();  // no second transfer from the keyboard either
+    QCOMPARE(page->phase(), Phase::walletActed);
+
+    // What was sent: one prepare, one wallet request, one attempt of each step.
+    const QByteArray claimBody = "{\"txid\":\"" + (evm ? kHash : QStringLiteral("broadcast-id")).toUtf8() +
+                                 "\",\"network\":\"" + network.toUtf8() + "\"}";
+    auto check = [&](int broadcasts, int claims) {
+      QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 1);
+      QCOMPARE(relay->requests().size(), 1);
+      const auto b = server.requests("POST", "/api/deposit/broadcast");
+      QCOMPARE(b.size(), broadcasts);
+      for (const auto& r : b) QCOMPARE(r.json().toObject(), (QJsonObject{{"signed_tx", signedTx}}));
+      const auto c = server.requests("POST", "/api/deposit/claim");
+      QCOMPARE(c.size(), claims);
+      for (const auto& r : c) QCOMPARE(r.body, claimBody);
+    };
+    const int broadcasts = evm ? 0 : 1;
+    const int claims = failing == "claim" ? 1 : 0;
+    check(broadcasts, claims);
+
+    // The retry sends the same transaction once, busy until answered.
+    scriptDeposit(QJsonObject{});
+    primary(page)->click();
+    QCOMPARE(page->phase(), Phase::paying);
+    QCOMPARE(primary(page), nullptr);
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
+    check(broadcasts + (failing == "broadcast" ? 1 : 0), claims + 1);
+    QVERIFY(!page->walletResult());
+  }
+
+  void dismissingNeedsNewAmount() {
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    scriptDeposit(QJsonObject{{"from", kEvm}});
+    server.on("POST", "/api/deposit/claim", Answer::json(QJsonObject{{"detail", "busy"}}, 503));
+    pay(page, "40");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::walletActed; }));
+    buttonWithText(page, zr::tr("wc_dismiss"))->click();
+    QCOMPARE(page->phase(), Phase::connected);
+    QVERIFY(!page->walletResult());
+    QVERIFY(!page->errorMessage());
+    QCOMPARE(page->amountField()->text(), QString());
+    primary(page)->click();  // nothing typed: nothing sent
+    QCOMPARE(host.notice(), zr::tr("wc_err_amount"));
+    QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 1);
+    QCOMPARE(relay->requests().size(), 1);
+  }
+
+  void sessionOfAnotherChain() {
+    // Connected for BNB Chain, then the ERC20 screen: it does not reuse that
+    // session but proposes chain 1, and pays through the new session.
+    ScreenHost host;
+    auto* bnb = openConnected(host, "bep20", {"eip155:56:" + kEvm});
+    QVERIFY(bnb);
+    const QString bnbTopic = WalletService::client()->sessions().first().topic;
+    relay->accounts = {"eip155:1:" + kEvm};
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    QCOMPARE(page->phase(), Phase::idle);
+    primary(page)->click();
+    QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
+    relay->pair(*page->pairingLink());
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
+    QCOMPARE(relay->proposals().size(), 2);
+    QCOMPARE(relay->proposals().last().value("requiredNamespaces").toObject(),
+             WalletService::_namespacesFor("erc20"));
+    scriptDeposit(QJsonObject{{"from", kEvm}});
+    pay(page, "9");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
+    QCOMPARE(relay->requests().size(), 1);
+    QCOMPARE(relay->requests().first().chainId, QStringLiteral("eip155:1"));
+    QVERIFY(relay->requests().first().topic != bnbTopic);
+  }
+
+  void walletEndsSessionWhilePaying() {
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    scriptDeposit(QJsonObject{{"from", kEvm}});
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // the wallet waits
+    pay(page, "15");
+    QVERIFY(waitUntil([&] { return relay->requests().size() == 1; }));
+    QCOMPARE(page->phase(), Phase::paying);
+    relay->deleteSession(relay->requests().first().topic);
+    // At once, not after the request's time-out.
+    QVERIFY(waitUntil([&] { return page->phase() != Phase::paying; }));
+    QCOMPARE(page->phase(), Phase::idle);
+    QVERIFY(!page->address());
+    QCOMPARE(page->errorMessage(), std::optional<QString>(zr::tr("wc_session_ended")));
+    QCOMPARE(shownText(page, "errorText"), zr::tr("wc_session_ended"));
+    QCOMPARE(page->amountField()->text(), QString());
+    QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
+    QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+  }
+
+  void screenshotsAfterFailedClaim_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("zh-CN") << "zh-CN";
+    QTest::newRow("en") << "en";
+  }
+  void screenshotsAfterFailedClaim() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    ScreenHost host;
+    auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+    QVERIFY(page);
+    scriptDeposit(QJsonObject{{"from", kEvm}});
+    server.on("POST", "/api/deposit/claim", Answer::json(QJsonObject{{"detail", "Service unavailable"}}, 503));
+    relay->answer = [](const FakeWalletRelay::Request&) {
+      return QJsonObject{{"result", "0x9f1c2e7a5b3d4c6e8f0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f6a"}};
+    };
+    pay(page, "250.00");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::walletActed; }));
+    host.screenshot("wallet_pay_claim_failed_" + lang);
   }
 
   void screenshots_data() {

@@ -226,8 +226,7 @@ QCoro::Task<void> WalletConnectPage::_connect() {
     const QJsonValue record = co_await WalletReply::wait(approval, limit);
     const std::optional<WalletSession> session = WalletSession::fromRecord(record.toObject());
     const QStringList accounts =
-        session ? session->accounts(evm ? QStringLiteral("eip155") : QStringLiteral("tron"))
-                : QStringList();
+        session ? WalletService::_accountsFor(*session, network) : QStringList();
     if (!self) co_return;
     if (accounts.isEmpty()) {
       _phase = _Phase::idle;
@@ -268,7 +267,24 @@ void WalletConnectPage::_payFail(const QString& message) {
   rebuild();
 }
 
+void WalletConnectPage::_resultFail(const QString& message) {
+  _phase = _Phase::walletActed;
+  _error = message;
+  rebuild();
+}
+
+void WalletConnectPage::_dismissResult() {
+  if (_phase != _Phase::walletActed) return;
+  _held.reset();
+  _error.reset();
+  _status.clear();
+  _amount->clear();
+  _phase = _Phase::connected;
+  rebuild();
+}
+
 QCoro::Task<void> WalletConnectPage::_pay() {
+  if (_phase != _Phase::connected) co_return;  // one payment at a time
   const QString amount = _amount->text().trimmed();
   if (!isPositiveDecimalText(amount)) {
     _toast(zr::tr(QStringLiteral("wc_err_amount")));
@@ -288,50 +304,118 @@ QCoro::Task<void> WalletConnectPage::_pay() {
     self->_status = text;
     self->rebuild();
   };
+  _WalletResult result;
   try {
     const QJsonObject prepared =
         co_await WalletDepositCalls::prepareDepositTransfer(amount, network, address);
     if (!self) co_return;
     const QJsonObject transaction = prepared.value(QStringLiteral("transaction")).toObject();
-    QString txid;
     if (evm) {
       setStatus(zr::tr(QStringLiteral("wc_confirm_send")));
-      txid = co_await WalletService::sendEvmTransaction(network, transaction);
+      result.txid = co_await WalletService::sendEvmTransaction(network, transaction);
+      result.shownHash = result.txid;
     } else {
       setStatus(zr::tr(QStringLiteral("wc_confirm_sign")));
       const QJsonValue signedTx = co_await WalletService::signTransaction(address, transaction);
-      // From here on the wallet has acted: broadcast and claim run to the end
-      // even when the screen closes (the deposit screen's poll finds it).
       if (signedTx.isObject()) {
         const QJsonObject signedMap = signedTx.toObject();
         const QJsonValue own = signedMap.value(QStringLiteral("txid"));
         const QJsonValue inner =
             signedMap.value(QStringLiteral("transaction")).toObject().value(QStringLiteral("txID"));
         if (!own.isUndefined() && !own.isNull())
-          txid = jsonValueText(own);
+          result.txid = jsonValueText(own);
         else if (!inner.isUndefined() && !inner.isNull())
-          txid = jsonValueText(inner);
-        if (txid.isEmpty()) {
-          setStatus(zr::tr(QStringLiteral("wc_broadcasting")));
-          txid = co_await WalletDepositCalls::broadcastDeposit(signedMap);
+          result.txid = jsonValueText(inner);
+        if (result.txid.isEmpty()) {  // only signed: the back-end broadcasts it
+          result.signedTx = signedMap;
+          const QJsonValue id = signedMap.value(QStringLiteral("txID"));
+          if (!id.isUndefined() && !id.isNull()) result.shownHash = jsonValueText(id);
+        } else {
+          result.shownHash = result.txid;
         }
       }
     }
-    if (txid.isEmpty()) throw WalletStateError(zr::tr(QStringLiteral("wc_no_result")));
-    setStatus(zr::tr(QStringLiteral("wc_claiming")));
-    const QJsonObject claim = co_await WalletDepositCalls::claimDeposit(txid, network);
-    if (!self) co_return;
-    _phase = _Phase::done;
-    _status = claim.value(QStringLiteral("status")).toString() == QLatin1String("credited")
-                  ? zr::tr(QStringLiteral("wc_pay_success"))
-                  : trWith("wc_pay_onchain", "txid", txid);
-    rebuild();
+    if (result.txid.isEmpty() && result.signedTx.isEmpty())
+      throw WalletStateError(zr::tr(QStringLiteral("wc_no_result")));
   } catch (const ApiException& e) {
     if (self) self->_payFail(e.message);
+    co_return;
   } catch (const WalletStateError& e) {
     if (self) self->_payFail(e.message);
+    co_return;
+  } catch (const WalletClientError& e) {
+    if (!self) co_return;
+    // Without the wallet's answer nobody knows whether it sent the
+    // transfer: no "retry" here, and a new payment starts from a new amount.
+    if (e.code == WalletClientError::kSessionEnded) {
+      self->_amount->clear();
+      self->_address.reset();
+      self->_phase = _Phase::idle;
+      self->_error = zr::tr(QStringLiteral("wc_session_ended"));
+      self->rebuild();
+    } else if (e.code == WalletClientError::kTimedOut) {
+      self->_amount->clear();
+      self->_payFail(zr::tr(QStringLiteral("wc_pay_unknown")));
+    } else {
+      self->_payFail(zr::tr(QStringLiteral("wc_pay_failed")));
+    }
+    co_return;
   } catch (...) {
     if (self) self->_payFail(zr::tr(QStringLiteral("wc_pay_failed")));
+    co_return;
+  }
+  // From here on the wallet has acted: the screen holds its result until the
+  // claim is answered, and broadcast and claim run to the end even when the
+  // screen closes (the deposit screen's poll finds the deposit).
+  if (self) self->_held = result;
+  co_await _submitResultOf(self, result, network);
+}
+
+QCoro::Task<void> WalletConnectPage::_submitResult() {
+  if (_phase != _Phase::walletActed || !_held) co_return;  // one attempt at a time
+  const _WalletResult result = *_held;
+  const QString network = _network;
+  co_await _submitResultOf(QPointer<WalletConnectPage>(this), result, network);
+}
+
+QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage> self,
+                                                    _WalletResult result, QString network) {
+  auto show = [&self](const QString& status) {
+    if (!self) return;
+    self->_phase = _Phase::paying;
+    self->_error.reset();
+    self->_status = status;
+    self->rebuild();
+  };
+  try {
+    if (result.txid.isEmpty()) {
+      show(zr::tr(QStringLiteral("wc_broadcasting")));
+      const QString txid = co_await WalletDepositCalls::broadcastDeposit(result.signedTx);
+      if (txid.isEmpty()) throw WalletStateError(zr::tr(QStringLiteral("wc_no_result")));
+      result.txid = txid;
+      result.shownHash = txid;
+      if (self) self->_held = result;  // a retry now claims this id, it does not broadcast again
+    }
+    show(zr::tr(QStringLiteral("wc_claiming")));
+    const QJsonObject claim = co_await WalletDepositCalls::claimDeposit(result.txid, network);
+    if (!self) co_return;
+    self->_held.reset();
+    self->_phase = _Phase::done;
+    self->_status = claim.value(QStringLiteral("status")).toString() == QLatin1String("credited")
+                        ? zr::tr(QStringLiteral("wc_pay_success"))
+                        : trWith("wc_pay_onchain", "txid", result.txid);
+    self->rebuild();
+  } catch (const ApiException& e) {
+    if (self) self->_resultFail(e.message);
+  } catch (const WalletStateError& e) {
+    if (self) self->_resultFail(e.message);
+  } catch (const TimeoutException&) {
+    // The back-end may have taken it: the retry (same transaction) reads it back.
+    if (self) self->_resultFail(zr::tr(QStringLiteral("wc_outcome_unknown")));
+  } catch (const NetworkException&) {
+    if (self) self->_resultFail(zr::tr(QStringLiteral("wc_outcome_unknown")));
+  } catch (...) {
+    if (self) self->_resultFail(zr::tr(QStringLiteral("wc_pay_failed")));
   }
 }
 
@@ -492,6 +576,8 @@ QWidget* WalletConnectPage::_payCard() {
   QObject::connect(disconnect, &QPushButton::clicked, this, [this] {
     auto leaving = _disconnect();  // started, not awaited
   });
+  // While a wallet result is held, the claim is all that is left to do.
+  disconnect->setVisible(!_held);
   head->addWidget(disconnect);
   col->addLayout(head);
 
@@ -510,6 +596,37 @@ QWidget* WalletConnectPage::_payCard() {
     col->addLayout(result);
     col->addWidget(_primaryBtn(zr::tr(QStringLiteral("wc_done")), QStringLiteral("check"),
                                [this] { popScreen(this); }));
+  } else if (_held) {
+    col->addWidget(_resultBlock());
+    if (_phase == _Phase::walletActed) {
+      const bool broadcast = _held->txid.isEmpty();
+      col->addWidget(_primaryBtn(
+          zr::tr(broadcast ? QStringLiteral("wc_retry_broadcast") : QStringLiteral("wc_retry_claim")),
+          QStringLiteral("payment"), [this] {
+            auto submitting = _submitResult();  // started, not awaited
+          }));
+      auto* dismiss = new QPushButton(zr::tr(QStringLiteral("wc_dismiss")));
+      dismiss->setObjectName(QStringLiteral("dismissButton"));
+      dismiss->setAccessibleName(dismiss->text());
+      dismiss->setCursor(Qt::PointingHandCursor);
+      dismiss->setMinimumHeight(40);
+      dismiss->setFont(ZrText::sans({.size = 13, .weight = 500}).font());
+      dismiss->setStyleSheet(QStringLiteral(
+          "QPushButton{background:transparent;color:#C4C6D0;border:1px solid #434656;border-radius:10px;}"));
+      QObject::connect(dismiss, &QPushButton::clicked, this, [this] { _dismissResult(); });
+      col->addWidget(dismiss);
+    } else {
+      auto* row = new QHBoxLayout;
+      row->setSpacing(8);
+      row->addStretch(1);
+      row->addWidget(new ZrSpinner(16));
+      auto* status = new ElidedText(_status, secondary12());
+      status->setObjectName(QStringLiteral("payingStatus"));
+      status->setMaximumWidth(QFontMetrics(status->font()).horizontalAdvance(_status) + 2);
+      row->addWidget(status, 1);
+      row->addStretch(1);
+      col->addLayout(row);
+    }
   } else {
     auto* label = new ZrLabel(zr::tr(QStringLiteral("wc_amount_label")), secondary12());
     col->addWidget(label);
@@ -550,6 +667,30 @@ QWidget* WalletConnectPage::_payCard() {
   auto* card = new ZrCard(inner, ZrCardOptions{.padding = QMargins(16, 16, 16, 16)});
   card->setObjectName(QStringLiteral("payCard"));
   return card;
+}
+
+// The wallet's transaction: its hash and what it means for the user.
+QWidget* WalletConnectPage::_resultBlock() {
+  auto* block = new QWidget;
+  block->setObjectName(QStringLiteral("resultBlock"));
+  auto* col = new QVBoxLayout(block);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  col->addWidget(new ZrLabel(zr::tr(QStringLiteral("wc_tx_hash")), secondary12()));
+  auto* hash = new ZrLabel({}, ZrText::mono(12));
+  hash->setObjectName(QStringLiteral("heldHash"));
+  hash->setWordWrap(true);
+  hash->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const QString shown = _held->shownHash.isEmpty() ? QStringLiteral("—") : _held->shownHash;
+  setPlainText(hash, shown);
+  hash->setAccessibleName(shown);
+  col->addWidget(hash);
+  auto* note = new ZrLabel({}, secondary12());
+  note->setObjectName(QStringLiteral("resultNote"));
+  note->setWordWrap(true);
+  setPlainText(note, zr::tr(QStringLiteral("wc_acted_note")));
+  col->addWidget(note);
+  return block;
 }
 
 void registerWalletConnectPage() {

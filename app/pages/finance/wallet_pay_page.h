@@ -1,9 +1,13 @@
 // Pays a USDT deposit from a mobile wallet: connect the wallet (QR code,
 // wallet link or copied link), enter the amount, confirm in the wallet; the
-// screen then claims the deposit with the transaction id.
+// screen then claims the deposit with the transaction id. Once the wallet has
+// acted, a failed broadcast or claim is retried only with that same
+// transaction: the screen never offers a second transfer for it.
 #pragma once
 
 #include <QCoroTask>
+#include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -19,7 +23,16 @@ class WalletConnectPage : public QWidget {
   Q_OBJECT
 
  public:
-  enum class _Phase { idle, connecting, connected, paying, done };
+  // walletActed: the wallet sent or signed the transfer and its broadcast or
+  // claim failed; only a retry with the same transaction is offered.
+  enum class _Phase { idle, connecting, connected, paying, done, walletActed };
+
+  // What the wallet returned for the payment under way.
+  struct _WalletResult {
+    QString txid;          // "" while a signed transaction waits to be broadcast
+    QJsonObject signedTx;  // the signed TRON transaction, for the broadcast
+    QString shownHash;     // the hash shown: txid, or the signed transaction's own id
+  };
 
   // `argument`: the network key the deposit screen selected.
   explicit WalletConnectPage(const QVariant& argument = {}, QWidget* parent = nullptr);
@@ -32,6 +45,7 @@ class WalletConnectPage : public QWidget {
   const QString& statusText() const { return _status; }
   const std::optional<QString>& errorMessage() const { return _error; }
   QLineEdit* amountField() const { return _amount; }
+  const std::optional<_WalletResult>& walletResult() const { return _held; }
 
   static QString _networkLabel(const QString& network);
   bool _isEvm() const;
@@ -40,9 +54,17 @@ class WalletConnectPage : public QWidget {
   QCoro::Task<void> _connect();
   QCoro::Task<void> _openWallet(QString prefix);
   QCoro::Task<void> _pay();
+  // Broadcasts (when still needed) and claims the held wallet result.
+  QCoro::Task<void> _submitResult();
+  // Drops the held result after a failure: a new payment starts from a new amount.
+  void _dismissResult();
+  // The steps after the wallet acted; they run on when the screen closes.
+  static QCoro::Task<void> _submitResultOf(QPointer<WalletConnectPage> self, _WalletResult result,
+                                           QString network);
   QCoro::Task<void> _disconnect();
   void _copyLink();
   void _payFail(const QString& message);
+  void _resultFail(const QString& message);
   void _toast(const QString& text);
 
   // How long the screen waits for the wallet's approval (tests shorten it).
@@ -59,6 +81,7 @@ class WalletConnectPage : public QWidget {
   QWidget* _walletBtn(const QString& label, std::function<void()> action);
   QWidget* _primaryBtn(const QString& label, const QString& icon, std::function<void()> action);
   QWidget* _errorBar(const QString& message);
+  QWidget* _resultBlock();
 
   _Phase _phase = _Phase::idle;
   QString _network = QStringLiteral("trc20");
@@ -66,6 +89,7 @@ class WalletConnectPage : public QWidget {
   std::optional<QString> _pairingLink;
   QString _status;
   std::optional<QString> _error;
+  std::optional<_WalletResult> _held;
   bool _argumentTaken = false;
   QLineEdit* _amount = nullptr;
   QVBoxLayout* _column = nullptr;

@@ -51,7 +51,14 @@ QJsonObject WalletService::_namespacesFor(const QString& network) {
 }
 
 QStringList WalletService::_accountsFor(const WalletSession& session, const QString& network) {
-  return session.accounts(isEvm(network) ? str("eip155") : str("tron"));
+  if (!isEvm(network)) return session.accounts(str("tron"));
+  // An EVM session serves only the chains the wallet approved: one approved
+  // for BNB Chain is no ERC20 connection (a new proposal asks for that).
+  const QString prefix = evmChainId(network) + QLatin1Char(':');
+  QStringList out;
+  for (const QString& account : session.accounts(str("eip155")))
+    if (account.startsWith(prefix)) out << account;
+  return out;
 }
 
 WalletSignClient* WalletService::client() { return g_client.get(); }

@@ -52,6 +52,8 @@ class WalletService {
   static QCoro::Task<void> disconnect();
 
   static QJsonObject _namespacesFor(const QString& network);
+  // The session's accounts that serve the network: for an EVM key those of
+  // the "eip155" namespace on the key's chain, otherwise the "tron" ones.
   static QStringList _accountsFor(const WalletSession& session, const QString& network);
   // The session that holds `from` in the network's namespace (EVM: any case;
   // TRON: exact). Throws WalletStateError(kNotConnected) when there is none.

@@ -1,6 +1,5 @@
 #include "services/finance/wallet_sign_client.h"
 
-#include "core/url_encode.h"
 #include "platform/secure_storage.h"
 #include "services/finance/wallet_crypto.h"
 
@@ -14,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <chrono>
@@ -25,11 +25,25 @@ namespace {
 constexpr qint64 kPairingLifetime = 300;             // an offered link, seconds
 constexpr qint64 kActivePairingLifetime = 30 * 86400;
 constexpr int kMaxBackoffMs = 30000;
+constexpr qint64 kLongestTtl = 86400;     // seconds a relay keeps a message at most
+constexpr qint64 kMaxSweepDelayMs = 3600 * 1000;  // the sweep looks again at least hourly
 const QString kIdentityEntry = QStringLiteral("wallet.identity");
 
-qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
-
 QString str(const char* s) { return QString::fromLatin1(s); }
+
+// A JSON-RPC id: a number, or the same number written as a digit string.
+// 0 when it is neither.
+qint64 idOf(const QJsonValue& v) {
+  if (v.isString()) {
+    const QString text = v.toString();
+    for (const QChar c : text)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    return ok ? id : 0;
+  }
+  return v.toInteger(0);
+}
 
 QByteArray rpcText(qint64 id, const QString& method, const QByteArray& paramsJson) {
   return "{\"id\":" + QByteArray::number(id) + ",\"jsonrpc\":\"2.0\",\"method\":" +
@@ -103,8 +117,11 @@ std::optional<WalletSession> WalletSession::fromRecord(const QJsonObject& r) {
 // ---- the client ----
 
 WalletSignClient::WalletSignClient(Options options) : _options(std::move(options)) {
+  if (!_options.clock) _options.clock = std::make_shared<WalletClock>();
   _reconnect.setSingleShot(true);
   QObject::connect(&_reconnect, &QTimer::timeout, this, [this] { _open(); });
+  _sweep.setSingleShot(true);
+  QObject::connect(&_sweep, &QTimer::timeout, this, [this] { _prune(); });
 }
 
 WalletSignClient::~WalletSignClient() {
@@ -115,24 +132,39 @@ WalletSignClient::~WalletSignClient() {
   }
   for (const Proposal& p : std::as_const(_proposals)) p.approval->reject(str("client closed"));
   for (const PendingSettle& p : std::as_const(_pendingSettles)) p.approval->reject(str("client closed"));
-  for (const auto& r : std::as_const(_requests)) r->reject(str("client closed"));
-  for (const auto& r : std::as_const(_relayReplies)) r->reject(str("client closed"));
+  for (const PendingRequest& r : std::as_const(_requests)) r.reply->reject(str("client closed"));
+  for (const RelayCall& r : std::as_const(_relayCalls)) r.reply->reject(str("client closed"));
 }
 
+namespace {
+
+// Publish tag of each method's request (its answer's is one more) and the
+// lifetime of both at the relay, in seconds.
+struct PublishRow {
+  const char* method;
+  int tag;
+  int ttl;
+};
+constexpr PublishRow kRows[] = {
+    {"wc_pairingDelete", 1000, 86400}, {"wc_pairingPing", 1002, 30},
+    {"wc_sessionPropose", 1100, 300},  {"wc_sessionSettle", 1102, 300},
+    {"wc_sessionUpdate", 1104, 86400}, {"wc_sessionExtend", 1106, 86400},
+    {"wc_sessionRequest", 1108, 300},  {"wc_sessionEvent", 1110, 300},
+    {"wc_sessionDelete", 1112, 86400}, {"wc_sessionPing", 1114, 30},
+};
+
+// How long the relay keeps a message of `tag`: the longest lifetime for an
+// unknown tag.
+qint64 ttlOfTag(int tag) {
+  for (const PublishRow& r : kRows)
+    if (tag == r.tag || tag == r.tag + 1) return r.ttl;
+  return kLongestTtl;
+}
+
+}  // namespace
+
 WalletSignClient::Publish WalletSignClient::publishOf(const QString& method, bool response) {
-  struct Row {
-    const char* method;
-    int tag;
-    int ttl;
-  };
-  static constexpr Row kRows[] = {
-      {"wc_pairingDelete", 1000, 86400}, {"wc_pairingPing", 1002, 30},
-      {"wc_sessionPropose", 1100, 300},  {"wc_sessionSettle", 1102, 300},
-      {"wc_sessionUpdate", 1104, 86400}, {"wc_sessionExtend", 1106, 86400},
-      {"wc_sessionRequest", 1108, 300},  {"wc_sessionEvent", 1110, 300},
-      {"wc_sessionDelete", 1112, 86400}, {"wc_sessionPing", 1114, 30},
-  };
-  for (const Row& r : kRows)
+  for (const PublishRow& r : kRows)
     if (method == QLatin1String(r.method)) return {r.tag + (response ? 1 : 0), r.ttl};
   return {0, 300};
 }
@@ -182,7 +214,7 @@ QCoro::Task<void> WalletSignClient::_load() {
   QFile file(recordsPath());
   QJsonObject records;
   if (file.open(QIODevice::ReadOnly)) records = QJsonDocument::fromJson(file.readAll()).object();
-  const qint64 now = nowSeconds();
+  const qint64 now = _nowSeconds();
   QStringList dropped;
   for (const QJsonValue& v : records.value(str("pairings")).toArray()) {
     const QJsonObject o = v.toObject();
@@ -264,12 +296,11 @@ void WalletSignClient::_open() {
   _ready = false;
   _socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
   const wallet::Ed25519KeyPair identity = wallet::ed25519FromSeed(_identitySeed);
-  const qint64 iat = nowSeconds();
+  const qint64 iat = _nowSeconds();
   const QString subject = wallet::toHex(wallet::randomBytes(32));
   const QString token =
       wallet::clientAuthToken(identity, subject, _options.relayUrl, iat, iat + 86400);
-  const QString url = _options.relayUrl + (_options.relayUrl.contains(QLatin1Char('?')) ? "&" : "?") +
-                      str("auth=") + token + str("&projectId=") + enc(_options.projectId);
+  const QUrl url = relayAddress(_options.relayUrl, token, _options.projectId);
   QWebSocket* socket = _socket;
   QObject::connect(socket, &QWebSocket::connected, this, [socket] { socket->ping(); });
   QObject::connect(socket, &QWebSocket::pong, this, [this, socket] {
@@ -281,12 +312,27 @@ void WalletSignClient::_open() {
   QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
     if (socket == _socket) _onDropped();
   });
-  socket->open(QUrl(url));
+  socket->open(url);
+}
+
+QUrl WalletSignClient::relayAddress(const QString& relayUrl, const QString& authToken,
+                                    const QString& projectId) {
+  QUrl url(relayUrl);
+  // A request target is a path: "ws://host:port" alone would send "?auth=...".
+  if (url.path().isEmpty()) url.setPath(str("/"));
+  QUrlQuery query(url);
+  query.removeAllQueryItems(str("auth"));
+  query.removeAllQueryItems(str("projectId"));
+  query.addQueryItem(str("auth"), authToken);
+  query.addQueryItem(str("projectId"), projectId);
+  url.setQuery(query);
+  return url;
 }
 
 void WalletSignClient::_onReady() {
   _ready = true;
   _backoffMs = 1000;
+  _prune();  // what has expired meanwhile is not subscribed again
   // Every known topic again (the relay forgets subscriptions with the
   // connection), then whatever waited for the connection.
   QStringList topics = _keys.keys();
@@ -313,7 +359,7 @@ void WalletSignClient::_onDropped() {
 
 qint64 WalletSignClient::_nextId() {
   // 19 digits: milliseconds and six random digits.
-  qint64 id = QDateTime::currentMSecsSinceEpoch() * 1000000 +
+  qint64 id = _nowMs() * 1000000 +
               qint64(QRandomGenerator::global()->bounded(1000000));
   if (id <= _lastId) id = _lastId + 1;
   _lastId = id;
@@ -325,8 +371,13 @@ std::shared_ptr<WalletReply> WalletSignClient::_relayCall(const QString& method,
   const qint64 id = _nextId();
   const QByteArray frame = rpcText(id, method, params.toJson());
   auto reply = std::make_shared<WalletReply>();
-  _relayReplies.insert(id, reply);
-  if (method != QLatin1String("irn_subscribe")) {  // subscriptions are renewed on reconnect anyway
+  // A published message is worth sending until its lifetime at the relay
+  // ends; a subscription is renewed at every reconnect anyway.
+  const qint64 ttl = params.toObject().value(str("ttl")).toInteger(kPairingLifetime);
+  const qint64 expiresAtMs = _nowMs() + ttl * 1000;
+  _relayCalls.insert(id, RelayCall{reply, expiresAtMs});
+  _sweepBy(expiresAtMs);
+  if (method != QLatin1String("irn_subscribe")) {
     _unacked.insert(id, frame);
     _unackedOrder << id;
   }
@@ -367,25 +418,34 @@ void WalletSignClient::_onText(const QString& text) {
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
   const QJsonObject frame = doc.object();
-  const qint64 id = frame.value(str("id")).toInteger();
+  _prune();
+  const qint64 id = idOf(frame.value(str("id")));
   const QString method = frame.value(str("method")).toString();
   if (!method.isEmpty()) {
     if (method != QLatin1String("irn_subscription")) return;
-    // Acknowledged first, whatever the message turns out to be.
-    const QByteArray ack = "{\"id\":" + QByteArray::number(id) + ",\"jsonrpc\":\"2.0\",\"result\":true}";
+    // Acknowledged first (with the id as the relay wrote it), whatever the
+    // message turns out to be.
+    const QJsonValue given = frame.value(str("id"));
+    const QByteArray ack = "{\"id\":" + (given.isString() ? jsonText(given) : QByteArray::number(id)) +
+                           ",\"jsonrpc\":\"2.0\",\"result\":true}";
     _socket->sendTextMessage(QString::fromUtf8(ack));
     const QJsonObject data = frame.value(str("params")).toObject().value(str("data")).toObject();
     const QString topic = data.value(str("topic")).toString();
     const QString message = data.value(str("message")).toString();
     const QByteArray digest = wallet::sha256((topic + QLatin1Char('|') + message).toUtf8());
     if (_seen.contains(digest)) return;
-    _seen.insert(digest);
+    // The relay delivers a message again only while it keeps it.
+    const qint64 ttl = ttlOfTag(int(data.value(str("tag")).toInteger()));
+    const qint64 now = _nowMs();
+    _seen.insert(digest, now);
+    _seenUntil.emplace(now + ttl * 1000, digest);
     _handleMessage(topic, message);
     return;
   }
+  if (id == 0) return;
   _unacked.remove(id);
   _unackedOrder.removeAll(id);
-  if (const std::shared_ptr<WalletReply> reply = _relayReplies.take(id)) {
+  if (const std::shared_ptr<WalletReply> reply = _relayCalls.take(id).reply) {
     if (frame.contains(str("error")))
       reply->reject(frame.value(str("error")).toObject().value(str("message")).toString(),
                     int(frame.value(str("error")).toObject().value(str("code")).toInteger()));
@@ -401,7 +461,8 @@ void WalletSignClient::_handleMessage(const QString& topic, const QString& messa
   const QJsonDocument doc = QJsonDocument::fromJson(*plain);
   if (!doc.isObject()) return;
   const QJsonObject payload = doc.object();
-  const qint64 id = payload.value(str("id")).toInteger();
+  const qint64 id = idOf(payload.value(str("id")));
+  if (id == 0) return;
   if (payload.contains(str("method")))
     _handleRequest(topic, id, payload.value(str("method")).toString(),
                    payload.value(str("params")).toObject());
@@ -429,12 +490,18 @@ void WalletSignClient::_handleResponse(const QString& topic, qint64 id, const QJ
     }
     const QString sessionTopic = wallet::topicOf(*key);
     _keys.insert(sessionTopic, *key);
-    _pendingSettles.insert(sessionTopic, {proposal.pairingTopic, proposal.approval});
+    // The settle comes right after the answer; it is waited for as long as
+    // the pairing link would have lasted.
+    const qint64 settleBy = _nowMs() + kPairingLifetime * 1000;
+    _pendingSettles.insert(sessionTopic, {proposal.pairingTopic, proposal.approval, settleBy});
+    _sweepBy(settleBy);
     // The settle may already wait on the relay.
     _subscribe(sessionTopic);
     return;
   }
-  if (const std::shared_ptr<WalletReply> reply = _requests.take(id)) {
+  // An answer counts only on the topic its request went out on.
+  if (!_requests.contains(id) || _requests.value(id).topic != topic) return;
+  if (const std::shared_ptr<WalletReply> reply = _requests.take(id).reply) {
     if (payload.contains(str("error"))) {
       const QJsonObject e = payload.value(str("error")).toObject();
       reply->reject(e.value(str("message")).toString(str("error")),
@@ -479,7 +546,7 @@ void WalletSignClient::_handleRequest(const QString& topic, qint64 id, const QSt
     return;  // nothing else is served by this side
   }
   _respond(topic, id, method, true);
-  if (method == QLatin1String("wc_sessionDelete")) _removeSession(topic);
+  if (method == QLatin1String("wc_sessionDelete")) _removeSession(topic, str("session deleted by the wallet"));
 }
 
 QCoro::Task<void> WalletSignClient::_settle(QString topic, qint64 id, QJsonObject params) {
@@ -503,20 +570,121 @@ QCoro::Task<void> WalletSignClient::_settle(QString topic, qint64 id, QJsonObjec
   for (Pairing& p : _pairings)
     if (p.topic == pending.pairingTopic) {
       p.active = true;
-      p.expiry = nowSeconds() + kActivePairingLifetime;
+      p.expiry = _nowSeconds() + kActivePairingLifetime;
     }
   _saveRecords();
   emit sessionsChanged();
   pending.approval->resolve(s.toRecord());
 }
 
-void WalletSignClient::_removeSession(const QString& topic) {
+void WalletSignClient::_removeSession(const QString& topic, const QString& reason) {
   for (qsizetype i = _sessions.size() - 1; i >= 0; --i)
     if (_sessions[i].topic == topic) _sessions.removeAt(i);
   _keys.remove(topic);
   _saveRecords();
   auto forget = _forgetKey(topic);  // started, not awaited
+  // Whoever waits on the session hears now: no answer can come any more.
+  QList<std::shared_ptr<WalletReply>> waiting;
+  for (auto it = _requests.begin(); it != _requests.end();) {
+    if (it->topic == topic) {
+      waiting << it->reply;
+      it = _requests.erase(it);
+    } else {
+      ++it;
+    }
+  }
   emit sessionsChanged();
+  for (const auto& reply : std::as_const(waiting))
+    reply->reject(reason, WalletClientError::kSessionEnded);
+}
+
+void WalletSignClient::_sweepBy(qint64 atMs) {
+  if (_sweep.isActive() && _sweepAtMs <= atMs) return;
+  _sweepAtMs = atMs;
+  _sweep.start(int(std::clamp<qint64>(atMs - _nowMs(), 0, kMaxSweepDelayMs)));
+}
+
+void WalletSignClient::_prune() {
+  const qint64 now = _nowMs();
+  // Digests whose messages the relay no longer keeps.
+  while (!_seenUntil.empty() && _seenUntil.begin()->first <= now) {
+    _seen.remove(_seenUntil.begin()->second);
+    _seenUntil.erase(_seenUntil.begin());
+  }
+  // Collected first and failed at the end: a failed wait may resume its
+  // caller at once, which may send the next request.
+  QList<QPair<std::shared_ptr<WalletReply>, QString>> failed;
+  for (auto it = _requests.begin(); it != _requests.end();) {
+    if (it->deadlineMs <= now) {
+      failed << qMakePair(it->reply, str("the wallet did not answer in time"));
+      it = _requests.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _proposals.begin(); it != _proposals.end();) {
+    if (it->expiresAtMs <= now) {
+      failed << qMakePair(it->approval, str("proposal expired"));
+      it = _proposals.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _pendingSettles.begin(); it != _pendingSettles.end();) {
+    if (it->expiresAtMs <= now) {
+      failed << qMakePair(it->approval, str("the wallet never settled the session"));
+      _keys.remove(it.key());
+      it = _pendingSettles.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = _relayCalls.begin(); it != _relayCalls.end();) {
+    if (it->expiresAtMs <= now) {
+      failed << qMakePair(it->reply, str("the relay did not answer"));
+      _unacked.remove(it.key());
+      _unackedOrder.removeAll(it.key());
+      it = _relayCalls.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  QStringList endedPairings;
+  for (const Pairing& p : std::as_const(_pairings))
+    if (p.expiry * 1000 <= now) endedPairings << p.topic;
+  for (const QString& topic : std::as_const(endedPairings)) _removePairing(topic);
+  QStringList endedSessions;
+  for (const WalletSession& s : std::as_const(_sessions))
+    if (s.expiry * 1000 <= now) endedSessions << s.topic;
+  for (const QString& topic : std::as_const(endedSessions)) _removeSession(topic, str("session expired"));
+
+  // The next expiry of anything held.
+  qint64 next = now + kMaxSweepDelayMs;
+  for (const PendingRequest& r : std::as_const(_requests)) next = std::min(next, r.deadlineMs);
+  for (const Proposal& p : std::as_const(_proposals)) next = std::min(next, p.expiresAtMs);
+  for (const PendingSettle& p : std::as_const(_pendingSettles)) next = std::min(next, p.expiresAtMs);
+  for (const RelayCall& r : std::as_const(_relayCalls)) next = std::min(next, r.expiresAtMs);
+  for (const Pairing& p : std::as_const(_pairings)) next = std::min(next, p.expiry * 1000);
+  for (const WalletSession& s : std::as_const(_sessions)) next = std::min(next, s.expiry * 1000);
+  _sweep.stop();
+  _sweepBy(next);
+
+  for (const auto& [reply, message] : std::as_const(failed))
+    reply->reject(message, WalletClientError::kTimedOut);
+}
+
+WalletSignClient::Bookkeeping WalletSignClient::bookkeeping() const {
+  Bookkeeping b;
+  b.seenDigests = int(_seen.size());
+  b.pairings = int(_pairings.size());
+  b.keys = int(_keys.size());
+  b.proposals = int(_proposals.size());
+  b.pendingSettles = int(_pendingSettles.size());
+  b.requests = int(_requests.size());
+  b.relayCalls = int(_relayCalls.size());
+  for (const qint64 seenAt : _seen)
+    if (b.oldestSeenMs == 0 || seenAt < b.oldestSeenMs) b.oldestSeenMs = seenAt;
+  return b;
 }
 
 void WalletSignClient::_removePairing(const QString& topic) {
@@ -531,7 +699,7 @@ void WalletSignClient::_removePairing(const QString& topic) {
 
 QList<WalletSession> WalletSignClient::sessions() const {
   QList<WalletSession> out;
-  const qint64 now = nowSeconds();
+  const qint64 now = _nowSeconds();
   for (const WalletSession& s : _sessions)
     if (s.expiry > now) out << s;
   return out;
@@ -546,7 +714,7 @@ std::optional<WalletSession> WalletSignClient::session(const QString& topic) con
 QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject requiredNamespaces) {
   const QByteArray symKey = wallet::randomBytes(32);
   const QString topic = wallet::toHex(wallet::randomBytes(32));
-  const qint64 expiry = nowSeconds() + kPairingLifetime;
+  const qint64 expiry = _nowSeconds() + kPairingLifetime;
   QPointer<WalletSignClient> self = this;
   co_await _storeKey(topic, symKey);
   if (!self) throw WalletClientError(str("client closed"));
@@ -568,14 +736,11 @@ QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject 
       .add(str("expiryTimestamp"), QJsonValue(expiry));
   const qint64 id = _nextId();
   auto approval = std::make_shared<WalletReply>();
-  _proposals.insert(id, Proposal{topic, pair.privateKey, approval});
+  // A proposal nobody answers ends with its pairing link.
+  _proposals.insert(id, Proposal{topic, pair.privateKey, approval, expiry * 1000});
+  _sweepBy(expiry * 1000);
   _publish(topic, rpcText(id, str("wc_sessionPropose"), params.toJson()), str("wc_sessionPropose"),
            false);
-  // A proposal nobody answers ends with its pairing link.
-  QTimer::singleShot(std::chrono::seconds(kPairingLifetime), this, [this, id, approval] {
-    _proposals.remove(id);
-    approval->reject(str("proposal expired"));
-  });
 
   Connection c;
   c.uri = str("wc:") + topic + str("@2?relay-protocol=irn&symKey=") + wallet::toHex(symKey) +
@@ -591,7 +756,9 @@ QCoro::Task<QJsonValue> WalletSignClient::request(QString topic, QString chainId
   const QByteArray body = "{\"request\":{\"method\":" + jsonText(method) + ",\"params\":" +
                           paramsJson + "},\"chainId\":" + jsonText(chainId) + "}";
   auto reply = std::make_shared<WalletReply>();
-  _requests.insert(id, reply);
+  const qint64 deadline = _nowMs() + _options.requestTimeoutMs;
+  _requests.insert(id, PendingRequest{topic, reply, deadline});
+  _sweepBy(deadline);
   _publish(topic, rpcText(id, str("wc_sessionRequest"), body), str("wc_sessionRequest"), false);
   const QJsonValue answer = co_await WalletReply::wait(reply);
   co_return answer;
@@ -605,7 +772,7 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
   const std::shared_ptr<WalletReply> ack =
       _publish(topic, rpcText(id, str("wc_sessionDelete"), reason.toJson()),
                str("wc_sessionDelete"), false);
-  _removeSession(topic);
+  _removeSession(topic, str("session disconnected"));
   const int limit = ackTimeoutMs;
   co_await WalletReply::wait(ack, limit);
 }

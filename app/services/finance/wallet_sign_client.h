@@ -2,8 +2,9 @@
 // it offers pairings as "wc:" links, sends session proposals through the
 // relay, keeps the sessions wallets approve, and carries requests to them.
 //
-// Relay: one web socket to the relay URL with "?auth=<token>&projectId=<id>",
-// the token signed by a persistent Ed25519 identity. Every message on a topic
+// Relay: one web socket to the relay URL with the query items "auth=<token>"
+// and "projectId=<id>" added, the token signed by a persistent Ed25519
+// identity. Every message on a topic
 // travels in a type-0 envelope sealed with that topic's symmetric key.
 // Storage: non-secret records of pairings and sessions in a JSON file in the
 // storage folder; every key (identity, pairing and session keys) in the
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,9 +27,11 @@
 #include <QTimer>
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 
+class QUrl;
 class QWebSocket;
 
 namespace zr {
@@ -36,6 +40,10 @@ namespace zr {
 // error answer, or a time-out.
 class WalletClientError : public std::exception {
  public:
+  // Codes of the client's own failures (a wallet's refusal carries its code).
+  static constexpr int kTimedOut = -1;      // no answer within the time-out
+  static constexpr int kSessionEnded = -2;  // the session was deleted or expired meanwhile
+
   explicit WalletClientError(QString message, int code = 0);
   QString message;
   int code;
@@ -69,6 +77,13 @@ class WalletReply : public QObject {
   std::optional<QPair<QString, int>> _error;
 };
 
+// The time the client goes by: the wall clock unless a test gives its own.
+class WalletClock {
+ public:
+  virtual ~WalletClock() = default;
+  virtual qint64 nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+};
+
 // An approved connection with one wallet.
 struct WalletSession {
   QString topic;
@@ -93,7 +108,14 @@ class WalletSignClient : public QObject {
     QString storageDir;
     OrderedJson metadata;           // name, description, url, icons
     int connectTimeoutMs = 15000;   // the first relay connection
+    int requestTimeoutMs = 5 * 60 * 1000;  // a wallet's answer to a request
+    std::shared_ptr<const WalletClock> clock = std::make_shared<WalletClock>();
   };
+
+  // The address the web socket opens: the relay setting with an empty path
+  // made "/", its own query kept, and the auth token and project id added.
+  static QUrl relayAddress(const QString& relayUrl, const QString& authToken,
+                           const QString& projectId);
 
   // Loads the identity and the stored records and opens the relay
   // connection. Throws WalletClientError when the relay cannot be reached or
@@ -115,6 +137,8 @@ class WalletSignClient : public QObject {
 
   // Sends `method` with `paramsJson` (JSON text, written by the caller so its
   // member order stays) to the wallet of a session and waits for its answer.
+  // Fails with kSessionEnded when the session ends first, and with kTimedOut
+  // after Options::requestTimeoutMs.
   QCoro::Task<QJsonValue> request(QString topic, QString chainId, QString method,
                                   QByteArray paramsJson);
 
@@ -135,6 +159,19 @@ class WalletSignClient : public QObject {
   };
   static Publish publishOf(const QString& method, bool response);
 
+  // How many entries the client's bookkeeping holds, by kind (tests read it).
+  struct Bookkeeping {
+    int seenDigests = 0;
+    int pairings = 0;
+    int keys = 0;
+    int proposals = 0;
+    int pendingSettles = 0;
+    int requests = 0;
+    int relayCalls = 0;
+    qint64 oldestSeenMs = 0;  // when the oldest kept digest was first seen; 0 for none
+  };
+  Bookkeeping bookkeeping() const;
+
  signals:
   void relayAttemptFinished();
   void sessionsChanged();
@@ -145,10 +182,21 @@ class WalletSignClient : public QObject {
     QString pairingTopic;
     QByteArray privateKey;
     std::shared_ptr<WalletReply> approval;
+    qint64 expiresAtMs = 0;  // the pairing link's end
   };
   struct PendingSettle {
     QString pairingTopic;
     std::shared_ptr<WalletReply> approval;
+    qint64 expiresAtMs = 0;
+  };
+  struct PendingRequest {
+    QString topic;  // the session topic it went out on
+    std::shared_ptr<WalletReply> reply;
+    qint64 deadlineMs = 0;
+  };
+  struct RelayCall {
+    std::shared_ptr<WalletReply> reply;
+    qint64 expiresAtMs = 0;  // after this nobody needs its answer
   };
   struct Pairing {
     QString topic;
@@ -172,7 +220,13 @@ class WalletSignClient : public QObject {
                       const QJsonObject& params);
   void _handleResponse(const QString& topic, qint64 id, const QJsonObject& payload);
   QCoro::Task<void> _settle(QString topic, qint64 id, QJsonObject params);
-  void _removeSession(const QString& topic);
+  void _removeSession(const QString& topic, const QString& reason);
+  qint64 _nowMs() const { return _options.clock->nowMs(); }
+  qint64 _nowSeconds() const { return _nowMs() / 1000; }
+  // Drops what has expired or will never be answered, and fails whoever
+  // waits on it; then sets the sweep timer for the next expiry.
+  void _prune();
+  void _sweepBy(qint64 atMs);
   void _removePairing(const QString& topic);
   void _saveRecords() const;
   QCoro::Task<void> _storeKey(QString topic, QByteArray key);
@@ -192,11 +246,16 @@ class WalletSignClient : public QObject {
   QList<WalletSession> _sessions;
   QHash<qint64, Proposal> _proposals;
   QHash<QString, PendingSettle> _pendingSettles;  // session topic -> its proposal
-  QHash<qint64, std::shared_ptr<WalletReply>> _requests;
+  QHash<qint64, PendingRequest> _requests;
   QHash<qint64, QByteArray> _unacked;  // relay frames sent or waiting, by id
   QList<qint64> _unackedOrder;
-  QHash<qint64, std::shared_ptr<WalletReply>> _relayReplies;
-  QSet<QByteArray> _seen;            // digests of delivered messages
+  QHash<qint64, RelayCall> _relayCalls;
+  // Digests of delivered messages, each kept while the relay may still
+  // deliver its message again (the message's lifetime there).
+  QHash<QByteArray, qint64> _seen;              // digest -> first seen
+  std::multimap<qint64, QByteArray> _seenUntil;  // forget time -> digest
+  QTimer _sweep;
+  qint64 _sweepAtMs = 0;
 };
 
 }  // namespace zr
