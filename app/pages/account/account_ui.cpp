@@ -315,7 +315,17 @@ namespace zr {
 ZrSpinner::ZrSpinner(int size, QColor color, QWidget* parent) : QWidget(parent), _color(color) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  _timer = startTimer(16);
+}
+
+// Show and hide events reach a widget also when an ancestor is shown or
+// hidden, so the timer follows what the user can see.
+void ZrSpinner::showEvent(QShowEvent*) {
+  if (!_timer) _timer = startTimer(16);
+}
+
+void ZrSpinner::hideEvent(QHideEvent*) {
+  if (_timer) killTimer(_timer);
+  _timer = 0;
 }
 
 void ZrSpinner::paintEvent(QPaintEvent*) {
