@@ -1,5 +1,6 @@
 #include "pages/account/account_ui.h"
 
+#include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/zr_card.h"
@@ -90,6 +91,8 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
   titleLabel->setObjectName(QStringLiteral("appBarTitle"));
   barLayout->addWidget(titleLabel, 1);
   outer->addWidget(bar);
+  // Under a shell's header (which names the screen) the title is not repeated.
+  hideInShellPageArea(screen, {titleLabel});
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
