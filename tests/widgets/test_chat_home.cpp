@@ -224,7 +224,7 @@ class TestChatHome : public QObject {
     QCOMPARE(list->child(rowOf(page, withBo))->text(QAccessible::Name), QString("bo, one, 08:01, 1"));
     QCOMPARE(list->child(rowOf(page, nameless))->text(QAccessible::Name),
              QString::fromUtf8("群聊, ") + zr::tr("chat_group_pill").replace("{n}", "3") +
-                 QString::fromUtf8(", Ann: yo, 昨天"));
+                 QString::fromUtf8(", Ann: yo, 昨天, 1"));
     QCOMPARE(list->indexOfChild(ann), rowOf(page, withAnn));
     QVERIFY(list->child(4) == nullptr);
   }
