@@ -138,10 +138,16 @@ class TestDesktopShellScreens : public QObject {
     QVERIFY(shell);
     shell->select(entry);
     QTest::qWait(200);
+    // A bar of the screen's own: its title label, or any label in its top
+    // 64 px reading the header's title.
     const QString title = shell->headerTitle();
     QStringList repeated;
-    for (QLabel* l : shell->page()->findChildren<QLabel*>())
-      if (l->isVisibleTo(app.get()) && l->text().compare(title, Qt::CaseInsensitive) == 0) repeated << l->objectName();
+    for (QLabel* l : shell->page()->findChildren<QLabel*>()) {
+      if (!l->isVisibleTo(app.get())) continue;
+      const bool inBar = l->mapTo(shell->page(), QPoint(0, 0)).y() < 64;
+      if (l->objectName() == "appBarTitle" || (inBar && l->text().compare(title, Qt::CaseInsensitive) == 0))
+        repeated << l->objectName() + " \"" + l->text() + "\"";
+    }
     QVERIFY2(repeated.isEmpty(), qPrintable(title + " repeated by " + repeated.join(',')));
     for (QWidget* w : shell->page()->findChildren<QWidget*>("backButton"))
       QVERIFY2(!w->isVisibleTo(app.get()), qPrintable(entry + ": a back arrow"));
