@@ -376,10 +376,15 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
       {zr::tr(QStringLiteral("whale_detail_from")), item.from},
       {zr::tr(QStringLiteral("whale_detail_to")), item.to},
       {QStringLiteral("TxHash"), item.txHash}};
+  // The names' column: 64 wide, or as wide as the longest name (no name cut).
+  const ZrTextStyle nameStyle = ZrText::sans({.color = argb(ZrColors::outline), .size = 12});
+  int nameWidth = 64;
+  for (const auto& [name, value] : rows)
+    nameWidth = std::max(nameWidth, QFontMetrics(nameStyle.font()).horizontalAdvance(name) + 2);
   for (const auto& [name, value] : rows) {
     auto* row = new QHBoxLayout;
-    auto* l = label(name, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}));
-    l->setFixedWidth(64);
+    auto* l = label(name, nameStyle);
+    l->setFixedWidth(nameWidth);
     row->addWidget(l);
     row->addWidget(label(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
     v->addLayout(row);
