@@ -405,12 +405,11 @@ class TestNewsDetailPage : public QObject {
     QVERIFY(logIn(server, "tok-9", 3, "alice"));
     scriptBasics(article());
     auto page = open();
-    page->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(page.get()));
     QPlainTextEdit* field = page->composer();
+    page->activateWindow();
     field->setFocus();
+    QVERIFY(waitUntil([&] { return field->hasFocus(); }, 2000));
     QTest::keyClicks(field, "half a thought");
-    QVERIFY(field->hasFocus());
     QTest::qWait(20);
 
     server.on("GET", "/api/interaction/state",
