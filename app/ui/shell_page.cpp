@@ -13,7 +13,8 @@ constexpr const char* kAreaProperty = "zrShellPageArea";
 
 class ShellPartsWatcher : public QObject {
  public:
-  ShellPartsWatcher(QWidget* page, const QList<QWidget*>& parts) : QObject(page), _page(page) {
+  ShellPartsWatcher(QWidget* page, const QList<QWidget*>& parts, QWidget* bar)
+      : QObject(page), _page(page), _bar(bar) {
     for (QWidget* p : parts) _parts << QPointer<QWidget>(p);
     page->installEventFilter(this);
     apply();
@@ -29,9 +30,18 @@ class ShellPartsWatcher : public QObject {
     const bool inShell = inShellPageArea(_page);
     for (const QPointer<QWidget>& p : std::as_const(_parts))
       if (p && p->isHidden() != inShell) p->setVisible(!inShell);
+    if (!_bar) return;
+    bool others = false;
+    for (QObject* child : _bar->children()) {
+      auto* w = qobject_cast<QWidget*>(child);
+      if (w && !w->isHidden() && !w->isWindow()) others = true;
+    }
+    const bool hide = inShell && !others;
+    if (_bar->isHidden() != hide) _bar->setVisible(!hide);
   }
 
   QWidget* _page;
+  QPointer<QWidget> _bar;
   QList<QPointer<QWidget>> _parts;
 };
 
@@ -45,6 +55,8 @@ bool inShellPageArea(const QWidget* page) {
   return false;
 }
 
-void hideInShellPageArea(QWidget* page, const QList<QWidget*>& parts) { new ShellPartsWatcher(page, parts); }
+void hideInShellPageArea(QWidget* page, const QList<QWidget*>& parts, QWidget* bar) {
+  new ShellPartsWatcher(page, parts, bar);
+}
 
 }  // namespace zr

@@ -16,7 +16,8 @@ void markShellPageArea(QWidget* area);
 bool inShellPageArea(const QWidget* page);
 // Keeps `parts` of the page's own bar (its title, its back arrow) hidden
 // while the page sits in a shell's page area and shown otherwise; decided
-// again whenever the page is moved or shown.
-void hideInShellPageArea(QWidget* page, const QList<QWidget*>& parts);
+// again whenever the page is moved or shown. When `bar` is given and none of
+// its other widgets shows there, the bar goes too (no empty strip).
+void hideInShellPageArea(QWidget* page, const QList<QWidget*>& parts, QWidget* bar = nullptr);
 
 }  // namespace zr

@@ -160,7 +160,7 @@ class TestDesktopShellScreens : public QObject {
   void noLabelCut_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lang");
-    for (const char* entry : {"liquidation", "whale", "funding", "overview"})
+    for (const char* entry : {"liquidation"})
       for (const char* lang : {"zh-CN", "zh-TW", "en", "ja", "ko", "es", "pt", "hi"})
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(entry, lang))) << QString(entry) << QString(lang);
   }

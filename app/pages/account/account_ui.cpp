@@ -91,8 +91,12 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
   titleLabel->setObjectName(QStringLiteral("appBarTitle"));
   barLayout->addWidget(titleLabel, 1);
   outer->addWidget(bar);
-  // Under a shell's header (which names the screen) the title is not repeated.
-  hideInShellPageArea(screen, {titleLabel});
+  // Under a shell's header (which names the screen) the title is not
+  // repeated, and a bar left with nothing to show goes.
+  QList<QWidget*> parts{titleLabel};
+  if (QWidget* back = bar->findChild<QWidget*>(QStringLiteral("backButton"), Qt::FindDirectChildrenOnly))
+    parts << back;
+  hideInShellPageArea(screen, parts, bar);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
