@@ -6,6 +6,7 @@
 #include "frame/routes.h"
 #include "frame/shell_wiring.h"
 #include "services/call/call_bridge.h"
+#include "ui/shell_page.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_icon.h"
@@ -221,6 +222,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
 
   auto* pageArea = new QWidget(this);
   pageArea->setObjectName(QStringLiteral("PageArea"));
+  markShellPageArea(pageArea);  // the header names the screen shown here
   _pageLayout = new QVBoxLayout(pageArea);
   _pageLayout->setContentsMargins(0, 0, 0, 0);
   right->addWidget(pageArea, 1);

@@ -141,6 +141,98 @@ class TabListInterface : public QAccessibleWidget {
   mutable QHash<int, QAccessible::Id> _tabs;
 };
 
+ZrAccessibleRows* rowsOf(QWidget* widget) { return dynamic_cast<ZrAccessibleRows*>(widget); }
+
+// One painted row; owned by the accessibility registry, created by its list.
+class RowInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  RowInterface(QWidget* list, int index) : _list(list), _index(index) {}
+
+  bool isValid() const override {
+    ZrAccessibleRows* rows = _list ? rowsOf(_list) : nullptr;
+    return rows && _index < rows->accessibleRowCount();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return _list ? _list->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return _list ? QAccessible::queryAccessibleInterface(_list.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !isValid()) return {};
+    return rowsOf(_list)->accessibleRowText(_index);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = rowsOf(_list)->accessibleRowRect(_index);
+    return QRect(_list->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    s.focusable = false;
+    s.invisible = !_list->isVisible() || !_list->visibleRegion().intersects(rowsOf(_list)->accessibleRowRect(_index));
+    s.disabled = !_list->isEnabled();
+    return s;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && isValid() && _list->isEnabled()) rowsOf(_list)->accessiblePressRow(_index);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<QWidget> _list;
+  int _index;
+};
+
+class RowListInterface : public QAccessibleWidget {
+ public:
+  explicit RowListInterface(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+  ~RowListInterface() override {
+    for (QAccessible::Id id : std::as_const(_rows)) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  int childCount() const override { return rowsOf(widget())->accessibleRowCount(); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (auto it = _rows.constFind(index); it != _rows.constEnd())
+      return QAccessible::accessibleInterface(*it);
+    auto* row = new RowInterface(widget(), index);
+    _rows.insert(index, QAccessible::registerAccessibleInterface(row));
+    return row;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (auto it = _rows.constBegin(); it != _rows.constEnd(); ++it)
+      if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < childCount(); ++i)
+      if (rowsOf(widget())->accessibleRowRect(i).contains(local)) return child(i);
+    return nullptr;
+  }
+
+ private:
+  mutable QHash<int, QAccessible::Id> _rows;
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
@@ -148,6 +240,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return control->accessibleRole() == QAccessible::NoRole ? nullptr
                                                              : new ControlInterface(widget, control);
   if (tabsOf(widget)) return new TabListInterface(widget);
+  if (rowsOf(widget)) return new RowListInterface(widget);
   return nullptr;
 }
 

@@ -3,7 +3,8 @@
 // two mixins below beside QWidget and calls zrAccessibleInstall() in its
 // constructor; it then reaches screen readers with its real role (check box,
 // button, tab), its state and its press or toggle action, instead of as a
-// plain filler whose only action is focus.
+// plain filler whose only action is focus. A painted list derives from
+// ZrAccessibleRows so that each of its rows can be read.
 #pragma once
 
 #include <QAccessible>
@@ -38,6 +39,18 @@ class ZrAccessibleTabs {
   virtual QRect accessibleTabRect(int index) const = 0;  // in the widget's coordinates
   virtual int accessibleCurrentTab() const = 0;
   virtual void accessiblePressTab(int index) = 0;
+};
+
+// A list painted row by row (no widget per row): one child of role
+// ListItem per row, named by what the row shows in reading order, with a
+// press action that opens it.
+class ZrAccessibleRows {
+ public:
+  virtual ~ZrAccessibleRows() = default;
+  virtual int accessibleRowCount() const = 0;
+  virtual QString accessibleRowText(int row) const = 0;
+  virtual QRect accessibleRowRect(int row) const = 0;  // in the widget's coordinates
+  virtual void accessiblePressRow(int row) = 0;
 };
 
 // Installs, once, the factory that gives those widgets their interfaces.

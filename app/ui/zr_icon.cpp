@@ -1,7 +1,12 @@
 #include "ui/zr_icon.h"
 
+#include "ui/text_styles.h"
+
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
 
 namespace zr {
 
@@ -134,10 +139,111 @@ void ZrIcon::paint(QPainter& p, const QString& name, const QRectF& box, const QC
     p.drawLine(QPointF(4, 12), QPointF(4, 8));
     p.drawLine(QPointF(8, 12), QPointF(8, 3));
     p.drawLine(QPointF(12, 12), QPointF(12, 6));
+  } else if (name == QLatin1String("thumb") || name == QLatin1String("thumb_filled")) {
+    if (name == QLatin1String("thumb_filled")) p.setBrush(color);
+    QPainterPath hand;
+    hand.moveTo(5.2, 7);
+    hand.lineTo(7.6, 1.8);
+    hand.cubicTo(8.9, 1.8, 9.7, 2.8, 9.3, 4.2);
+    hand.lineTo(8.8, 6.2);
+    hand.lineTo(12.8, 6.2);
+    hand.cubicTo(14, 6.2, 14.6, 7.2, 14.3, 8.3);
+    hand.lineTo(13, 13.2);
+    hand.cubicTo(12.8, 14, 12.2, 14.5, 11.4, 14.5);
+    hand.lineTo(5.2, 14.5);
+    hand.closeSubpath();
+    p.drawPath(hand);
+    p.drawRoundedRect(QRectF(1.5, 7, 2.4, 7.5), 0.6, 0.6);
+  } else if (name == QLatin1String("star") || name == QLatin1String("star_filled")) {
+    if (name == QLatin1String("star_filled")) p.setBrush(color);
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+      const double r = i % 2 ? 2.9 : 6.8;
+      const double a = -M_PI / 2 + i * M_PI / 5;
+      star << QPointF(8 + r * std::cos(a), 8.6 + r * std::sin(a));
+    }
+    p.drawPolygon(star);
+  } else if (name == QLatin1String("bell") || name == QLatin1String("bell_filled")) {
+    if (name == QLatin1String("bell_filled")) p.setBrush(color);
+    QPainterPath body;
+    body.moveTo(2.5, 12.2);
+    body.cubicTo(3.8, 11, 4, 9.5, 4, 7.5);
+    body.cubicTo(4, 4.6, 5.8, 2.6, 8, 2.6);
+    body.cubicTo(10.2, 2.6, 12, 4.6, 12, 7.5);
+    body.cubicTo(12, 9.5, 12.2, 11, 13.5, 12.2);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.drawLine(QPointF(8, 1.2), QPointF(8, 2.6));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath clapper;
+    clapper.moveTo(6.4, 13.8);
+    clapper.quadTo(8, 15.6, 9.6, 13.8);
+    p.drawPath(clapper);
+  } else if (name == QLatin1String("share")) {
+    p.drawLine(QPointF(8, 1.8), QPointF(8, 10));
+    p.drawLine(QPointF(5, 4.8), QPointF(8, 1.8));
+    p.drawLine(QPointF(8, 1.8), QPointF(11, 4.8));
+    QPainterPath tray;
+    tray.moveTo(3.5, 7.5);
+    tray.lineTo(3.5, 14);
+    tray.lineTo(12.5, 14);
+    tray.lineTo(12.5, 7.5);
+    p.drawPath(tray);
   } else {
     p.drawEllipse(QPointF(8, 8), 5, 5);
   }
   p.restore();
+}
+
+ZrIconButton::ZrIconButton(QString icon, int iconSize, QColor color, QWidget* parent)
+    : QPushButton(parent), _icon(std::move(icon)), _iconSize(iconSize), _color(std::move(color)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void ZrIconButton::setLook(const QString& icon, const QColor& color, const QString& text, bool bold) {
+  if (icon == _icon && color == _color && text == this->text() && bold == _bold) return;
+  const bool resized = text != this->text() || bold != _bold;
+  _icon = icon;
+  _color = color;
+  _bold = bold;
+  setText(text);
+  if (resized) updateGeometry();
+  update();
+}
+
+QFont ZrIconButton::labelFont() const {
+  return ZrText::sans({.size = 13, .weight = _bold ? 700 : 500}).font();
+}
+
+QSize ZrIconButton::sizeHint() const {
+  const int pad = 6;
+  int w = _iconSize + pad * 2;
+  if (!text().isEmpty()) w += 6 + QFontMetrics(labelFont()).horizontalAdvance(text());
+  const int h = std::max(_iconSize, QFontMetrics(labelFont()).height()) + pad * 2;
+  return QSize(w, h);
+}
+
+void ZrIconButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QFont font = labelFont();
+  const QFontMetrics fm(font);
+  const int gap = text().isEmpty() ? 0 : 6;
+  const int avail = std::max(0, width() - 12 - _iconSize - gap);
+  const QString shown = text().isEmpty() ? QString() : fm.elidedText(text(), Qt::ElideRight, avail);
+  const int total = _iconSize + gap + (shown.isEmpty() ? 0 : fm.horizontalAdvance(shown));
+  const int x = std::max(0, (width() - total) / 2);
+  const QRectF box(x, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
+  QColor colour = _color;
+  if (isDown()) colour.setAlphaF(colour.alphaF() * 0.7);
+  ZrIcon::paint(p, _icon, box, colour);
+  if (!shown.isEmpty()) {
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRect(x + _iconSize + gap, 0, width() - x - _iconSize - gap, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, shown);
+  }
 }
 
 }  // namespace zr

@@ -1,6 +1,9 @@
 // Small helpers for tests that drive coroutines.
 #pragma once
 
+#include <QChildEvent>
+#include <QCoreApplication>
+
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,5 +82,22 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   }
   return true;
 }
+
+// Counts the widgets created anywhere in the application while it lives
+// (each new widget with a parent announces itself to that parent).
+class WidgetBirths : public QObject {
+ public:
+  WidgetBirths() { QCoreApplication::instance()->installEventFilter(this); }
+  ~WidgetBirths() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count() const { return _count; }
+  void reset() { _count = 0; }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType()) ++_count;
+    return false;
+  }
+
+ private:
+  int _count = 0;
+};
 
 }  // namespace zr::test

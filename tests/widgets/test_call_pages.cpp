@@ -359,6 +359,47 @@ class TestCallPages : public QObject {
     QVERIFY(waitUntil([&] { return bob.got("call_end"); }));
   }
 
+  // The clock changes only the status line: a press on hang-up held across
+  // a tick still ends the call, and no widget is made per tick.
+  void pressHeldAcrossATick() {
+    ScreenHost host;
+    connectOutgoing();
+    auto* page = host.push(new CallPage);
+    QVERIFY(page->clockRunning());
+    QPointer<QAbstractButton> hangup = page->findChild<QAbstractButton*>("hangupButton");
+    QVERIFY(hangup);
+    const QPoint centre(hangup->width() / 2, 6 + 34);  // the round button's circle
+    QTest::mousePress(hangup, Qt::LeftButton, {}, centre);
+    QVERIFY(hangup->isDown());
+    WidgetBirths births;
+    const QString before = statusOf(page);
+    QVERIFY(waitUntil([&] { return statusOf(page) != before; }, 4000));  // one tick
+    QCOMPARE(births.count(), 0);
+    QVERIFY(hangup);
+    QVERIFY(hangup->isDown());
+    QTest::mouseRelease(hangup, Qt::LeftButton, {}, centre);
+    QVERIFY(waitUntil([&] { return bob.got("call_end"); }));
+    QVERIFY(waitPhase(CallPhase::idle));
+  }
+
+  // Closed to the tray, the screen shows no ticks; shown again, its clock
+  // reads the time since the call started, not the ticks it saw.
+  void clockFollowsTheStartWhileHidden() {
+    ScreenHost host;
+    connectOutgoing();
+    auto* page = host.push(new CallPage);
+    const QDateTime started = *engine().state().value()->startedAt;
+    auto since = [&] { return int(started.secsTo(QDateTime::currentDateTime())); };
+    host.app->hide();
+    const int hiddenAt = since();
+    QVERIFY(waitUntil([&] { return since() >= hiddenAt + 3; }, 10000));
+    host.app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.app.get()));
+    QVERIFY(waitUntil([&] { return std::abs(page->elapsed() - since()) <= 1; }, 2500));
+    QVERIFY(page->elapsed() >= hiddenAt + 3);
+    QCOMPARE(statusOf(page), CallPage::_statusText(engine().state().value(), page->elapsed()));
+  }
+
   void declineSendsReject() {
     ScreenHost host;
     bob.send({{"type", "call_invite"}, {"call_id", "dec-1"}, {"to_user_id", 1}});
@@ -515,7 +556,7 @@ class TestCallPages : public QObject {
   }
 
   void screenshots() {
-    for (const QString lang : {"en", "zh-CN"}) {
+    for (const QString lang : {"en", "zh-CN", "ja", "hi"}) {
       L10n::instance().setCode(lang);
       ScreenHost host;
       const qint64 bobId = 2;

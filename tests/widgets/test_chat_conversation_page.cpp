@@ -4,12 +4,15 @@
 // reactions and read marks from the event socket.
 #include "fake_messenger.h"
 #include "pages/chat/chat_conversation_page.h"
+#include "pages/chat/message_list.h"
 #include "screen_host.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
+#include "services/chat/chat_text.h"
 #include "services/chat/chat_ws.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QtTest>
@@ -124,6 +127,27 @@ class TestChatConversationPage : public QObject {
     QCOMPARE(ChatDb::messagesFor(conv).size(), 100);
     QVERIFY(waitUntil([&] { return page->peerReadId() > 0; }));
     host.screenshot("chat_conversation");
+  }
+
+  // The painted message list reads row by row: each row is an item named by
+  // its sender, its text and its time.
+  void accessibleRows() {
+    seed(3);
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return page->messages().size() == 3 && !page->loading(); }));
+    MessageListView* view = page->listView();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), view->rowCount());
+    for (const ChatMessage& m : page->messages()) {
+      QAccessibleInterface* row = list->child(view->rowOfMessage(m.id));
+      QVERIFY(row);
+      QVERIFY(m.createdAt);
+      const QString sender = m.senderId == kMe ? QString("Me") : QString("Ann");
+      QCOMPARE(row->text(QAccessible::Name),
+               sender + ", " + m.content + ", " + chatBubbleTime(*m.createdAt));
+    }
   }
 
   // Within 80 px of the top one page is asked, before the oldest shown, once

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QAccessible>
 #include <QtTest>
 
 #include <algorithm>
@@ -204,6 +205,28 @@ class TestChatHome : public QObject {
     QCOMPARE(rows->tileText(rowOf(page, withBo)).unread, QString("99+"));
     // The section header counts every friend online.
     QCOMPARE(labels(page, "onlineCount"), QStringList{zr::tr("chat_friends_online").replace("{n}", "2")});
+  }
+
+  // A screen reader reads every painted tile: one list item per row, named
+  // by the tile's texts in reading order; its press opens the conversation.
+  void accessibleRows() {
+    ScreenHost host;
+    ChatPage* page = open(host);
+    ConversationRows* rows = page->rows();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 4);
+    QAccessibleInterface* ann = list->child(rowOf(page, withAnn));
+    QVERIFY(ann);
+    QCOMPARE(ann->role(), QAccessible::ListItem);
+    QCOMPARE(ann->text(QAccessible::Name), "Ann, " + zr::tr("chat_prefix_me") + "hi ann, 08:02");
+    QCOMPARE(list->child(rowOf(page, withBo))->text(QAccessible::Name), QString("bo, one, 08:01, 1"));
+    QCOMPARE(list->child(rowOf(page, nameless))->text(QAccessible::Name),
+             QString::fromUtf8("群聊, ") + zr::tr("chat_group_pill").replace("{n}", "3") +
+                 QString::fromUtf8(", Ann: yo, 昨天, 1"));
+    QCOMPARE(list->indexOfChild(ann), rowOf(page, withAnn));
+    QVERIFY(list->child(4) == nullptr);
   }
 
   // Chips and search text filter without a request and keep the order.

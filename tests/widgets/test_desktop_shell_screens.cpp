@@ -19,9 +19,11 @@
 #include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "clipped_labels.h"
 #include "frame/zerano_app.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QtTest>
 
 using namespace zr;
@@ -114,6 +116,73 @@ class TestDesktopShellScreens : public QObject {
     QVERIFY(colours(image, QRect(240, 100, 1000, 650)) > 5);
     QVERIFY(image.save(shotPath(file)));
     if (loggedIn) logOut(server);
+  }
+
+  // Under the shell's header, which names the entry, a screen shows no
+  // title bar text of its own repeating it, and no back arrow (it was not
+  // pushed; the sidebar is the way out).
+  void headerTitleNotRepeated_data() {
+    QTest::addColumn<QString>("entry");
+    for (const _NavGroup& g : desktopNavGroups())
+      for (const _NavItem& item : g.items) QTest::newRow(qPrintable(item.id)) << item.id;
+  }
+  void headerTitleNotRepeated() {
+    QFETCH(QString, entry);
+    L10n::instance().setCode("en");
+    QVERIFY(logIn(server, "tok-1", 7, "alice"));
+    std::unique_ptr<ZeranoApp> app(createZeranoApp());
+    app->resize(1280, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(app->shell())->current());
+    QVERIFY(shell);
+    shell->select(entry);
+    QTest::qWait(200);
+    // A bar of the screen's own: its title label, or any label in its top
+    // 64 px reading the header's title.
+    const QString title = shell->headerTitle();
+    QStringList repeated;
+    for (QLabel* l : shell->page()->findChildren<QLabel*>()) {
+      if (!l->isVisibleTo(app.get())) continue;
+      const bool inBar = l->mapTo(shell->page(), QPoint(0, 0)).y() < 64;
+      if (l->objectName() == "appBarTitle" || (inBar && l->text().compare(title, Qt::CaseInsensitive) == 0))
+        repeated << l->objectName() + " \"" + l->text() + "\"";
+    }
+    QVERIFY2(repeated.isEmpty(), qPrintable(title + " repeated by " + repeated.join(',')));
+    for (QWidget* w : shell->page()->findChildren<QWidget*>("backButton"))
+      QVERIFY2(!w->isVisibleTo(app.get()), qPrintable(entry + ": a back arrow"));
+    L10n::instance().setCode("zh-CN");
+    logOut(server);
+  }
+
+  // Dense cards at 1280 x 800 in every language: no label is cut without an
+  // ellipsis.
+  void noLabelCut_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("lang");
+    for (const char* entry : {"liquidation"})
+      for (const char* lang : {"zh-CN", "zh-TW", "en", "ja", "ko", "es", "pt", "hi"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(entry, lang))) << QString(entry) << QString(lang);
+  }
+  void noLabelCut() {
+    QFETCH(QString, entry);
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    std::unique_ptr<ZeranoApp> app(createZeranoApp());
+    app->resize(1280, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(app->shell())->current());
+    QVERIFY(shell);
+    shell->select(entry);
+    // Loaded: the demo figures are in (no skeleton left).
+    QVERIFY(waitUntil([&] { return shell->page()->findChildren<QLabel*>().size() > 30; }, 8000));
+    QTest::qWait(400);
+    const QStringList cut = clippedLabels(shell->page());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    if (lang == "ja" || lang == "hi" || lang == "es")
+      QVERIFY(app->grab().save(shotPath(QStringLiteral("dense_%1_%2.png").arg(entry, lang))));
+    L10n::instance().setCode("zh-CN");
   }
 
   void mobileShot() {

@@ -19,7 +19,10 @@
 #include "ui/bottom_sheet.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
+#include "ui/zr_icon.h"
+#include "pixels.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -450,6 +453,79 @@ class TestNewsDetailPage : public QObject {
     QCOMPARE(page->findChild<QLabel*>("NewsDetailCategory")->text(), zr::tr("news_research"));
   }
 
+  // A background reload while the user types keeps the field, its text and
+  // the keyboard focus; new counts are written in place (no widget built).
+  void reloadKeepsTheComposer() {
+    QVERIFY(logIn(server, "tok-9", 3, "alice"));
+    scriptBasics(article());
+    auto page = open();
+    QPlainTextEdit* field = page->composer();
+    page->activateWindow();
+    field->setFocus();
+    QVERIFY(waitUntil([&] { return field->hasFocus(); }, 2000));
+    QTest::keyClicks(field, "half a thought");
+    QTest::qWait(20);
+
+    server.on("GET", "/api/interaction/state",
+              Answer::json(QJsonObject{{"like_count", 6}, {"comment_count", 3}, {"liked_by_me", true}}));
+    WidgetBirths births;
+    await(page->article()->refreshState());
+    QCOMPARE(births.count(), 0);
+    QCOMPARE(page->findChild<QLabel*>("NewsCommentsHeader")->text(), zr::tr("news_comment") + " 3");
+    QCOMPARE(page->findChild<QPushButton*>("NewsLike")->text(), zr::tr("news_like") + " 6");
+    QVERIFY(field->hasFocus());
+
+    // A comment list reload (someone else commented) rebuilds the list only.
+    server.on("GET", "/api/interaction/comments",
+              Answer::json(QJsonObject{{"items", QJsonArray{comment(1, "user1", "c"), comment(2, "user2", "c"),
+                                                            comment(3, "bob", "new")}},
+                                       {"total", 3}}));
+    await(page->article()->loadComments(true));
+    QTest::qWait(20);
+    QCOMPARE(page->findChildren<QWidget*>("NewsCommentTile").size(), 3);
+    QCOMPARE(page->composer(), field);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->toPlainText(), QString("half a thought"));
+    QCOMPARE(field->textCursor().position(), field->toPlainText().size());
+  }
+
+  // Like and favourite are painted icons in the state's colour (a colour
+  // emoji ignores it); their names give the action, the count and the state.
+  void barIconsFollowTheState() {
+    QVERIFY(logIn(server, "tok-9", 3, "alice"));
+    scriptBasics(article());
+    server.on("POST", "/api/interaction/like", Answer::json(QJsonObject{{"liked", true}, {"like_count", 5}}));
+    server.on("POST", "/api/interaction/favorite", Answer::json(QJsonObject{{"favorited", true}}));
+    auto page = open();
+    auto* like = qobject_cast<ZrIconButton*>(page->findChild<QPushButton*>("NewsLike"));
+    auto* fav = qobject_cast<ZrIconButton*>(page->findChild<QPushButton*>("NewsFavorite"));
+    QVERIFY(like && fav);
+    auto count = [](QWidget* w, QRgb colour) {
+      const QImage img = shot(w, QColor(0xFF191C22));
+      int n = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += near(img.pixelColor(x, y), QColor::fromRgba(colour), 6);
+      return n;
+    };
+    QCOMPARE(like->iconName(), QString("thumb"));
+    QCOMPARE(like->accessibleName(), zr::tr("news_like") + ", 4");
+    QVERIFY(!like->isChecked());
+    QCOMPARE(count(like, 0xFF82A4FF), 0);
+    QVERIFY(count(like, 0xFF9EA0B2) > 0);
+
+    await(page->onLike());
+    await(page->onFavorite());
+    QCOMPARE(like->iconName(), QString("thumb_filled"));
+    QCOMPARE(like->accessibleName(), zr::tr("news_like") + ", 5");
+    QVERIFY(like->isChecked());
+    QVERIFY(count(like, 0xFF82A4FF) > 40);  // a filled thumb and the label
+    QCOMPARE(fav->iconName(), QString("star_filled"));
+    QVERIFY(fav->isChecked());
+    QVERIFY(count(fav, 0xFFF2CA50) > 40);
+    // The accessible state reads checked: a screen reader says "Like, 5, pressed".
+    QVERIFY(QAccessible::queryAccessibleInterface(like)->state().checked);
+  }
+
   void loadFailure() {
     server.on("GET", "/api/news/7", Answer::empty(500));
     NewsDetailPage page(7);
@@ -465,6 +541,7 @@ class TestNewsDetailPage : public QObject {
     QTest::addColumn<QString>("lang");
     QTest::newRow("en") << "en";
     QTest::newRow("zh-CN") << "zh-CN";
+    QTest::newRow("ja") << "ja";
   }
   void screenshots() {
     QFETCH(QString, lang);

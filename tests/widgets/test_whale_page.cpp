@@ -19,6 +19,8 @@
 #include "ui/pull_refresh_list.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
+#include "ui/zr_icon.h"
+#include "pixels.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -30,6 +32,17 @@
 
 using namespace zr;
 using namespace zr::test;
+
+namespace {
+// Pixels of a widget close to the active bell's green.
+int greenPixels(QWidget* w) {
+  const QImage img = shot(w, QColor(0xFF0B0E14));
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += near(img.pixelColor(x, y), QColor::fromRgba(0xFF00E388), 8);
+  return n;
+}
+}  // namespace
 
 namespace {
 
@@ -159,6 +172,12 @@ class TestWhalePage : public QObject {
     page.show();
     QVERIFY(waitUntil([&] { return !server.requests("GET", kSub).isEmpty(); }));
     QTest::qWait(50);
+    auto* off = qobject_cast<ZrIconButton*>(page.findChild<QAbstractButton*>("Bell"));
+    QVERIFY(off);
+    QCOMPARE(off->iconName(), QString("bell"));
+    QCOMPARE(off->color(), QColor::fromRgba(0xFF9EA0B2));
+    QVERIFY(!off->isChecked());
+    QCOMPARE(greenPixels(off), 0);
     page.findChild<QAbstractButton*>("Bell")->click();
     QTest::qWait(250);
     auto* toggle = page.window()->findChild<QCheckBox*>("PushSwitch");
@@ -169,6 +188,14 @@ class TestWhalePage : public QObject {
              QJsonObject({{"enabled", true}, {"min_usd", 500000.0}, {"symbols", QJsonArray{}}}));
     QVERIFY(page.board()->pushEnabled);
     QVERIFY(page.findChild<QAbstractButton*>("Bell")->property("active").toBool());
+    // The bell is painted: green and filled while push is on (a colour emoji
+    // would stay yellow whatever the state), outlined grey before.
+    auto* bell = qobject_cast<ZrIconButton*>(page.findChild<QAbstractButton*>("Bell"));
+    QVERIFY(bell);
+    QCOMPARE(bell->iconName(), QString("bell_filled"));
+    QCOMPARE(bell->color(), QColor::fromRgba(0xFF00E388));
+    QVERIFY(bell->isChecked());
+    QVERIFY(greenPixels(bell) > 30);
 
     server.on("PUT", kSub, Answer::json(QJsonObject{{"detail", "try later"}}, 503));
     page.window()->findChild<QAbstractButton*>("min:5000000")->click();

@@ -6,6 +6,7 @@
 #include "test_util.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QtTest>
 
@@ -70,6 +71,27 @@ class TestZrDialog : public QObject {
     QCOMPARE(out->pageGoneAtResume, pageGone);
     QVERIFY(waitUntil([&] { return watched.isNull(); }));  // the dialog does not linger
     if (ending != "page") delete page;
+  }
+
+  // The shared spinner runs its frame timer only while it can be seen:
+  // not before its screen shows, not while it or its screen is hidden.
+  void spinnerTurnsOnlyWhileShown() {
+    auto timers = [](QObject* o) { return QAbstractEventDispatcher::instance()->registeredTimers(o).size(); };
+    QWidget screen;
+    screen.resize(200, 100);
+    auto* spinner = new ZrSpinner(24, Qt::white, &screen);
+    QCOMPARE(timers(spinner), 0);  // built, never shown
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(timers(spinner), 1);
+    spinner->hide();
+    QCOMPARE(timers(spinner), 0);
+    spinner->show();
+    QCOMPARE(timers(spinner), 1);
+    screen.hide();  // the screen goes (another page, the tray)
+    QCOMPARE(timers(spinner), 0);
+    screen.show();
+    QCOMPARE(timers(spinner), 1);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "pages/account/account_ui.h"
 
+#include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/zr_card.h"
@@ -90,6 +91,12 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
   titleLabel->setObjectName(QStringLiteral("appBarTitle"));
   barLayout->addWidget(titleLabel, 1);
   outer->addWidget(bar);
+  // Under a shell's header (which names the screen) the title is not
+  // repeated, and a bar left with nothing to show goes.
+  QList<QWidget*> parts{titleLabel};
+  if (QWidget* back = bar->findChild<QWidget*>(QStringLiteral("backButton"), Qt::FindDirectChildrenOnly))
+    parts << back;
+  hideInShellPageArea(screen, parts, bar);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(0, 0, 0, 0);
@@ -315,7 +322,17 @@ namespace zr {
 ZrSpinner::ZrSpinner(int size, QColor color, QWidget* parent) : QWidget(parent), _color(color) {
   setFixedSize(size, size);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  _timer = startTimer(16);
+}
+
+// Show and hide events reach a widget also when an ancestor is shown or
+// hidden, so the timer follows what the user can see.
+void ZrSpinner::showEvent(QShowEvent*) {
+  if (!_timer) _timer = startTimer(16);
+}
+
+void ZrSpinner::hideEvent(QHideEvent*) {
+  if (_timer) killTimer(_timer);
+  _timer = 0;
 }
 
 void ZrSpinner::paintEvent(QPaintEvent*) {

@@ -219,6 +219,7 @@ void CallHistoryPage::rebuild() {
                                 if (self) auto t = self->_callback(r);
                               }});
       card->setObjectName(QStringLiteral("callRow"));
+      card->setAccessibleName(name + QStringLiteral(", ") + sub->text());
       rows->addWidget(card);
     }
     rows->addStretch(1);

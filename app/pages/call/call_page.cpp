@@ -42,6 +42,15 @@ class CallButton : public QAbstractButton {
     const int d = diameter();
     setFixedSize(std::max(d + 24, 84), d + 30 + (round ? 12 : 0));
   }
+  // A small button's look follows its state (muted, speaker on).
+  void setLook(const QString& icon, const QString& label, bool active) {
+    if (icon == _icon && label == text() && active == _active) return;
+    _icon = icon;
+    _active = active;
+    setText(label);
+    setAccessibleName(label);
+    update();
+  }
   int diameter() const { return _round ? 68 : 54; }
   QRect circle() const {
     const int d = diameter();
@@ -98,6 +107,13 @@ class CallAvatar : public QWidget {
     setAccessibleName(_letter);
   }
   QString letter() const { return _letter; }
+  void setName(const QString& name) {
+    const QString letter = CallPage::_avatarLetter(name);
+    if (letter == _letter) return;
+    _letter = letter;
+    setAccessibleName(_letter);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -171,14 +187,51 @@ CallPage::CallPage(QWidget* parent) : QWidget(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor::fromRgba(ZrColors::surfaceLowest));
   setPalette(pal);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 12, 16, 40);
+  v->setSpacing(0);
+
+  // The remote audio plays through the peer; this point stands for its view.
+  auto* renderer = new QWidget(this);
+  renderer->setObjectName(QStringLiteral("remoteAudio"));
+  renderer->setFixedSize(1, 1);
+  renderer->move(0, 0);
+
+  auto* top = new QHBoxLayout;
+  QPointer<CallPage> self = this;
+  auto* minimise = iconButton(QStringLiteral("down"), zr::tr(QStringLiteral("call_minimize")), this);
+  minimise->setObjectName(QStringLiteral("minimizeButton"));
+  QObject::connect(minimise, &QPushButton::clicked, this, [self] { if (self) self->_popSelf(); });
+  auto* diag = iconButton(QStringLiteral("info"), zr::tr(QStringLiteral("call_diagnostics")), this);
+  diag->setObjectName(QStringLiteral("diagnosticsButton"));
+  QObject::connect(diag, &QPushButton::clicked, this, [self] { if (self) self->_showDiagnostics(); });
+  top->addWidget(minimise);
+  top->addStretch(1);
+  top->addWidget(diag);
+  v->addLayout(top);
+  v->addStretch(2);
+
+  _avatar = new CallAvatar(QString(), this);
+  _avatar->setObjectName(QStringLiteral("callAvatar"));
+  v->addWidget(_avatar, 0, Qt::AlignHCenter);
+  v->addSpacing(18);
+  _name = new ZrLabel(QString(), ZrText::display(28, {.weight = 700}), this);
+  _name->setObjectName(QStringLiteral("callName"));
+  _name->setAlignment(Qt::AlignHCenter);
+  v->addWidget(_name);
+  v->addSpacing(8);
+  _status = new ZrLabel(QString(), ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 15}), this);
+  _status->setObjectName(QStringLiteral("callStatus"));
+  _status->setAlignment(Qt::AlignHCenter);
+  v->addWidget(_status);
+  v->addStretch(3);
+  _buildControls();
+  v->addWidget(_incomingRow);
+  v->addWidget(_callRow);
+  renderer->raise();
+
   _clock.setInterval(1000);
-  QObject::connect(&_clock, &QTimer::timeout, this, [this] {
-    if (!isVisible()) return;
-    ++_elapsed;
-    _rebuild();
-  });
+  QObject::connect(&_clock, &QTimer::timeout, this, [this] { _tick(); });
   _closeTimer.setSingleShot(true);
   QObject::connect(&_closeTimer, &QTimer::timeout, this, [this] { _popSelf(); });
   _listener = QObject::connect(&CallService::instance().state(), &CallStateValue::changed, this,
@@ -194,20 +247,40 @@ CallPage::~CallPage() {
   _closeTimer.stop();
 }
 
+namespace {
+// Whole seconds since the call was connected, 0 without a start time.
+std::optional<int> secondsSinceStart(const std::optional<CallState>& call) {
+  if (!call || !call->startedAt) return std::nullopt;
+  return int(std::max<qint64>(0, call->startedAt->secsTo(QDateTime::currentDateTime())));
+}
+}  // namespace
+
 void CallPage::_onCallChange() {
   const std::optional<CallState>& call = CallService::instance().state().value();
   const CallPhase phase = call ? call->phase : CallPhase::ended;
   if (phase == CallPhase::connected) {
-    _elapsed = call->startedAt ? int(std::max<qint64>(
-                                     0, call->startedAt->secsTo(QDateTime::currentDateTime())))
-                               : 0;
+    _elapsed = secondsSinceStart(call).value_or(0);
     if (!_clock.isActive()) _clock.start(_secondMs);
   }
   if (phase == CallPhase::ended || !call) {
     _clock.stop();
     if (!_closeTimer.isActive()) _closeTimer.start(_secondMs * 3 / 2);
   }
-  _rebuild();
+  _update();
+}
+
+// The shown duration follows the call's start time, so a window closed to
+// the tray (no ticks shown) still shows the true length when it comes back.
+void CallPage::_tick() {
+  const std::optional<CallState>& call = CallService::instance().state().value();
+  if (const std::optional<int> since = secondsSinceStart(call)) _elapsed = *since;
+  else ++_elapsed;
+  _update();
+}
+
+void CallPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (_clock.isActive()) _tick();
 }
 
 void CallPage::_popSelf() {
@@ -215,106 +288,91 @@ void CallPage::_popSelf() {
   if (Navigator* nav = Navigator::instance()) nav->pop(this);
 }
 
-void CallPage::_rebuild() {
-  if (_content) {
-    _content->hide();
-    _content->deleteLater();
-  }
+void CallPage::_update() {
   const std::optional<CallState>& call = CallService::instance().state().value();
-  _content = new QWidget(this);
-  auto* v = new QVBoxLayout(_content);
-  v->setContentsMargins(16, 12, 16, 40);
-  v->setSpacing(0);
-
-  // The remote audio plays through the peer; this point stands for its view.
-  auto* renderer = new QWidget(_content);
-  renderer->setObjectName(QStringLiteral("remoteAudio"));
-  renderer->setFixedSize(1, 1);
-  renderer->move(0, 0);
-
-  auto* top = new QHBoxLayout;
-  QPointer<CallPage> self = this;
-  auto* minimise = iconButton(QStringLiteral("down"), zr::tr(QStringLiteral("call_minimize")), _content);
-  minimise->setObjectName(QStringLiteral("minimizeButton"));
-  QObject::connect(minimise, &QPushButton::clicked, this, [self] { if (self) self->_popSelf(); });
-  auto* diag = iconButton(QStringLiteral("info"), zr::tr(QStringLiteral("call_diagnostics")), _content);
-  diag->setObjectName(QStringLiteral("diagnosticsButton"));
-  QObject::connect(diag, &QPushButton::clicked, this, [self] { if (self) self->_showDiagnostics(); });
-  top->addWidget(minimise);
-  top->addStretch(1);
-  top->addWidget(diag);
-  v->addLayout(top);
-  v->addStretch(2);
-
   const QString name = call ? call->username : zr::tr(QStringLiteral("call_peer"));
-  auto* avatar = new CallAvatar(name, _content);
-  avatar->setObjectName(QStringLiteral("callAvatar"));
-  v->addWidget(avatar, 0, Qt::AlignHCenter);
-  v->addSpacing(18);
-  auto* nameLabel = new ZrLabel(name, ZrText::display(28, {.weight = 700}), _content);
-  nameLabel->setObjectName(QStringLiteral("callName"));
-  nameLabel->setAlignment(Qt::AlignHCenter);
-  v->addWidget(nameLabel);
-  v->addSpacing(8);
+  static_cast<CallAvatar*>(_avatar)->setName(name);
+  if (_name->text() != name) setPlainText(_name, name);
   const bool connected = call && call->phase == CallPhase::connected;
-  auto* status = new ZrLabel(_statusText(call, _elapsed),
-                             ZrText::sans({.color = QColor::fromRgba(connected ? kGreen : kGrey),
-                                           .size = 15}),
-                             _content);
-  status->setObjectName(QStringLiteral("callStatus"));
-  status->setAlignment(Qt::AlignHCenter);
-  v->addWidget(status);
-  v->addStretch(3);
-  v->addWidget(_controls(call));
+  const QColor colour = QColor::fromRgba(connected ? kGreen : kGrey);
+  auto* status = static_cast<ZrLabel*>(_status);
+  if (status->textStyle().color != colour) {
+    ZrTextStyle style = status->textStyle();
+    style.color = colour;
+    status->setTextStyle(style);
+  }
+  const QString text = _statusText(call, _elapsed);
+  if (_status->text() != text) setPlainText(_status, text);
 
-  layout()->addWidget(_content);
-  renderer->raise();
-  emit rebuilt();
+  // The button row: which one shows changes with the phase only; mute and
+  // speaker change their look in place.
+  const bool incoming = call && call->phase == CallPhase::incoming;
+  if (_incomingRow->isHidden() == incoming) {
+    _incomingRow->setVisible(incoming);
+    _callRow->setVisible(!incoming);
+  }
+  const bool muted = call && call->muted;
+  const bool speaker = !call || call->speakerOn;
+  static_cast<CallButton*>(_mute)->setLook(
+      muted ? QStringLiteral("mic_off") : QStringLiteral("mic"),
+      zr::tr(muted ? QStringLiteral("call_muted") : QStringLiteral("call_mute")), muted);
+  static_cast<CallButton*>(_speaker)->setLook(
+      speaker ? QStringLiteral("volume_up") : QStringLiteral("volume_down"),
+      zr::tr(speaker ? QStringLiteral("call_speaker") : QStringLiteral("call_earpiece")), speaker);
+  emit updated();
 }
 
-QWidget* CallPage::_controls(const std::optional<CallState>& call) {
-  auto* row = new QWidget(_content);
-  row->setObjectName(QStringLiteral("callControls"));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(24, 0, 24, 0);
+void CallPage::_buildControls() {
   QPointer<CallPage> self = this;
   CallService& calls = CallService::instance();
-  auto add = [&](CallButton* b, const QString& id, std::function<void()> action) {
+  auto row = [this](const QString& id) {
+    auto* r = new QWidget(this);
+    r->setObjectName(id);
+    auto* h = new QHBoxLayout(r);
+    h->setContentsMargins(24, 0, 24, 0);
+    return r;
+  };
+  auto add = [this](QWidget* r, CallButton* b, const QString& id, std::function<void()> action) {
     b->setObjectName(id);
     QObject::connect(b, &QAbstractButton::clicked, this, std::move(action));
+    auto* h = static_cast<QHBoxLayout*>(r->layout());
     h->addStretch(1);
     h->addWidget(b, 0, Qt::AlignBottom);
   };
-  if (call && call->phase == CallPhase::incoming) {
-    add(new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_reject")),
-                       QColor::fromRgba(kRed), true, false, row),
-        QStringLiteral("declineButton"), [self, &calls] {
-          calls.reject();
-          if (self) self->_popSelf();
-        });
-    add(new CallButton(QStringLiteral("call"), zr::tr(QStringLiteral("call_accept")),
-                       QColor::fromRgba(kGreen), true, false, row),
-        QStringLiteral("answerButton"), [&calls] { auto t = calls.accept(); });
-  } else {
-    const bool muted = call && call->muted;
-    const bool speaker = !call || call->speakerOn;
-    add(new CallButton(muted ? QStringLiteral("mic_off") : QStringLiteral("mic"),
-                       zr::tr(muted ? QStringLiteral("call_muted") : QStringLiteral("call_mute")),
-                       QColor(), false, muted, row),
-        QStringLiteral("muteButton"), [&calls] { auto t = calls.toggleMute(); });
-    add(new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_hangup")),
-                       QColor::fromRgba(kRed), true, false, row),
-        QStringLiteral("hangupButton"), [self, &calls] {
-          calls.hangup();
-          if (self) self->_popSelf();
-        });
-    add(new CallButton(speaker ? QStringLiteral("volume_up") : QStringLiteral("volume_down"),
-                       zr::tr(speaker ? QStringLiteral("call_speaker") : QStringLiteral("call_earpiece")),
-                       QColor(), false, speaker, row),
-        QStringLiteral("speakerButton"), [&calls] { auto t = calls.toggleSpeaker(); });
-  }
-  h->addStretch(1);
-  return row;
+  _incomingRow = row(QStringLiteral("incomingControls"));
+  add(_incomingRow,
+      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_reject")), QColor::fromRgba(kRed),
+                     true, false, _incomingRow),
+      QStringLiteral("declineButton"), [self, &calls] {
+        calls.reject();
+        if (self) self->_popSelf();
+      });
+  add(_incomingRow,
+      new CallButton(QStringLiteral("call"), zr::tr(QStringLiteral("call_accept")), QColor::fromRgba(kGreen),
+                     true, false, _incomingRow),
+      QStringLiteral("answerButton"), [&calls] { auto t = calls.accept(); });
+  static_cast<QHBoxLayout*>(_incomingRow->layout())->addStretch(1);
+
+  // Any other phase, also during the moments after the end; with no call
+  // the mute button shows not muted and the speaker on.
+  _callRow = row(QStringLiteral("callControls"));
+  auto* mute = new CallButton(QStringLiteral("mic"), zr::tr(QStringLiteral("call_mute")), QColor(), false,
+                              false, _callRow);
+  _mute = mute;
+  add(_callRow, mute, QStringLiteral("muteButton"), [&calls] { auto t = calls.toggleMute(); });
+  add(_callRow,
+      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_hangup")), QColor::fromRgba(kRed),
+                     true, false, _callRow),
+      QStringLiteral("hangupButton"), [self, &calls] {
+        calls.hangup();
+        if (self) self->_popSelf();
+      });
+  auto* speaker = new CallButton(QStringLiteral("volume_up"), zr::tr(QStringLiteral("call_speaker")), QColor(),
+                                 false, true, _callRow);
+  _speaker = speaker;
+  add(_callRow, speaker, QStringLiteral("speakerButton"), [&calls] { auto t = calls.toggleSpeaker(); });
+  static_cast<QHBoxLayout*>(_callRow->layout())->addStretch(1);
+  _incomingRow->hide();
 }
 
 namespace {
@@ -358,6 +416,7 @@ CallDiagnosticsView::CallDiagnosticsView(QWidget* parent) : QWidget(parent) {
   v->addLayout(head);
   _text = new QPlainTextEdit(this);
   _text->setObjectName(QStringLiteral("diagText"));
+  _text->setAccessibleName(zr::tr(QStringLiteral("call_diagnostics")));
   _text->setReadOnly(true);
   _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   _text->setFont(ZrText::mono(12).font());

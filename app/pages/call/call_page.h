@@ -1,6 +1,8 @@
 // The full-screen call screen: the other party, the call's status and its
 // buttons; it follows CallService and closes itself 1.5 s after the call is
-// over. Closing it never ends the call by itself.
+// over. Closing it never ends the call by itself. Its widgets are built
+// once: a change of the call updates texts and states in place, the clock
+// only its status line, so a press in progress is never lost to a redraw.
 #pragma once
 
 #include "services/call/call_service.h"
@@ -12,6 +14,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 
@@ -43,17 +46,29 @@ class CallPage : public QWidget {
   void _setSecondMs(int ms) { _secondMs = ms; }
 
  signals:
-  void rebuilt();
+  // The shown texts and buttons were brought up to date.
+  void updated();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   void _onCallChange();
-  void _rebuild();
-  QWidget* _controls(const std::optional<CallState>& call);
+  // Brings the shown name, status line and buttons up to date.
+  void _update();
+  void _tick();
+  void _buildControls();
 
   QTimer _clock, _closeTimer;
   int _elapsed = 0;
   int _secondMs = 1000;
-  QWidget* _content = nullptr;
+  QWidget* _avatar = nullptr;
+  QLabel* _name = nullptr;
+  QLabel* _status = nullptr;
+  QWidget* _incomingRow = nullptr;  // decline, answer
+  QWidget* _callRow = nullptr;      // mute, hang-up, speaker
+  QAbstractButton* _mute = nullptr;
+  QAbstractButton* _speaker = nullptr;
   QMetaObject::Connection _listener;
   QPointer<QWidget> _diagnosticsSheet;  // closes with the screen
 };

@@ -403,6 +403,8 @@ void ChatPage::_buildBody() {
 }
 
 ConversationRows::ConversationRows(QWidget* parent) : QWidget(parent) {
+  zrAccessibleInstall();
+  setAccessibleName(zr::tr(QStringLiteral("nav_chat")));
   setCursor(Qt::PointingHandCursor);
   setMouseTracking(false);
   setFixedHeight(0);
@@ -617,6 +619,17 @@ void ConversationRows::mouseReleaseEvent(QMouseEvent* e) {
     return;
   }
   if (e->button() == Qt::LeftButton && !_held && onOpen) onOpen(c);
+}
+
+QString ConversationRows::accessibleRowText(int row) const {
+  const TileText t = tileText(row);
+  QStringList parts{t.name, t.groupPill, t.prefix + t.preview, t.time, t.unread};
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral(", "));
+}
+
+void ConversationRows::accessiblePressRow(int row) {
+  if (row >= 0 && row < _list.size() && onOpen) onOpen(_list[row]);
 }
 
 ChatPage::~ChatPage() {

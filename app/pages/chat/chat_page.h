@@ -6,6 +6,7 @@
 #pragma once
 
 #include "services/chat/chat_models.h"
+#include "ui/zr_accessible.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -135,7 +136,7 @@ class ChatPage : public QWidget {
 
 // The conversation tiles of the list, painted row by row: only the rows in
 // view are drawn, so a list of thousands filters and reorders at once.
-class ConversationRows : public QWidget {
+class ConversationRows : public QWidget, public ZrAccessibleRows {
   Q_OBJECT
 
  public:
@@ -153,6 +154,12 @@ class ConversationRows : public QWidget {
     bool online = false;
   };
   TileText tileText(int row) const;
+
+  // Each row reads as its name, group size, last message, time and unread count.
+  int accessibleRowCount() const override { return int(_list.size()); }
+  QString accessibleRowText(int row) const override;
+  QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
+  void accessiblePressRow(int row) override;
 
   std::function<void(const Conversation&)> onOpen;
   std::function<void(const Conversation&)> onActions;

@@ -240,7 +240,11 @@ class MessageListModel : public QAbstractListModel {
     if (parent.isValid()) return 0;
     return loaderRows() + int(_state->messages->size()) + int(_state->pending->size());
   }
-  QVariant data(const QModelIndex&, int) const override { return {}; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::AccessibleTextRole || !index.isValid()) return {};
+    auto* view = static_cast<MessageListView*>(QObject::parent());
+    return view->rowText(index.row());
+  }
   void reload() {
     beginResetModel();
     endResetModel();
@@ -350,6 +354,43 @@ int MessageListView::rowOfPending(const PendingMessage* entry) const {
   for (int i = 0; i < list.size(); ++i)
     if (list[i].get() == entry) return _model->loaderRows() + int(_state->messages->size()) + i;
   return -1;
+}
+
+namespace {
+QString typeText(const QString& msgType, const QString& content) {
+  if (msgType == QLatin1String("image")) return zr::tr(QStringLiteral("msg_image"));
+  if (msgType == QLatin1String("video")) return zr::tr(QStringLiteral("msg_video"));
+  if (msgType == QLatin1String("audio")) return zr::tr(QStringLiteral("msg_audio"));
+  return content;
+}
+}  // namespace
+
+QString MessageListView::rowText(int row) const {
+  const int loader = _model->loaderRows();
+  const int count = int(_state->messages->size());
+  if (row < 0 || row >= _model->rowCount()) return {};
+  if (row < loader) return zr::tr(QStringLiteral("loading"));
+  QStringList parts;
+  if (row < loader + count) {
+    const ChatMessage& m = (*_state->messages)[count - 1 - (row - loader)];
+    const bool mine = m.senderId == _state->myId;
+    parts << (mine && m.senderName.isEmpty() ? _state->meText : m.senderName);
+    if (m.replyTo) parts << m.replyTo->senderName + QStringLiteral(": ") + m.replyTo->content;
+    QString body = typeText(m.msgType, m.content);
+    if ((m.msgType == QLatin1String("audio") || m.msgType == QLatin1String("video")) && m.duration)
+      body += QLatin1Char(' ') + fmtDuration(*m.duration);
+    parts << body;
+    if (m.createdAt) parts << chatBubbleTime(*m.createdAt);
+    for (const Reaction& r : m.reactions) parts << r.emoji + QLatin1Char(' ') + QString::number(r.count);
+  } else {
+    const PendingMessage& e = *(*_state->pending)[row - loader - count];
+    parts << _state->meText;
+    if (e.replyTo) parts << e.replyTo->senderName + QStringLiteral(": ") + e.replyTo->content;
+    parts << typeText(e.msgType, e.content);
+    parts << zr::tr(e.state == SendState::failed ? QStringLiteral("chat_failed_retry") : QStringLiteral("chat_sending"));
+  }
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral(", "));
 }
 
 MessageRowLayout MessageListView::rowLayout(int row) const {

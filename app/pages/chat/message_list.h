@@ -111,6 +111,10 @@ class MessageListView : public QListView {
   int rowOfPending(const PendingMessage* entry) const;
   // A row's rectangle in the viewport.
   QRect rowRect(int row) const;
+  // What a row shows, in reading order (sender, quote, text, time, state),
+  // for assistive technology: each row of the list is an accessible item
+  // named by it.
+  QString rowText(int row) const;
   // Clicks the part of a row at a point of its own coordinates, as a tap.
   void tapAt(int row, QPoint inRow);
   bool refreshing() const { return _refreshing; }

@@ -122,6 +122,7 @@ QCoro::Task<void> CommunityHomePage::_compose() {
   auto* field = new QPlainTextEdit(dialog);
   field->setObjectName(QStringLiteral("composeBody"));
   field->setPlaceholderText(zr::tr(QStringLiteral("cm_compose_hint")));
+  field->setAccessibleName(zr::tr(QStringLiteral("cm_compose_hint")));
   field->setFont(ZrText::sans({.size = 14}).font());
   field->setStyleSheet(QStringLiteral(
       "QPlainTextEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:8px;}"));

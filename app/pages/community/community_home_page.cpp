@@ -8,6 +8,7 @@
 #include "services/account/auth_store.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/net_image.h"
 #include "ui/pull_refresh_list.h"
@@ -383,6 +384,7 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
   auto* title = new ZrLabel(zr::tr(QStringLiteral("cm_title")), ZrText::display(18, {.weight = 700}), bar);
   title->setObjectName(QStringLiteral("appBarTitle"));
   bl->addWidget(title, 1);
+  hideInShellPageArea(this, {title});  // the desktop header names it
 
   struct Action {
     const char* glyph;

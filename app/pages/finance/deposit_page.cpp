@@ -9,6 +9,7 @@
 #include "pages/finance/finance_ui.h"
 #include "platform/url_launcher.h"
 #include "services/finance/finance_api.h"
+#include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/qr_image.h"
 #include "ui/text_styles.h"
@@ -463,6 +464,7 @@ QWidget* DepositPage::appBar() {
   h->addWidget(back);
   auto* title = label(t("dep_title"), ZrText::sans({.size = 16, .weight = 600}), "appBarTitle");
   h->addWidget(title);
+  hideInShellPageArea(this, {back, title});
   h->addWidget(new ZrPill(QStringLiteral("WEB3"), QColor::fromRgba(0xFFB8C3FF)));
   h->addStretch(1);
   auto* rules = new QToolButton;

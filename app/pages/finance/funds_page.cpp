@@ -68,7 +68,10 @@ class LedgerRowView : public QWidget {
 
   LedgerRowView(FundsRow row, bool lastRow) : _row(std::move(row)), _last(lastRow) {
     setObjectName(QStringLiteral("fundsRow"));
-    setAccessibleName(_row.title);
+    // Read as painted: badge, title, period, detail, then the value.
+    QStringList parts{_row.badge, _row.title, _row.period, _row.detail, _row.value, _row.valueSub};
+    parts.removeAll(QString());
+    setAccessibleName(parts.join(QStringLiteral(", ")));
   }
   const FundsRow& row() const { return _row; }
 

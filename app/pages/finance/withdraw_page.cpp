@@ -10,6 +10,7 @@
 #include "services/account/auth_store.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -403,6 +404,7 @@ QWidget* WithdrawPage::_appBar() {
   auto* title = new ZrLabel(t("wd_title"), ZrText::sans({.size = 16, .weight = 600}));
   title->setObjectName(QStringLiteral("appBarTitle"));
   h->addWidget(title);
+  hideInShellPageArea(this, {back, title});
   h->addStretch(1);
   auto* records = makeFinanceLink(t("funds_tab_withdraw"), argb(kPrincipal));
   records->setObjectName(QStringLiteral("recordsButton"));

@@ -72,6 +72,7 @@ class ElideLabel : public ZrLabel {
 
 ElideLabel* elide(const QString& text, const ZrTextStyle& style, Qt::Alignment align = Qt::AlignLeft) {
   auto* l = new ElideLabel(text, style);
+  l->setProperty("elides", true);
   l->setAlignment(align);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return l;
@@ -560,13 +561,19 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, const QStrin
   left->addLayout(labelRow);
   left->addWidget(label(totalText, ZrText::mono(core ? 24 : 18, {.color = Qt::white, .weight = 700})));
   h->addLayout(left, 1);
+  // A column at least `width` wide that takes the room its heading needs;
+  // where the row is too narrow the heading ends with an ellipsis (the
+  // figure is never cut).
   auto col = [&](const QString& title, const QString& value, QRgb colour, int width) {
     auto* box = new QWidget;
-    if (width > 0) box->setFixedWidth(width);
+    if (width > 0) box->setMinimumWidth(width);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(label(title, ZrText::sans({.color = rgba(kHeading), .size = 12})));
+    auto* heading = elide(title, ZrText::sans({.color = rgba(kHeading), .size = 12}));
+    heading->setObjectName(QStringLiteral("liqColumnTitle"));
+    heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    v->addWidget(heading);
     v->addWidget(label(value, ZrText::mono(13, {.color = rgba(colour), .weight = 600})));
     return box;
   };

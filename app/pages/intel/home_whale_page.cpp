@@ -12,6 +12,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_glow_dot.h"
+#include "ui/zr_icon.h"
 #include "ui/zr_label.h"
 
 #include <QCheckBox>
@@ -138,12 +139,15 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   title->addWidget(label(zr::tr(QStringLiteral("whale_liq_overview")),
                          ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   title->addStretch(1);
-  auto* bell = flatButton(_board->pushEnabled ? QStringLiteral("🔔") : QStringLiteral("🔕"), QStringLiteral("Bell"));
+  // An active bell in green while push is on, else an outlined grey one.
+  auto* bell = new ZrIconButton(_board->pushEnabled ? QStringLiteral("bell_filled") : QStringLiteral("bell"), 18,
+                                rgba(_board->pushEnabled ? 0xFF00E388 : 0xFF9EA0B2));
+  bell->setObjectName(QStringLiteral("Bell"));
   bell->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
-  bell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-size: 16px; }")
-                          .arg(_board->pushEnabled ? QStringLiteral("#00E388") : QStringLiteral("#9EA0B2")));
+  bell->setCheckable(true);
+  bell->setChecked(_board->pushEnabled);
   bell->setProperty("active", _board->pushEnabled);
-  connect(bell, &QPushButton::clicked, this, &HomeWhalePage::_openSubscribeSheet);
+  connect(bell, &QAbstractButton::clicked, this, &HomeWhalePage::_openSubscribeSheet);
   title->addWidget(bell);
   if (_board->pushEnabled) title->addWidget(new ZrGlowDot(rgba(0xFF00E388), 5), 0, Qt::AlignTop);
   auto* pill = new QWidget;
@@ -306,9 +310,21 @@ QWidget* HomeWhalePage::_alertThresholdButton() {
   const QString text = _board->threshold > 0
                            ? zr::tr(QStringLiteral("whale_threshold_set")).replace(QStringLiteral("{v}"), whale::_fmtUsd(_board->threshold))
                            : zr::tr(QStringLiteral("whale_threshold_cta"));
-  auto* b = flatButton(QStringLiteral("🔔  ") + text + QStringLiteral("  ●"), QStringLiteral("ThresholdButton"));
+  // A painted bell (a colour emoji would not take the label's white), the
+  // label and a green glowing dot.
+  auto* b = flatButton(QString(), QStringLiteral("ThresholdButton"));
   b->setAccessibleName(text);
-  b->setStyleSheet(QStringLiteral("QPushButton { color: white; font-weight: 600; background: #2E5CFF; border-radius: 20px; padding: 10px 22px; border: none; }"));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: #2E5CFF; border-radius: 20px; border: none; }"));
+  auto* h = new QHBoxLayout(b);
+  h->setContentsMargins(22, 10, 22, 10);
+  h->setSpacing(8);
+  h->addWidget(new ZrIcon(QStringLiteral("bell"), 15, Qt::white));
+  auto* caption = label(text, ZrText::sans({.color = Qt::white, .size = 13, .weight = 600}));
+  caption->setObjectName(QStringLiteral("ThresholdLabel"));
+  caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(caption);
+  h->addWidget(new ZrGlowDot(rgba(0xFF00E388), 5));
+  b->setMinimumSize(h->sizeHint());
   connect(b, &QPushButton::clicked, this, &HomeWhalePage::_pickThreshold);
   return b;
 }
@@ -360,10 +376,15 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
       {zr::tr(QStringLiteral("whale_detail_from")), item.from},
       {zr::tr(QStringLiteral("whale_detail_to")), item.to},
       {QStringLiteral("TxHash"), item.txHash}};
+  // The names' column: 64 wide, or as wide as the longest name (no name cut).
+  const ZrTextStyle nameStyle = ZrText::sans({.color = argb(ZrColors::outline), .size = 12});
+  int nameWidth = 64;
+  for (const auto& [name, value] : rows)
+    nameWidth = std::max(nameWidth, QFontMetrics(nameStyle.font()).horizontalAdvance(name) + 2);
   for (const auto& [name, value] : rows) {
     auto* row = new QHBoxLayout;
-    auto* l = label(name, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}));
-    l->setFixedWidth(64);
+    auto* l = label(name, nameStyle);
+    l->setFixedWidth(nameWidth);
     row->addWidget(l);
     row->addWidget(label(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
     v->addLayout(row);

@@ -12,6 +12,7 @@
 #include "ui/net_image.h"
 #include "ui/text_styles.h"
 #include "ui/toast.h"
+#include "ui/zr_icon.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -192,6 +193,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
 
   _composer = new QPlainTextEdit;
   _composer->setObjectName(QStringLiteral("NewsComposer"));
+  _composer->setAccessibleName(zr::tr("news_comment_hint"));
   _composer->setFont(ZrText::sans({.size = 13}).font());
   _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #E1E2EB; border: none; }"));
   _composer->setFixedHeight(QFontMetrics(_composer->font()).lineSpacing() * 2 + 12);
@@ -200,28 +202,108 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
     _composer->setFixedHeight(QFontMetrics(_composer->font()).lineSpacing() * std::max(2, lines) + 12);
   });
 
+  // The parts, built once: the loading and failure views, the article, the
+  // comment section and the bar; which of them shows follows the article.
+  auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
+  spin->setObjectName(QStringLiteral("NewsDetailLoading"));
+  spin->setAlignment(Qt::AlignCenter);
+  spin->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  _loadingView = spin;
+  _column->addWidget(_loadingView, 1);
+  _failureView = _errorView();
+  _failureView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  _column->addWidget(_failureView, 1);
+  _articleBox = new QWidget;
+  _articleBox->setObjectName(QStringLiteral("NewsArticleBox"));
+  auto* al = new QVBoxLayout(_articleBox);
+  al->setContentsMargins(0, 0, 0, 0);
+  al->setSpacing(16);
+  _column->addWidget(_articleBox);
+  _commentsAnchor = _commentsSection();
+  _column->addWidget(_commentsAnchor);
+  _column->addStretch(0);
+  _bar = _interactionBar();
+  _outer->addWidget(_bar);
+
   connect(_article, &NewsArticle::changed, this, &NewsDetailPage::rebuild);
   rebuild();
   (void)_article->load();
 }
 
-NewsDetailPage::~NewsDetailPage() {
-  // The composer lives outside the rebuilt tree while detached.
-  if (_composer && !_composer->parent()) delete _composer;
-}
+NewsDetailPage::~NewsDetailPage() = default;
 
 void NewsDetailPage::toast(const QString& text) {
   showNotice(this, text, {.background = rgba(0xFF32353C), .durationMs = 2000});
 }
 
-void NewsDetailPage::rebuild() {
-  const int scrollPos = _scroll->verticalScrollBar()->value();
-  if (_composer) {
-    _composer->hide();
-    _composer->setParent(nullptr);
+QString NewsDetailPage::_articleKey() const {
+  const NewsItem& a = *_article->article();
+  return QStringList{QString::number(a.id), a.title, a.summary, a.content, a.coverUrl.value_or(QString()),
+                     a.sourceUrl.value_or(QString()), a.source, a.category,
+                     NewsArticle::fmtTime(a.publishAt, NewsArticle::now())}
+      .join(QChar(0x1F));
+}
+
+QString NewsDetailPage::_commentsKey() const {
+  QStringList key{QString::number(_article->total()), _article->loadingComments() ? QStringLiteral("L") : QString(),
+                  _article->commentsError() ? QStringLiteral("E") : QString()};
+  const QDateTime now = NewsArticle::now();
+  auto add = [&](const ZrComment& c) {
+    key << QString::number(c.id) << c.username << c.content << QString::number(c.replyCount)
+        << NewsArticle::fmtTime(c.createdAt, now) << (NewsArticle::isOwn(c) ? QStringLiteral("own") : QString());
+  };
+  for (const ZrComment& c : _article->comments()) {
+    add(c);
+    if (c.replyCount <= 0 || !_article->isExpanded(c.id)) continue;
+    key << QStringLiteral("open");
+    if (_article->loadingReplies(c.id)) key << QStringLiteral("loading");
+    if (const std::optional<QList<ZrComment>> replies = _article->replies(c.id)) {
+      key << QStringLiteral("replies");
+      for (const ZrComment& r : *replies) add(r);
+    }
   }
-  _commentsAnchor = nullptr;
-  while (QLayoutItem* item = _column->takeAt(0)) {
+  return key.join(QChar(0x1F));
+}
+
+void NewsDetailPage::rebuild() {
+  const bool loading = _article->loading();
+  const bool failed = !loading && (_article->error() || !_article->article());
+  const bool shown = !loading && !failed;
+  _loadingView->setVisible(loading);
+  _failureView->setVisible(failed);
+  _articleBox->setVisible(shown);
+  _commentsAnchor->setVisible(shown);
+  _bar->setVisible(shown);
+  if (!shown) return;
+  const QString article = _articleKey();
+  if (article != _shownArticle) {
+    _shownArticle = article;
+    _fillArticle();
+  }
+  setPlainText(_commentsHeader, zr::tr("news_comment") + QStringLiteral(" ") + QString::number(_article->headerCount()));
+  _syncComposer();
+  const QString comments = _commentsKey();
+  if (comments != _shownComments) {
+    // Only the list is built again; the view keeps its place.
+    _shownComments = comments;
+    const int scrollPos = _scroll->verticalScrollBar()->value();
+    if (_commentList) {
+      _commentList->hide();
+      _commentList->setParent(nullptr);
+      _commentList->deleteLater();
+    }
+    _commentList = _commentsList();
+    _sectionLayout->addWidget(_commentList);
+    QPointer<QScrollBar> bar(_scroll->verticalScrollBar());
+    bar->setValue(scrollPos);
+    QMetaObject::invokeMethod(this, [bar, scrollPos] { if (bar) bar->setValue(scrollPos); }, Qt::QueuedConnection);
+  }
+  _syncBar();
+}
+
+void NewsDetailPage::_fillArticle() {
+  auto* l = static_cast<QVBoxLayout*>(_articleBox->layout());
+  while (QLayoutItem* item = l->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
       w->setParent(nullptr);
@@ -229,33 +311,12 @@ void NewsDetailPage::rebuild() {
     }
     delete item;
   }
-  if (_bar) {
-    _bar->hide();
-    _bar->setParent(nullptr);
-    _bar->deleteLater();
-    _bar = nullptr;
-  }
-  if (_article->loading()) {
-    auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
-    spin->setObjectName(QStringLiteral("NewsDetailLoading"));
-    spin->setAlignment(Qt::AlignCenter);
-    _column->addStretch(1);
-    _column->addWidget(spin);
-    _column->addStretch(1);
-    return;
-  }
-  if (_article->error() || !_article->article()) {
-    _column->addStretch(1);
-    _column->addWidget(_errorView());
-    _column->addStretch(1);
-    return;
-  }
   const NewsItem& a = *_article->article();
-  _column->addWidget(_metaRow());
+  l->addWidget(_metaRow());
   auto* title = selectable(a.title, ZrText::display(18, {.height = 1.4, .weight = 700}));
   title->setObjectName(QStringLiteral("NewsDetailTitle"));
-  _column->addWidget(title);
-  if (a.coverUrl && !a.coverUrl->isEmpty()) _column->addWidget(_cover(*a.coverUrl));
+  l->addWidget(title);
+  if (a.coverUrl && !a.coverUrl->isEmpty()) l->addWidget(_cover(*a.coverUrl));
   if (!a.summary.isEmpty()) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("NewsSummaryCard"));
@@ -266,7 +327,7 @@ void NewsDetailPage::rebuild() {
     auto* s = selectable(a.summary, ZrText::sans({.height = 1.6, .size = 13, .weight = 500}));
     s->setObjectName(QStringLiteral("NewsSummaryText"));
     cl->addWidget(s);
-    _column->addWidget(card);
+    l->addWidget(card);
   }
   const QStringList paragraphs = _article->paragraphs();
   auto* body = new QWidget;
@@ -278,21 +339,13 @@ void NewsDetailPage::rebuild() {
     bl->addWidget(label(zr::tr("news_no_content"), ZrText::sans({.color = rgba(kGrey), .size = 14})));
   } else {
     for (const QString& p : paragraphs) {
-      auto* l = selectable(p, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 14}));
-      l->setObjectName(QStringLiteral("NewsParagraph"));
-      bl->addWidget(l);
+      auto* para = selectable(p, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 14}));
+      para->setObjectName(QStringLiteral("NewsParagraph"));
+      bl->addWidget(para);
     }
   }
-  _column->addWidget(body);
-  if (a.sourceUrl && !a.sourceUrl->isEmpty()) _column->addWidget(_sourceCard(*a.sourceUrl));
-  _commentsAnchor = _commentsSection();
-  _column->addWidget(_commentsAnchor);
-  _column->addStretch(1);
-  _bar = _interactionBar();
-  _outer->addWidget(_bar);
-  QPointer<QScrollBar> bar(_scroll->verticalScrollBar());
-  bar->setValue(scrollPos);
-  QMetaObject::invokeMethod(this, [bar, scrollPos] { if (bar) bar->setValue(scrollPos); }, Qt::QueuedConnection);
+  l->addWidget(body);
+  if (a.sourceUrl && !a.sourceUrl->isEmpty()) l->addWidget(_sourceCard(*a.sourceUrl));
 }
 
 QWidget* NewsDetailPage::_errorView() {
@@ -300,6 +353,7 @@ QWidget* NewsDetailPage::_errorView() {
   box->setObjectName(QStringLiteral("NewsDetailError"));
   auto* l = new QVBoxLayout(box);
   l->setSpacing(12);
+  l->addStretch(1);
   auto* icon = label(QStringLiteral("☁"), ZrText::sans({.color = rgba(kGrey), .size = 36}));
   icon->setAlignment(Qt::AlignCenter);
   l->addWidget(icon);
@@ -314,6 +368,7 @@ QWidget* NewsDetailPage::_errorView() {
   QPointer<NewsArticle> art(_article);
   connect(retry, &QPushButton::clicked, this, [art] { if (art) (void)art->load(); });
   l->addWidget(retry, 0, Qt::AlignHCenter);
+  l->addStretch(1);
   return box;
 }
 
@@ -373,67 +428,86 @@ QWidget* NewsDetailPage::_commentsSection() {
   mark->setFixedSize(4, 16);
   mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(kAccent)));
   head->addWidget(mark);
-  auto* title = label(zr::tr("news_comment") + QStringLiteral(" ") + QString::number(_article->headerCount()),
-                      ZrText::sans({.size = 15, .weight = 700}));
-  title->setObjectName(QStringLiteral("NewsCommentsHeader"));
-  head->addWidget(title);
+  _commentsHeader = label(zr::tr("news_comment"), ZrText::sans({.size = 15, .weight = 700}));
+  _commentsHeader->setObjectName(QStringLiteral("NewsCommentsHeader"));
+  head->addWidget(_commentsHeader);
   head->addStretch(1);
   l->addLayout(head);
   l->addWidget(_composerBox());
-  l->addWidget(_commentsList());
+  _sectionLayout = l;
   return section;
 }
 
+// Both the login prompt (logged out) and the composer (logged in) are built
+// once; the session decides which shows.
 QWidget* NewsDetailPage::_composerBox() {
-  if (!AuthStore::instance().token()) {
-    auto* box = new Tappable([this] { (void)requireLogin(); });
-    box->setObjectName(QStringLiteral("NewsLoginToComment"));
-    box->setStyleSheet(QStringLiteral("#NewsLoginToComment { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(css(kAccent, 0.12), css(kAccent)));
-    auto* l = new QHBoxLayout(box);
-    l->setContentsMargins(14, 12, 14, 12);
-    auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = rgba(kLink), .size = 13, .weight = 600}));
-    t->setAlignment(Qt::AlignCenter);
-    l->addWidget(t, 1);
-    return box;
-  }
+  auto* area = new QWidget;
+  auto* al = new QVBoxLayout(area);
+  al->setContentsMargins(0, 0, 0, 0);
+  al->setSpacing(0);
+  auto* prompt = new Tappable([this] { (void)requireLogin(); });
+  prompt->setObjectName(QStringLiteral("NewsLoginToComment"));
+  prompt->setAccessibleName(zr::tr("news_login_to_comment"));
+  prompt->setStyleSheet(QStringLiteral("#NewsLoginToComment { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                            .arg(css(kAccent, 0.12), css(kAccent)));
+  auto* pl = new QHBoxLayout(prompt);
+  pl->setContentsMargins(14, 12, 14, 12);
+  auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = rgba(kLink), .size = 13, .weight = 600}));
+  t->setAlignment(Qt::AlignCenter);
+  pl->addWidget(t, 1);
+  _loginPrompt = prompt;
+  al->addWidget(prompt);
+
   auto* wrap = new QWidget;
   auto* wl = new QVBoxLayout(wrap);
   wl->setContentsMargins(0, 0, 0, 0);
   wl->setSpacing(8);
-  const std::optional<ZrComment>& target = _article->replyTarget();
-  if (target) {
-    auto* line = new QHBoxLayout;
-    auto* to = label(zr::tr("news_reply_to").replace("{name}", target->username),
-                     ZrText::sans({.color = rgba(kLink), .size = 12}));
-    to->setObjectName(QStringLiteral("NewsReplyTo"));
-    line->addWidget(to);
-    line->addStretch(1);
-    auto* clear = textButton(QStringLiteral("NewsReplyClear"), QStringLiteral("✕"), kGrey);
-    QPointer<NewsArticle> art(_article);
-    connect(clear, &QPushButton::clicked, this, [art] { if (art) art->setReplyTarget(std::nullopt); });
-    line->addWidget(clear);
-    wl->addLayout(line);
-  }
+  _replyLine = new QWidget;
+  auto* line = new QHBoxLayout(_replyLine);
+  line->setContentsMargins(0, 0, 0, 0);
+  _replyTo = label(QString(), ZrText::sans({.color = rgba(kLink), .size = 12}));
+  _replyTo->setObjectName(QStringLiteral("NewsReplyTo"));
+  line->addWidget(_replyTo);
+  line->addStretch(1);
+  auto* clear = textButton(QStringLiteral("NewsReplyClear"), QStringLiteral("✕"), kGrey);
+  clear->setAccessibleName(zr::tr("cancel"));
+  QPointer<NewsArticle> art(_article);
+  connect(clear, &QPushButton::clicked, this, [art] { if (art) art->setReplyTarget(std::nullopt); });
+  line->addWidget(clear);
+  wl->addWidget(_replyLine);
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("NewsComposerBox"));
   box->setStyleSheet(QStringLiteral("#NewsComposerBox { background: #0B0E14; border: 1px solid %1; border-radius: 12px; }")
                          .arg(css(0xFF2B2E3A, 0.7)));
   auto* bl = new QHBoxLayout(box);
   bl->setContentsMargins(12, 8, 8, 8);
-  _composer->setPlaceholderText(target ? zr::tr("news_reply_hint").replace("{name}", target->username)
-                                       : zr::tr("news_comment_hint"));
   bl->addWidget(_composer, 1);
-  _composer->show();
-  auto* send = new QPushButton(_article->sending() ? QStringLiteral("…") : zr::tr("news_send"));
-  send->setObjectName(QStringLiteral("NewsSend"));
-  send->setCursor(Qt::PointingHandCursor);
-  send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                     " padding: 8px 16px; font-weight: 600; }").arg(css(kAccent)));
-  connect(send, &QPushButton::clicked, this, [this] { (void)sendComment(); });
-  bl->addWidget(send, 0, Qt::AlignBottom);
+  _send = new QPushButton(zr::tr("news_send"));
+  _send->setObjectName(QStringLiteral("NewsSend"));
+  _send->setAccessibleName(zr::tr("news_send"));
+  _send->setCursor(Qt::PointingHandCursor);
+  _send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                      " padding: 8px 16px; font-weight: 600; }").arg(css(kAccent)));
+  connect(_send, &QPushButton::clicked, this, [this] { (void)sendComment(); });
+  bl->addWidget(_send, 0, Qt::AlignBottom);
   wl->addWidget(box);
-  return wrap;
+  _composerWrap = wrap;
+  al->addWidget(wrap);
+  return area;
+}
+
+void NewsDetailPage::_syncComposer() {
+  const bool loggedIn = AuthStore::instance().token().has_value();
+  _loginPrompt->setVisible(!loggedIn);
+  _composerWrap->setVisible(loggedIn);
+  const std::optional<ZrComment>& target = _article->replyTarget();
+  _replyLine->setVisible(target.has_value());
+  if (target) setPlainText(_replyTo, zr::tr("news_reply_to").replace("{name}", target->username));
+  const QString hint = target ? zr::tr("news_reply_hint").replace("{name}", target->username)
+                              : zr::tr("news_comment_hint");
+  if (_composer->placeholderText() != hint) _composer->setPlaceholderText(hint);
+  const QString send = _article->sending() ? QStringLiteral("…") : zr::tr("news_send");
+  if (_send->text() != send) _send->setText(send);
 }
 
 QWidget* NewsDetailPage::_commentsList() {
@@ -575,6 +649,8 @@ QWidget* NewsDetailPage::_repliesBlock(const ZrComment& c) {
   return block;
 }
 
+// Four actions spread evenly, built once; their icons are painted in the
+// state's colour (a colour emoji would ignore it).
 QWidget* NewsDetailPage::_interactionBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("NewsInteractionBar"));
@@ -582,32 +658,47 @@ QWidget* NewsDetailPage::_interactionBar() {
                          .arg(css(kCard)));
   auto* l = new QHBoxLayout(bar);
   l->setContentsMargins(12, 10, 12, 10);
-  auto action = [&](const QString& name, const QString& icon, const QString& text, QRgb colour, bool bold,
-                    std::function<void()> onTap) {
-    auto* b = new QPushButton(icon + QStringLiteral("  ") + text);
+  auto action = [&](const QString& name, const QString& icon, std::function<void()> onTap) {
+    auto* b = new ZrIconButton(icon, 16, rgba(kGrey));
     b->setObjectName(name);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                    " font-size: 13px; font-weight: %2; padding: 6px; }")
-                         .arg(css(colour)).arg(bold ? 700 : 500));
+    b->setMinimumWidth(0);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, std::move(onTap));
     l->addWidget(b, 1);
+    return b;
   };
+  _like = action(QStringLiteral("NewsLike"), QStringLiteral("thumb"), [this] { (void)onLike(); });
+  _like->setCheckable(true);
+  _commentAction = action(QStringLiteral("NewsCommentAction"), QStringLiteral("chat"), [this] { onCommentTap(); });
+  _favorite = action(QStringLiteral("NewsFavorite"), QStringLiteral("star"), [this] { (void)onFavorite(); });
+  _favorite->setCheckable(true);
+  _share = action(QStringLiteral("NewsShare"), QStringLiteral("share"), [this] { (void)onShare(); });
+  return bar;
+}
+
+void NewsDetailPage::_syncBar() {
   const bool liked = _article->liked();
   const bool fav = _article->favorited();
-  action(QStringLiteral("NewsLike"), liked ? QStringLiteral("👍") : QStringLiteral("👍︎"),
-         zr::tr("news_like") + QStringLiteral(" ") + QString::number(_article->likeCount()), liked ? kLink : kGrey,
-         liked, [this] { (void)onLike(); });
-  action(QStringLiteral("NewsCommentAction"), QStringLiteral("💬︎"),
-         zr::tr("news_comment") + QStringLiteral(" ") + QString::number(_article->commentCount()), kGrey, false,
-         [this] { onCommentTap(); });
-  action(QStringLiteral("NewsFavorite"), fav ? QStringLiteral("★") : QStringLiteral("☆"), zr::tr("news_favorite"),
-         fav ? kGold : kGrey, fav, [this] { (void)onFavorite(); });
-  action(QStringLiteral("NewsShare"), QStringLiteral("⇪"),
-         zr::tr("news_share") + QStringLiteral(" ") + QString::number(_article->article()->shareCount), kGrey, false,
-         [this] { (void)onShare(); });
-  return bar;
+  const QString likes = QString::number(_article->likeCount());
+  const QString comments = QString::number(_article->commentCount());
+  const QString shares = QString::number(_article->article()->shareCount);
+  auto set = [](QPushButton* b, const QString& icon, QRgb colour, const QString& text, bool bold,
+                const QString& name) {
+    static_cast<ZrIconButton*>(b)->setLook(icon, rgba(colour), text, bold);
+    if (b->accessibleName() != name) b->setAccessibleName(name);
+  };
+  // Names say what a button does with its count; like and favourite carry
+  // their on/off state as the checked state.
+  set(_like, liked ? QStringLiteral("thumb_filled") : QStringLiteral("thumb"), liked ? kLink : kGrey,
+      zr::tr("news_like") + QStringLiteral(" ") + likes, liked, zr::tr("news_like") + QStringLiteral(", ") + likes);
+  _like->setChecked(liked);
+  set(_commentAction, QStringLiteral("chat"), kGrey, zr::tr("news_comment") + QStringLiteral(" ") + comments, false,
+      zr::tr("news_comment") + QStringLiteral(", ") + comments);
+  set(_favorite, fav ? QStringLiteral("star_filled") : QStringLiteral("star"), fav ? kGold : kGrey,
+      zr::tr("news_favorite"), fav, zr::tr("news_favorite"));
+  _favorite->setChecked(fav);
+  set(_share, QStringLiteral("share"), kGrey, zr::tr("news_share") + QStringLiteral(" ") + shares, false,
+      zr::tr("news_share") + QStringLiteral(", ") + shares);
 }
 
 QCoro::Task<bool> NewsDetailPage::requireLogin() {

@@ -1,13 +1,18 @@
 // The news article screen: the article, its comment section and the
-// interaction bar (like, comment, favourite, share), rebuilt from
-// NewsArticle on every change.
+// interaction bar (like, comment, favourite, share), following NewsArticle.
+// Its parts are built once; a change rebuilds only the part whose content
+// changed (the article, the comment list) and updates counts, states and
+// the composer's surroundings in place, so a background reload never takes
+// the comment field, its text or its keyboard focus away.
 #pragma once
 
 #include <QCoroTask>
 #include <QUrl>
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -27,6 +32,7 @@ class NewsDetailPage : public QWidget {
   QScrollArea* scroll() const { return _scroll; }
   QPlainTextEdit* composer() const { return _composer; }
 
+  // Brings the screen up to date with the article (run on every change).
   void rebuild();
 
   // The actions (also used by tests).
@@ -56,14 +62,38 @@ class NewsDetailPage : public QWidget {
   QWidget* _repliesBlock(const ZrComment& comment);
   QWidget* _commentsRetry();
   QWidget* _interactionBar();
+  void _fillArticle();
+  void _syncComposer();
+  void _syncBar();
+  // What the article part and the comment list show; a part is built again
+  // only when its text changes.
+  QString _articleKey() const;
+  QString _commentsKey() const;
 
   NewsArticle* _article;
   QScrollArea* _scroll;
   QVBoxLayout* _column;
   QWidget* _bar = nullptr;
   QVBoxLayout* _outer;
-  QPlainTextEdit* _composer = nullptr;  // kept across rebuilds
-  QWidget* _commentsAnchor = nullptr;
+  QPlainTextEdit* _composer = nullptr;
+  QWidget* _commentsAnchor = nullptr;  // the comment section
+  QWidget* _loadingView = nullptr;
+  QWidget* _failureView = nullptr;
+  QWidget* _articleBox = nullptr;
+  QString _shownArticle;
+  QLabel* _commentsHeader = nullptr;
+  QWidget* _loginPrompt = nullptr;
+  QWidget* _composerWrap = nullptr;
+  QWidget* _replyLine = nullptr;
+  QLabel* _replyTo = nullptr;
+  QPushButton* _send = nullptr;
+  QVBoxLayout* _sectionLayout = nullptr;
+  QWidget* _commentList = nullptr;
+  QString _shownComments;
+  QPushButton* _like = nullptr;
+  QPushButton* _commentAction = nullptr;
+  QPushButton* _favorite = nullptr;
+  QPushButton* _share = nullptr;
 };
 
 void registerNewsDetailPage();
