@@ -359,7 +359,7 @@ class TestGroupPages : public QObject {
     QLabel* name = nullptr;
     QVERIFY(waitUntil([&] {
       for (QLabel* l : page->findChildren<QLabel*>("memberName"))
-        if (l->text().startsWith("<h1>")) name = l;
+        if (l->text().startsWith("<")) name = l;  // the shown text may be elided
       return name != nullptr;
     }));
     QCOMPARE(toolTipShown(name), QString("<h1>x</h1>"));
