@@ -12,10 +12,14 @@
 #include "ui/pull_refresh_list.h"
 
 #include <QLineEdit>
+#include "core/file_read.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_models.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -254,6 +258,45 @@ void BM_ConversationIncomingMessage(benchmark::State& state) {
   delete screen;
 }
 BENCHMARK(BM_ConversationIncomingMessage)->Unit(benchmark::kMillisecond);
+
+
+// A picked 50 MB video read for its upload: the longest time the event loop
+// went without a turn while the file was read (target under 50 ms; a read in
+// one go holds it for the whole file), reported as "longest_pause_ms".
+void BM_ReadLargeMediaPause(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+  {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(qint64(50) << 20, 'v'));
+  }
+  double longest = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, (now - last) / 1e6);
+      last = now;
+    });
+    ticker.start(0);
+    QByteArray bytes;
+    auto reading = [&]() -> QCoro::Task<void> {
+      const QString file = path;
+      const qint64 limit = ChatConversationPage::kMaxVideoBytes;
+      bytes = co_await readFileInSlices(file, limit);
+    };
+    runTask(reading());
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, (end - last) / 1e6);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["longest_pause_ms"] = longest;
+}
+BENCHMARK(BM_ReadLargeMediaPause)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/method_channel.h"
 
+#include <QFile>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -19,7 +20,8 @@ std::optional<PickedImage> fromAnswer(const QVariant& answer) {
   const QVariantMap map = answer.toMap();
   const QString path = map.value(QStringLiteral("path")).toString();
   if (path.isEmpty()) return std::nullopt;
-  return PickedImage{path, map.value(QStringLiteral("name")).toString()};
+  return PickedImage{path, map.value(QStringLiteral("name")).toString(),
+                     map.value(QStringLiteral("temporary")).toBool()};
 }
 
 QCoro::Task<QVariant> invoke(QString method, QVariantMap args) {
@@ -73,6 +75,10 @@ QCoro::Task<std::optional<PickedMedia>> ImagePicker::pickVideo(PickSource source
   const QString method = QStringLiteral("pickVideo");
   const QVariant answer = co_await invoke(method, args);
   co_return fromAnswer(answer);
+}
+
+void ImagePicker::release(const PickedImage& picked) {
+  if (picked.temporary && !picked.path.isEmpty()) QFile::remove(picked.path);
 }
 
 }  // namespace zr

@@ -2,8 +2,9 @@
 //
 // "pickImage" {"source": "gallery" | "camera", "maxWidth", "maxHeight",
 // "quality"} answers null when the user picked nothing, else {"path":
-// <readable file>, "name": <file name>}; "pickImages" answers a list of such
-// maps; "pickVideo" {"source"} one or null. The plug-in scales images larger
+// <readable file>, "name": <file name>, "temporary": <the picker made the
+// file>}; "pickImages" answers a list of such maps; "pickVideo" {"source"}
+// one or null. The name's extension is that of what the file holds. The plug-in scales images larger
 // than the bound down (aspect kept; a bound of 0 leaves that side free) and,
 // given a quality of 1 to 100, re-encodes them to JPEG at that quality;
 // without one the picked format is kept. Where no camera exists the camera
@@ -19,8 +20,9 @@
 namespace zr {
 
 struct PickedImage {
-  QString path;  // the file to read the bytes from
-  QString name;  // the name the picker reports
+  QString path;            // the file to read the bytes from
+  QString name;            // the name the picker reports
+  bool temporary = false;  // a copy the picker made: removed once read
 };
 
 // A picked video has the same shape: the file and its name.
@@ -44,6 +46,10 @@ class ImagePicker {
   static QCoro::Task<QList<PickedImage>> pickImages(int maxWidth, int quality, int limit = 0);
   // One video from the gallery, or one recorded with the camera.
   static QCoro::Task<std::optional<PickedMedia>> pickVideo(PickSource source);
+  // Removes the picked file when the picker made it (a scaled or re-encoded
+  // copy, a camera photo or recording); a file of the user's stays. Call it
+  // once the bytes have been read and are no longer needed from the file.
+  static void release(const PickedImage& picked);
 };
 
 }  // namespace zr

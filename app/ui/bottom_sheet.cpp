@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -102,7 +102,9 @@ BottomSheet* BottomSheet::openSheet(QWidget* context, QWidget* content, BottomSh
   sheet->QWidget::show();
   sheet->raise();
   sheet->setFocus(Qt::OtherFocusReason);
-  sheet->_animation = new QPropertyAnimation(sheet);
+  // A plain value animation: it drives setShown and has no property target
+  // (a property animation without one warns at every start and stop).
+  sheet->_animation = new QVariantAnimation(sheet);
   sheet->_animation->setDuration(kAnimationMs);
   sheet->_animation->setEasingCurve(QEasingCurve::OutCubic);
   QObject::connect(sheet->_animation, &QVariantAnimation::valueChanged, sheet,
@@ -148,7 +150,7 @@ void BottomSheet::finish(QVariant result) {
   _closing = true;
   _completer.complete(std::move(result));
   if (_animation) _animation->stop();
-  auto* out = new QPropertyAnimation(this);
+  auto* out = new QVariantAnimation(this);
   out->setDuration(kAnimationMs * 3 / 4);
   out->setEasingCurve(QEasingCurve::InCubic);
   out->setStartValue(_shown);

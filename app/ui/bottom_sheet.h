@@ -15,7 +15,7 @@
 #include <QVariant>
 #include <QWidget>
 
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace zr {
 
@@ -83,7 +83,7 @@ class BottomSheet : public QWidget {
   double _factor;
   double _shown = 0;  // 0 hidden below the window .. 1 fully up
   bool _closing = false;
-  QPropertyAnimation* _animation = nullptr;
+  QVariantAnimation* _animation = nullptr;
   std::optional<int> _dragStartY;
   double _dragStartFactor = 0;
 };

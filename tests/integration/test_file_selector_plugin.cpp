@@ -5,12 +5,14 @@
 // dialog, bounded in width and re-encoded to JPEG at a quality; a video is
 // handed over as picked; the camera paths fail cleanly on a machine without
 // a camera.
+#include "core/media_type.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "platform/image_picker.h"
 #include "test_util.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
 #include <QImageReader>
@@ -77,6 +79,42 @@ void answerDialogWith(const QStringList& paths) {
 
 void answerDialogWith(const QString& path) { answerDialogWith(QStringList{path}); }
 
+// Hands the next file dialog to `look`, then cancels it.
+void inspectDialog(std::function<void(QFileDialog*)> look) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, look] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+        look(d);
+        d->reject();
+        return;
+      }
+  });
+  timer->start();
+}
+
+// Every file below `root`, folders left out.
+QStringList filesBelow(const QString& root) {
+  QStringList out;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << it.next();
+  return out;
+}
+
+// One pixel each; Qt writes neither format.
+QByteArray gifBytes() {
+  return QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+}
+QByteArray webpBytes() { return QByteArray::fromBase64("UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA=="); }
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // An image of noise, which JPEG cannot shrink much without losing detail.
 QImage noise(QSize size) {
   QImage image(size, QImage::Format_ARGB32);
@@ -94,10 +132,14 @@ class TestFileSelectorPlugin : public QObject {
 
   PluginRegistrar registrar{QStringLiteral("FileSelectorPlugin")};
   QTemporaryDir dir;
+  QTemporaryDir tempRoot;  // the temporary folder of this run: copies go below it
 
  private slots:
   void initTestCase() {
     QVERIFY(dir.isValid());
+    QVERIFY(tempRoot.isValid());
+    qputenv("TMPDIR", tempRoot.path().toUtf8());
+    QCOMPARE(QDir::tempPath(), QDir(tempRoot.path()).canonicalPath());
     ZrFileSelectorPluginRegisterWithRegistrar(registrar.ref());
   }
 
@@ -129,6 +171,118 @@ class TestFileSelectorPlugin : public QObject {
     QCOMPARE(reader.size(), delivered);
     QCOMPARE(QString::fromLatin1(reader.format()), format == "jpg" ? QString("jpeg") : format);
     if (!sameFile) QFile::remove(picked->path);
+  }
+
+  // What is handed over is named after what it holds: with a quality the
+  // picker re-encodes to JPEG and says ".jpg"; without one the format stays.
+  // Either way the bytes' magic number, the name's extension and the type
+  // derived from them agree. Copies the picker made are "temporary".
+  void namesMatchBytes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("type");  // of the bytes handed over
+    const bool webp = QImageReader::supportedImageFormats().contains("webp");
+    for (int quality : {85, 0}) {
+      const QString q = quality ? QStringLiteral(" at quality 85") : QStringLiteral(" kept");
+      QTest::newRow(qPrintable("PNG" + q)) << "shot.png" << quality << (quality ? "jpeg" : "png");
+      QTest::newRow(qPrintable("WEBP" + q)) << "shot.webp" << quality << (quality && webp ? "jpeg" : "webp");
+      QTest::newRow(qPrintable("GIF" + q)) << "anim.gif" << quality << (quality ? "jpeg" : "gif");
+      QTest::newRow(qPrintable("JPEG" + q)) << "photo.JPEG" << quality << "jpeg";
+    }
+    QTest::newRow("PNG named .jpg, kept") << "wrong.jpg" << 0 << "png";
+  }
+  void namesMatchBytes() {
+    QFETCH(QString, source);
+    QFETCH(int, quality);
+    QFETCH(QString, type);
+    const QString path = dir.filePath(QStringLiteral("types_%1_%2").arg(quality).arg(source));
+    QImage image(QSize(48, 32), QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 90, 128));
+    if (source.endsWith(".gif")) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(gifBytes());
+    } else if (source.endsWith(".webp")) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(webpBytes());
+    } else {
+      QVERIFY(image.save(path, source.endsWith(".JPEG") ? "JPEG" : "PNG"));
+    }
+    answerDialogWith(path);
+    const std::optional<PickedImage> picked = await(ImagePicker::pickImage(PickSource::Gallery, 1600, quality));
+    QVERIFY(picked);
+    const QByteArray bytes = readAll(picked->path);
+    QCOMPARE(imageTypeOf(bytes), type);
+    QCOMPARE(nameForImageType(picked->name, type), picked->name);
+    QCOMPARE(QFileInfo(picked->name).completeBaseName(), QFileInfo(path).completeBaseName());
+    QCOMPARE(picked->temporary, picked->path != path);
+    QCOMPARE(picked->temporary, quality > 0 && type == "jpeg");
+    ImagePicker::release(*picked);
+    QCOMPARE(QFile::exists(picked->path), !picked->temporary);
+    QVERIFY(QFile::exists(path));
+  }
+
+  // Copies live below the temporary folder in a folder only this user may
+  // open, and none is left once read: after a pick, several picks and a
+  // cancel the temporary folder holds no file.
+  void noLeftovers() {
+    QStringList paths;
+    for (int i = 0; i < 2; ++i) {
+      const QString path = dir.filePath(QStringLiteral("left_%1.png").arg(i));
+      QImage image(QSize(2000, 100), QImage::Format_RGB32);
+      image.fill(Qt::darkYellow);
+      QVERIFY(image.save(path));
+      paths << path;
+    }
+    answerDialogWith(paths[0]);
+    const std::optional<PickedImage> one = await(ImagePicker::pickImage(PickSource::Gallery, 1600, 70));
+    QVERIFY(one && one->temporary);
+    QVERIFY(one->path.startsWith(QDir::tempPath() + "/"));
+    const QFileInfo folder(QFileInfo(one->path).absolutePath());
+    QVERIFY(folder.absoluteFilePath() != QDir::tempPath());
+    QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions());
+    QCOMPARE(filesBelow(QDir::tempPath()), QStringList{one->path});
+    ImagePicker::release(*one);
+    QCOMPARE(filesBelow(QDir::tempPath()), QStringList());
+
+    answerDialogWith(paths);
+    const QList<PickedImage> two = await(ImagePicker::pickImages(1600, 70));
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(filesBelow(QDir::tempPath()).size(), 2);
+    for (const PickedImage& p : two) ImagePicker::release(p);
+    QCOMPARE(filesBelow(QDir::tempPath()), QStringList());
+
+    answerDialogWith(QString());
+    QVERIFY(!await(ImagePicker::pickImage(PickSource::Gallery, 1600, 70)));
+    QCOMPARE(filesBelow(QDir::tempPath()), QStringList());
+    for (const QString& p : paths) QVERIFY(QFile::exists(p));  // the user's own files stay
+  }
+
+  // Without a Pictures folder the dialog opens in the home folder with an
+  // empty name field (it used to show "Pictures" typed in).
+  void startsAtHomeWithoutPictures() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    QVERIFY(!QFileInfo::exists(home.filePath("Pictures")));
+    QString folder, typed = "unset";
+    inspectDialog([&](QFileDialog* d) {
+      folder = d->directory().absolutePath();
+      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = edit->text();
+    });
+    const std::optional<PickedImage> picked = await(ImagePicker::pickImage(1024, 1024));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY(!picked);
+    QCOMPARE(QDir(folder).canonicalPath(), QDir(home.path()).canonicalPath());
+    QCOMPARE(typed, QString());
   }
 
   void cancelGivesNothing() {
@@ -170,7 +324,9 @@ class TestFileSelectorPlugin : public QObject {
     const QList<PickedImage> picked = await(ImagePicker::pickImages(1600, quality));
     QCOMPARE(picked.size(), sources.size());
     for (int i = 0; i < picked.size(); ++i) {
-      QCOMPARE(picked[i].name, QFileInfo(paths[i]).fileName());
+      // Re-encoded to JPEG, a picture is named so.
+      const QString named = quality > 0 ? QFileInfo(paths[i]).completeBaseName() + ".jpg" : QFileInfo(paths[i]).fileName();
+      QCOMPARE(picked[i].name, named);
       QImageReader reader(picked[i].path);
       QCOMPARE(reader.size(), sources[i].delivered);
       const QString expected = !format.isEmpty() ? format

@@ -142,6 +142,8 @@ const KeySpec kGroup1Keys[] = {
     {"chat_sending", ""},
     {"chat_send_failed_retry", ""},
     {"chat_send_failed", ""},
+    {"chat_video_too_large", ""},
+    {"chat_image_too_large", ""},
     {"chat_pick_image_failed", ""},
     {"chat_capture_failed", ""},
     {"chat_pick_video_failed", ""},
@@ -1617,7 +1619,7 @@ class TestTextTables : public QObject {
   void keySets_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("count");
-    QTest::newRow("group 1") << "pages_group1" << 135;
+    QTest::newRow("group 1") << "pages_group1" << 137;
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 300;

@@ -171,6 +171,55 @@ class TestAiReportSheet : public QObject {
     }
   }
 
+  // Twelve levels wrap onto further lines: every badge stays inside the
+  // sheet, none is clipped past its edge, at a narrow and a wide window.
+  void manyLevelsWrap_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 420;
+    QTest::newRow("wide") << 1280;
+  }
+  void manyLevelsWrap() {
+    QFETCH(int, width);
+    QJsonObject report = fullReport();
+    QJsonArray supports, resistances;
+    for (int i = 0; i < 6; ++i) {
+      supports.append(64000.25 - i * 1250.5);
+      resistances.append(66500.75 + i * 1250.5);
+    }
+    report.insert("key_levels", QJsonObject{{"supports", supports}, {"resistances", resistances}});
+    server.on("GET", "/api/ai/kline-analysis", Answer::json(QJsonObject{{"ok", true}, {"report", report}}));
+    ScreenHost host;
+    host.app->resize(width, 900);
+    _AiKlineSheet* sheet = open(host);
+    QVERIFY(sheet);
+    QWidget* card = sheet->findChild<QWidget*>("levelsCard");
+    QVERIFY(card);
+    QTest::qWait(50);
+    const QList<QLabel*> badges = card->findChildren<QLabel*>("aiBadge");
+    QCOMPARE(badges.size(), 12);
+    const QRect inside = sheet->rect();
+    const QRect cardRect(card->mapTo(sheet, QPoint(0, 0)), card->size());
+    // Across: within the sheet (down, the body scrolls).
+    QVERIFY2(cardRect.left() >= inside.left() && cardRect.right() <= inside.right(), qPrintable(QString("card %1,%2 %3x%4 in %5 wide")
+                                                       .arg(cardRect.x()).arg(cardRect.y())
+                                                       .arg(cardRect.width()).arg(cardRect.height())
+                                                       .arg(inside.width())));
+    for (QLabel* badge : badges) {
+      QVERIFY(badge->isVisible());
+      const QRect r(badge->mapTo(card, QPoint(0, 0)), badge->size());
+      QVERIFY2(card->rect().contains(r), qPrintable(badge->text() + QString(" at %1,%2 %3x%4 in card %5x%6")
+                                                                        .arg(r.x()).arg(r.y()).arg(r.width())
+                                                                        .arg(r.height()).arg(card->width())
+                                                                        .arg(card->height())));
+      QVERIFY(badge->width() >= badge->sizeHint().width());
+    }
+    if (auto* area = sheet->findChild<QScrollArea*>()) {
+      area->ensureWidgetVisible(card);
+      QTest::qWait(20);
+    }
+    host.screenshot(QStringLiteral("ai_report_sheet_12_levels_%1").arg(width));
+  }
+
   // Parts shown only with their data.
   void partialReport() {
     QJsonObject report{{"trend", QJsonObject{{"direction", "sideways"}, {"confidence", "high"}}},

@@ -83,6 +83,7 @@ class TestAiShareSheet : public QObject {
   std::unique_ptr<QWidget> window;
   int nextId = 1;
   QList<QPair<QString, QByteArray>> offered;
+  QStringList copiedTexts;  // "shareText" calls: what went to the clipboard
   QString shareAnswer;  // "" answers with an error
   bool holdShare = false;
   std::optional<MethodResult> heldShare;
@@ -128,12 +129,17 @@ class TestAiShareSheet : public QObject {
       return where == QStandardPaths::DownloadLocation ? downloads : QString();
     };
     offered.clear();
+    copiedTexts.clear();
     shareAnswer = ShareService::shared;
     holdShare = false;
     heldShare.reset();
     MethodChannel(ShareService::channelName)
         .setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
           const QVariantMap args = call.arguments.toMap();
+          if (call.method == "shareText") {
+            copiedTexts << args.value("text").toString();
+            return result.success(ShareService::copied);
+          }
           QFile file(args.value("path").toString());
           QByteArray bytes;
           if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
@@ -225,6 +231,7 @@ class TestAiShareSheet : public QObject {
     _AiShareSheet* sheet = openSheet(analysisAnswer());
     QPointer<_AiShareSheet> guard = sheet;
     QVERIFY(waitUntil([&] { return sheet->pageUrl().has_value(); }));
+    const QString text = _shareText(sheet->_data());
     sheet->shareButton()->click();
     QVERIFY(guard && sheet->busy());
     QVERIFY(!sheet->shareButton()->isEnabled() && !sheet->copyButton()->isEnabled());
@@ -238,6 +245,13 @@ class TestAiShareSheet : public QObject {
     QCOMPARE(uploads[0].body, offered[0].second);
     QCOMPARE(QImage::fromData(offered[0].second).size(), QSize(1080, 1920));
     QVERIFY(QDir(downloads).isEmpty());
+    // Beside a saved poster the share text (verdict, summary, link) is on the
+    // clipboard; a dismissed save leaves the clipboard alone.
+    QCOMPARE(copiedTexts, answer == ShareService::shared ? QStringList{text} : QStringList{});
+    if (answer == ShareService::shared) {
+      QVERIFY(text.contains(kOrigin + "/share/s"));
+      QVERIFY(text.split('\n').size() >= 2);
+    }
   }
 
   void failedUploadStillShares_data() {

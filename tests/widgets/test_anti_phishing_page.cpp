@@ -134,6 +134,29 @@ class TestAntiPhishingPage : public QObject {
     h.screenshot(QStringLiteral("anti_phishing_filled"));
   }
 
+  // The limit counts what the user sees as one character: an emoji, a flag
+  // or a letter with a combining accent is one, and none is ever split.
+  void limitCountsCharacters_data() {
+    QTest::addColumn<QString>("one");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+    QTest::newRow("combining accent") << QString::fromUtf8("e\xCC\x81");
+    QTest::newRow("skin tone") << QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+  }
+  void limitCountsCharacters() {
+    QFETCH(QString, one);
+    AntiPhishingPage* p = openPage();
+    QVERIFY(p);
+    p->codeField()->setText(QString(31, QLatin1Char('x')) + one);
+    QCOMPARE(p->codeField()->text(), QString(31, QLatin1Char('x')) + one);
+    QCOMPARE(p->counterLabel()->text(), QStringLiteral("32/32"));
+    p->codeField()->setText(QString(31, QLatin1Char('x')) + one + one);
+    QCOMPARE(p->codeField()->text(), QString(31, QLatin1Char('x')) + one);
+    p->codeField()->setText(one.repeated(40));
+    QCOMPARE(p->codeField()->text(), one.repeated(32));
+    QCOMPARE(p->counterLabel()->text(), QStringLiteral("32/32"));
+  }
+
   // Leaving while a save runs drops the outcome; the save still arrives.
   void leaveWhileSaving() {
     loggedIn(QString());

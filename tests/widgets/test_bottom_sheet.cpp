@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -39,6 +40,9 @@ class TestBottomSheet : public QObject {
 
  private slots:
   void init() {
+    // Opening and closing leave nothing in the log (an animation that
+    // outlived its target used to warn at every start and stop).
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("[Aa]nimation")));
     window = std::make_unique<QWidget>();
     window->resize(800, 600);
     window->show();
@@ -126,6 +130,21 @@ class TestBottomSheet : public QObject {
     QVERIFY(qAbs(sheet->heightFactor() - expected) < 0.005);
     QCOMPARE(sheet->panel()->height(), int(600 * sheet->heightFactor()));
     sheet->finish();
+  }
+
+  // Closed while it still slides up, then reopened: the slide out takes over
+  // from where it was, and the log stays quiet.
+  void closesWhileOpening() {
+    for (int round = 0; round < 3; ++round) {
+      BottomSheet* sheet = BottomSheet::openSheet(window.get(), makeContent(round), {.heightFactor = 0.5});
+      QVERIFY(sheet);
+      QTest::qWait(BottomSheet::kAnimationMs / 4);
+      QVERIFY(sheet->panel()->y() < 600);
+      QPointer<BottomSheet> guard(sheet);
+      sheet->finish(round);
+      QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
+    }
+    QVERIFY(window->findChildren<BottomSheet*>().isEmpty());
   }
 
   void windowGoneEndsTheWait() {

@@ -340,13 +340,21 @@ class TestChatConversationComposer : public QObject {
   void failedUploadRetries() {
     server.on("POST", "/api/chat/files", Answer::raw(502, "<html>Bad Gateway</html>", "text/html"));
     const QByteArray bytes = jpeg(Qt::green);
+    const QString copy = picked("g.jpg", bytes);
     plugins.answer(ImagePicker::kChannel, "pickImages",
-                   QVariantList{QVariantMap{{"path", picked("g.jpg", bytes)}, {"name", "g.jpg"}}});
+                   QVariantList{QVariantMap{{"path", copy}, {"name", "g.jpg"}, {"temporary", true}}});
     ScreenHost host;
     auto* page = open(host, directConv());
     auto picking = page->_pickImages();
     QVERIFY(waitUntil([&] { return !page->pending().isEmpty() && page->pending()[0]->state == SendState::failed; }));
     QCOMPARE(host.notice(), zr::tr("chat_send_failed_retry"));
+    // The entry holds the file to read again and a small picture, not the
+    // bytes; the picker's copy stays until it is delivered.
+    QVERIFY(!page->pending()[0]->localBytes);
+    QCOMPARE(page->pending()[0]->localPath, std::optional<QString>(copy));
+    QVERIFY(!page->pending()[0]->preview.isNull());
+    QVERIFY(page->pending()[0]->preview.width() <= 2 * ChatConversationPage::kPreviewEdge);
+    QVERIFY(QFile::exists(copy));
     QVERIFY(sentBodies(direct).isEmpty());
     host.screenshot("chat_conversation_failed_entry");
     server.reset();
@@ -360,6 +368,104 @@ class TestChatConversationComposer : public QObject {
     QVERIFY(uploads[0].body.contains(bytes));
     QCOMPARE(sentBodies(direct).size(), 1);
     QCOMPARE(page->messages().first().msgType, QStringLiteral("image"));
+    QVERIFY(!QFile::exists(copy));  // delivered: the copy is gone
+  }
+
+  // A picture is uploaded under a name that says what its bytes are (the
+  // picker re-encodes a PNG to JPEG; an old picker kept the PNG's name).
+  void uploadNameFollowsBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("uploaded");
+    QImage png(40, 30, QImage::Format_ARGB32);
+    png.fill(QColor(10, 200, 90, 120));
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    QTest::newRow("JPEG named .png") << jpeg(Qt::cyan, 40, 30) << "chart.png" << "chart.jpg";
+    QTest::newRow("PNG named .png") << pngBytes << "chart.png" << "chart.png";
+    QTest::newRow("PNG without a name's extension") << pngBytes << "noext" << "file.png";
+    QTest::newRow("JPEG without a name's extension") << jpeg(Qt::cyan, 40, 30) << "noext" << "file.jpg";
+  }
+  void uploadNameFollowsBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, uploaded);
+    plugins.answer(ImagePicker::kChannel, "pickImages",
+                   QVariantList{QVariantMap{{"path", picked("n_" + uploaded, bytes)}, {"name", name}}});
+    ScreenHost host;
+    auto* page = open(host, directConv());
+    auto picking = page->_pickImages();
+    QVERIFY(waitUntil([&] { return sentBodies(direct).size() == 1 && page->pending().isEmpty(); }));
+    const auto uploads = server.requests("POST", "/api/chat/files");
+    QCOMPARE(uploads.size(), 1);
+    QVERIFY2(uploads[0].body.contains("filename=\"" + uploaded.toUtf8() + "\""), uploads[0].body.left(300).constData());
+    QVERIFY(uploads[0].body.contains(bytes));
+  }
+
+  // Files over the limit (100 MB for a video, 20 MB for a picture) are
+  // refused with a notice that says so, before anything is read or queued;
+  // a copy the picker made goes.
+  void tooLargeRefused_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("150 MB video") << "video" << (qint64(150) << 20) << "chat_video_too_large";
+    QTest::newRow("just over 100 MB video") << "video" << (qint64(100) << 20) + 1 << "chat_video_too_large";
+    QTest::newRow("21 MB picture") << "image" << (qint64(21) << 20) << "chat_image_too_large";
+  }
+  void tooLargeRefused() {
+    QFETCH(QString, type);
+    QFETCH(qint64, size);
+    QFETCH(QString, notice);
+    const QString path = files.filePath("big_" + type);
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(type == "image" ? jpeg(Qt::red, 8, 8) : QByteArray(64, '\0'));
+      QVERIFY(f.resize(size));  // sparse: no disk is used
+    }
+    ScreenHost host;
+    auto* page = open(host, directConv());
+    const PickedMedia file{path, type == "image" ? "big.jpg" : "big.mp4", true};
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(0);
+    auto sending = page->_sendMedia(file, type);
+    QVERIFY(waitUntil([&] { return host.notice() == zr::tr(notice); }));
+    QVERIFY(zr::tr(notice).contains(type == "image" ? "20" : "100"));
+    QVERIFY(page->pending().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(ticks > 0);
+    QVERIFY(server.requests("POST", "/api/chat/files").isEmpty());
+    QVERIFY(!QFile::exists(path));
+  }
+
+  // A 50 MB video: the entry shows at once, the file is read a slice at a
+  // time (the event loop keeps answering), and exactly its bytes go up.
+  void largeVideoSentWithoutStall() {
+    QByteArray bytes(qint64(50) << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); i += 4096) bytes[i] = char(i / 4096);
+    const QString path = picked("clip.mp4", bytes);
+    ScreenHost host;
+    auto* page = open(host, directConv());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(0);
+    const PickedMedia file{path, "clip.mp4", false};
+    auto sending = page->_sendMedia(file, "video");
+    QCOMPARE(page->pending().size(), 1);
+    QVERIFY(!page->pending()[0]->localBytes);
+    const int before = ticks;
+    QVERIFY(waitUntil([&] { return !server.requests("POST", "/api/chat/files").isEmpty(); }, 60000));
+    // Fifty slices: the event loop ran between them.
+    QVERIFY2(ticks - before >= 25, qPrintable(QString::number(ticks - before)));
+    QVERIFY(waitUntil([&] { return page->pending().isEmpty(); }, 60000));
+    QCOMPARE(messenger->uploads.value(sentBodies(direct).first().value("file_url").toString()).bytes, bytes);
+    QVERIFY(QFile::exists(path));  // the user's own file stays
   }
 
   // No camera here: the camera photo shows the capture notice, the camera

@@ -15,6 +15,7 @@
 #include "pages/chat/friends_page.h"
 #include "pages/chat/group_create_page.h"
 #include "screen_host.h"
+#include "tool_tips.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
@@ -272,6 +273,32 @@ class TestChatHome : public QObject {
     QCOMPARE(labels(page, "emptyText"), QStringList{zr::tr("chat_empty")});
     page->searchField()->setText(" ");
     QCOMPARE(labels(page, "emptyText"), QStringList{zr::tr("chat_no_match")});
+  }
+
+  // Tool-tips of outside text show it as it is: a request's line and a
+  // search hit holding markup keep their characters.
+  void toolTipsShowOutsideTextAsItIs() {
+    const QString markup = QStringLiteral("<h1>x</h1>");
+    const qint64 fromStranger100 = withAnn + 1;  // the first request, made right after
+    messenger->seedMessage(fromStranger100, 100, markup, kNow.addSecs(-60));
+    messenger->seedMessage(desk, 10, markup + QStringLiteral(" btc"), kNow.addSecs(-50));
+    ScreenHost host;
+    ChatPage* page = open(host);
+    QLabel* line = nullptr;
+    for (QLabel* l : page->findChildren<QLabel*>("requestText"))
+      if (l->text().endsWith(markup)) line = l;
+    QVERIFY(line);
+    QCOMPARE(toolTipShown(line), line->text());
+
+    auto* search = host.push(new ChatSearchPage);
+    search->field()->setText("btc");
+    QTest::keyClick(search->field(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return search->searched() && !search->loading(); }));
+    QWidget* hit = nullptr;
+    for (QWidget* w : search->findChildren<QWidget*>("hitContent"))
+      if (w->accessibleName().contains(markup) || w->toolTip().contains("h1")) hit = w;
+    QVERIFY(hit);
+    QCOMPARE(toolTipShown(hit), markup + QStringLiteral(" btc"));
   }
 
   // Seven requests: the count 7, three rows with the raw content; accept

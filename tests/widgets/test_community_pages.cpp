@@ -56,6 +56,22 @@ QByteArray pngBytes(QColor color) {
   return bytes;
 }
 
+QByteArray jpegBytes() {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkBlue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 85);
+  return bytes;
+}
+
+// One pixel each; Qt writes neither format.
+QByteArray gifBytes() {
+  return QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+}
+QByteArray webpBytes() { return QByteArray::fromBase64("UklGRhoAAABXRUJQVlA4TA0AAAAvAAAAEAcQERGIiP4HAA=="); }
+
 QString labelText(QWidget* root, const QString& name) {
   auto* l = root->findChild<QLabel*>(name);
   return l ? l->text() : QStringLiteral("<none>");
@@ -123,14 +139,14 @@ class TestCommunityPages : public QObject {
     return path;
   }
 
-  void pickerAnswers(const QString& path, const QString& name) {
+  void pickerAnswers(const QString& path, const QString& name, bool temporary = false) {
     MethodChannel("zr/file_selector").setMethodCallHandler(
-        [path, name](const MethodCall& call, MethodResult result) {
+        [path, name, temporary](const MethodCall& call, MethodResult result) {
           const QVariantMap args = call.arguments.toMap();
           if (call.method != "pickImage" || args.value("maxWidth").toInt() != 1600 ||
               args.value("quality").toInt() != 85 || args.value("source").toString() != "gallery")
             return result.error("bad_args", "unexpected call");
-          result.success(QVariantMap{{"path", path}, {"name", name}});
+          result.success(QVariantMap{{"path", path}, {"name", name}, {"temporary", temporary}});
         });
   }
 
@@ -507,6 +523,71 @@ class TestCommunityPages : public QObject {
     QVERIFY(home->keptText().isEmpty());
   }
 
+  // The type presigned and sent is that of the bytes read, whatever the
+  // name says (the picker re-encodes a PNG to JPEG); a copy the picker made
+  // is gone once read, a file of the user's stays.
+  void composerDeclaresWhatItUploads_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<QByteArray>("mime");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("PNG") << pngBytes(Qt::green) << "Chart.PNG" << false << QByteArray("image/png")
+                         << QByteArray("\x89PNG");
+    QTest::newRow("PNG re-encoded to JPEG, old name") << jpegBytes() << "Chart.png" << true
+                                                      << QByteArray("image/jpeg") << QByteArray("\xff\xd8\xff");
+    QTest::newRow("WEBP") << webpBytes() << "shot.webp" << true << QByteArray("image/webp") << QByteArray("RIFF");
+    QTest::newRow("GIF") << gifBytes() << "anim.gif" << false << QByteArray("image/gif") << QByteArray("GIF89a");
+    QTest::newRow("JPEG") << jpegBytes() << "photo.jpeg" << true << QByteArray("image/jpeg")
+                          << QByteArray("\xff\xd8\xff");
+  }
+  void composerDeclaresWhatItUploads() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, temporary);
+    QFETCH(QByteArray, mime);
+    QFETCH(QByteArray, magic);
+    fresh();
+    ScreenHost host;
+    auto* home = openHome(host);
+    const QString path = pickedFile("prepared_" + QString::number(qHash(name)), bytes);
+    pickerAnswers(path, name, temporary);
+    tap(home->composeButton());
+    ZrDialog* dialog = waitDialog(home, "composeDialog");
+    QVERIFY(dialog);
+    tap(dialog->findChild<QWidget*>("composeAddImage"));
+    QVERIFY(waitUntil([&] { return dialog->findChild<QWidget*>("composeAddImage")->isEnabled(); }));
+    QCOMPARE(QFile::exists(path), !temporary);
+    tap(dialog->findChild<QWidget*>("composePublish"));
+    QVERIFY(waitUntil([&] { return !server.requests("POST", "/api/community/posts").isEmpty(); }));
+    const QJsonObject presigned = server.requests("POST", "/api/community/media/presign")[0].json().toObject();
+    QCOMPARE(presigned.value("mime").toString().toUtf8(), mime);
+    const qint64 asset = server.requests("POST", "/api/community/posts")[0].json().toObject()
+                             .value("media").toArray().first().toObject().value("asset_id").toInteger();
+    QCOMPARE(community->state().uploads.value(asset), bytes);
+    QVERIFY(community->state().uploads.value(asset).startsWith(magic));
+    QCOMPARE(community->state().uploadMime.value(asset), mime);
+    QVERIFY(waitUntil([&] { return !home->posting(); }));
+    QFile::remove(path);
+  }
+
+  // A saved draft says it was saved; a published post that it awaits review.
+  void composerDraftSaysSaved() {
+    fresh();
+    ScreenHost host;
+    auto* home = openHome(host);
+    tap(home->composeButton());
+    ZrDialog* dialog = waitDialog(home, "composeDialog");
+    QVERIFY(dialog);
+    dialog->findChild<QPlainTextEdit*>("composeBody")->setPlainText("For later");
+    tap(dialog->findChild<QWidget*>("composeDraft"));
+    QVERIFY(waitUntil([&] { return host.notice() == zr::tr("cm_draft_saved"); }));
+    QVERIFY(zr::tr("cm_draft_saved") != zr::tr("cm_pending_review"));
+    const QJsonObject posted = server.requests("POST", "/api/community/posts")[0].json().toObject();
+    QCOMPARE(posted.value("draft").toBool(), true);
+    QVERIFY(waitUntil([&] { return !home->posting(); }));
+  }
+
   void composerKeepsTextAfterFailure() {
     fresh();
     ScreenHost host;
@@ -573,6 +654,37 @@ class TestCommunityPages : public QObject {
     QTest::qWait(200);
     QVERIFY(server.requests("POST", "/api/community/posts").isEmpty());
     QCOMPARE(host.notice(), QString());
+  }
+
+  // The body's 2000 are user-perceived characters: an emoji or a letter with
+  // its accent counts once, the counter says so, and the text posted never
+  // ends in half of one.
+  void composerLimitCountsCharacters_data() {
+    QTest::addColumn<QString>("one");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x9A\x80");
+    QTest::newRow("combining accent") << QString::fromUtf8("a\xCC\x8A");
+    QTest::newRow("family (joined)")
+        << QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+  }
+  void composerLimitCountsCharacters() {
+    QFETCH(QString, one);
+    fresh();
+    ScreenHost host;
+    auto* home = openHome(host);
+    tap(home->composeButton());
+    ZrDialog* dialog = waitDialog(home, "composeDialog");
+    auto* body = dialog->findChild<QPlainTextEdit*>("composeBody");
+    body->setPlainText(one.repeated(1000));
+    QCOMPARE(labelText(dialog, "composeCounter"), QString("1000/2000"));
+    body->setPlainText(QString(1999, 'b') + one + one);
+    QCOMPARE(body->toPlainText(), QString(1999, 'b') + one);
+    QCOMPARE(labelText(dialog, "composeCounter"), QString("2000/2000"));
+    tap(dialog->findChild<QWidget*>("composePublish"));
+    QVERIFY(waitUntil([&] { return !server.requests("POST", "/api/community/posts").isEmpty(); }));
+    const QString posted =
+        server.requests("POST", "/api/community/posts")[0].json().toObject().value("body").toString();
+    QCOMPARE(posted, QString(1999, 'b') + one);
+    QVERIFY(waitUntil([&] { return !home->posting(); }));
   }
 
   // The feed inside the desktop shell and pushed, from the demo-like state.

@@ -12,6 +12,9 @@
 #include "ui/zr_section_header.h"
 #include "ui/zr_skeleton.h"
 #include "ui/zr_sparkline.h"
+#include "ui/plain_tool_tip.h"
+#include "ui/zr_label.h"
+#include "tool_tips.h"
 #include "pixels.h"
 
 #include <QLabel>
@@ -75,6 +78,30 @@ class TestComponents : public QObject {
 
  private slots:
   void initTestCase() { ZrFonts::ensureRegistered(); }
+
+  // Outside text set as a tool-tip shows its own characters: Qt would take
+  // "<h1>x</h1>" for markup and show a big "x".
+  void plainToolTips_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("heading") << "<h1>x</h1>";
+    QTest::newRow("ampersand and entity") << "Tom & Jerry &amp; co";
+    QTest::newRow("image tag") << "<img src=\"http://x/y.png\"> hi";
+    QTest::newRow("line break kept") << "first\nsecond";
+    QTest::newRow("plain") << "Mika";
+  }
+  void plainToolTips() {
+    QFETCH(QString, text);
+    QWidget window;
+    window.resize(200, 100);
+    auto* label = new ZrLabel(text, ZrText::sans(), &window);
+    label->resize(150, 40);
+    setPlainToolTip(label, text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(toolTipShown(label), text);
+    setPlainToolTip(label, QString());
+    QVERIFY(label->toolTip().isEmpty());
+  }
 
   void cardDefaults() {
     auto* child = new QLabel(QStringLiteral("x"));

@@ -12,6 +12,7 @@
 #include "pages/chat/group_create_page.h"
 #include "pages/chat/group_info_page.h"
 #include "screen_host.h"
+#include "tool_tips.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
@@ -348,6 +349,23 @@ class TestGroupPages : public QObject {
     QVERIFY(!page->findChild<ZrDialog*>("pickFriend"));
   }
 
+  // A member's name shown in a tool-tip keeps its characters, markup or not.
+  void memberNameToolTipIsPlain() {
+    seed("member");
+    messenger->addUser(50, "mark", "<h1>x</h1>");
+    messenger->addMember(desk, 50);
+    ScreenHost host;
+    auto* page = host.push(new GroupInfoPage(deskConversation()));
+    QVERIFY(waitUntil([&] { return !page->loading(); }));
+    QLabel* name = nullptr;
+    QVERIFY(waitUntil([&] {
+      for (QLabel* l : page->findChildren<QLabel*>("memberName"))
+        if (l->text().startsWith("<")) name = l;  // the shown text may be elided
+      return name != nullptr;
+    }));
+    QCOMPARE(toolTipShown(name), QString("<h1>x</h1>"));
+  }
+
   // Renaming: the field starts with the shown name, holds 30 characters and
   // counts them; unchanged or blank sends nothing.
   void renaming() {
@@ -357,7 +375,11 @@ class TestGroupPages : public QObject {
     ZrDialog* dialog = waitDialog(page, "editName");
     auto* field = dialog->findChild<QLineEdit*>("nameField");
     QCOMPARE(field->text(), QString("BTC Desk"));
-    QCOMPARE(field->maxLength(), 30);
+    // Counted in user-perceived characters: an emoji is one, never split.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    field->setText(QString(29, 'x') + smile + smile);
+    QCOMPARE(field->text(), QString(29, 'x') + smile);
+    QCOMPARE(dialog->findChild<QLabel*>("nameCounter")->text(), QString("30/30"));
     field->setText(QString(40, 'x'));
     QCOMPARE(field->text().size(), 30);
     QCOMPARE(dialog->findChild<QLabel*>("nameCounter")->text(), QString("30/30"));
@@ -395,6 +417,10 @@ class TestGroupPages : public QObject {
     text->setPlainText(QString(600, 'a'));
     QCOMPARE(text->toPlainText().size(), 500);
     host.screenshot("group_settings_en", dialog);
+    // A letter with its combining accent is one character and stays whole.
+    const QString accented = QString::fromUtf8("e\xCC\x81");
+    text->setPlainText(QString(499, 'a') + accented + accented);
+    QCOMPARE(text->toPlainText(), QString(499, 'a') + accented);
     text->setPlainText("   ");
     mode->setCurrentIndex(mode->findData("invite"));
     mute->setChecked(false);

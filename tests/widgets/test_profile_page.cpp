@@ -281,7 +281,10 @@ class TestProfilePage : public QObject {
     QVERIFY(dialog);
     auto* field = dialog->findChild<QLineEdit*>("nicknameField");
     QCOMPARE(field->text(), current == "<none>" ? QString() : current);
-    QCOMPARE(field->maxLength(), 32);
+    // At most 32 user-perceived characters: 33 emoji keep 32, none split.
+    const QString thumb = QString::fromUtf8("\xF0\x9F\x91\x8D");
+    field->setText(thumb.repeated(33));
+    QCOMPARE(field->text(), thumb.repeated(32));
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, typed);

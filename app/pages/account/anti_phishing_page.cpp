@@ -1,5 +1,6 @@
 #include "pages/account/anti_phishing_page.h"
 
+#include "ui/char_limit.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "core/tr.h"
@@ -38,18 +39,14 @@ AntiPhishingPage::AntiPhishingPage(QWidget* parent) : QWidget(parent) {
   col->addSpacing(18);
 
   _ctrl = new AuthField(zr::tr(QStringLiteral("ap_input")), LineIcon::Shield, false, column);
-  _ctrl->setMaxLength(kMaxLength);
   _ctrl->setText(AuthStore::instance().antiPhishingCode().value_or(QString()));
   col->addWidget(_ctrl);
   col->addSpacing(4);
   _counter = new ZrLabel({}, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), column);
   _counter->setAlignment(Qt::AlignRight);
   col->addWidget(_counter);
-  const auto count = [this] {
-    _counter->setText(QStringLiteral("%1/%2").arg(_ctrl->text().size()).arg(kMaxLength));
-  };
-  connect(_ctrl, &QLineEdit::textChanged, this, count);
-  count();
+  // Counted in user-perceived characters; the field takes no more.
+  new CharLimit(_ctrl, kMaxLength, _counter);
   col->addSpacing(20);
 
   _save = new FormButton(zr::tr(QStringLiteral("save")), FormButton::Kind::Save, column);

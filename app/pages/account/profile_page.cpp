@@ -4,6 +4,8 @@
 
 #include "core/color_pref.h"
 #include "core/l10n.h"
+#include "core/media_type.h"
+#include "ui/char_limit.h"
 #include "ui/navigator.h"
 #include "services/account/notify_pref.h"
 #include "ui/text_styles.h"
@@ -11,6 +13,7 @@
 #include "core/tr.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
 #include "frame/routes.h"
@@ -340,7 +343,7 @@ QWidget* ProfilePage::_aiMemberCard() {
                                                     .size = 11.5}));
   line->setObjectName(QStringLiteral("aiStatus"));
   line->setText(status);
-  line->setToolTip(status);
+  setPlainToolTip(line, status);
   line->setMinimumWidth(0);
   line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(line);
@@ -524,6 +527,8 @@ QCoro::Task<void> ProfilePage::_pickAvatar() {
     tooLarge = bytes.size() > kMaxAvatarBytes;
   }
   file.close();
+  // Read (or refused): a copy the picker made goes.
+  ImagePicker::release(*picked);
   if (tooLarge) {
     showToast(this, zr::tr(QStringLiteral("avatar_too_large")));
     setBusy(false);
@@ -532,7 +537,8 @@ QCoro::Task<void> ProfilePage::_pickAvatar() {
   bool ok = readable;
   if (ok) {
     try {
-      const QString name = picked->name;
+      // Named after what the bytes are, whatever the picked file was called.
+      const QString name = nameForImageType(picked->name, imageTypeOf(bytes));
       co_await AuthStore::instance().uploadAvatar(bytes, name);
     } catch (...) {
       ok = false;
@@ -553,15 +559,13 @@ QCoro::Task<void> ProfilePage::_editNickname() {
   field->setObjectName(QStringLiteral("nicknameField"));
   field->setAccessibleName(zr::tr(QStringLiteral("nickname")));
   field->setPlaceholderText(zr::tr(QStringLiteral("nickname_hint")));
-  field->setMaxLength(32);
   styleField(field);
   dialog->body()->addWidget(field);
   auto* counter = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary),
                                                        .size = 12}), dialog);
   counter->setAlignment(Qt::AlignRight);
-  auto count = [counter](const QString& t) { counter->setText(QStringLiteral("%1/32").arg(t.size())); };
-  count(current);
-  connect(field, &QLineEdit::textChanged, counter, count);
+  // At most 32 user-perceived characters, counted as the user sees them.
+  new CharLimit(field, 32, counter);
   dialog->body()->addSpacing(4);
   dialog->body()->addWidget(counter);
   auto text = std::make_shared<QString>(current);

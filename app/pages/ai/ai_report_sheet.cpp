@@ -8,6 +8,7 @@
 #include "services/ai/ai_hooks.h"
 #include "services/net/api.h"
 #include "ui/bottom_sheet.h"
+#include "ui/flow_layout.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -515,13 +516,17 @@ QWidget* _AiKlineSheet::_levelsCard(const QJsonObject& levels) {
     grid->addWidget(new ZrLabel(zr::tr(labelKey),
                                 ZrText::mono(12, {.color = QColor::fromRgba(color), .weight = 600}), card),
                     0, col);
-    auto* wrap = new QHBoxLayout;
-    wrap->setSpacing(6);
+    // The badges wrap onto further lines within their half of the card.
+    auto* box = new QWidget(card);
+    box->setObjectName(key + QStringLiteral("Badges"));
+    auto* wrap = new FlowLayout(box, 6, 6);
     const QJsonValue list = levels.value(key);
     if (list.isArray())
-      for (const QJsonValue& v : list.toArray()) wrap->addWidget(badge(_num(v), color, card));
-    wrap->addStretch(1);
-    grid->addLayout(wrap, 1, col);
+      for (const QJsonValue& v : list.toArray()) wrap->addWidget(badge(_num(v), color, box));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    box->setSizePolicy(policy);
+    grid->addWidget(box, 1, col, Qt::AlignTop);
   };
   column(0, QStringLiteral("supports"), QStringLiteral("ai_support"), kGreen);
   column(1, QStringLiteral("resistances"), QStringLiteral("ai_resistance"), kRed);

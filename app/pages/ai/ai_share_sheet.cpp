@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "pages/ai/share_files.h"
+#include "platform/share_service.h"
 #include "services/account/auth_store.h"
 #include "services/account/invite_api.h"
 #include "services/ai/share_api.h"
@@ -105,6 +106,13 @@ QCoro::Task<QString> shareAiCard(AiShareCardData data, QByteArray png, AiShareSi
   const QString name = aiPosterFileName(data, size);
   QCoro::Task<QString> task = sharePngFile(png, name);
   const QString answer = co_await std::move(task);
+  // A desktop share saves the poster; the share text (verdict, summary,
+  // link) goes to the clipboard beside it, as a text share does.
+  if (answer == ShareService::shared) {
+    const QString text = _shareText(data);
+    QCoro::Task<QString> copy = ShareService::shareText(text);
+    co_await std::move(copy);
+  }
   co_return answer;
 }
 

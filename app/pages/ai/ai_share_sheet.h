@@ -26,7 +26,8 @@ inline constexpr int kAiPosterDelayMs = 160;
 QCoro::Task<std::optional<QByteArray>> renderAiShareCard(QWidget* context, AiShareCardData data,
                                                          AiShareSize size);
 // Offers the PNG as "tidewell-ai-<COIN>-<size>.png" through the share
-// facility; answers "shared" or "dismissed"; failures reach the caller.
+// facility and, once it is saved, puts the share text on the clipboard;
+// answers "shared" or "dismissed"; failures reach the caller.
 QCoro::Task<QString> shareAiCard(AiShareCardData data, QByteArray png, AiShareSize size);
 // The share text: verdict line, summary (one line, cut at 90 UTF-16 units
 // without splitting a surrogate pair), link.

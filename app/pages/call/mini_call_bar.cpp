@@ -3,6 +3,7 @@
 #include "pages/call/call_icons.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ void MiniCallBar::rebuild() {
   auto* name = new ZrLabel(call->username, ZrText::sans({.size = 14, .weight = 700}), _content);
   name->setObjectName(QStringLiteral("miniName"));
   name->setText(name->fontMetrics().elidedText(call->username, Qt::ElideRight, 280));
-  name->setToolTip(call->username);
+  setPlainToolTip(name, call->username);
   texts->addWidget(name);
   auto* label = new ZrLabel(_shownLabel,
                             ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}),

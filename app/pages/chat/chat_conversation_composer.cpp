@@ -3,6 +3,8 @@
 // pictures, videos and voice recordings.
 #include "pages/chat/chat_conversation_page.h"
 
+#include "core/file_read.h"
+#include "core/media_type.h"
 #include "core/tr.h"
 #include "pages/chat/conversation_icons.h"
 #include "platform/image_picker.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -400,17 +403,48 @@ QCoro::Task<void> ChatConversationPage::_send() {
 
 QCoro::Task<void> ChatConversationPage::_sendMedia(PickedImage file, QString type) {
   QPointer self = this;
+  const bool image = type == QLatin1String("image");
+  // The size is checked before anything is read: a file over the limit is
+  // refused with a notice saying so.
   QFile f(file.path);
   if (!f.open(QIODevice::ReadOnly)) {
+    ImagePicker::release(file);
     showToast(this, zr::tr(QStringLiteral("chat_send_failed")));
     co_return;
   }
-  const QByteArray bytes = f.readAll();
+  if (f.size() > (image ? kMaxImageBytes : kMaxVideoBytes)) {
+    f.close();
+    ImagePicker::release(file);
+    showToast(this, zr::tr(image ? QStringLiteral("chat_image_too_large") : QStringLiteral("chat_video_too_large")));
+    co_return;
+  }
+  QString name = file.name;
+  QImage preview;
+  if (image) {
+    // Named after what the file holds (a re-encoded PNG is a JPEG); a name
+    // without an extension stays for the upload's own "file.jpg" when it is
+    // a JPEG.
+    const QString kind = imageTypeOf(f.peek(16));
+    if (name.contains(QLatin1Char('.')))
+      name = nameForImageType(name, kind);
+    else if (!kind.isEmpty() && kind != QLatin1String("jpeg"))
+      name = nameForImageType(QStringLiteral("file"), kind);
+    // A small picture for the bubble, decoded at its size.
+    QImageReader reader(&f);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid())
+      reader.setScaledSize(full.scaled(QSize(kPreviewEdge, kPreviewEdge), Qt::KeepAspectRatioByExpanding)
+                               .boundedTo(full));
+    preview = reader.read();
+  }
   f.close();
   auto entry = std::make_shared<PendingMessage>();
   entry->msgType = type;
-  entry->localBytes = bytes;
-  entry->filename = file.name;
+  entry->localPath = file.path;
+  entry->ownsFile = file.temporary;
+  entry->preview = preview;
+  entry->filename = name;
   entry->replyTo = _replyTo;
   _pending.prepend(entry);
   _replyTo.reset();
@@ -428,9 +462,25 @@ QCoro::Task<void> ChatConversationPage::_deliver(PendingPtr entry) {
   try {
     ChatMessage confirmed;
     if (entry->msgType != QLatin1String("text")) {
-      const QByteArray bytes = entry->localBytes.value_or(QByteArray());
+      QByteArray bytes;
+      if (entry->localPath) {
+        // Read again at each try, a slice at a time so that the window stays
+        // responsive; the bytes live only as long as this delivery.
+        const QString path = *entry->localPath;
+        const qint64 limit = entry->msgType == QLatin1String("image") ? kMaxImageBytes : kMaxVideoBytes;
+        bytes = co_await readFileInSlices(path, limit);
+        if (!self) co_return;
+      } else {
+        bytes = entry->localBytes.value_or(QByteArray());
+      }
       const QString name = _uploadName(*entry);
       const QString fileUrl = co_await ChatApi::uploadFile(bytes, name);
+      bytes.clear();
+      // Uploaded: a copy the picker made is no longer needed.
+      if (entry->ownsFile && entry->localPath) {
+        QFile::remove(*entry->localPath);
+        entry->ownsFile = false;
+      }
       if (!self) co_return;
       const std::optional<QString> type = entry->msgType;
       const std::optional<QString> url = fileUrl;
@@ -482,9 +532,13 @@ QCoro::Task<void> ChatConversationPage::_pickImages() {
     co_return;
   }
   // One after another, each waiting for the previous delivery.
-  for (const PickedImage& image : picked) {
-    if (!self) co_return;
-    const PickedImage one = image;
+  for (qsizetype i = 0; i < picked.size(); ++i) {
+    if (!self) {
+      // The screen went: what is left is not sent, and its copies go.
+      for (qsizetype j = i; j < picked.size(); ++j) ImagePicker::release(picked[j]);
+      co_return;
+    }
+    const PickedImage one = picked[i];
     const QString type = QStringLiteral("image");
     co_await _sendMedia(one, type);
   }
@@ -500,7 +554,11 @@ QCoro::Task<void> ChatConversationPage::_pickCamera() {
     if (self) showToast(this, zr::tr(QStringLiteral("chat_capture_failed")));
     co_return;
   }
-  if (!self || !photo) co_return;
+  if (!photo) co_return;
+  if (!self) {
+    ImagePicker::release(*photo);
+    co_return;
+  }
   const PickedImage one = *photo;
   const QString type = QStringLiteral("image");
   co_await _sendMedia(one, type);
@@ -528,7 +586,11 @@ QCoro::Task<void> ChatConversationPage::_pickVideo() {
     if (self) showToast(this, zr::tr(QStringLiteral("chat_pick_video_failed")));
     co_return;
   }
-  if (!self || !video) co_return;
+  if (!video) co_return;
+  if (!self) {
+    ImagePicker::release(*video);
+    co_return;
+  }
   const PickedMedia one = *video;
   const QString type = QStringLiteral("video");
   co_await _sendMedia(one, type);

@@ -142,6 +142,10 @@ ChatConversationPage::~ChatConversationPage() {
     }(path);
   }
   delete _recorder;
+  // Entries never confirmed are lost with the screen: copies the picker made
+  // for them go too.
+  for (const PendingPtr& entry : std::as_const(_pending))
+    if (entry->ownsFile && entry->localPath) QFile::remove(*entry->localPath);
   // The player is released with its object (AudioPlayer's destructor).
 }
 

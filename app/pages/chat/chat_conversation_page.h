@@ -49,6 +49,9 @@ class ChatConversationPage : public QWidget {
   static constexpr int kCancelSlide = 80;      // pixels up that arm the cancel of a recording
   static constexpr int kMaxImageWidth = 1600;  // picked pictures are scaled to at most this wide
   static constexpr int kImageQuality = 70;     // and re-encoded as JPEG at this quality
+  static constexpr qint64 kMaxVideoBytes = qint64(100) << 20;  // larger videos are refused
+  static constexpr qint64 kMaxImageBytes = qint64(20) << 20;   // larger pictures are refused
+  static constexpr int kPreviewEdge = 400;  // a pending picture is kept at about this size
   static inline const QStringList kQuickReactions{
       QStringLiteral("👍"), QStringLiteral("❤️"), QStringLiteral("🔥"),
       QStringLiteral("😂"), QStringLiteral("😮"), QStringLiteral("😢")};

@@ -23,6 +23,7 @@
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -312,7 +313,7 @@ void ChatPage::_buildRequests() {
     text->setObjectName(QStringLiteral("requestText"));
     text->setMinimumWidth(1);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->setToolTip(line);
+    setPlainToolTip(text, line);
     h->addWidget(text, 1);
     QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), 13);
     accept->setObjectName(QStringLiteral("acceptRequest"));

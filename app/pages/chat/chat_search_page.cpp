@@ -8,6 +8,7 @@
 #include "services/net/api.h"
 #include "ui/text_styles.h"
 #include "ui/zr_card.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -160,7 +161,7 @@ void ChatSearchPage::rebuild() {
       v->addWidget(name);
       auto* content = new LinesLabel(hitText(hit, QStringLiteral("content")), ZrText::sans({.size = 14}), 3);
       content->setObjectName(QStringLiteral("hitContent"));
-      content->setToolTip(content->fullText());
+      setPlainToolTip(content, content->fullText());
       v->addWidget(content);
       auto* card = new ZrCard(inner);
       card->setObjectName(QStringLiteral("hitCard"));

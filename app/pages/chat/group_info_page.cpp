@@ -6,11 +6,13 @@
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/net/api.h"
+#include "ui/char_limit.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
 #include <QApplication>
@@ -333,18 +335,14 @@ QCoro::Task<void> GroupInfoPage::_editName() {
   field->setObjectName(QStringLiteral("nameField"));
   field->setPlaceholderText(zr::tr(QStringLiteral("grp_name_input_hint")));
   field->setAccessibleName(zr::tr(QStringLiteral("grp_name_input_hint")));
-  field->setMaxLength(kNameLimit);
   field->setMinimumWidth(300);
   styleField(field);
   dialog->body()->addWidget(field);
   auto* counter = grey(QString());
   counter->setObjectName(QStringLiteral("nameCounter"));
   counter->setAlignment(Qt::AlignRight);
-  auto count = [counter, field] {
-    counter->setText(QStringLiteral("%1/%2").arg(field->text().size()).arg(kNameLimit));
-  };
-  count();
-  QObject::connect(field, &QLineEdit::textChanged, counter, count);
+  // At most 30 user-perceived characters.
+  new CharLimit(field, kNameLimit, counter);
   dialog->body()->addSpacing(4);
   dialog->body()->addWidget(counter);
   QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
@@ -392,13 +390,8 @@ QCoro::Task<void> GroupInfoPage::_groupSettings() {
   text->setMinimumWidth(340);
   text->setFixedHeight(int(QFontMetrics(text->font()).lineSpacing() * 3) + 18);
   styleField(text);
-  // At most 500 characters.
-  QObject::connect(text, &QPlainTextEdit::textChanged, text, [text] {
-    const QString t = text->toPlainText();
-    if (t.size() <= kAnnouncementLimit) return;
-    text->setPlainText(t.left(kAnnouncementLimit));
-    text->moveCursor(QTextCursor::End);
-  });
+  // At most 500 user-perceived characters.
+  new CharLimit(text, kAnnouncementLimit);
   dialog->body()->addWidget(text);
   dialog->body()->addSpacing(14);
   auto* modeRow = new QHBoxLayout;
@@ -689,7 +682,7 @@ QWidget* GroupInfoPage::_memberCell(const GroupMember& member) {
   name->setAlignment(Qt::AlignHCenter);
   name->setFixedWidth(64);
   name->setText(QFontMetrics(name->font()).elidedText(member.displayName(), Qt::ElideRight, 62));
-  name->setToolTip(member.displayName());
+  setPlainToolTip(name, member.displayName());
   v->addWidget(name, 0, Qt::AlignHCenter);
   if (member.isOwner()) {
     auto* owner = new ZrLabel(zr::tr(QStringLiteral("grp_owner")),

@@ -546,7 +546,7 @@ MessageRowLayout MessageListView::layoutPending(int index, int width) const {
     for (const auto& chip : t.chips) l.coinChips << chip;
     if (p.replyTo) quoteH = kQuoteH + 6;
   } else if (p.msgType == QLatin1String("image")) {
-    content = p.localBytes ? QSize(kImageBox, kImageBox) : QSize(kImageBox, kPlaceholderH);
+    content = !p.preview.isNull() || p.localBytes ? QSize(kImageBox, kImageBox) : QSize(kImageBox, kPlaceholderH);
   } else if (p.msgType == QLatin1String("video")) {
     content = QSize(kImageBox, kVideoH);
   } else if (p.msgType == QLatin1String("audio")) {
@@ -830,7 +830,7 @@ void MessageListView::paintRow(QPainter& p, int row, const QRect& rect) const {
       drawText(p, t, l.content.topLeft());
     } else if (e.msgType == QLatin1String("image")) {
       QImage& image = _pendingImages[&e];
-      if (image.isNull() && e.localBytes) image = QImage::fromData(*e.localBytes);
+      if (image.isNull()) image = !e.preview.isNull() ? e.preview : e.localBytes ? QImage::fromData(*e.localBytes) : QImage();
       if (image.isNull()) {
         paintMediaPlaceholder(p, l.content, QStringLiteral("image"), false);
       } else {

@@ -32,7 +32,13 @@ enum class SendState { sending, failed };
 struct PendingMessage {
   QString content;
   QString msgType = QStringLiteral("text");
-  std::optional<QByteArray> localBytes;
+  std::optional<QByteArray> localBytes;  // a voice message's recording
+  // A picked picture or video: its file is read at each delivery (never
+  // kept in memory between tries); `ownsFile` when the picker made it, which
+  // then goes once delivered or when the screen closes.
+  std::optional<QString> localPath;
+  bool ownsFile = false;
+  QImage preview;  // a picked picture, scaled down for its bubble
   std::optional<QString> filename;
   std::optional<qint64> duration;
   std::optional<ChatMessage> replyTo;

@@ -1,5 +1,6 @@
 // The composer of the community home: a dialog with the body and an
 // optional image; the post (or draft) is sent after the dialog closed.
+#include "core/media_type.h"
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/community/community_home_page.h"
@@ -7,6 +8,7 @@
 #include "platform/image_picker.h"
 #include "services/account/auth_store.h"
 #include "services/community/community_api.h"
+#include "ui/char_limit.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -85,13 +87,17 @@ QCoro::Task<void> pickInto(std::shared_ptr<Composition> state, QPointer<QAbstrac
     const std::optional<PickedImage> picked = co_await ImagePicker::pickImage(source, width, quality);
     if (picked) {
       QFile file(picked->path);
-      if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (!bytes.isEmpty()) {
-          state->image = bytes;
-          state->mime = cm::mimeForName(picked->name);
-          if (preview) preview->setBytes(bytes);
-        }
+      QByteArray bytes;
+      if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+      file.close();
+      ImagePicker::release(*picked);
+      if (!bytes.isEmpty()) {
+        state->image = bytes;
+        // The type of what was read: the picker may have re-encoded the
+        // picked file, and a file's name may not tell what it holds.
+        const QString mime = imageMimeOf(imageTypeOf(bytes));
+        state->mime = mime.isEmpty() ? cm::mimeForName(picked->name) : mime;
+        if (preview) preview->setBytes(bytes);
       }
     }
   } catch (...) {
@@ -135,24 +141,12 @@ QCoro::Task<void> CommunityHomePage::_compose() {
   counter->setObjectName(QStringLiteral("composeCounter"));
   counter->setAlignment(Qt::AlignRight);
   dialog->body()->addWidget(counter);
-  auto update = [field, counter, state] {
-    QString text = field->toPlainText();
-    if (text.size() > kMaxChars) {
-      // The field has no limit of its own: what goes past it is cut off.
-      QTextCursor cursor = field->textCursor();
-      const int pos = std::min(cursor.position(), kMaxChars);
-      text.truncate(kMaxChars);
-      const QSignalBlocker block(field);
-      field->setPlainText(text);
-      cursor = field->textCursor();
-      cursor.setPosition(pos);
-      field->setTextCursor(cursor);
-    }
-    state->text = text;
-    counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxChars));
-  };
-  QObject::connect(field, &QPlainTextEdit::textChanged, dialog, update);
-  update();
+  // Counted and cut in user-perceived characters (an emoji counts once and
+  // is never split); the limiter runs before the text is kept.
+  new CharLimit(field, kMaxChars, counter);
+  QObject::connect(field, &QPlainTextEdit::textChanged, dialog,
+                   [field, state] { state->text = field->toPlainText(); });
+  state->text = field->toPlainText();
 
   auto* preview = new Preview(dialog);
   preview->setBytes(state->image);
@@ -210,7 +204,8 @@ QCoro::Task<void> CommunityHomePage::_compose() {
     _keptText.clear();
     _keptImage.clear();
     _keptMime = QStringLiteral("image/jpeg");
-    showSubmissionMessage(this, zr::tr(QStringLiteral("cm_pending_review")));
+    // A published post waits for review; a draft is only kept.
+    showSubmissionMessage(this, zr::tr(draft ? QStringLiteral("cm_draft_saved") : QStringLiteral("cm_pending_review")));
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;

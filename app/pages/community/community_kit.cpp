@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -19,66 +18,6 @@
 #include <cmath>
 
 namespace zr {
-
-int graphemeCount(const QString& text) {
-  if (text.isEmpty()) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int n = 0;
-  while (finder.toNextBoundary() != -1) ++n;
-  return n;
-}
-
-QString graphemePrefix(const QString& text, int count) {
-  if (count <= 0) return {};
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int n = 0;
-  qsizetype end = 0;
-  while (n < count) {
-    const qsizetype next = finder.toNextBoundary();
-    if (next == -1) return text;
-    end = next;
-    ++n;
-  }
-  return text.left(end);
-}
-
-// ---------------------------------------------------------------- limits
-
-CmCharLimit::CmCharLimit(QLineEdit* field, int limit, QLabel* counter)
-    : QObject(field), _line(field), _counter(counter), _limit(limit) {
-  connect(field, &QLineEdit::textChanged, this, [this] { apply(); });
-  apply();
-}
-
-CmCharLimit::CmCharLimit(QPlainTextEdit* field, int limit, QLabel* counter)
-    : QObject(field), _multi(field), _counter(counter), _limit(limit) {
-  connect(field, &QPlainTextEdit::textChanged, this, [this] { apply(); });
-  apply();
-}
-
-void CmCharLimit::apply() {
-  QString text = _line ? _line->text() : _multi ? _multi->toPlainText() : QString();
-  int count = graphemeCount(text);
-  if (count > _limit) {
-    // Keep the start; what goes past the limit is dropped.
-    text = graphemePrefix(text, _limit);
-    count = _limit;
-    if (_line) {
-      const int pos = std::min<int>(_line->cursorPosition(), text.size());
-      const QSignalBlocker block(_line);
-      _line->setText(text);
-      _line->setCursorPosition(pos);
-    } else if (_multi) {
-      const int pos = std::min<int>(_multi->textCursor().position(), text.size());
-      const QSignalBlocker block(_multi);
-      _multi->setPlainText(text);
-      QTextCursor cursor = _multi->textCursor();
-      cursor.setPosition(pos);
-      _multi->setTextCursor(cursor);
-    }
-  }
-  if (_counter) _counter->setText(QStringLiteral("%1/%2").arg(count).arg(_limit));
-}
 
 QString CmField::text() const { return line ? line->text() : multi ? multi->toPlainText() : QString(); }
 
@@ -106,7 +45,7 @@ CmField makeCmField(QWidget* parent, const QString& objectName, const QString& h
     f.line->setStyleSheet(QStringLiteral(
         "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:9px 10px;}"));
     col->addWidget(f.line);
-    new CmCharLimit(f.line, limit, f.counter);
+    new CharLimit(f.line, limit, f.counter);
   } else {
     f.multi = new QPlainTextEdit(f.box);
     f.multi->setObjectName(objectName);
@@ -118,7 +57,7 @@ CmField makeCmField(QWidget* parent, const QString& objectName, const QString& h
         "QPlainTextEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:6px;}"));
     f.multi->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 22);
     col->addWidget(f.multi);
-    new CmCharLimit(f.multi, limit, f.counter);
+    new CharLimit(f.multi, limit, f.counter);
   }
   col->addWidget(f.counter);
   return f;

@@ -1,9 +1,10 @@
 // Building blocks of the community's list screens: the swapped body
 // (spinner, centred text or list), text cut after a number of lines, input
-// limits counted in user-perceived characters with their counters, and the
-// floating extended button.
+// fields limited in user-perceived characters (the app's CharLimit) with
+// their counters, and the floating extended button.
 #pragma once
 
+#include "ui/char_limit.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 
@@ -19,29 +20,6 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace zr {
-
-// User-perceived characters (grapheme clusters) of a text.
-int graphemeCount(const QString& text);
-// The first `count` user-perceived characters of a text.
-QString graphemePrefix(const QString& text, int count);
-
-// Keeps a one-line or multi-line field at `limit` user-perceived characters
-// (what goes past it is cut off, typed or pasted) and shows "n/limit" in
-// `counter` when one is given.
-class CmCharLimit : public QObject {
-  Q_OBJECT
- public:
-  CmCharLimit(QLineEdit* field, int limit, QLabel* counter = nullptr);
-  CmCharLimit(QPlainTextEdit* field, int limit, QLabel* counter = nullptr);
-  int limit() const { return _limit; }
-
- private:
-  void apply();
-  QPointer<QLineEdit> _line;
-  QPointer<QPlainTextEdit> _multi;
-  QPointer<QLabel> _counter;
-  int _limit;
-};
 
 // A field of the community's dialogs: a filled input with its counter under
 // it, right-aligned. `lines` 1 makes a QLineEdit, more a QPlainTextEdit

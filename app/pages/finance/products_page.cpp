@@ -16,6 +16,7 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_card.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -353,7 +354,7 @@ QWidget* ProductsPage::_productCard(const QJsonObject& product) {
   name->setMinimumWidth(40);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   const QString nameText = text(product, "name");
-  name->setToolTip(nameText);
+  setPlainToolTip(name, nameText);
   setPlainText(name, nameText);
   top->addWidget(name, 1);
   auto* tag = new ZrLabel(FinLabels::returnMethod(at(product, "return_method")),
