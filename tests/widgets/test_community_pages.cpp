@@ -752,6 +752,38 @@ class TestCommunityPages : public QObject {
   }
 
   // The feed inside the desktop shell and pushed, from the demo-like state.
+  // The feed (a body cut at six lines, the bell at 150) and a post detail
+  // scrolled to its comments, in three languages.
+  void placeScreenshots_data() {
+    QTest::addColumn<QString>("lang");
+    for (const char* lang : {"en", "ja", "hi"}) QTest::newRow(lang) << QString(lang);
+  }
+  void placeScreenshots() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    fresh();
+    community->state().unread = 150;
+    QStringList lines;
+    for (int i = 1; i <= 9; ++i) lines << QString("Level %1: %2k holds on the daily close").arg(i).arg(60 + i);
+    seedPost({{"title", "BTC levels for the week"}, {"body", lines.join('\n')}, {"like_count", 42}, {"comment_count", 12}});
+    const qint64 id = seedPost({{"title", "Funding flipped"},
+                                {"body", QString("Funding flipped neutral overnight while open interest rebuilt; ").repeated(8)},
+                                {"liked", true},
+                                {"like_count", 128}});
+    for (int i = 0; i < 12; ++i)
+      community->addComment(id, QString("trader%1").arg(i), QString("Comment %1: watching the 66.2k shelf.").arg(i), i % 3);
+    ScreenHost host;
+    auto* home = openHome(host);
+    QVERIFY(waitUntil([&] { return home->unread() == 150 && home->tabs()[0]->cards().size() == 2; }));
+    QTest::qWait(200);
+    host.screenshot(QString("community_feed_%1").arg(lang));
+    auto* page = openDetail(host, id);
+    QTest::qWait(100);
+    page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(100);
+    host.screenshot(QString("community_post_detail_%1").arg(lang));
+  }
+
   void screenshots() {
     L10n::instance().setCode("zh-CN");
     fresh();

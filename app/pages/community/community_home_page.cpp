@@ -552,7 +552,7 @@ void CommunityHomePage::swipeTo(int step) {
 
 bool CommunityHomePage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _bell) {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && _badge->isVisible()) placeBadge();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !_badge->isHidden()) placeBadge();
     return false;
   }
   if (watched != _tabStack) return QWidget::eventFilter(watched, event);

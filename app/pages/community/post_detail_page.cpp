@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -355,7 +356,8 @@ void PostDetailPage::scrollToComment(qint64 commentId) {
     // Once the new row has its place in the column.
     QTimer::singleShot(0, this, [scroll, row] {
       if (!scroll || !row) return;
-      scroll->widget()->layout()->activate();
+      // The column's new size reaches the scroll bars first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
       scroll->ensureWidgetVisible(row, 0, 16);
     });
     return;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -302,7 +303,8 @@ void TicketDetailPage::scrollToLastReply() {
   QPointer<QWidget> bubble(own);
   QTimer::singleShot(0, this, [scroll, bubble] {
     if (!scroll || !bubble) return;
-    scroll->widget()->layout()->activate();
+    // The column's new size reaches the scroll bars first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scroll->ensureWidgetVisible(bubble, 0, 16);
   });
 }
