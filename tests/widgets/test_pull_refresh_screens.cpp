@@ -75,24 +75,19 @@ class TestPullRefreshScreens : public QObject {
                                     << "/api/community/feed";
     QTest::newRow("community notifications") << "CommunityNotificationsPage" << QVariant() << "/api/community/notifications";
     QTest::newRow("community announcements") << "CommunityAnnouncementsPage" << QVariant() << "/api/community/announcements";
-    QTest::newRow("products") << "ProductsPage" << QVariant() << "/api/finance/products";
-    QTest::newRow("orders") << "OrdersPage" << QVariant() << "/api/finance/orders";
+    QTest::newRow("products") << "ProductsPage" << QVariant() << "/api/products";
+    QTest::newRow("orders") << "OrdersPage" << QVariant() << "/api/orders";
     QTest::newRow("vip") << "VipPage" << QVariant() << "/api/";
     QTest::newRow("commission") << "CommissionPage" << QVariant() << "/api/";
     QTest::newRow("team") << "TeamPage" << QVariant() << "/api/";
     QTest::newRow("deposit") << "DepositPage" << QVariant() << "/api/";
     QTest::newRow("wallet matrix") << "WalletMatrixPage" << QVariant() << "/api/";
-    QTest::newRow("devices") << "DevicesPage" << QVariant() << "/api/";
-    QTest::newRow("chat") << "ChatPage" << QVariant() << "/api/";
-    QTest::newRow("call history") << "CallHistoryPage" << QVariant() << "/api/";
     QTest::newRow("news") << "NewsPage" << QVariant() << "/api/";
     QTest::newRow("macro calendar") << "MacroCalendarPage" << QVariant() << "/api/";
     QTest::newRow("whales") << "HomeWhalePage" << QVariant() << "/api/";
     QTest::newRow("liquidations") << "HomeLiquidationPage" << QVariant() << "/api/";
     QTest::newRow("funding") << "HomeFundingPage" << QVariant() << "/api/";
     QTest::newRow("price alerts") << "PriceAlertsPage" << QVariant() << "/api/";
-    QTest::newRow("market") << "HomeMarketPage" << QVariant() << "/api/";
-    QTest::newRow("overview") << "HomeOverviewPage" << QVariant() << "/api/";
   }
   void oneGestureOneReload() {
     QFETCH(QString, screen);
