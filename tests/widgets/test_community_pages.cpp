@@ -22,6 +22,7 @@
 #include "test_util.h"
 #include "ui/bottom_sheet.h"
 #include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 
@@ -284,7 +285,7 @@ class TestCommunityPages : public QObject {
     QCOMPARE(shown.last().endsWith(QString::fromUtf8("…")), cut);
     for (int i = 0; i + 1 < shown.size(); ++i) QVERIFY(!shown[i].endsWith(QString::fromUtf8("…")));
     // Every shown line fits the width, and the widget is as tall as its lines.
-    const QFontMetricsF fm(text->font());
+    const QFontMetricsF fm(ZrText::sans({.height = 1.4, .size = 14}).font());
     for (const QString& l : shown) QVERIFY(fm.horizontalAdvance(l) <= text->width() + 0.5);
     QVERIFY(text->height() >= text->heightForWidth(text->width()));
     QVERIFY(text->geometry().bottom() < card->likeButton()->mapTo(card, QPoint(0, 0)).y());
