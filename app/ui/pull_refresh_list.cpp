@@ -3,6 +3,7 @@
 #include "core/completer.h"
 #include "ui/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,68 +66,57 @@ class PullRefreshIndicator : public QWidget {
   double _progress = 0;
 };
 
-PullRefreshList::PullRefreshList(Action onRefresh, QWidget* parent)
-    : QScrollArea(parent), _onRefresh(std::move(onRefresh)) {
-  setObjectName(QStringLiteral("PullRefreshList"));
-  setFrameShape(QFrame::NoFrame);
-  setWidgetResizable(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _content = new QWidget;
-  _content->setObjectName(QStringLiteral("PullRefreshContent"));
-  _layout = new QVBoxLayout(_content);
-  _layout->setContentsMargins(0, 0, 0, 0);
-  _layout->setSpacing(0);
-  setWidget(_content);
-  viewport()->setAutoFillBackground(false);
-  _content->setAutoFillBackground(false);
-  _indicator = new PullRefreshIndicator(viewport());
-  _wheelRelease = new QTimer(this);
-  _wheelRelease->setSingleShot(true);
-  _wheelRelease->setInterval(180);
-  connect(_wheelRelease, &QTimer::timeout, this, [this] {
+PullRefresh::PullRefresh(QAbstractScrollArea* area, Action onRefresh)
+    : QObject(area), _area(area), _viewport(area->viewport()), _onRefresh(std::move(onRefresh)) {
+  setObjectName(QStringLiteral("PullRefresh"));
+  _indicator = new PullRefreshIndicator(_viewport);
+  _gestureEnd = new QTimer(this);
+  _gestureEnd->setSingleShot(true);
+  _gestureEnd->setInterval(kGesturePauseMs);
+  connect(_gestureEnd, &QTimer::timeout, this, [this] {
+    // A pause ends the gesture; a pull short of the trigger refreshes nothing.
     _wheelPull = 0;
-    release();
+    _gestureSpent = false;
+    if (!_dragStartY) setPull(0);
   });
+  // Installed after the scroll area's own filter, so it sees the events first.
+  _viewport->installEventFilter(this);
 }
 
-PullRefreshList::~PullRefreshList() {
+PullRefresh::~PullRefresh() {
   *_alive = false;
 }
 
-void PullRefreshList::clearContent() {
-  while (QLayoutItem* item = _layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+bool PullRefresh::atTop() const {
+  const QScrollBar* bar = _area->verticalScrollBar();
+  return bar->value() <= bar->minimum();
 }
 
-bool PullRefreshList::atTop() const { return verticalScrollBar()->value() <= verticalScrollBar()->minimum(); }
-
-void PullRefreshList::setPull(int pixels) {
-  _pull = std::max(0, pixels);
-  if (_refreshing) return;
-  _indicator->setVisible(_pull > 0);
-  _indicator->setGeometry(0, std::min(_pull, kIndicatorHeight) - kIndicatorHeight,
-                          viewport()->width(), kIndicatorHeight);
-  _indicator->setProgress(double(_pull) / kTrigger);
+void PullRefresh::placeIndicator() {
+  const int top = _refreshing ? 0 : std::min(_pull, kIndicatorHeight) - kIndicatorHeight;
+  _indicator->setGeometry(0, top, _viewport->width(), kIndicatorHeight);
   _indicator->raise();
 }
 
-void PullRefreshList::release() {
+void PullRefresh::setPull(int pixels) {
+  _pull = std::max(0, pixels);
+  if (_refreshing) return;
+  _indicator->setVisible(_pull > 0);
+  _indicator->setProgress(double(_pull) / kTrigger);
+  placeIndicator();
+}
+
+void PullRefresh::release() {
   const bool trigger = _pull >= kTrigger;
   setPull(0);
   if (trigger) refresh();  // not awaited
 }
 
-QCoro::Task<void> PullRefreshList::refresh() {
+QCoro::Task<void> PullRefresh::refresh() {
   if (_refreshing) {
     // Joins the running refresh: resumes when it ends.
     Completer joined;
-    connect(this, &PullRefreshList::refreshFinished, this, [joined] { joined.complete(); },
+    connect(this, &PullRefresh::refreshFinished, this, [joined] { joined.complete(); },
             Qt::SingleShotConnection);
     // A list closed mid-refresh still lets its joiners go.
     connect(this, &QObject::destroyed, [joined] { joined.complete(); });
@@ -135,10 +125,9 @@ QCoro::Task<void> PullRefreshList::refresh() {
     co_return;
   }
   _refreshing = true;
-  _indicator->setGeometry(0, 0, viewport()->width(), kIndicatorHeight);
   _indicator->setSpinning(true);
   _indicator->show();
-  _indicator->raise();
+  placeIndicator();
   emit refreshStarted();
   const std::shared_ptr<bool> alive = _alive;
   if (_onRefresh) {
@@ -156,7 +145,8 @@ QCoro::Task<void> PullRefreshList::refresh() {
   emit refreshFinished();
 }
 
-bool PullRefreshList::viewportEvent(QEvent* event) {
+bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _viewport) return QObject::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);
@@ -185,29 +175,72 @@ bool PullRefreshList::viewportEvent(QEvent* event) {
       break;
     case QEvent::Wheel: {
       auto* e = static_cast<QWheelEvent*>(event);
+      if (e->phase() == Qt::ScrollBegin) {
+        _wheelPull = 0;
+        _gestureSpent = false;
+      }
       const int dy = e->pixelDelta().isNull() ? e->angleDelta().y() / 4 : e->pixelDelta().y();
-      if (dy > 0 && atTop() && !_refreshing) {
-        _wheelPull += dy;
-        setPull(_wheelPull);
-        if (_pull >= kTrigger) {
-          _wheelRelease->stop();
-          _wheelPull = 0;
-          release();
-        } else {
-          _wheelRelease->start();  // a pause ends the pull without refreshing
+      if (dy > 0 && atTop()) {
+        _gestureEnd->start();
+        // The rest of a gesture that already refreshed, or one that comes
+        // while a refresh runs, pulls nothing more.
+        if (!_refreshing && !_gestureSpent) {
+          _wheelPull += dy;
+          setPull(_wheelPull);
+          if (_pull >= kTrigger) {
+            _gestureSpent = true;
+            _wheelPull = 0;
+            release();
+          }
         }
+        e->accept();
         return true;
       }
       break;
     }
+    case QEvent::Resize:
+      if (_refreshing) placeIndicator();
+      break;
+    case QEvent::ChildAdded:
+      // Rows added while it shows stay under the indicator.
+      if (_indicator->isVisible()) _indicator->raise();
+      break;
     default: break;
   }
-  return QScrollArea::viewportEvent(event);
+  return QObject::eventFilter(watched, event);
 }
 
-void PullRefreshList::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
-  if (_refreshing) _indicator->setGeometry(0, 0, viewport()->width(), kIndicatorHeight);
+// ---------------------------------------------------------------- list
+
+PullRefreshList::PullRefreshList(Action onRefresh, QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("PullRefreshList"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _content = new QWidget;
+  _content->setObjectName(QStringLiteral("PullRefreshContent"));
+  _layout = new QVBoxLayout(_content);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _layout->setSpacing(0);
+  setWidget(_content);
+  viewport()->setAutoFillBackground(false);
+  _content->setAutoFillBackground(false);
+  _pull = new PullRefresh(this, std::move(onRefresh));
+  connect(_pull, &PullRefresh::refreshStarted, this, &PullRefreshList::refreshStarted);
+  connect(_pull, &PullRefresh::refreshFinished, this, &PullRefreshList::refreshFinished);
+}
+
+PullRefreshList::~PullRefreshList() = default;
+
+void PullRefreshList::clearContent() {
+  while (QLayoutItem* item = _layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
 }
 
 }  // namespace zr

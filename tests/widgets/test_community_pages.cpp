@@ -13,6 +13,7 @@
 #include "frame/zerano_app.h"
 #include "pages/account/account_ui.h"
 #include "pages/community/community_home_page.h"
+#include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "pages/community/post_detail_page.h"
 #include "screen_host.h"
@@ -21,6 +22,7 @@
 #include "test_util.h"
 #include "ui/bottom_sheet.h"
 #include "ui/pull_refresh_list.h"
+#include "ui/text_styles.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 
@@ -32,6 +34,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -77,6 +82,29 @@ QString labelText(QWidget* root, const QString& name) {
   return l ? l->text() : QStringLiteral("<none>");
 }
 
+// Every widget under `root`, watched: a rebuild deletes some of them.
+QList<QPointer<QWidget>> watchTree(QWidget* root) {
+  QList<QPointer<QWidget>> out;
+  for (QWidget* w : root->findChildren<QWidget*>()) out << w;
+  return out;
+}
+
+// Widgets made or deleted under `root` since `before` was taken.
+int treeChanges(QWidget* root, const QList<QPointer<QWidget>>& before) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int deleted = 0;
+  for (const QPointer<QWidget>& w : before)
+    if (!w) ++deleted;
+  const int made = int(root->findChildren<QWidget*>().size()) - (int(before.size()) - deleted);
+  return made + deleted;
+}
+
+QStringList feedPaths(FakeBackend& server) {
+  QStringList paths;
+  for (const RecordedRequest& r : server.requests("GET", "/api/community/feed")) paths << QString::fromUtf8(r.path);
+  return paths;
+}
+
 void setTz(const QByteArray& tz) {
   qputenv("TZ", tz);
   tzset();
@@ -106,10 +134,11 @@ class TestCommunityPages : public QObject {
 
   CommunityHomePage* openHome(ScreenHost& host, bool embedded = true) {
     auto* home = host.push(new CommunityHomePage(embedded));
+    // Only the tabs shown so far load.
     waitUntil([&] {
       for (CommunityFeedTab* t : home->tabs())
-        if (t->loading()) return false;
-      return true;
+        if (t->started() && t->loading()) return false;
+      return !home->tabs().isEmpty();
     });
     QTest::qWait(30);
     return home;
@@ -183,12 +212,99 @@ class TestCommunityPages : public QObject {
     if (unread > 0) QCOMPARE(home->badge()->text(), QString::number(unread));
     QCOMPARE(home->tabBar()->tabText(0), zr::tr("cm_tab_recommended"));
     QVERIFY(!home->findChild<QWidget*>("backButton"));
-    // Each tab asked for its own feed once.
-    QStringList paths;
-    for (const RecordedRequest& r : server.requests("GET", "/api/community/feed")) paths << QString::fromUtf8(r.path);
-    paths.sort();
-    QCOMPARE(paths, QStringList({"/api/community/feed?tab=discover&limit=20", "/api/community/feed?tab=following&limit=20",
-                                 "/api/community/feed?tab=latest&limit=20", "/api/community/feed?tab=recommended&limit=20"}));
+  }
+
+  // Opening the home loads the shown tab only; another tab loads when it is
+  // first shown, and a tab shown again keeps its list.
+  void feedTabsLoadWhenShown() {
+    fresh();
+    seedPost();
+    ScreenHost host;
+    auto* home = openHome(host);
+    QTest::qWait(100);
+    QCOMPARE(feedPaths(server), QStringList{"/api/community/feed?tab=recommended&limit=20"});
+    QCOMPARE(home->tabs()[0]->cards().size(), 1);
+    QVERIFY(!home->tabs()[2]->started());
+    home->tabBar()->setCurrentIndex(2);
+    QVERIFY(waitUntil([&] { return !home->tabs()[2]->loading(); }));
+    home->tabBar()->setCurrentIndex(0);
+    QTest::qWait(100);
+    QCOMPARE(feedPaths(server), QStringList({"/api/community/feed?tab=recommended&limit=20",
+                                             "/api/community/feed?tab=latest&limit=20"}));
+  }
+
+  // The count shows in full and the badge lies wholly in view, however wide
+  // it is (it used to be cut at the bell's 36-pixel edge: 150 read "15").
+  void badgeInFull_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("unread");
+    for (int n : {9, 99, 150, 12345}) QTest::addRow("en %d", n) << QString("en") << n;
+    QTest::newRow("zh-CN 150") << QString("zh-CN") << 150;
+  }
+  void badgeInFull() {
+    QFETCH(QString, lang);
+    QFETCH(int, unread);
+    L10n::instance().setCode(lang);
+    fresh();
+    community->state().unread = unread;
+    ScreenHost host;
+    auto* home = openHome(host);
+    QVERIFY(waitUntil([&] { return home->unread() == unread; }));
+    QTest::qWait(50);
+    QLabel* badge = home->badge();
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), QString::number(unread));
+    const QFontMetrics fm = badge->fontMetrics();
+    // The text fits the badge...
+    QVERIFY2(badge->contentsRect().width() >= fm.horizontalAdvance(badge->text()),
+             qPrintable(QString("badge %1 wide for text %2").arg(badge->contentsRect().width()).arg(fm.horizontalAdvance(badge->text()))));
+    QVERIFY(badge->contentsRect().height() >= fm.height());
+    // ...and nothing above the badge cuts it.
+    QCOMPARE(badge->visibleRegion().boundingRect(), badge->rect());
+    QVERIFY(QRect(QPoint(0, 0), home->size()).contains(QRect(badge->mapTo(home, QPoint(0, 0)), badge->size())));
+    // It sits at the bell's upper right.
+    const QRect bell(home->bell()->mapTo(home, QPoint(0, 0)), home->bell()->size());
+    const QRect shown(badge->mapTo(home, QPoint(0, 0)), badge->size());
+    QVERIFY(shown.left() >= bell.left() + 16);
+    QVERIFY(shown.top() >= bell.top() && shown.top() < bell.center().y());
+    if (unread == 150)
+      host.screenshot(QString("community_bell_150_%1").arg(QString(lang).replace('-', '_')));
+  }
+
+  // A card shows at most six lines of its body, the sixth ending in "…",
+  // whole lines only (no line cut by a maximum height).
+  void cardBodySixLines_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i) ten << QString("line %1").arg(i);
+    QTest::newRow("ten short lines") << ten.join('\n') << 6 << true;
+    QTest::newRow("one long paragraph") << QString("Funding flipped neutral overnight and open interest rebuilt. ").repeated(12) << 6 << true;
+    QTest::newRow("two lines") << QString("Watching 66.2k.\nStops below 63k.") << 2 << false;
+    QTest::newRow("six lines exactly") << ten.mid(0, 6).join('\n') << 6 << false;
+  }
+  void cardBodySixLines() {
+    QFETCH(QString, body);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    fresh();
+    seedPost({{"body", body}});
+    ScreenHost host;
+    auto* home = openHome(host);
+    CommunityPostCard* card = home->tabs()[0]->cards().value(0);
+    QVERIFY(card);
+    CmClampText* text = card->body();
+    const QStringList shown = text->shownLines();
+    QCOMPARE(shown.size(), lines);
+    QCOMPARE(text->isCut(), cut);
+    QCOMPARE(shown.last().endsWith(QString::fromUtf8("…")), cut);
+    for (int i = 0; i + 1 < shown.size(); ++i) QVERIFY(!shown[i].endsWith(QString::fromUtf8("…")));
+    // Every shown line fits the width, and the widget is as tall as its lines.
+    const QFontMetricsF fm(ZrText::sans({.height = 1.4, .size = 14}).font());
+    for (const QString& l : shown) QVERIFY(fm.horizontalAdvance(l) <= text->width() + 0.5);
+    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    QVERIFY(text->geometry().bottom() < card->likeButton()->mapTo(card, QPoint(0, 0)).y());
   }
 
   void loggedOutShowsPrompt() {
@@ -463,6 +579,67 @@ class TestCommunityPages : public QObject {
     QCOMPARE(page->post()->value("comment_count").toInteger(), 2);
   }
 
+  // Liking the last of 60 comments, liking the post and a comment's new
+  // count keep the view where it was and make or delete no widget.
+  void detailKeepsItsPlace() {
+    fresh();
+    const qint64 id = seedPost({{"title", "Levels"}});
+    QList<qint64> commentIds;
+    for (int i = 0; i < 60; ++i) commentIds << community->addComment(id, QString("user%1").arg(i), QString("comment %1").arg(i));
+    ScreenHost host;
+    auto* page = openDetail(host, id);
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 1000);
+    bar->setValue(bar->maximum());
+    QTest::qWait(50);
+    const int position = bar->value();
+    const auto before = watchTree(page);
+    QList<QWidget*> rows = page->findChildren<QWidget*>("commentRow");
+    QCOMPARE(rows.size(), 60);
+    auto* lastLike = rows.last()->findChild<CmGlyphButton*>("commentLike");
+    QCOMPARE(lastLike->text(), QString("0"));
+    tap(lastLike);
+    QVERIFY(waitUntil([&] { return lastLike->text() == "1"; }));
+    QCOMPARE(lastLike->glyph(), QString("heart_filled"));
+    QCOMPARE(bar->value(), position);
+    auto t = page->_toggleLike();
+    QVERIFY(waitUntil([&] { return page->post()->value("liked").toBool(); }));
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), position);
+    QCOMPARE(treeChanges(page, before), 0);
+    QCOMPARE(page->findChild<CmGlyphButton*>("detailLike")->glyph(), QString("heart_filled"));
+  }
+
+  // A new own comment at the end of a long list is scrolled into view; the
+  // rows already there stay.
+  void ownCommentScrolledIntoView() {
+    fresh();
+    const qint64 id = seedPost();
+    for (int i = 0; i < 60; ++i) community->addComment(id, QString("user%1").arg(i), QString("comment %1").arg(i));
+    ScreenHost host;
+    auto* page = openDetail(host, id);
+    QScrollArea* scroll = page->scrollArea();
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    const QList<QPointer<QWidget>> rowsBefore = [&] {
+      QList<QPointer<QWidget>> out;
+      for (QWidget* w : page->findChildren<QWidget*>("commentRow")) out << w;
+      return out;
+    }();
+    page->input()->setText("mine, at the end");
+    tap(page->findChild<QAbstractButton*>("sendButton"));
+    QVERIFY(waitUntil([&] { return !page->sending() && page->comments().size() == 61; }));
+    QWidget* mine = nullptr;
+    QVERIFY(waitUntil([&] {
+      for (QWidget* row : page->findChildren<QWidget*>("commentRow"))
+        if (labelText(row, "commentContent") == "mine, at the end") mine = row;
+      if (!mine) return false;
+      const QRect inView(mine->mapTo(scroll->viewport(), QPoint(0, 0)), mine->size());
+      return scroll->viewport()->rect().contains(inView);
+    }));
+    for (const QPointer<QWidget>& row : rowsBefore) QVERIFY(row);
+    QCOMPARE(page->findChildren<QWidget*>("commentRow").size(), 61);
+  }
+
   void report() {
     fresh();
     const qint64 id = seedPost();
@@ -688,6 +865,38 @@ class TestCommunityPages : public QObject {
   }
 
   // The feed inside the desktop shell and pushed, from the demo-like state.
+  // The feed (a body cut at six lines, the bell at 150) and a post detail
+  // scrolled to its comments, in three languages.
+  void placeScreenshots_data() {
+    QTest::addColumn<QString>("lang");
+    for (const char* lang : {"en", "ja", "hi"}) QTest::newRow(lang) << QString(lang);
+  }
+  void placeScreenshots() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    fresh();
+    community->state().unread = 150;
+    QStringList lines;
+    for (int i = 1; i <= 9; ++i) lines << QString("Level %1: %2k holds on the daily close").arg(i).arg(60 + i);
+    seedPost({{"title", "BTC levels for the week"}, {"body", lines.join('\n')}, {"like_count", 42}, {"comment_count", 12}});
+    const qint64 id = seedPost({{"title", "Funding flipped"},
+                                {"body", QString("Funding flipped neutral overnight while open interest rebuilt; ").repeated(8)},
+                                {"liked", true},
+                                {"like_count", 128}});
+    for (int i = 0; i < 12; ++i)
+      community->addComment(id, QString("trader%1").arg(i), QString("Comment %1: watching the 66.2k shelf.").arg(i), i % 3);
+    ScreenHost host;
+    auto* home = openHome(host);
+    QVERIFY(waitUntil([&] { return home->unread() == 150 && home->tabs()[0]->cards().size() == 2; }));
+    QTest::qWait(200);
+    host.screenshot(QString("community_feed_%1").arg(lang));
+    auto* page = openDetail(host, id);
+    QTest::qWait(100);
+    page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum() / 2);
+    QTest::qWait(100);
+    host.screenshot(QString("community_post_detail_%1").arg(lang));
+  }
+
   void screenshots() {
     L10n::instance().setCode("zh-CN");
     fresh();

@@ -39,6 +39,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -891,6 +893,44 @@ class TestCommunityScreens : public QObject {
     community->state().ticket(id)->insert("status", "resolved");
     host.app->pop(page);
     QVERIFY(waitUntil([&] { return labelTexts(list, "ticketStatus") == QStringList({zr::tr("svc_status") + ": resolved"}); }));
+  }
+
+  // A reload keeps the thread where the user is and its bubbles as they
+  // are; the user's new reply is scrolled into view.
+  void ticketThreadKeepsPlace() {
+    fresh();
+    QList<std::pair<QString, QString>> thread;
+    for (int i = 0; i < 40; ++i)
+      thread.append({i % 2 ? "agent" : "user", QString("message %1 about the pending withdrawal").arg(i)});
+    const qint64 id = community->addTicket("Withdrawal pending", "open", thread);
+    ScreenHost host;
+    auto* page = open(host, new TicketDetailPage(id));
+    QScrollArea* area = page->threadArea();
+    QVERIFY(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 600);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    QList<QPointer<QWidget>> bubbles;
+    for (QWidget* b : page->findChildren<QWidget*>("ticketBubble")) bubbles << b;
+    QCOMPARE(bubbles.size(), 40);
+    auto reload = page->_load();
+    QVERIFY(waitUntil([&] { return server.requests("GET", QString("/api/community/service/tickets/%1").arg(id)).size() == 2; }));
+    QTest::qWait(100);
+    QCOMPARE(page->threadArea(), area);
+    QCOMPARE(bar->value(), position);
+    for (const QPointer<QWidget>& b : bubbles) QVERIFY(b);
+    page->replyField()->setText("any update?");
+    tap(page->sendButton());
+    QVERIFY(waitUntil([&] { return !page->sending() && page->messages().size() == 41; }));
+    QVERIFY(waitUntil([&] {
+      const QList<QWidget*> now = page->findChildren<QWidget*>("ticketBubble");
+      QWidget* last = now.isEmpty() ? nullptr : now.last();
+      if (!last || last->findChild<QLabel*>("bubbleText")->text() != "any update?") return false;
+      const QRect inView(last->mapTo(area->viewport(), QPoint(0, 0)), last->size());
+      return area->viewport()->rect().contains(inView);
+    }));
+    for (const QPointer<QWidget>& b : bubbles) QVERIFY(b);
   }
 
   void ticketReplyFailureAndFailedLoad() {

@@ -10,6 +10,7 @@
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 #include "pages/account/account_ui.h"
+#include "ui/pull_refresh_list.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -85,22 +86,6 @@ QString errorText(const std::exception_ptr& error) {
   }
 }
 
-// A scroll area whose pull beyond the top (a wheel turn upwards while at the
-// top) refreshes the list.
-class PullToRefresh : public QScrollArea {
- public:
-  std::function<void()> onRefresh;
-
- protected:
-  void wheelEvent(QWheelEvent* e) override {
-    if (e->angleDelta().y() > 0 && verticalScrollBar()->value() == 0 && onRefresh) {
-      onRefresh();
-      return;
-    }
-    QScrollArea::wheelEvent(e);
-  }
-};
-
 }  // namespace
 
 DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent) {
@@ -147,15 +132,15 @@ void DevicesPage::rebuild() {
     empty->setObjectName(QStringLiteral("emptyText"));
     shown = empty;
   } else {
-    auto* area = new PullToRefresh;
+    auto* area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     QPointer self = this;
-    area->onRefresh = [self] {
-      if (self && !self->_loading) auto reload = self->_load();  // started, not awaited
-    };
+    new PullRefresh(area, [self]() -> QCoro::Task<void> {
+      if (self && !self->_loading) co_await self->_load();
+    });
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
     auto* v = new QVBoxLayout(inner);

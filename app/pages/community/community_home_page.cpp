@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
+#include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "platform/image_picker.h"
 #include "services/account/auth_store.h"
@@ -84,6 +85,9 @@ class CoverImage : public QWidget {
   QImage _image;
 };
 
+constexpr int kBadgePadding = 4;
+int badgeHeight(const QFontMetrics& fm) { return std::max(14, fm.height()); }
+
 QString countText(const QJsonValue& v) { return QString::number(cm::count(v)); }
 
 QColor grey() { return argb(ZrColors::textSecondary); }
@@ -112,20 +116,11 @@ CommunityPostCard::CommunityPostCard(QJsonObject post, QWidget* parent)
     col->addWidget(t);
   }
 
-  // At most six lines, the last cut with an ellipsis.
-  const QString body = cm::text(_post.value(QStringLiteral("body")));
-  auto* b = new ZrLabel(QString(), ZrText::sans({.height = 1.4, .size = 14}), this);
-  b->setObjectName(QStringLiteral("cardBody"));
-  b->setWordWrap(true);
-  b->setProperty("fullText", body);
-  QStringList lines = body.split(QLatin1Char('\n'));
-  if (lines.size() > 6) {
-    lines = lines.mid(0, 6);
-    lines.last() += QStringLiteral("…");
-  }
-  b->setText(lines.join(QLatin1Char('\n')));
-  b->setMaximumHeight(QFontMetrics(b->font()).lineSpacing() * 6 + 8);
-  col->addWidget(b);
+  // At most six wrapped lines, the last cut with an ellipsis.
+  _body = new CmClampText(cm::text(_post.value(QStringLiteral("body"))),
+                          ZrText::sans({.height = 1.4, .size = 14}), kBodyLines, this);
+  _body->setObjectName(QStringLiteral("cardBody"));
+  col->addWidget(_body);
 
   const QJsonArray media = _post.value(QStringLiteral("media")).toArray();
   if (!media.isEmpty() && media.first().isObject()) {
@@ -272,6 +267,13 @@ CommunityFeedTab::CommunityFeedTab(QString tabId, QWidget* parent) : QWidget(par
   _stack->addWidget(_list);
 
   redraw();
+}
+
+void CommunityFeedTab::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A tab loads its feed the first time it is shown, not before.
+  if (_started) return;
+  _started = true;
   auto start = _load();
 }
 
@@ -410,11 +412,16 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
       connect(btn, &QAbstractButton::clicked, this, [self] {
         if (self) auto t = self->_openNotifications();
       });
-      _badge = new QLabel(btn);
+      // The badge is the bar's, above the bell, so a wide count is never cut
+      // at the bell's edge.
+      _bell = btn;
+      _bell->installEventFilter(this);
+      _badge = new QLabel(bar);
       _badge->setObjectName(QStringLiteral("unreadBadge"));
       _badge->setFont(ZrText::sans({.size = 9}).font());
-      _badge->setStyleSheet(QStringLiteral(
-          "QLabel{background:#FF6363;color:white;border-radius:7px;padding:0 4px;}"));
+      const int radius = badgeHeight(_badge->fontMetrics()) / 2;
+      _badge->setStyleSheet(QStringLiteral("QLabel{background:#FF6363;color:white;border-radius:%1px;padding:0;}")
+                                .arg(radius));
       _badge->setAlignment(Qt::AlignCenter);
       _badge->hide();
     } else {
@@ -511,10 +518,8 @@ void CommunityHomePage::redraw() {
   }
   _body->setCurrentWidget(loggedIn ? static_cast<QWidget*>(_tabStack) : _prompt);
   if (_unread > 0) {
-    _badge->setText(QString::number(_unread));
-    _badge->adjustSize();
-    const int w = std::max(14, _badge->sizeHint().width());
-    _badge->setGeometry(36 - w + 4 > 18 ? 36 - w : 18, 2, w, 14);
+    _badge->setText(QString::number(_unread));  // in full, whatever its size
+    placeBadge();
     _badge->show();
     _badge->raise();
   } else {
@@ -522,6 +527,17 @@ void CommunityHomePage::redraw() {
   }
   _composeButton->setEnabled(!_posting);
   placeComposeButton();
+}
+
+void CommunityHomePage::placeBadge() {
+  // At the bell's upper right; a wider count grows to the right, over the
+  // space between the actions.
+  const QFontMetrics fm = _badge->fontMetrics();
+  const int h = badgeHeight(fm);
+  const int w = std::max(h, fm.horizontalAdvance(_badge->text()) + 2 * kBadgePadding);
+  const QRect bell = _bell->geometry();
+  const int left = bell.width() - w + 4 > 18 ? bell.width() - w : 18;
+  _badge->setGeometry(bell.x() + left, bell.y() + 2, w, h);
 }
 
 void CommunityHomePage::placeComposeButton() {
@@ -537,6 +553,10 @@ void CommunityHomePage::swipeTo(int step) {
 }
 
 bool CommunityHomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _bell) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !_badge->isHidden()) placeBadge();
+    return false;
+  }
   if (watched != _tabStack) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::Wheel) {
     // A list takes vertical scrolling; horizontal scrolling it leaves reaches

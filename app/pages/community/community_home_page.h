@@ -19,6 +19,7 @@ class QTabBar;
 
 namespace zr {
 
+class CmClampText;
 class CmGlyphButton;
 class PullRefreshList;
 class ZrLabel;
@@ -27,10 +28,13 @@ class ZrLabel;
 class CommunityPostCard : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kBodyLines = 6;
+
   explicit CommunityPostCard(QJsonObject post, QWidget* parent = nullptr);
   const QJsonObject& post() const { return _post; }
   QString authorLine() const;
   bool showsImage() const { return _image != nullptr; }
+  CmClampText* body() const { return _body; }
   CmGlyphButton* likeButton() const { return _like; }
   CmGlyphButton* bookmarkButton() const { return _bookmark; }
 
@@ -47,6 +51,7 @@ class CommunityPostCard : public QWidget {
  private:
   void refreshActions();
   QJsonObject _post;
+  CmClampText* _body = nullptr;
   QWidget* _image = nullptr;
   CmGlyphButton* _like = nullptr;
   CmGlyphButton* _comment = nullptr;
@@ -63,12 +68,18 @@ class CommunityFeedTab : public QWidget {
   const QJsonArray& items() const { return _items; }
   QList<CommunityPostCard*> cards() const;
   PullRefreshList* list() const { return _list; }
+  // Whether its first load has been started (it was shown once).
+  bool started() const { return _started; }
 
   QCoro::Task<void> _load();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void redraw();
   QString _tabId;
+  bool _started = false;
   QJsonArray _items;
   bool _loading = true;
   std::optional<QString> _error;
@@ -94,6 +105,7 @@ class CommunityHomePage : public QWidget {
   QTabBar* tabBar() const { return _tabBar; }
   QPushButton* composeButton() const { return _composeButton; }
   QLabel* badge() const { return _badge; }
+  QWidget* bell() const { return _bell; }
 
   QCoro::Task<void> _loadUnread();
   QCoro::Task<void> _openNotifications();
@@ -114,6 +126,7 @@ class CommunityHomePage : public QWidget {
   void redraw();
   void swipeTo(int step);
   void placeComposeButton();
+  void placeBadge();
   QWidget* buildLoginPrompt();
 
   bool _embedded;
@@ -124,6 +137,7 @@ class CommunityHomePage : public QWidget {
   QStackedWidget* _tabStack;
   QWidget* _prompt;
   QList<CommunityFeedTab*> _tabs;
+  QWidget* _bell = nullptr;
   QLabel* _badge;
   QPushButton* _composeButton;
   int _swipeDistance = 0;     // horizontal scroll gathered in this gesture

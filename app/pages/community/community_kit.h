@@ -46,6 +46,9 @@ class CmClampText : public QWidget {
   int maxLines() const { return _maxLines; }
   // Whether the text at the current width needs more lines than it may show.
   bool isCut() const;
+  // The lines drawn at the current width, the last one ending in "…" when
+  // the text was cut.
+  QStringList shownLines() const { return lay(width()).lines; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;

@@ -19,6 +19,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
+#include <QStackedWidget>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zr {
@@ -101,8 +105,25 @@ PostDetailPage::PostDetailPage(qint64 postId, QWidget* parent) : QWidget(parent)
     _barActions->addWidget(_bookmarkButton);
   }
 
-  _content = new QWidget(this);
-  _bodyLayout->addWidget(_content, 1);
+  _stack = new QStackedWidget(this);
+  _stack->setObjectName(QStringLiteral("detailContent"));
+  _spinnerPage = new QWidget(_stack);
+  auto* sl = new QVBoxLayout(_spinnerPage);
+  sl->addStretch(1);
+  sl->addWidget(new ZrSpinner(28, argb(ZrColors::primary), _spinnerPage), 0, Qt::AlignHCenter);
+  sl->addStretch(1);
+  _stack->addWidget(_spinnerPage);
+  _errorPage = new QWidget(_stack);
+  auto* el = new QVBoxLayout(_errorPage);
+  _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = grey(), .size = 14}), _errorPage);
+  _errorLabel->setObjectName(QStringLiteral("detailError"));
+  _errorLabel->setAlignment(Qt::AlignCenter);
+  _errorLabel->setWordWrap(true);
+  el->addStretch(1);
+  el->addWidget(_errorLabel);
+  el->addStretch(1);
+  _stack->addWidget(_errorPage);
+  _bodyLayout->addWidget(_stack, 1);
   _bodyLayout->addWidget(_composer());
 
   redraw();
@@ -178,24 +199,120 @@ QWidget* PostDetailPage::_commentRow(int index) {
                            ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12}), row);
   name->setObjectName(QStringLiteral("commentAuthor"));
   col->addWidget(name);
-  auto* content = new ZrLabel(cm::text(c.value(QStringLiteral("content"))), ZrText::sans({.size = 14}), row);
+  auto* content = new ZrLabel(QString(), ZrText::sans({.size = 14}), row);
   content->setObjectName(QStringLiteral("commentContent"));
   content->setWordWrap(true);
   col->addWidget(content);
   h->addLayout(col, 1);
-  const bool liked = cm::flag(c.value(QStringLiteral("liked")));
-  auto* like = new CmGlyphButton(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), 14,
-                                 liked ? argb(kCmHeartRed) : grey(), row);
+  auto* like = new CmGlyphButton(QStringLiteral("heart"), 14, grey(), row);
   like->setObjectName(QStringLiteral("commentLike"));
   like->setFont(ZrText::sans({.size = 11}).font());
-  like->setText(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
-  like->setFixedSize(like->sizeHint());
   QPointer<PostDetailPage> self(this);
   connect(like, &QAbstractButton::clicked, this, [self, index] {
     if (self) auto t = self->_likeComment(index);
   });
   h->addWidget(like, 0, Qt::AlignTop);
+  _rows.append({row, cm::id(c.value(QStringLiteral("id"))), alias, content, like});
+  updateCommentRow(index);
   return row;
+}
+
+// The texts and the like of a comment row, from its record.
+void PostDetailPage::updateCommentRow(int index) {
+  const QJsonObject c = _comments.at(index).toObject();
+  const CommentRow& r = _rows.at(index);
+  setPlainText(r.content, cm::text(c.value(QStringLiteral("content"))));
+  const bool liked = cm::flag(c.value(QStringLiteral("liked")));
+  r.like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), liked ? argb(kCmHeartRed) : grey());
+  r.like->setText(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
+  r.like->setFixedSize(r.like->sizeHint());
+}
+
+// Fits the comment rows to the comment list: a row whose comment is still
+// at its place is updated, other rows are made anew, extra rows go.
+void PostDetailPage::syncComments() {
+  for (int i = 0; i < _comments.size(); ++i) {
+    const QJsonObject c = _comments.at(i).toObject();
+    const qint64 id = cm::id(c.value(QStringLiteral("id")));
+    const QString alias = cm::text(c.value(QStringLiteral("author")).toObject().value(QStringLiteral("alias")));
+    if (i < _rows.size() && _rows[i].id == id && _rows[i].alias == alias) {
+      updateCommentRow(i);
+      continue;
+    }
+    while (_rows.size() > i) {
+      QWidget* gone = _rows.takeLast().row;
+      gone->hide();
+      gone->deleteLater();
+    }
+    _commentsLayout->addWidget(_commentRow(i));
+  }
+  while (_rows.size() > _comments.size()) {
+    QWidget* gone = _rows.takeLast().row;
+    gone->hide();
+    gone->deleteLater();
+  }
+  _noComments->setVisible(_comments.isEmpty());
+  _commentsLayout->parentWidget()->setVisible(!_comments.isEmpty());
+}
+
+// The loaded post, built once; later changes update it in place.
+void PostDetailPage::buildPost() {
+  QVBoxLayout* col = nullptr;
+  _scroll = makeScrollList(QMargins(16, 12, 16, 16), &col);
+  _scroll->setObjectName(QStringLiteral("detailScroll"));
+  col->setSpacing(12);
+  if (_post->value(QStringLiteral("author")).isObject()) col->addWidget(_authorRow());
+  const QString title = cm::text(_post->value(QStringLiteral("title")));
+  if (!title.isEmpty()) {
+    auto* t = new ZrLabel(title, ZrText::display(18, {.weight = 700}));
+    t->setObjectName(QStringLiteral("detailTitle"));
+    t->setWordWrap(true);
+    col->addWidget(t);
+  }
+  auto* body = new ZrLabel(cm::text(_post->value(QStringLiteral("body"))), ZrText::sans({.height = 1.65, .size = 15}));
+  body->setObjectName(QStringLiteral("detailBody"));
+  body->setWordWrap(true);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  col->addWidget(body);
+
+  auto* actions = new QWidget;
+  auto* ar = new QHBoxLayout(actions);
+  ar->setContentsMargins(-8, 0, 0, 0);
+  ar->setSpacing(4);
+  _likeButton = new CmGlyphButton(QStringLiteral("heart"), 18, grey(), actions);
+  _likeButton->setObjectName(QStringLiteral("detailLike"));
+  _likeButton->setFont(ZrText::sans({.size = 13}).font());
+  QPointer<PostDetailPage> self(this);
+  connect(_likeButton, &QAbstractButton::clicked, this, [self] {
+    if (self) auto t = self->_toggleLike();
+  });
+  ar->addWidget(_likeButton);
+  _commentCount = new CmGlyphButton(QStringLiteral("comment"), 18, grey(), actions);
+  _commentCount->setObjectName(QStringLiteral("detailCommentCount"));
+  _commentCount->setFont(ZrText::sans({.size = 13}).font());
+  _commentCount->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _commentCount->setCursor(Qt::ArrowCursor);
+  ar->addWidget(_commentCount);
+  ar->addStretch(1);
+  auto* time = new ZrLabel(_time(_post->value(QStringLiteral("created_at"))),
+                           ZrText::sans({.color = grey(), .size = 12}), actions);
+  time->setObjectName(QStringLiteral("detailTime"));
+  ar->addWidget(time);
+  col->addWidget(actions);
+
+  col->addWidget(new Divider);
+  col->addWidget(new ZrLabel(zr::tr(QStringLiteral("cm_comments")), ZrText::sans({.size = 15, .weight = 700})));
+  _noComments = new ZrLabel(zr::tr(QStringLiteral("cm_no_comments")), ZrText::sans({.color = grey(), .size = 13}));
+  _noComments->setObjectName(QStringLiteral("noComments"));
+  col->addWidget(_noComments);
+  auto* comments = new QWidget;
+  comments->setObjectName(QStringLiteral("commentColumn"));
+  _commentsLayout = new QVBoxLayout(comments);
+  _commentsLayout->setContentsMargins(0, 0, 0, 0);
+  _commentsLayout->setSpacing(12);
+  col->addWidget(comments);
+  col->addStretch(1);
+  _stack->addWidget(_scroll);
 }
 
 void PostDetailPage::redraw() {
@@ -203,97 +320,47 @@ void PostDetailPage::redraw() {
   _reportButton->setVisible(shown);
   _bookmarkButton->setVisible(shown);
   _composerBox->setVisible(shown);
-  if (shown) {
-    const bool marked = cm::flag(_post->value(QStringLiteral("bookmarked")));
-    _bookmarkButton->setGlyph(marked ? QStringLiteral("bookmark_filled") : QStringLiteral("bookmark"),
-                              marked ? argb(kCmGold) : grey());
-  }
   _sendButton->setVisible(!_sending);
   _sendButton->setEnabled(!_sending);
   _sendSpinner->setVisible(_sending);
-
-  QWidget* old = _content;
-  _content = new QWidget(this);
-  _content->setObjectName(QStringLiteral("detailContent"));
-  auto* outer = new QVBoxLayout(_content);
-  outer->setContentsMargins(0, 0, 0, 0);
   if (_loading) {
-    outer->addStretch(1);
-    outer->addWidget(new ZrSpinner(28, argb(ZrColors::primary), _content), 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-  } else if (_error) {
-    auto* err = new ZrLabel(*_error, ZrText::sans({.color = grey(), .size = 14}), _content);
-    err->setObjectName(QStringLiteral("detailError"));
-    err->setAlignment(Qt::AlignCenter);
-    err->setWordWrap(true);
-    outer->addStretch(1);
-    outer->addWidget(err);
-    outer->addStretch(1);
-  } else if (_post) {
-    QVBoxLayout* col = nullptr;
-    QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 16), &col);
-    col->setSpacing(12);
-    outer->addWidget(scroll);
-    if (_post->value(QStringLiteral("author")).isObject()) col->addWidget(_authorRow());
-    const QString title = cm::text(_post->value(QStringLiteral("title")));
-    if (!title.isEmpty()) {
-      auto* t = new ZrLabel(title, ZrText::display(18, {.weight = 700}));
-      t->setObjectName(QStringLiteral("detailTitle"));
-      t->setWordWrap(true);
-      col->addWidget(t);
-    }
-    auto* body = new ZrLabel(cm::text(_post->value(QStringLiteral("body"))), ZrText::sans({.height = 1.65, .size = 15}));
-    body->setObjectName(QStringLiteral("detailBody"));
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(body);
-
-    auto* actions = new QWidget;
-    auto* ar = new QHBoxLayout(actions);
-    ar->setContentsMargins(-8, 0, 0, 0);
-    ar->setSpacing(4);
-    const bool liked = cm::flag(_post->value(QStringLiteral("liked")));
-    auto* like = new CmGlyphButton(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), 18,
-                                   liked ? argb(kCmHeartRed) : grey(), actions);
-    like->setObjectName(QStringLiteral("detailLike"));
-    like->setFont(ZrText::sans({.size = 13}).font());
-    like->setText(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
-    like->setFixedSize(like->sizeHint());
-    QPointer<PostDetailPage> self(this);
-    connect(like, &QAbstractButton::clicked, this, [self] {
-      if (self) auto t = self->_toggleLike();
-    });
-    ar->addWidget(like);
-    auto* comments = new CmGlyphButton(QStringLiteral("comment"), 18, grey(), actions);
-    comments->setObjectName(QStringLiteral("detailCommentCount"));
-    comments->setFont(ZrText::sans({.size = 13}).font());
-    comments->setText(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
-    comments->setFixedSize(comments->sizeHint());
-    comments->setAttribute(Qt::WA_TransparentForMouseEvents);
-    comments->setCursor(Qt::ArrowCursor);
-    ar->addWidget(comments);
-    ar->addStretch(1);
-    auto* time = new ZrLabel(_time(_post->value(QStringLiteral("created_at"))),
-                             ZrText::sans({.color = grey(), .size = 12}), actions);
-    time->setObjectName(QStringLiteral("detailTime"));
-    ar->addWidget(time);
-    col->addWidget(actions);
-
-    col->addWidget(new Divider);
-    col->addWidget(new ZrLabel(zr::tr(QStringLiteral("cm_comments")), ZrText::sans({.size = 15, .weight = 700})));
-    if (_comments.isEmpty()) {
-      auto* none = new ZrLabel(zr::tr(QStringLiteral("cm_no_comments")), ZrText::sans({.color = grey(), .size = 13}));
-      none->setObjectName(QStringLiteral("noComments"));
-      col->addWidget(none);
-    } else {
-      for (int i = 0; i < _comments.size(); ++i) col->addWidget(_commentRow(i));
-    }
-    col->addStretch(1);
+    _stack->setCurrentWidget(_spinnerPage);
+    return;
   }
-  if (old) {
-    _bodyLayout->replaceWidget(old, _content);
-    old->hide();
-    old->deleteLater();
+  if (_error) {
+    setPlainText(_errorLabel, *_error);
+    _stack->setCurrentWidget(_errorPage);
+    return;
+  }
+  if (!_post) return;
+  const bool marked = cm::flag(_post->value(QStringLiteral("bookmarked")));
+  _bookmarkButton->setGlyph(marked ? QStringLiteral("bookmark_filled") : QStringLiteral("bookmark"),
+                            marked ? argb(kCmGold) : grey());
+  if (!_scroll) buildPost();
+  const bool liked = cm::flag(_post->value(QStringLiteral("liked")));
+  _likeButton->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
+                        liked ? argb(kCmHeartRed) : grey());
+  _likeButton->setText(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
+  _likeButton->setFixedSize(_likeButton->sizeHint());
+  _commentCount->setText(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
+  _commentCount->setFixedSize(_commentCount->sizeHint());
+  syncComments();
+  _stack->setCurrentWidget(_scroll);
+}
+
+void PostDetailPage::scrollToComment(qint64 commentId) {
+  for (const CommentRow& r : std::as_const(_rows)) {
+    if (r.id != commentId) continue;
+    QPointer<QScrollArea> scroll(_scroll);
+    QPointer<QWidget> row(r.row);
+    // Once the new row has its place in the column.
+    QTimer::singleShot(0, this, [scroll, row] {
+      if (!scroll || !row) return;
+      // The column's new size reaches the scroll bars first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      scroll->ensureWidgetVisible(row, 0, 16);
+    });
+    return;
   }
 }
 
@@ -336,6 +403,7 @@ QCoro::Task<void> PostDetailPage::_send() {
   _sending = true;
   redraw();
   const qint64 id = _postId;
+  std::optional<qint64> newComment;
   try {
     co_await CommunityApi::addComment(id, text);
     if (!self) co_return;
@@ -344,7 +412,15 @@ QCoro::Task<void> PostDetailPage::_send() {
     _post->insert(QStringLiteral("comment_count"), double(cm::count(_post->value(QStringLiteral("comment_count"))) + 1));
     const QJsonObject reply = co_await CommunityApi::comments(id);
     if (!self) co_return;
+    QSet<qint64> known;
+    for (const QJsonValue& c : std::as_const(_comments)) known.insert(cm::id(c.toObject().value(QStringLiteral("id"))));
     _comments = cm::items(reply);
+    // The user's new comment: the one the list did not hold before (the
+    // latest such when several came).
+    for (const QJsonValue& c : std::as_const(_comments)) {
+      const qint64 cid = cm::id(c.toObject().value(QStringLiteral("id")));
+      if (!known.contains(cid)) newComment = cid;
+    }
   } catch (const ApiException& e) {
     if (!self) co_return;
     showSubmissionMessage(this, e.message);
@@ -353,6 +429,7 @@ QCoro::Task<void> PostDetailPage::_send() {
   }
   _sending = false;
   redraw();
+  if (newComment) scrollToComment(*newComment);
 }
 
 QCoro::Task<void> PostDetailPage::_toggleLike() {

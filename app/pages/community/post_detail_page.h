@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,11 +14,14 @@
 
 class QHBoxLayout;
 class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
 
 class CmGlyphButton;
+class ZrLabel;
 class ZrSpinner;
 
 class PostDetailPage : public QWidget {
@@ -34,6 +38,8 @@ class PostDetailPage : public QWidget {
   std::optional<QString> error() const { return _error; }
   bool sending() const { return _sending; }
   QLineEdit* input() const { return _input; }
+  // The scrolling list of the loaded post (null before it loaded).
+  QScrollArea* scrollArea() const { return _scroll; }
 
   // "M-dd HH:mm" in local time; a time without a zone is taken as local.
   static QString _time(const QJsonValue& createdAt);
@@ -46,7 +52,20 @@ class PostDetailPage : public QWidget {
   QCoro::Task<void> _report();
 
  private:
+  // One comment's row and the parts of it that change.
+  struct CommentRow {
+    QWidget* row;
+    qint64 id;
+    QString alias;
+    ZrLabel* content;
+    CmGlyphButton* like;
+  };
+
   void redraw();
+  void buildPost();
+  void syncComments();
+  void updateCommentRow(int index);
+  void scrollToComment(qint64 commentId);
   QWidget* _authorRow();
   QWidget* _commentRow(int index);
   QWidget* _composer();
@@ -60,7 +79,16 @@ class PostDetailPage : public QWidget {
 
   QHBoxLayout* _barActions = nullptr;
   QVBoxLayout* _bodyLayout = nullptr;
-  QWidget* _content = nullptr;
+  QStackedWidget* _stack = nullptr;
+  QWidget* _spinnerPage = nullptr;
+  QWidget* _errorPage = nullptr;
+  ZrLabel* _errorLabel = nullptr;
+  QScrollArea* _scroll = nullptr;
+  QVBoxLayout* _commentsLayout = nullptr;
+  ZrLabel* _noComments = nullptr;
+  QList<CommentRow> _rows;
+  CmGlyphButton* _likeButton = nullptr;
+  CmGlyphButton* _commentCount = nullptr;
   QWidget* _composerBox = nullptr;
   QLineEdit* _input = nullptr;
   CmGlyphButton* _sendButton = nullptr;

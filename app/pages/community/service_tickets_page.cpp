@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zr {
@@ -64,6 +66,7 @@ class Bubble : public QWidget {
     setFixedHeight(_label->heightForWidth(w - 24) + 18);
   }
   bool mine() const { return _mine; }
+  QString text() const { return _label->text(); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -287,18 +290,57 @@ void TicketDetailPage::redraw() {
     _body->show(makeCmSpinnerBox());
     return;
   }
-  QVBoxLayout* col = nullptr;
-  QScrollArea* scroll = makeScrollList(QMargins(14, 12, 14, 16), &col);
-  scroll->setObjectName(K("thread"));
-  col->setSpacing(8);
-  for (const QJsonValue& v : _messages) {
-    const QJsonObject m = v.toObject();
+  if (!_thread) {
+    // The thread is built once; reloads update its bubbles in place.
+    QVBoxLayout* col = nullptr;
+    _thread = makeScrollList(QMargins(14, 12, 14, 16), &col);
+    _thread->setObjectName(K("thread"));
+    col->setSpacing(8);
+    _threadLayout = new QVBoxLayout;
+    _threadLayout->setContentsMargins(0, 0, 0, 0);
+    _threadLayout->setSpacing(8);
+    col->addLayout(_threadLayout);
+    col->addStretch(1);
+    _body->show(_thread);
+  }
+  // A bubble still showing its message stays; from the first that differs,
+  // bubbles are made anew.
+  int same = 0;
+  while (same < _bubbles.size() && same < _messages.size()) {
+    const QJsonObject m = _messages.at(same).toObject();
+    const bool mine = cm::text(m.value(K("sender_type"))) == QLatin1String("user");
+    auto* b = static_cast<Bubble*>(_bubbles.at(same));
+    if (b->mine() != mine || b->text() != cm::text(m.value(K("content")))) break;
+    ++same;
+  }
+  while (_bubbles.size() > same) {
+    QWidget* gone = _bubbles.takeLast();
+    gone->hide();
+    gone->deleteLater();
+  }
+  for (int i = same; i < _messages.size(); ++i) {
+    const QJsonObject m = _messages.at(i).toObject();
     const bool mine = cm::text(m.value(K("sender_type"))) == QLatin1String("user");
     auto* bubble = new Bubble(cm::text(m.value(K("content"))), mine);
-    col->addWidget(bubble, 0, mine ? Qt::AlignRight : Qt::AlignLeft);
+    _threadLayout->addWidget(bubble, 0, mine ? Qt::AlignRight : Qt::AlignLeft);
+    _bubbles.append(bubble);
   }
-  col->addStretch(1);
-  _body->show(scroll);
+}
+
+void TicketDetailPage::scrollToLastReply() {
+  // The newest own bubble, once it has its place in the column.
+  QWidget* own = nullptr;
+  for (QWidget* b : std::as_const(_bubbles))
+    if (static_cast<Bubble*>(b)->mine()) own = b;
+  if (!own || !_thread) return;
+  QPointer<QScrollArea> scroll(_thread);
+  QPointer<QWidget> bubble(own);
+  QTimer::singleShot(0, this, [scroll, bubble] {
+    if (!scroll || !bubble) return;
+    // The column's new size reaches the scroll bars first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll->ensureWidgetVisible(bubble, 0, 16);
+  });
 }
 
 QCoro::Task<void> TicketDetailPage::_load() {
@@ -341,6 +383,7 @@ QCoro::Task<void> TicketDetailPage::_send() {
   }
   _sending = false;
   redraw();
+  if (sent) scrollToLastReply();
 }
 
 void registerServiceTicketsPages() {

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,8 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace zr {
 
@@ -62,12 +65,15 @@ class TicketDetailPage : public QWidget {
   QLineEdit* replyField() const { return _reply; }
   CmGlyphButton* sendButton() const { return _sendButton; }
   QWidget* replyBar() const { return _replyBar; }
+  // The thread's scrolling list (null while the first load runs).
+  QScrollArea* threadArea() const { return _thread; }
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _send();
 
  private:
   void redraw();
+  void scrollToLastReply();
 
   qint64 _ticketId;
   std::optional<QJsonObject> _ticket;
@@ -75,6 +81,9 @@ class TicketDetailPage : public QWidget {
   bool _loading = true;
   bool _sending = false;
   CmBody* _body = nullptr;
+  QScrollArea* _thread = nullptr;
+  QVBoxLayout* _threadLayout = nullptr;
+  QList<QWidget*> _bubbles;
   QWidget* _replyBar = nullptr;
   QLineEdit* _reply = nullptr;
   CmGlyphButton* _sendButton = nullptr;

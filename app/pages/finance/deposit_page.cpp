@@ -187,9 +187,9 @@ DepositPage::DepositPage(const QVariant& argument, Options options, QWidget* par
   _list = new PullList(this);
   _list->setObjectName(QStringLiteral("depositList"));
   QPointer self = this;
-  _list->onRefresh = [self] {
-    if (self) auto reload = self->_load();  // started, not awaited
-  };
+  _list->setOnRefresh([self]() -> QCoro::Task<void> {
+    if (self) co_await self->_load();
+  });
   column->addWidget(_list, 1);
 
   auto first = _load();  // started, not awaited

@@ -219,12 +219,11 @@ void PullList::endContent() {
   verticalScrollBar()->setValue(position);
 }
 
-void PullList::wheelEvent(QWheelEvent* e) {
-  if (e->angleDelta().y() > 0 && verticalScrollBar()->value() == 0 && onRefresh) {
-    onRefresh();
-    return;
-  }
-  QScrollArea::wheelEvent(e);
+void PullList::setOnRefresh(PullRefresh::Action onRefresh) {
+  if (_pull)
+    _pull->setOnRefresh(std::move(onRefresh));
+  else
+    _pull = new PullRefresh(this, std::move(onRefresh));
 }
 
 FinanceErrorBox::FinanceErrorBox(const QString& message, QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,8 @@
 // buttons, the pull-to-refresh list, and the error box of the finance lists.
 #pragma once
 
+#include "ui/pull_refresh_list.h"
+
 #include <QColor>
 #include <QList>
 #include <QScrollArea>
@@ -66,26 +68,25 @@ QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QStri
 // A text link.
 QAbstractButton* makeFinanceLink(const QString& text, const QColor& color);
 
-// A vertical scrolling list whose pull beyond the top (a wheel turn upwards
-// at the top) runs `onRefresh`.
+// A vertical scrolling list; given a refresh action it is pulled to refresh
+// like every other list of the app (ui/pull_refresh_list).
 class PullList : public QScrollArea {
   Q_OBJECT
 
  public:
   explicit PullList(QWidget* parent = nullptr);
   ~PullList() override;
-  std::function<void()> onRefresh;
+  void setOnRefresh(PullRefresh::Action onRefresh);
+  PullRefresh* pull() const { return _pull; }
   // Starts a fresh content widget and returns its layout to fill; it is
   // shown in place of the previous one (scroll position kept) by endContent,
   // so it appears with all its rows at once.
   QVBoxLayout* beginContent(const QMargins& insets, int spacing);
   void endContent();
 
- protected:
-  void wheelEvent(QWheelEvent* e) override;
-
  private:
   QWidget* _pending = nullptr;
+  PullRefresh* _pull = nullptr;
 };
 
 // The error box the finance lists put first after a failed load: the down

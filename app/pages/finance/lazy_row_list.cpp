@@ -2,7 +2,6 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -99,13 +98,11 @@ void LazyRowList::resizeEvent(QResizeEvent* event) {
 
 void LazyRowList::scrollContentsBy(int, int) { place(); }
 
-void LazyRowList::wheelEvent(QWheelEvent* event) {
-  if (event->angleDelta().y() > 0 && verticalScrollBar()->value() == 0 && onPullTop) {
-    onPullTop();
-    event->accept();
-    return;
-  }
-  QAbstractScrollArea::wheelEvent(event);
+void LazyRowList::setOnRefresh(PullRefresh::Action onRefresh) {
+  if (_pull)
+    _pull->setOnRefresh(std::move(onRefresh));
+  else
+    _pull = new PullRefresh(this, std::move(onRefresh));
 }
 
 bool LazyRowList::viewportEvent(QEvent* event) {

@@ -1,8 +1,11 @@
 // A vertical list that builds only the rows in view. Rows are asked for by
 // index: `rowHeight` gives a row's height for the list's width, `buildRow`
 // makes its widget when it scrolls into view; widgets that leave the view
-// are deleted. A wheel turn upwards at the top runs `onPullTop`.
+// are deleted. Given a refresh action, it is pulled to refresh like every
+// other list of the app (ui/pull_refresh_list).
 #pragma once
+
+#include "ui/pull_refresh_list.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -21,7 +24,10 @@ class LazyRowList : public QAbstractScrollArea {
 
   std::function<int(int index, int width)> rowHeight;
   std::function<QWidget*(int index)> buildRow;
-  std::function<void()> onPullTop;
+
+  // Makes the list pull-to-refresh with `onRefresh` as its action.
+  void setOnRefresh(PullRefresh::Action onRefresh);
+  PullRefresh* pull() const { return _pull; }
 
   void setInsets(const QMargins& insets) { _insets = insets; }
   void setSpacing(int spacing) { _spacing = spacing; }
@@ -39,7 +45,6 @@ class LazyRowList : public QAbstractScrollArea {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
-  void wheelEvent(QWheelEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
  private:
@@ -52,6 +57,7 @@ class LazyRowList : public QAbstractScrollArea {
   QMargins _insets;
   QList<int> _tops;  // top of each row; one more entry: the content's height
   QHash<int, QWidget*> _built;
+  PullRefresh* _pull = nullptr;
 };
 
 }  // namespace zr

@@ -240,7 +240,10 @@ ProductsPage::ProductsPage(bool embedded, QWidget* parent) : QWidget(parent), _e
   _list->setObjectName(QStringLiteral("productsList"));
   _list->setInsets({16, 12, 16, 24});
   _list->setSpacing(12);
-  _list->onPullTop = [this] { auto load = _load(); };
+  QPointer<ProductsPage> pulled(this);
+  _list->setOnRefresh([pulled]() -> QCoro::Task<void> {
+    if (pulled) co_await pulled->_load();
+  });
   _stack->addWidget(_list);
   body->addWidget(_stack, 1);
 

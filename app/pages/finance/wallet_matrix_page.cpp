@@ -50,9 +50,9 @@ WalletMatrixPage::WalletMatrixPage(QWidget* parent) : QWidget(parent) {
   _list = new PullList(this);
   _list->setObjectName(QStringLiteral("matrixList"));
   QPointer self = this;
-  _list->onRefresh = [self] {
-    if (self) auto reload = self->_load();  // started, not awaited
-  };
+  _list->setOnRefresh([self]() -> QCoro::Task<void> {
+    if (self) co_await self->_load();
+  });
   body->addWidget(_list, 1);
   auto first = _load();  // started, not awaited
 }
