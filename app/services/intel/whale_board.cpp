@@ -26,7 +26,7 @@ QString _fmtUsd(double x) {
 
 QString _fmtPct(std::optional<double> pct) {
   if (!pct) return QStringLiteral("--");
-  return (*pct >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(*pct, 2) + QLatin1Char('%');
+  return ZrDataFmt::fmtSignedPct(*pct, 2);
 }
 
 QString _fmtCap(std::optional<double> usd) {

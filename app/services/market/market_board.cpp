@@ -202,8 +202,7 @@ QList<HeatTile> _heatTiles(const QList<RowData>& rows) {
     t.average = sum / n;
     t.hot = std::fabs(t.average) >= 3;
     t.name = mktCatLabel(sector);
-    t.change = (t.average >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(t.average, 2) +
-               QStringLiteral("%");
+    t.change = _fmtDelta(t.average);
     t.leader = zr::tr(t.average >= 0 ? QStringLiteral("mkt_leader_up") : QStringLiteral("mkt_leader_down")) +
                QStringLiteral(": ") + leader->symbol;
     if (t.average >= 5) t.tagKey = QStringLiteral("mkt_tag_breakout");
