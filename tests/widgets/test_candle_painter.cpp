@@ -366,7 +366,7 @@ class TestCandlePainter : public QObject {
     QTest::addColumn<int>("width");
     for (double price : {0.00000123, 0.0000123412, 0.000024125, 0.00123456, 0.0523, 1.2345, 142.1, 3456.78,
                          64213.5, 123456.7}) {
-      for (int width : {320, 480}) {
+      for (int width : {400, 600}) {
         QTest::addRow("%s at %d", qPrintable(QString::number(price, 'g', 8)), width) << price << width;
       }
     }
