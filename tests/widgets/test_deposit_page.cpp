@@ -249,7 +249,7 @@ class TestDepositPage : public QObject {
     QVERIFY2(text.contains(t("dep_rules_3").replace("{conf}", "--")), qPrintable(text));
     QVERIFY(!text.contains("19"));
     tap(buttonWithText(rules, t("dep_got_it")));
-    QVERIFY(settled.wait(10000));
+    QVERIFY(settled.count() > 0 || settled.wait(10000));
     QVERIFY(page->error());
     QVERIFY(!page->hasNetworkParams());
     QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
