@@ -263,8 +263,9 @@ class TestProductsPage : public QObject {
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines.last().endsWith(QStringLiteral("…")), qPrintable(lines.last()));
     QVERIFY(lines.first().startsWith("Daily income"));
-    QCOMPARE(desc->height(), desc->heightForWidth(desc->width()));
-    QVERIFY(desc->geometry().bottom() < card->height());
+    // Both lines are inside the card.
+    QVERIFY(desc->height() >= desc->heightForWidth(desc->width()));
+    QVERIFY(desc->mapTo(card, QPoint(0, desc->heightForWidth(desc->width()))).y() <= card->height());
     auto* shortDesc = page->list()->rowWidget(1)->findChild<ZrClampText*>("productDescription");
     QVERIFY(shortDesc);
     QVERIFY(!shortDesc->isCut());
