@@ -1,5 +1,7 @@
 #include "core/format.h"
 
+#include "core/money_text.h"
+
 #include <cmath>
 
 namespace zr {
@@ -26,6 +28,30 @@ QString fixedDecimals(double x, int decimals) {
   if (s.startsWith(QLatin1Char('-')) && allZeroDigits(s)) s.remove(0, 1);
   return s;
 }
+
+namespace {
+// The power of ten of x's first significant digit.
+int magnitudeOf(double x) { return int(std::floor(std::log10(std::fabs(x)))); }
+}  // namespace
+
+int significantDecimals(double x, int digits) {
+  if (!std::isfinite(x) || x == 0) return 0;
+  return qMax(0, qMax(1, digits) - 1 - magnitudeOf(x));
+}
+
+QString significantDigits(double x, int digits) {
+  if (!std::isfinite(x)) return nonFinite(x);
+  if (x == 0) return QStringLiteral("0");
+  digits = qMax(1, digits);
+  // The decimals that leave `digits` significant ones; rounding may carry
+  // into one more whole digit (9.9996 -> "10"), which changes no value.
+  const int decimals = digits - 1 - magnitudeOf(x);
+  if (decimals >= 0) return trimZeros(fixedDecimals(x, decimals));
+  const double unit = std::pow(10.0, -decimals);
+  return moneyFixed(std::round(x / unit) * unit, 0);
+}
+
+QString plainNumber(double x) { return moneyExact(x); }
 
 QString trimZeros(const QString& fixed) {
   if (!fixed.contains(QLatin1Char('.'))) return fixed;
@@ -66,7 +92,7 @@ QString fmtPrice(double x, bool dollar) {
     s = trimZeros(fixedDecimals(x, 6));
   } else {
     s = trimZeros(fixedDecimals(x, 10));
-    if (s.isEmpty() || s == QLatin1String("0")) s = QString::number(x, 'g', 4);
+    if (s.isEmpty() || s == QLatin1String("0")) s = significantDigits(x, 4);
   }
   return prefix + s;
 }

@@ -20,6 +20,30 @@ QString ZrDataFmt::fmtUsdCompact(double x) {
   return QStringLiteral("$") + fixedDecimals(x, 0);
 }
 
+QString ZrDataFmt::fmtTurnover(double x) {
+  if (!std::isfinite(x)) return QStringLiteral("--");
+  if (x >= 1e9) return QStringLiteral("$") + fixedDecimals(x / 1e9, 1) + QStringLiteral("B");
+  if (x >= 1e6) return QStringLiteral("$") + fixedDecimals(x / 1e6, 0) + QStringLiteral("M");
+  if (x >= 1e3) return QStringLiteral("$") + fixedDecimals(x / 1e3, 0) + QStringLiteral("K");
+  return QStringLiteral("$") + fixedDecimals(x, 0);
+}
+
+double ZrDataFmt::turnoverUsd(double volCcy24h, double last) {
+  if (!std::isfinite(volCcy24h) || !std::isfinite(last)) return std::numeric_limits<double>::quiet_NaN();
+  return volCcy24h * last;
+}
+
+QString ZrDataFmt::fmtSignedPct(double pct, int decimals) {
+  if (!std::isfinite(pct)) return QStringLiteral("--");
+  const QString digits = fixedDecimals(pct, decimals);
+  return (digits.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral("+")) + digits + QLatin1Char('%');
+}
+
+double ZrDataFmt::fundingPct(double rate) {
+  if (rate != 0 && std::fabs(rate) < 0.001) return rate * 100;
+  return rate;
+}
+
 QString ZrDataFmt::fmtComma(double x) {
   if (!std::isfinite(x)) return QStringLiteral("--");
   return groupThousands(fixedDecimals(x, 2));

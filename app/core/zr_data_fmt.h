@@ -1,5 +1,6 @@
-// Shared market formatters: compact dollar amounts, grouped numbers, short
-// wallet addresses and how long ago a moment was. ZrData offers them as
+// Shared market formatters: compact dollar amounts, turnover, signed
+// percents, funding rates as percents, grouped numbers, short wallet
+// addresses and how long ago a moment was. ZrData offers some of them as
 // ZrData::fmtUsdCompact, ZrData::fmtComma, ZrData::shortAddr and
 // ZrData::relTime.
 #pragma once
@@ -14,6 +15,20 @@ struct ZrDataFmt {
   // dollars without separators; a minus sign follows the "$" ("$-1.5B").
   // Not finite: "$--".
   static QString fmtUsdCompact(double x);
+  // A turnover as the market screens show it: "$" + the amount in B with 1
+  // decimal, in M or K with none, else whole dollars ("$8.2B", "$12M",
+  // "$950K", "$12"). Not finite: "--".
+  static QString fmtTurnover(double usd);
+  // The 24-hour turnover in USD of a swap: its 24-hour volume in coins times
+  // its last price. Either not finite: NaN.
+  static double turnoverUsd(double volCcy24h, double last);
+  // "+" for 0 and more, the percent with `decimals`, "%" ("+1.23%",
+  // "-0.0400%"). Not finite: "--".
+  static QString fmtSignedPct(double pct, int decimals);
+  // A funding rate in percent. The back-end sends some rates as fractions
+  // (0.0001 for 0.01 %) and some already in percent: a rate other than 0
+  // whose size is below 0.001 is a fraction and is scaled by 100.
+  static double fundingPct(double rate);
   // Two decimals with "," between every three digits ("1,234,567.89").
   // Not finite: "--".
   static QString fmtComma(double x);

@@ -1,5 +1,6 @@
 #include "frame/shell_wiring.h"
 
+#include "core/format.h"
 #include "core/json_number.h"
 #include "core/refresh_signals.h"
 #include "core/tr.h"
@@ -28,7 +29,7 @@ QString asText(const QJsonValue& v) {
   if (v.isDouble()) {
     const double d = v.toDouble();
     if (const auto whole = exactInt64(d)) return QString::number(*whole);
-    return QString::number(d, 'g', 17);
+    return plainNumber(d);
   }
   if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   return {};

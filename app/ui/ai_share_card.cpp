@@ -70,7 +70,7 @@ std::optional<QString> AiShareCardData::_text(const QVariant& value) {
       // their digits.
       if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
         return QString::number(qint64(d));
-      return QString::number(d, 'g', QLocale::FloatingPointShortest);
+      return plainNumber(d);
     }
     case QMetaType::QVariantList:
       return QString::fromUtf8(

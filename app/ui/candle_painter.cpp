@@ -124,6 +124,23 @@ void ZrCandlePainter::_text(QPainter& canvas, const Fonts& fonts, const QString&
   canvas.drawText(QPointF(offset.x(), offset.y() + style.metrics.ascent()), text);
 }
 
+QString ZrCandlePainter::axisPriceText(double price, double step) {
+  if (!std::isfinite(price)) return QStringLiteral("--");
+  // Two significant digits of the step between lines keep neighbours apart.
+  const int decimals = std::clamp(significantDecimals(step, 2), 0, 12);
+  const QString text = fixedDecimals(price, decimals);
+  return std::fabs(price) >= 1000 ? groupThousands(text) : text;
+}
+
+double ZrCandlePainter::_axisWidth(const Fonts& fonts, const QString (&labels)[5], const QString& tag) {
+  double need = 0;
+  for (const QString& label : labels)
+    need = std::max(need, kAxisGap + fonts.regular10.metrics.horizontalAdvance(label) + kAxisMargin);
+  if (!tag.isEmpty())
+    need = std::max(need, kTagPadding + fonts.bold10.metrics.horizontalAdvance(tag) + kTagPadding);
+  return std::max(52.0, std::ceil(need));
+}
+
 void ZrCandlePainter::_hiLoMark(QPainter& canvas, const Fonts& fonts, const QColor& colour,
                                 double x, double y, double price, double plotWidth) const {
   const QString label = priceText(price);
@@ -215,21 +232,27 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
   const double range = hi - lo;
   if (!(range > 0)) return;
 
-  // 3. Geometry.
-  const double P = W - 52;
+  // 3. Geometry. The price axis is as wide as its widest text (at least 52):
+  // a low-priced coin's labels need more digits than a dollar price.
+  const Fonts fonts;
+  const double L = lo - 0.06 * range;
+  const double R = range * 1.12;
+  QString axisTexts[5];
+  for (int j = 0; j <= 4; ++j) axisTexts[j] = axisPriceText(L + R * (1 - j / 4.0), R / 4);
+  const QString tagText = lastPrice > 0 ? priceText(lastPrice) : QString();
+  const double axisWidth = _axisWidth(fonts, axisTexts, tagText);
+  if (W <= 52) return;
+  const double P = W - axisWidth;
   if (P <= 0) return;
   const double A = 0.78 * (H - 16) - 4 - 20;
   const double B = 20 + A;
   const double S = B + 4;
   const double V = 0.22 * (H - 16);
-  const double L = lo - 0.06 * range;
-  const double R = range * 1.12;
   const std::function<double(double)> yOf = [=](double p) { return 20 + A - (p - L) / R * A; };
   const double u = P / count;
   const auto xOf = [=](int i) { return (i - first) * u + u / 2; };
   const double b = std::min(std::max(0.62 * u, 1.0), u);
 
-  const Fonts fonts;
   canvas.save();
   // Rectangles are snapped to pixels (_fillRect); lines and the legend box
   // are drawn antialiased.
@@ -241,7 +264,7 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
   for (int j = 0; j <= 4; ++j) {
     const double y = 20 + A * j / 4;
     _fillRect(canvas, QRectF(0, y - 0.5, P, 1), grid);
-    _text(canvas, fonts, priceText(L + R * (1 - j / 4.0)), QPointF(P + 6, y - 5), textColor, 10);
+    _text(canvas, fonts, axisTexts[j], QPointF(P + kAxisGap, y - 5), textColor, 10);
   }
   _fillRect(canvas, QRectF(0, S - 0.5, P, 1), grid);
 
@@ -321,9 +344,8 @@ void ZrCandlePainter::paint(QPainter& canvas, const QSizeF& size) const {
     const QColor c = lastPrice >= closes[n - 1] ? upColor : downColor;
     const QColor dash = withAlpha(c, 0.7);
     for (double x0 = 0; x0 < P; x0 += 9) _fillRect(canvas, QRectF(x0, y - 0.5, 5, 1), dash);
-    _fillRect(canvas, QRectF(QPointF(P, y - 8), QPointF(P + 52, y + 8)), c);
-    _text(canvas, fonts, priceText(lastPrice), QPointF(P + 4, y - 5), QColor::fromRgba(kTagText), 10,
-          true);
+    _fillRect(canvas, QRectF(QPointF(P, y - 8), QPointF(W, y + 8)), c);
+    _text(canvas, fonts, tagText, QPointF(P + kTagPadding, y - 5), QColor::fromRgba(kTagText), 10, true);
   }
 
   canvas.restore();

@@ -33,8 +33,10 @@ class ZrCandlePainter {
                   QColor downColor, QColor gridColor, QColor textColor, int startIndex = 0,
                   int viewCount = 0);
 
-  // Draws into the rectangle (0, 0)-(size). Degenerate input (no candles, a
-  // canvas 52 px wide or narrower, a flat price range) draws nothing at all.
+  // Draws into the rectangle (0, 0)-(size); every text stays inside it, the
+  // price axis taking the width its labels need. Degenerate input (no
+  // candles, a canvas 52 px wide or narrower or narrower than the axis, a
+  // flat price range) draws nothing at all.
   void paint(QPainter& canvas, const QSizeF& size) const;
 
   // True when the candle list object, the last price (NaN always differs),
@@ -65,6 +67,17 @@ class ZrCandlePainter {
   // drawn as the rectangle half a pixel either side of them.
   static void _fillRect(QPainter& canvas, const QRectF& rect, const QColor& colour);
 
+  // A price-axis label: plain decimals, as many as the step between grid
+  // lines needs to tell them apart (0.0000123 with a step of 0.0000001 gives
+  // "0.00001230"), grouped from 1000 on; never an exponent.
+  static QString axisPriceText(double price, double step);
+
+  // Space left of an axis label, right of the widest one, and around the
+  // last-price tag's text.
+  static constexpr double kAxisGap = 6;
+  static constexpr double kAxisMargin = 4;
+  static constexpr double kTagPadding = 4;
+
   // A time-axis label of an open time (ms since the epoch, local time):
   // "MM-dd" for "1D" candles, else "HH:mm".
   QString _axisTime(double ts) const;
@@ -73,6 +86,9 @@ class ZrCandlePainter {
   // The chart's text styles (size 10, size 9, size 10 bold), laid out once
   // per paint.
   struct Fonts;
+  // The width of the price axis: its widest label or the last-price tag with
+  // their spacing, at least 52.
+  static double _axisWidth(const Fonts& fonts, const QString (&labels)[5], const QString& tag);
   void _text(QPainter& canvas, const Fonts& fonts, const QString& text, QPointF offset,
              const QColor& colour, double size, bool bold = false) const;
   void _hiLoMark(QPainter& canvas, const Fonts& fonts, const QColor& colour, double x, double y,

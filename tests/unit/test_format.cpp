@@ -81,9 +81,10 @@ class TestFormat : public QObject {
     QTest::newRow("0.00123456") << 0.00123456 << false << "0.001235";
     QTest::newRow("0.0001") << 0.0001 << false << "0.0001";
     QTest::newRow("0.00001234") << 0.00001234 << false << "0.00001234";
-    QTest::newRow("1.234e-12") << 1.234e-12 << false << "1.234e-12";
-    QTest::newRow("-1.234e-12") << -1.234e-12 << false << "-1.234e-12";
-    QTest::newRow("4e-11 below 10 decimals") << 4e-11 << false << "4e-11";
+    // Below 10 decimals: 4 significant digits, still plain decimals.
+    QTest::newRow("1.234e-12") << 1.234e-12 << false << "0.000000000001234";
+    QTest::newRow("-1.234e-12") << -1.234e-12 << false << "-0.000000000001234";
+    QTest::newRow("4e-11 below 10 decimals") << 4e-11 << false << "0.00000000004";
     QTest::newRow("-0.5") << -0.5 << false << "-0.5";
     // Ties away from zero.
     QTest::newRow("tie 100.125") << 100.125 << false << "100.13";

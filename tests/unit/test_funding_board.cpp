@@ -111,7 +111,7 @@ class TestFundingBoard : public QObject {
         << "BTC"
         << QByteArray(R"([{"symbol":"BTC","stablecoin_margin_list":[{"rate":0.0002},{"rate":-0.0004},{"rate":0.05}],
                           "token_margin_list":[{"rate":9}]}])")
-        << QStringList{"0.020", "0.040", "0.050"} << 0.01;
+        << QStringList{"0.020", "-0.040", "0.050"} << 0.01;
     QTest::newRow("empty stablecoin list uses token list; one value fills the slots")
         << "ETH" << QByteArray(R"([{"coin":"ETH","stablecoin_margin_list":[],"token_margin_list":[{"rate":0.012}]}])")
         << QStringList{"0.012", "0.012", "0.012"} << 0.012;
@@ -120,7 +120,7 @@ class TestFundingBoard : public QObject {
         << QStringList{"0.030", "0.000", "0.015"} << 0.015;
     QTest::newRow("data as an object: first list member in received order")
         << "XRP" << QByteArray(R"({"z":1,"rows":[{"symbol":"XRP","token_margin_list":[{"rate":-0.02}]}],"a":[]})")
-        << QStringList{"0.020", "0.020", "0.020"} << -0.02;
+        << QStringList{"-0.020", "-0.020", "-0.020"} << -0.02;
     QTest::newRow("first matching object entry wins")
         << "BTC" << QByteArray(R"([7,{"symbol":"ETH"},{"symbol":"BTC","stablecoin_margin_list":[{"rate":0.01}]},
                                   {"symbol":"BTC","stablecoin_margin_list":[{"rate":0.02}]}])")
@@ -144,6 +144,36 @@ class TestFundingBoard : public QObject {
     QCOMPARE(parsed->first.venueTexts, venues);
     QVERIFY(qFuzzyCompare(1 + parsed->second, 1 + average));
     QCOMPARE(parsed->first.rate, parsed->second);
+  }
+
+  // Each exchange's rate keeps its own sign and colour, whatever the mean.
+  void venueSigns_data() {
+    QTest::addColumn<QByteArray>("venues");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<QRgb>>("colors");
+    QTest::addColumn<QString>("rateText");
+    const QRgb g = fund::kGreen, r = fund::kRed;
+    QTest::newRow("negative among positives, mean positive")
+        << QByteArray(R"([{"rate":0.0001},{"rate":-0.0004},{"rate":0.0009}])")
+        << QStringList{"0.010", "-0.040", "0.090"} << QList<QRgb>{g, r, g} << "+0.0200%";
+    QTest::newRow("positive among negatives, mean negative")
+        << QByteArray(R"([{"rate":"-0.05"},{"fundingRate":0.01},{"funding_rate":-0.02}])")
+        << QStringList{"-0.050", "0.010", "-0.020"} << QList<QRgb>{r, g, r} << "-0.0200%";
+    QTest::newRow("two venues: the mean fills the third slot with its own sign")
+        << QByteArray(R"([{"rate":0.01},{"rate":-0.03}])") << QStringList{"0.010", "-0.030", "-0.010"}
+        << QList<QRgb>{g, r, r} << "-0.0100%";
+  }
+  void venueSigns() {
+    QFETCH(QByteArray, venues);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<QRgb>, colors);
+    QFETCH(QString, rateText);
+    const auto parsed = fund::_parseExchangeRates(
+        "BTC", node(R"([{"symbol":"BTC","stablecoin_margin_list":)" + venues + "}]"), "--");
+    QVERIFY(parsed);
+    QCOMPARE(parsed->first.venueTexts, texts);
+    QCOMPARE(parsed->first.venueColors, colors);
+    QCOMPARE(parsed->first.rateText, rateText);
   }
 
   // Texts, colours and classes at and around their boundaries.
@@ -191,7 +221,7 @@ class TestFundingBoard : public QObject {
     QCOMPARE(row.apyText, apyText);
     QCOMPARE(row.rateColor, rateColor);
     QCOMPARE(row.apyColor, apyColor);
-    QCOMPARE(row.venueColor, venueColor);
+    QCOMPARE(row.venueColors, (QList<QRgb>{venueColor, venueColor, venueColor}));
     QCOMPARE(row.statusLabel, status);
     QCOMPARE(row.statusColor, fund::_statusOf(r).color);
     QCOMPARE(row.statusBold, status != "Stable baseline");

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/l10n.h"
 #include "core/tr.h"
+#include "core/zr_data_fmt.h"
 #include "services/market/market_board.h"
 #include "services/market/overview_cards.h"
 #include "services/market/terminal_metrics.h"
@@ -67,7 +68,7 @@ class TestMarketScreenReaders : public QObject {
   void num() {
     QFETCH(QByteArray, json);
     QFETCH(double, expected);
-    QCOMPARE(overview::_num(parse(json.constData())["v"]), expected);
+    QCOMPARE(numberOr(parse(json.constData())["v"], 0), expected);
   }
 
   void asListTakesTheFirstListInReceivedOrder() {
@@ -346,7 +347,7 @@ class TestMarketScreenReaders : public QObject {
   void fmtVol() {
     QFETCH(double, x);
     QFETCH(QString, expected);
-    QCOMPARE(board::_fmtVol(x), expected);
+    QCOMPARE(ZrDataFmt::fmtTurnover(x), expected);
   }
 
   void buildRowAndPush() {

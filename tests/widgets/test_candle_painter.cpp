@@ -2,7 +2,8 @@
 // part lands, in which colour, what the window shows, and when nothing at
 // all is drawn. Positions are worked out here from the chart's geometry: a
 // price area from y = 20 to 0.78 (H - 16) - 4, the volume band below it, the
-// price axis in the right 52 pixels, 6 % of the range added above and below.
+// price axis in the right 52 pixels (wider only when its texts need it), 6 %
+// of the range added above and below.
 #include "ui/candle_painter.h"
 #include "demo/market.h"
 #include "services/market/zr_data.h"
@@ -355,6 +356,66 @@ class TestCandlePainter : public QObject {
       if (c.alpha() > 0 && std::abs(c.alpha() - 0x66) <= 2 && sameRgb(c, QColor(0x0B, 0x0E, 0x14), 2)) right = x;
     }
     QVERIFY2(std::abs(right + 1 - width) <= 2.5, qPrintable(QStringLiteral("%1 vs %2").arg(right + 1).arg(width)));
+  }
+
+  // The price axis of any coin, from far below a cent to six figures: every
+  // label (and the last-price tag) is drawn inside the chart's rectangle, on
+  // an image wider than the chart so that anything past its edge shows.
+  void axisLabelsInsideTheChart_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("width");
+    for (double price : {0.00000123, 0.0000123412, 0.000024125, 0.00123456, 0.0523, 1.2345, 142.1, 3456.78,
+                         64213.5, 123456.7}) {
+      for (int width : {400, 600}) {
+        QTest::addRow("%s at %d", qPrintable(QString::number(price, 'g', 8)), width) << price << width;
+      }
+    }
+  }
+  void axisLabelsInsideTheChart() {
+    QFETCH(double, price);
+    QFETCH(int, width);
+    QList<Candle> list;
+    for (int i = 0; i < 40; ++i) {
+      const double o = price * (1 + 0.01 * std::sin(i / 3.0));
+      const double c = price * (1 + 0.01 * std::sin((i + 1) / 3.0));
+      list << candle(1.7e12 + i * 3.6e6, o, std::max(o, c) * 1.004, std::min(o, c) * 0.996, c, 10 + i);
+    }
+    const int H = 240;
+    const ZrCandlePainter painter(list, price, "1H", kGreen, kRed, kGrid, kLabel);
+    QImage image(width + 200, H + 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    painter.paint(p, QSizeF(width, H));
+    p.end();
+    bool drawn = false;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y).alpha() == 0) continue;
+        drawn = true;
+        QVERIFY2(x < width && y < H, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+      }
+    QVERIFY(drawn);
+  }
+
+  // Axis labels: plain decimals, enough of them to tell neighbouring lines apart.
+  void axisPriceText_data() {
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("PEPE") << 0.0000123412 << 0.00000006 << "0.000012341";
+    QTest::newRow("far below a cent") << 0.00000123 << 0.000000007 << "0.0000012300";
+    QTest::newRow("SHIB") << 0.000024125 << 0.000002 << "0.0000241";
+    QTest::newRow("dollar coin") << 1.2346 << 0.01 << "1.235";
+    QTest::newRow("BTC") << 64213.5 << 320.0 << "64,214";
+    QTest::newRow("six figures") << 123456.7 << 600.0 << "123,457";
+    QTest::newRow("fine steps on a large price") << 3456.78 << 0.5 << "3,456.78";
+    QTest::newRow("negative zero") << -0.0 << 0.01 << "0.000";
+  }
+  void axisPriceText() {
+    QFETCH(double, price);
+    QFETCH(double, step);
+    QFETCH(QString, text);
+    QCOMPARE(ZrCandlePainter::axisPriceText(price, step), text);
   }
 
   void axisTime_data() {

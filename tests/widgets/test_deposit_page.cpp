@@ -216,6 +216,64 @@ class TestDepositPage : public QObject {
     QVERIFY(!page->error());
   }
 
+  // A network switch whose address read is slow and then fails: the strip and
+  // the rules never show the previous network's minimum or confirmations
+  // beside the new network; "--" until the new network's figures arrive, the
+  // failure keeps "--" and offers a retry that brings them.
+  void switchDelayedThenFails() {
+    fin->addresses.insert("trc20", QJsonObject{{"address", "TA"}, {"min_deposit", 10}, {"required_confirmations", 19}});
+    fin->addresses.insert("erc20", QJsonObject{{"address", "0xE"}, {"min_deposit", 25.5}, {"required_confirmations", 64}});
+    DepositPage* page = openPage();
+    QCOMPARE(labelText(page, "minDepositValue"), QString("10 USDT"));
+    QCOMPARE(labelText(page, "confirmationsValue"), t("dep_conf_blocks").replace("{n}", "19"));
+    const QString erc = "/api/deposit/address?network=erc20";
+    fin->delayMs.insert(erc, 600);
+    fin->failing.insert(erc);
+    // Every state shown from the switch on, until the read settles.
+    QStringList strips;
+    connect(page, &DepositPage::rebuilt, page, [&] {
+      strips << labelText(page, "minDepositValue") + " | " + labelText(page, "confirmationsValue");
+    });
+    QSignalSpy settled(page, &DepositPage::loadSettled);
+    page->_switchNetwork("erc20");
+    QCOMPARE(page->selectedNetwork(), QString("erc20"));
+    QVERIFY(page->isLoading());
+    QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
+    QCOMPARE(labelText(page, "confirmationsValue"), QString("--"));
+    // The rules asked for while the read is out.
+    tap(page->findChild<QAbstractButton*>("rulesButton"));
+    ZrDialog* rules = waitDialog(page, "depositRulesDialog");
+    QVERIFY(rules);
+    const QString text = labelText(rules, "rulesText");
+    QVERIFY2(text.contains(t("dep_rules_2").replace("{min}", "--")), qPrintable(text));
+    QVERIFY2(text.contains(t("dep_rules_3").replace("{conf}", "--")), qPrintable(text));
+    QVERIFY(!text.contains("19"));
+    tap(buttonWithText(rules, t("dep_got_it")));
+    QVERIFY(settled.count() > 0 || settled.wait(10000));
+    QVERIFY(page->error());
+    QVERIFY(!page->hasNetworkParams());
+    QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
+    QCOMPARE(labelText(page, "confirmationsValue"), QString("--"));
+    for (const QString& strip : strips) QCOMPARE(strip, QString("-- | --"));
+    // A retry that succeeds shows the new network's figures.
+    fin->failing.clear();
+    fin->delayMs.clear();
+    tap(page->findChild<QAbstractButton*>("retryButton"));
+    QVERIFY(waitUntil([&] { return !page->isLoading() && !page->error(); }));
+    QCOMPARE(labelText(page, "minDepositValue"), QString("25.5 USDT"));
+    QCOMPARE(labelText(page, "confirmationsValue"), t("dep_conf_blocks").replace("{n}", "64"));
+  }
+
+  // The strip while a switch loads, for the screenshots.
+  void switchScreenshot() {
+    DepositPage* page = openPage();
+    fin->delayMs.insert("/api/deposit/address?network=bep20", 5000);
+    page->_switchNetwork("bep20");
+    QVERIFY(page->isLoading());
+    QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
+    QVERIFY(h.screenshot("deposit_switching"));
+  }
+
   // The minimum exactly, in the strip and in the rules; defaults when missing.
   void minimumAndConfirmations_data() {
     QTest::addColumn<QJsonObject>("answer");

@@ -157,6 +157,47 @@ class TestFundingPage : public QObject {
     QCOMPARE(page->findChild<QAbstractButton*>("ExpandControl")->text(), zr::tr("fund_expand"));
   }
 
+  // Each exchange's rate shows its own sign in its own colour: a -0.04 %
+  // venue beside positive ones reads red "-0.040", never a green "0.040".
+  void signedVenueRates_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh-CN") << "zh-CN";
+  }
+  void signedVenueRates() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    serve(server);
+    // BTC's venues: +0.01 %, -0.04 %, +0.09 % (fractions), mean +0.02 %.
+    server.on("GET", kRates, [](const RecordedRequest& r) {
+      const QString sym = QUrlQuery(QUrl(QString::fromUtf8(r.path)).query()).queryItemValue("symbol");
+      QJsonArray venues;
+      const QList<double> list = sym == "BTC" ? QList<double>{0.0001, -0.0004, 0.0009} : rates().value(sym);
+      if (list.isEmpty()) return Answer::empty(500);
+      for (double v : list) venues.append(QJsonObject{{"fundingRate", v}});
+      return Answer::json(QJsonObject{
+          {"data", QJsonArray{QJsonObject{{"symbol", sym}, {"stablecoin_margin_list", venues}}}}});
+    });
+    auto page = open();
+    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    page->board()->chooseFilter("all");
+    QTest::qWait(20);
+    QWidget* btc = page->findChild<QWidget*>("row:BTC");
+    QVERIFY(btc);
+    auto* venues = btc->findChild<QLabel*>("venues");
+    QCOMPARE(venues->accessibleName(), QString("0.010 / -0.040 / 0.090"));
+    const QString green = QColor::fromRgba(fund::kGreen).name(), red = QColor::fromRgba(fund::kRed).name();
+    QVERIFY2(venues->text().contains(QString("color:%1\">-0.040<").arg(red)), qPrintable(venues->text()));
+    QVERIFY2(venues->text().contains(QString("color:%1\">0.090<").arg(green)), qPrintable(venues->text()));
+    QCOMPARE(textOf(btc, "rate"), QString("+0.0200%"));
+    // ETH's single venue is negative: its slots read red with their sign.
+    QWidget* eth = page->findChild<QWidget*>("row:ETH");
+    QVERIFY(eth);
+    QCOMPARE(eth->findChild<QLabel*>("venues")->accessibleName(), QString("-0.020 / -0.020 / -0.020"));
+    QVERIFY(!eth->findChild<QLabel*>("venues")->text().contains(green));
+    QVERIFY(page->grab().toImage().save(shotPath("funding_negative_" + lang + ".png")));
+  }
+
   // The countdown box follows the board's clock without rebuilding the screen.
   void countdownTicks() {
     serve(server);

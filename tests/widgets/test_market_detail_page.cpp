@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <limits>
+
 using namespace zr;
 using namespace zr::test;
 
@@ -671,6 +673,11 @@ class TestMarketDetailPage : public QObject {
     QTest::newRow("tens") << 25.0 << 20.0 << "$25.00" << "+25.00%";
     QTest::newRow("grouped") << 65000.0 << 66000.0 << "$65,000.00" << "-1.52%";
     QTest::newRow("none") << 0.0 << 1.0 << "--" << "-100.00%";
+    // Coins far below a cent keep four significant digits, never "$0.0000".
+    QTest::newRow("PEPE") << 0.000012341 << 0.000011289 << "$0.00001234" << "+9.32%";
+    QTest::newRow("SHIB") << 0.000024125 << 0.0000235 << "$0.00002413" << "+2.66%";
+    QTest::newRow("tiny tie away from zero") << 0.000001234500000000001 << 0.0 << "$0.000001235" << "+0.00%";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0 << "--" << "--";
   }
   void switcherPrices() {
     QFETCH(double, last);
@@ -763,6 +770,17 @@ class TestMarketDetailPage : public QObject {
   }
 
   // ---- screenshots --------------------------------------------------------------------------------
+
+  // A coin priced far below a cent: the axis labels carry the digits the
+  // price needs and stay inside the chart.
+  void lowPricedChartScreenshot() {
+    clock = QDateTime::currentMSecsSinceEpoch();
+    installDemoMarket(h.server);
+    MarketDetailPage* p = open("PEPE-USDT-SWAP");
+    QVERIFY(waitUntil([&] { return !p->candlesLoading(); }));
+    settle(p, 300);
+    QVERIFY(h.screenshot("market_detail_chart_pepe"));
+  }
 
   void screenshots() {
     clock = QDateTime::currentMSecsSinceEpoch();  // the demo funding time is real

@@ -386,7 +386,7 @@ class TestMarketScreens : public QObject {
     QCOMPARE(*s.fgValue, 56);  // 55.5 is the first "value" in received order
     QCOMPARE(s.fgLabel, zr::tr("senti_greed"));
     QCOMPARE(s.history->size(), 8);
-    QCOMPARE(*s.fundingText, QStringLiteral("+0.0050%"));  // the plain mean of 0.0001 and 0.01
+    QCOMPARE(*s.fundingText, QStringLiteral("+0.0100%"));  // 0.0001 is a fraction: 0.01 %, as on the overview
     QCOMPARE(*s.altText, QStringLiteral("75"));
     QCOMPARE(s.altFooter, zr::tr("term_alt_change").replace("{sign}", "").replace("{n}", "-2"));
     QCOMPARE(*s.btcText, QStringLiteral("54.3%"));
@@ -399,7 +399,7 @@ class TestMarketScreens : public QObject {
     QCOMPARE(s.assets->size(), 4);
     QCOMPARE(s.assets->at(0).priceText, QStringLiteral("$64,214"));
     QCOMPARE(s.assets->at(3).priceText, QStringLiteral("$0.52"));
-    QCOMPARE(s.assets->at(0).rateText, zr::tr("term_rate_prefix").replace("{v}", "+0.005%"));
+    QCOMPARE(s.assets->at(0).rateText, zr::tr("term_rate_prefix").replace("{v}", "+0.010%"));
     const QStringList texts = visibleTexts(page);
     QStringList pills;
     for (ZrPill* p : page->findChildren<ZrPill*>()) pills << p->text();
@@ -408,6 +408,79 @@ class TestMarketScreens : public QObject {
     QVERIFY(texts.contains(zr::tr("term_lastweek_line").replace("{v}", "40").replace("{label}", zr::tr("senti_fear"))));
     for (SplitBar* b : bars(page)) QVERIFY(b->ratio());
     host.screenshot(QStringLiteral("market_terminal_page_en"));
+  }
+
+  // The terminal's volume and funding figures are the market list's and the
+  // overview's for the same answers: turnover in USD in the list's compact
+  // form, funding fractions scaled to percent by one rule.
+  void terminalMatchesListAndOverview_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("en") << "en";
+    QTest::newRow("zh-CN") << "zh-CN";
+  }
+  void terminalMatchesListAndOverview() {
+    QFETCH(QString, lang);
+    L10n::instance().setCode(lang);
+    scriptMajors();
+    scriptOverviewCards(true);
+    ScreenHost host;
+    auto* list = host.push(new HomeMarketPage);
+    QVERIFY(waitUntil([&] { return list->rows().size() >= 4; }));
+    QHash<QString, QString> listVol;
+    for (const board::RowData& r : list->rows()) listVol.insert(r.symbol, r.vol.mid(QStringLiteral("24H ").size()));
+    auto* overviewPage = host.push(new HomeOverviewPage);
+    QVERIFY(waitUntil([&] { return overviewPage->state().fundingText.has_value(); }));
+    const QString overviewFunding = *overviewPage->state().fundingText;
+    auto* terminal = host.push(new HomeTerminalPage);
+    QVERIFY(waitUntil([&] { return terminal->state().assets && terminal->state().fundingText; }));
+    QCOMPARE(*terminal->state().fundingText, overviewFunding);
+    QCOMPARE(overviewFunding, QStringLiteral("+0.0100%"));
+    // BTC: 100000 coins at 64213.5 are $6.4B; ETH 1e6 x 3000 = $3.0B;
+    // SOL 1e7 x 142.1 = $1.4B; SUI 1e8 x 0.523 = $52M.
+    const QHash<QString, QString> expected{{"BTC", "$6.4B"}, {"ETH", "$3.0B"}, {"SOL", "$1.4B"}, {"SUI", "$52M"}};
+    for (const HomeTerminalPage::AssetRow& row : *terminal->state().assets) {
+      QCOMPARE(listVol.value(row.symbol), expected.value(row.symbol));
+      QCOMPARE(row.volText, zr::tr("term_vol_prefix").replace("{v}", listVol.value(row.symbol)));
+      QCOMPARE(row.rateText, zr::tr("term_rate_prefix").replace("{v}", "+0.010%"));
+    }
+    QTest::qWait(50);
+    host.screenshot(QStringLiteral("market_terminal_figures_") + lang);
+  }
+
+  // A ticker figure that is not a finite number shows "--" on the market list
+  // and the overview, never "$0".
+  void nonFiniteTickers_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("NaN") << "NaN";
+    QTest::newRow("Infinity") << "Infinity";
+    QTest::newRow("-Infinity") << "-Infinity";
+    QTest::newRow("overflow") << "1e999";
+    QTest::newRow("nan") << "nan";
+  }
+  void nonFiniteTickers() {
+    QFETCH(QString, value);
+    L10n::instance().setCode("en");
+    const QJsonObject bad{{"instId", "BTC-USDT-SWAP"}, {"last", value}, {"open24h", "60000"},
+                          {"high24h", value}, {"low24h", value}, {"volCcy24h", "1000"}};
+    server.on("GET", "/api/market/tickers",
+              Answer::json(dataOf(QJsonArray{bad, tickerJson("ETH-USDT-SWAP", 3000, 3100, 3200, 1e6),
+                                             tickerJson("SOL-USDT-SWAP", 142.1, 140, 150, 1e7),
+                                             tickerJson("SUI-USDT-SWAP", 0.523, 0.5, 0.6, 1e8)})));
+    ScreenHost host;
+    auto* list = host.push(new HomeMarketPage);
+    QVERIFY(waitUntil([&] { return list->rows().size() >= 4; }));
+    std::optional<board::RowData> btc;
+    for (const board::RowData& r : list->rows())
+      if (r.symbol == "BTC") btc = r;
+    QVERIFY(btc);
+    QCOMPARE(btc->price, QStringLiteral("--"));
+    QCOMPARE(btc->note, zr::tr("mkt_high") + " --");
+    QCOMPARE(btc->vol, QStringLiteral("24H --"));
+    auto* overviewPage = host.push(new HomeOverviewPage);
+    QVERIFY(waitUntil([&] { return overviewPage->state().assets.size() == 4; }));
+    QCOMPARE(overviewPage->state().assets[0].symbol, QStringLiteral("BTC"));
+    QCOMPARE(overviewPage->state().assets[0].price, QStringLiteral("--"));
+    QCOMPARE(overviewPage->state().assets[1].price, QStringLiteral("$3,000.00"));
   }
 
   void terminalFailedLoads_data() {

@@ -15,6 +15,7 @@
 #include "ui/zr_label.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -193,6 +194,45 @@ class TestPriceAlertsPage : public QObject {
     auto* name = cards[3]->findChild<QLabel*>("alertSymbol");
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(name->text(), "<i>DOGE</i>");
+  }
+
+  // Targets of low-priced coins in plain decimals, never an exponent; a null
+  // direction is up and a null target shows nothing.
+  void lowPricedTargets_data() {
+    QTest::addColumn<QByteArray>("alert");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("up");
+    QTest::newRow("0.00001") << QByteArray(R"({"id":1,"symbol":"PEPE","target_price":0.00001,"direction":"up"})")
+                             << t("pa_target") + " 0.00001" << true;
+    QTest::newRow("1.23e-05") << QByteArray(R"({"id":2,"symbol":"SHIB","target_price":1.23e-05,"direction":"down"})")
+                              << t("pa_target") + " 0.0000123" << false;
+    QTest::newRow("text 1.23e-05 kept as sent")
+        << QByteArray(R"({"id":3,"symbol":"SHIB","target_price":"1.23e-05"})") << t("pa_target") + " 1.23e-05" << true;
+    QTest::newRow("null target, null direction")
+        << QByteArray(R"({"id":4,"symbol":"PEPE","target_price":null,"direction":null})") << t("pa_target") + " "
+        << true;
+    QTest::newRow("percent alert, tiny baseline")
+        << QByteArray(R"({"id":5,"symbol":"PEPE","alert_type":"percent","percent":2.5,"baseline_price":1.234e-7})")
+        << "+2.5% · " + t("pa_baseline") + " 0.0000001234" << true;
+  }
+  void lowPricedTargets() {
+    QFETCH(QByteArray, alert);
+    QFETCH(QString, detail);
+    QFETCH(bool, up);
+    PriceAlertsPage* p = open(QString(), QJsonArray{QJsonDocument::fromJson(alert).object()});
+    const QList<QWidget*> cards = p->alertCards();
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(labelText(cards[0], "alertDetail"), detail);
+    QCOMPARE(labelText(cards[0], "alertDirection"), t(up ? "pa_up" : "pa_down"));
+  }
+
+  void lowPricedScreenshot() {
+    PriceAlertsPage* p = open("pepe", QJsonArray{
+        QJsonObject{{"id", 1}, {"symbol", "PEPE"}, {"target_price", 0.00001}, {"direction", "up"}},
+        QJsonObject{{"id", 2}, {"symbol", "SHIB"}, {"target_price", 1.23e-05}, {"direction", "down"}},
+        QJsonObject{{"id", 3}, {"symbol", "BONK"}, {"target_price", QJsonValue()}, {"direction", QJsonValue()}}});
+    QCOMPARE(p->alertCards().size(), 3);
+    QVERIFY(h.screenshot("price_alerts_low_priced"));
   }
 
   void emptyAndFailedLoad() {

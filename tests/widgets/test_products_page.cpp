@@ -17,6 +17,7 @@
 #include "ui/bottom_sheet.h"
 #include "services/finance/finance_api.h"
 #include "ui/toast.h"
+#include "ui/zr_clamp_text.h"
 #include "ui/zr_label.h"
 
 #include <QAbstractButton>
@@ -38,8 +39,9 @@ QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 QJsonObject obj(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
 QString label(QWidget* root, const char* name) {
-  auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
-  return l ? l->text() : QStringLiteral("<none>");
+  if (auto* l = root->findChild<QLabel*>(QString::fromLatin1(name))) return l->text();
+  if (auto* c = root->findChild<ZrClampText*>(QString::fromLatin1(name))) return c->text();
+  return QStringLiteral("<none>");
 }
 
 const char* kProduct = R"({"id": 11, "name": "Stable 30", "description": "Daily income", "return_method": "daily",
@@ -236,6 +238,50 @@ class TestProductsPage : public QObject {
     QCOMPARE(label(second, "teamChip"), t("prod_no_team"));
     QCOMPARE(label(second, "limitChip"), QString("<none>"));
     QVERIFY(h.screenshot("products"));
+  }
+
+  // A long description shows two lines and a long product name in the sheet
+  // two lines, each time the last one ending in "…" (never a slice cut
+  // through the middle of a line); short texts are shown whole.
+  void longTextsEndInEllipsis() {
+    QJsonObject p = obj(kProduct);
+    const QString longName = "Stable income vault with a very long name that cannot fit on two lines of the sheet at all "
+                             "because it keeps going and going";
+    QString longDescription;
+    for (int i = 0; i < 12; ++i) longDescription += "Daily income paid to your principal account. ";
+    p.insert("name", longName);
+    p.insert("description", longDescription.trimmed());
+    fin->products = QJsonArray{p, obj(kProduct)};
+    ProductsPage* page = openPage();
+    QVERIFY(page);
+    QWidget* card = page->list()->rowWidget(0);
+    QVERIFY(card);
+    auto* desc = card->findChild<ZrClampText*>("productDescription");
+    QVERIFY(desc);
+    QVERIFY(waitUntil([&] { return desc->width() > 0 && desc->isCut(); }));
+    QStringList lines = desc->shownLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith(QStringLiteral("…")), qPrintable(lines.last()));
+    QVERIFY(lines.first().startsWith("Daily income"));
+    // Both lines are inside the card.
+    QVERIFY(desc->height() >= desc->heightForWidth(desc->width()));
+    QVERIFY(desc->mapTo(card, QPoint(0, desc->heightForWidth(desc->width()))).y() <= card->height());
+    auto* shortDesc = page->list()->rowWidget(1)->findChild<ZrClampText*>("productDescription");
+    QVERIFY(shortDesc);
+    QVERIFY(!shortDesc->isCut());
+    QCOMPARE(shortDesc->shownLines(), QStringList{"Daily income"});
+    QVERIFY(h.screenshot("products_long_texts"));
+    PurchaseSheet* sheet = openSheet(page);
+    QVERIFY(sheet);
+    auto* name = sheet->findChild<ZrClampText*>("sheetProductName");
+    QVERIFY(name);
+    QCOMPARE(name->text(), longName);
+    QVERIFY(name->isCut());
+    lines = name->shownLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().endsWith(QStringLiteral("…")), qPrintable(lines.last()));
+    QCOMPARE(lines.first().left(6), QString("Stable"));
+    QVERIFY(h.screenshot("purchase_sheet_long_name"));
   }
 
   void loadingStates() {

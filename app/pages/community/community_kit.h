@@ -6,6 +6,7 @@
 
 #include "ui/char_limit.h"
 #include "ui/text_styles.h"
+#include "ui/zr_clamp_text.h"
 #include "ui/theme.h"
 
 #include <QPointer>
@@ -35,38 +36,8 @@ struct CmField {
 CmField makeCmField(QWidget* parent, const QString& objectName, const QString& hint, int limit,
                     int lines = 1);
 
-// Wrapped text cut after `maxLines` lines, the last one ending in an
-// ellipsis when anything was left out; 0 shows every line. The text is
-// drawn as it is, never as markup.
-class CmClampText : public QWidget {
-  Q_OBJECT
- public:
-  CmClampText(const QString& text, const ZrTextStyle& style, int maxLines, QWidget* parent = nullptr);
-  QString text() const { return _text; }
-  int maxLines() const { return _maxLines; }
-  // Whether the text at the current width needs more lines than it may show.
-  bool isCut() const;
-  // The lines drawn at the current width, the last one ending in "…" when
-  // the text was cut.
-  QStringList shownLines() const { return lay(width()).lines; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  struct Laid {
-    QStringList lines;
-    bool cut = false;
-  };
-  Laid lay(int width) const;
-  QString _text;
-  ZrTextStyle _style;
-  int _maxLines;
-};
+// The community's line-limited text is the shared ZrClampText.
+using CmClampText = ZrClampText;
 
 // The body of a list screen: shows one widget at a time and deletes the one
 // it replaces.

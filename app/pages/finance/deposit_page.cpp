@@ -279,6 +279,7 @@ QCoro::Task<void> DepositPage::_load() {
                                                           : std::optional<QString>(FinanceApi::text(address));
     _requiredConfirmations = _toInt(addressAnswer.value(QStringLiteral("required_confirmations")));
     _minimumDeposit = FinanceApi::d(addressAnswer.value(QStringLiteral("min_deposit")));
+    _paramsNetwork = network;
     // A failed records read keeps the records held.
     if (recordsRead) applyRecords(recordsAnswer);
     _principalBalance = FinanceApi::d(accountAnswer.value(QStringLiteral("principal_balance")));
@@ -352,8 +353,9 @@ void DepositPage::_copyAddress() {
 
 QCoro::Task<void> DepositPage::_showRules() {
   const QString network = _networkLabel(_selected);
-  const QString minimum = moneyExact(_minimumDeposit);
-  const QString confirmations = QString::number(_requiredConfirmations);
+  const bool known = hasNetworkParams();
+  const QString minimum = known ? moneyExact(_minimumDeposit) : QStringLiteral("--");
+  const QString confirmations = known ? QString::number(_requiredConfirmations) : QStringLiteral("--");
   auto* dialog = new ZrDialog(this, t("dep_rules_title"));
   dialog->setObjectName(QStringLiteral("depositRulesDialog"));
   const QStringList paragraphs = {
@@ -608,11 +610,14 @@ QWidget* DepositPage::networkCard() {
   };
   param(t("dep_eta"), zr::tr(selected ? selected->speedKey : QStringLiteral("dep_speed_fast")), "speedValue",
         argb(ZrColors::text));
-  // The minimum exactly: a rounded figure would invite deposits that are not credited.
-  param(t("dep_min_deposit"), moneyExact(_minimumDeposit) + QStringLiteral(" USDT"), "minDepositValue",
-        argb(ZrColors::text));
+  // The minimum exactly: a rounded figure would invite deposits that are not
+  // credited. Another network's figures are never shown beside this one.
+  const bool known = hasNetworkParams();
+  param(t("dep_min_deposit"), known ? moneyExact(_minimumDeposit) + QStringLiteral(" USDT") : QStringLiteral("--"),
+        "minDepositValue", argb(ZrColors::text));
   param(t("dep_confirmations"),
-        t("dep_conf_blocks").replace(QStringLiteral("{n}"), QString::number(_requiredConfirmations)),
+        known ? t("dep_conf_blocks").replace(QStringLiteral("{n}"), QString::number(_requiredConfirmations))
+              : QStringLiteral("--"),
         "confirmationsValue", argb(kCredited));
   v->addWidget(strip);
   return card(inner);

@@ -41,6 +41,8 @@ class DepositPage : public QWidget {
   std::optional<QString> address() const { return _address; }
   int requiredConfirmations() const { return _requiredConfirmations; }
   double minimumDeposit() const { return _minimumDeposit; }
+  // Whether the minimum and confirmations shown are the selected network's.
+  bool hasNetworkParams() const { return _paramsNetwork == _selected; }
   double principalBalance() const { return _principalBalance; }
   const QJsonArray& records() const { return _records; }
   bool isLoading() const { return _loading; }
@@ -91,6 +93,9 @@ class DepositPage : public QWidget {
   std::optional<QString> _address;
   int _requiredConfirmations = 12;
   double _minimumDeposit = 10;
+  // The network the minimum and confirmations above were read for; until
+  // the selected network's read has arrived they show "--".
+  std::optional<QString> _paramsNetwork;
   double _principalBalance = 0;
   QJsonArray _records;
   bool _recordsRead = false;  // a records read has succeeded

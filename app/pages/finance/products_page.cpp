@@ -17,6 +17,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/plain_tool_tip.h"
+#include "ui/zr_clamp_text.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -332,12 +333,8 @@ void ProductsPage::rebuild() {
 int ProductsPage::cardHeight(const QJsonObject& product, int width) const {
   int h = 16 + 24;  // padding, name row
   if (!isNull(product, "description")) {
-    const QFontMetrics fm(secondary(12).font());
     const int inner = std::max(1, width - 32);
-    const int lines = std::clamp(fm.boundingRect(QRect(0, 0, inner, 1000), Qt::TextWordWrap,
-                                                  text(product, "description")).height() / fm.height(),
-                                 1, 2);
-    h += 6 + lines * fm.height();
+    h += 6 + ZrClampText::heightFor(text(product, "description"), secondary(12), 2, inner);
   }
   h += 12 + 44;  // figures
   h += 12 + 22;  // amount row with chips
@@ -370,11 +367,9 @@ QWidget* ProductsPage::_productCard(const QJsonObject& product) {
   v->addLayout(top);
   if (!isNull(product, "description")) {
     v->addSpacing(6);
-    auto* desc = new ZrLabel(text(product, "description"), secondary(12));
+    // At most two lines, the second ending in "…" when the text goes on.
+    auto* desc = new ZrClampText(text(product, "description"), secondary(12), 2);
     desc->setObjectName(QStringLiteral("productDescription"));
-    desc->setWordWrap(true);
-    const QFontMetrics fm(desc->font());
-    desc->setMaximumHeight(fm.height() * 2);
     v->addWidget(desc);
   }
   v->addSpacing(12);
@@ -516,10 +511,8 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   v->setSpacing(10);
 
   auto* top = new QHBoxLayout;
-  auto* name = new ZrLabel(text(_product, "name"), ZrText::sans({.size = 18, .weight = 700}));
+  auto* name = new ZrClampText(text(_product, "name"), ZrText::sans({.size = 18, .weight = 700}), 2);
   name->setObjectName(QStringLiteral("sheetProductName"));
-  name->setWordWrap(true);
-  name->setMaximumHeight(QFontMetrics(name->font()).height() * 2 + 2);
   top->addWidget(name, 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
   close->setObjectName(QStringLiteral("sheetClose"));

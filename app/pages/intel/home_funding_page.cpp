@@ -603,11 +603,11 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
   rate->setObjectName(QStringLiteral("rate"));
   rate->setAlignment(Qt::AlignHCenter);
   mid->addWidget(rate);
-  const QString venue = rgba(row.venueColor).name();
   const QString sep = QStringLiteral("<span style=\"color:#434656\"> / </span>");
   QStringList parts;
-  for (const QString& t : row.venueTexts)
-    parts << QStringLiteral("<span style=\"color:%1\">%2</span>").arg(venue, t.toHtmlEscaped());
+  for (qsizetype i = 0; i < row.venueTexts.size(); ++i)
+    parts << QStringLiteral("<span style=\"color:%1\">%2</span>")
+                 .arg(rgba(row.venueColors.value(i, fund::kGreen)).name(), row.venueTexts[i].toHtmlEscaped());
   auto* venues = new QLabel(parts.join(sep));
   venues->setObjectName(QStringLiteral("venues"));
   venues->setTextFormat(Qt::RichText);

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/tr.h"
+#include "core/zr_data_fmt.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/market/market_widgets.h"
@@ -712,7 +713,7 @@ QCoro::Task<void> HomeOverviewPage::_loadFunding() {
   if (!self) co_return;
   const std::optional<double> mean = overview::_avgFundingRate(answer[QStringLiteral("data")]);
   if (!mean) co_return;
-  _s.fundingText = (*mean >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(*mean, 4) + QStringLiteral("%");
+  _s.fundingText = ZrDataFmt::fmtSignedPct(*mean, 4);
   _s.fundingPos = overview::fundingPos(*mean);
   _scheduleRedraw();
 }

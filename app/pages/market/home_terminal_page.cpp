@@ -5,6 +5,7 @@
 #include "frame/routes.h"
 #include "pages/market/market_widgets.h"
 #include "services/market/overview_ordered.h"
+#include "services/market/market_board.h"
 #include "services/market/terminal_metrics.h"
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"
@@ -648,7 +649,9 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
   HomeTerminalPage::AssetRow row;
   row.symbol = symbol;
   row.spark = spark;
-  row.volText = zr::tr("term_vol_prefix").replace(QStringLiteral("{v}"), ZrData::fmtUsdCompact(ticker->volCcy24h));
+  // The volume is in coins: the turnover in USD as the market list shows it.
+  row.volText = zr::tr("term_vol_prefix")
+                    .replace(QStringLiteral("{v}"), board::turnoverText(ticker->volCcy24h, ticker->last));
   if (rate) {
     row.rateText = zr::tr("term_rate_prefix").replace(QStringLiteral("{v}"), terminal::signedPercent(*rate, 3));
     row.rateColor = argb(*rate >= 0 ? kGreen : kRed);

@@ -3,6 +3,7 @@
 #include "core/color_pref.h"
 #include "core/format.h"
 #include "core/tr.h"
+#include "core/zr_data_fmt.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/market/market_detail_views.h"
@@ -499,7 +500,7 @@ void MarketDetailPage::_refreshHeader() {
   setShown(_price, _lastPrice > 0 ? _fmtPrice(_lastPrice) : QStringLiteral("--"),
            ZrText::display(30, {.color = dir, .weight = 700}));
   const double pct = changePercent();
-  _badge->setValue((pct >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(pct, 2) + QLatin1Char('%'), dir);
+  _badge->setValue(ZrDataFmt::fmtSignedPct(pct, 2), dir);
   const auto stat = [this](int i, const QString& text, const QColor& c) {
     setShown(_statValues[i], text, ZrText::mono(14, {.color = c, .weight = 700}));
   };

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/tr.h"
+#include "core/zr_data_fmt.h"
 #include "pages/market/market_detail_page.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -396,8 +397,7 @@ void FundingCountdownCard::setValues(std::optional<double> rate, std::optional<Q
 
 QString FundingCountdownCard::rateText() const {
   if (!_rate) return QStringLiteral("--");
-  return (*_rate >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(*_rate * 100, 4) +
-         QLatin1Char('%');
+  return ZrDataFmt::fmtSignedPct(*_rate * 100, 4);
 }
 
 QColor FundingCountdownCard::rateColour() const { return (!_rate || *_rate >= 0) ? _up : _down; }

@@ -212,8 +212,9 @@ void PriceAlertsPage::_restyle() {
 }
 
 bool PriceAlertsPage::_isUp(const QJsonObject& alert) {
+  // Absent or null: up.
   const QJsonValue d = alert.value(QStringLiteral("direction"));
-  return d.isUndefined() || d.toString() == QLatin1String("up");
+  return d.isUndefined() || d.isNull() || d.toString() == QLatin1String("up");
 }
 
 QString PriceAlertsPage::_detail(const QJsonObject& alert) {
@@ -226,7 +227,10 @@ QString PriceAlertsPage::_detail(const QJsonObject& alert) {
            QStringLiteral("% · ") + zr::tr(QStringLiteral("pa_baseline")) + QLatin1Char(' ') +
            numberText("baseline_price");
   const QJsonValue target = alert.value(QStringLiteral("target_price"));
-  const QString targetText = target.isUndefined() ? QString() : market_json::textForm(target);
+  // A number in plain decimals (never "1e-05"), a text as sent; absent or
+  // null shows nothing.
+  const QString targetText =
+      (target.isUndefined() || target.isNull()) ? QString() : market_json::textForm(target);
   return zr::tr(QStringLiteral("pa_target")) + QLatin1Char(' ') + targetText;
 }
 
@@ -350,7 +354,7 @@ QCoro::Task<void> PriceAlertsPage::_load() {
 QCoro::Task<void> PriceAlertsPage::_add() {
   if (_submitting) co_return;
   const QString symbol = _symbolField->text().trimmed().toUpper();
-  const std::optional<double> value = market_json::parseDouble(_targetField->text().trimmed());
+  const std::optional<double> value = readNumber(_targetField->text().trimmed());
   if (symbol.isEmpty()) {
     showToast(this, zr::tr(QStringLiteral("pa_err_symbol")), true);
     co_return;

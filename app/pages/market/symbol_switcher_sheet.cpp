@@ -3,8 +3,10 @@
 #include "core/color_pref.h"
 #include "core/format.h"
 #include "core/tr.h"
+#include "core/zr_data_fmt.h"
 #include "pages/account/account_ui.h"
 #include "pages/market/market_detail_views.h"
+#include "services/market/market_board.h"
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"
 #include "ui/text_styles.h"
@@ -22,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zr {
 
@@ -139,14 +142,17 @@ SymbolSwitcherSheet::SymbolSwitcherSheet(QString currentId,
 }
 
 QString SymbolSwitcherSheet::_priceText(double last) {
-  if (last <= 0) return QStringLiteral("--");
+  if (!std::isfinite(last) || last <= 0) return QStringLiteral("--");
   if (last >= 1000) return QStringLiteral("$") + ZrData::fmtComma(last);
-  return QStringLiteral("$") + fixedDecimals(last, last >= 10 ? 2 : 4);
+  if (last >= 10) return QStringLiteral("$") + fixedDecimals(last, 2);
+  // At least 4 decimals, and 4 significant digits for coins priced far
+  // below a cent ("$0.00001235").
+  return QStringLiteral("$") + fixedDecimals(last, std::max(4, significantDecimals(last, 4)));
 }
 
 QString SymbolSwitcherSheet::_changeText(double last, double open24h) {
   const double p = open24h != 0 ? (last - open24h) / open24h * 100 : 0;
-  return (p >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(p, 2) + QLatin1Char('%');
+  return ZrDataFmt::fmtSignedPct(p, 2);
 }
 
 QCoro::Task<void> SymbolSwitcherSheet::_load() {
@@ -168,7 +174,7 @@ QCoro::Task<void> SymbolSwitcherSheet::_load() {
     if (type == QLatin1String("SPOT"))
       list.removeIf([](const OkxTicker& t) { return !t.instId.endsWith(QLatin1String("-USDT")); });
     std::stable_sort(list.begin(), list.end(), [](const OkxTicker& a, const OkxTicker& b) {
-      return a.last * a.volCcy24h > b.last * b.volCcy24h;
+      return board::turnoverOf(a.volCcy24h, a.last) > board::turnoverOf(b.volCcy24h, b.last);
     });
     _tickers = list;
   }

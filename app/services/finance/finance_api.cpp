@@ -1,5 +1,6 @@
 #include "services/finance/finance_api.h"
 
+#include "core/json_number.h"
 #include "core/money_text.h"
 #include "core/url_encode.h"
 #include "services/account/auth_store.h"
@@ -222,23 +223,7 @@ QString FinanceApi::text(const QJsonValue& value) {
   return jsonValueText(value);
 }
 
-double FinanceApi::d(const QJsonValue& value) {
-  double x = 0;
-  if (value.isDouble()) {
-    x = value.toDouble();
-  } else if (value.isString()) {
-    // Decimal or exponent notation only: "nan", "inf" and hex are not numbers here.
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    const QString s = value.toString();
-    if (!number.match(s).hasMatch()) return 0;
-    bool ok = false;
-    x = s.trimmed().toDouble(&ok);
-    // An overflow reads as infinity; toDouble reports it as a failure.
-    if (!ok) return 0;
-  }
-  return std::isfinite(x) ? x : 0;
-}
+double FinanceApi::d(const QJsonValue& value) { return numberOr(value, 0); }
 
 qint64 FinanceApi::i(const QJsonValue& value) {
   if (value.isNull() || value.isUndefined()) return 0;

@@ -1,6 +1,7 @@
 #include "services/intel/funding_board.h"
 
 #include "core/format.h"
+#include "core/json_number.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/zr_data.h"
@@ -50,7 +51,7 @@ QString asText(const JsonNode& v) {
   if (v.isNumber()) {
     const double d = v.toDouble();
     if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-    return QString::number(d, 'g', 17);
+    return plainNumber(d);
   }
   if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   return {};
@@ -66,17 +67,7 @@ double _venueRate(const JsonNode& venue) {
     raw = venue[key];
     if (!raw.isNull()) break;
   }
-  double v = 0;
-  if (raw.isNumber()) {
-    v = raw.toDouble();
-  } else if (!raw.isNull()) {
-    bool ok = false;
-    v = asText(raw).trimmed().toDouble(&ok);
-    if (!ok) v = 0;
-  }
-  if (!std::isfinite(v)) v = 0;
-  if (v != 0 && std::fabs(v) < 0.001) v *= 100;
-  return v;
+  return ZrDataFmt::fundingPct(numberOr(raw, 0));
 }
 
 std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& symbol,
@@ -114,11 +105,14 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
   row.rate = avg;
   row.rateText = _fmtRate(avg);
   row.apyText = _fmtApy(avg);
-  for (int i = 0; i < 3; ++i)
-    row.venueTexts << fixed(std::fabs(i < values.size() ? values[i] : avg), 3);
+  // Each venue slot shows its own rate, sign and colour.
+  for (int i = 0; i < 3; ++i) {
+    const double venueRate = i < values.size() ? values[i] : avg;
+    row.venueTexts << fixed(venueRate, 3);
+    row.venueColors << (venueRate >= 0 ? kGreen : kRed);
+  }
   row.rateColor = avg > 0.005 ? kGreen : avg >= -0.005 ? kLightAccent : kRed;
   row.apyColor = avg >= 0.03 ? kGreen : avg >= -0.005 ? kLightAccent : kRed;
-  row.venueColor = avg >= 0 ? kGreen : kRed;
   const FundingStatus status = _statusOf(avg);
   row.statusLabel = status.label;
   row.statusColor = status.color;
@@ -154,7 +148,7 @@ QString _healthKey(double b) {
 }
 
 QString _fmtRate(double r, bool withSign) {
-  return (withSign && r >= 0 ? QStringLiteral("+") : QString()) + fixed(r, 4) + QLatin1Char('%');
+  return withSign ? ZrDataFmt::fmtSignedPct(r, 4) : fixed(r, 4) + QLatin1Char('%');
 }
 
 QString _fmtApy(double r) {

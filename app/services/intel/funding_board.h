@@ -34,8 +34,8 @@ struct FundingRow {
   QString priceText = QStringLiteral("--");
   QString rateText;
   QRgb rateColor = 0;
-  QStringList venueTexts;  // three
-  QRgb venueColor = 0;
+  QStringList venueTexts;  // three, each with its own sign
+  QList<QRgb> venueColors;  // three: green for a rate of 0 or more, else red
   QString apyText;
   QRgb apyColor = 0;
   QString statusLabel;

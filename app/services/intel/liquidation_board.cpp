@@ -1,6 +1,7 @@
 #include "services/intel/liquidation_board.h"
 
 #include "core/format.h"
+#include "core/json_number.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/zr_data.h"
@@ -34,23 +35,11 @@ const QStringList& rangeKeys() {
   return keys;
 }
 
-double _num(const JsonNode& value) {
-  double x = 0;
-  if (value.isNumber()) {
-    x = value.toDouble();
-  } else if (value.isString()) {
-    bool ok = false;
-    x = value.toString().trimmed().toDouble(&ok);
-    if (!ok) x = 0;
-  }
-  return std::isfinite(x) ? x : 0;
-}
-
 namespace {
 // A number as the decimal text a user would write: no needless ".0".
 QString numberText(double d) {
   if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-  return QString::number(d, 'g', 15);
+  return plainNumber(d);
 }
 }  // namespace
 
@@ -130,12 +119,12 @@ const QStringList kShortKeys{"shortLiquidationUsd", "shortLiquidation_usd", "sho
 const QStringList kTotalKeys{"liquidationUsd", "liquidation_usd", "totalLiquidationUsd", "volUsd",
                              "vol_usd"};
 
-// The first key whose value is present and not null, read with _num; a
+// The first key whose value is present and not null, read leniently; a
 // present but unreadable value gives 0 and ends the search.
 double firstAmount(const JsonNode& row, const QStringList& keys) {
   for (const QString& key : keys) {
     const JsonNode v = row[key];
-    if (!v.isNull()) return _num(v);
+    if (!v.isNull()) return numberOr(v, 0);
   }
   return 0;
 }
@@ -175,7 +164,7 @@ std::optional<FeedItem> _toFeedItem(const JsonNode& row) {
   if (!key.isEmpty()) key = key.left(1).toUpper() + key.mid(1).toLower();
   item.exchangeKey = key;
   const QString symbol = _str(row, {QStringLiteral("symbol")});
-  item.notional = _num(row["notional_usd"]);
+  item.notional = numberOr(row["notional_usd"], 0);
   if (symbol.isEmpty() || !(item.notional > 0)) return std::nullopt;
   item.base = baseSymbol(symbol);
   item.venue = key;
@@ -186,9 +175,9 @@ std::optional<FeedItem> _toFeedItem(const JsonNode& row) {
   item.sideColor = item.isLong ? 0xFF10B981 : 0xFFEF4444;
   const JsonNode ts = row["ts"];
   item.time = ts.isNumber() ? qint64(std::trunc(ts.toDouble())) : 0;
-  item.priceText = QStringLiteral("$") + _fmtPrice(_num(row["price"]));
+  item.priceText = QStringLiteral("$") + _fmtPrice(numberOr(row["price"], 0));
   item.amountText = _fmtUsdZh(item.notional);
-  item.qtyText = QStringLiteral("≈") + _fmtQty(_num(row["qty"])) + QLatin1Char(' ') + item.base;
+  item.qtyText = QStringLiteral("≈") + _fmtQty(numberOr(row["qty"], 0)) + QLatin1Char(' ') + item.base;
   item.clockText = item.time >= 1 ? _fmtClock(item.time) : QString();
   return item;
 }

@@ -84,7 +84,6 @@ struct RangeTexts {
 namespace liq {
 const QList<ExMeta>& venues();
 const QStringList& rangeKeys();  // "1h", "4h", "12h", "24h"
-double _num(const JsonNode& value);
 QString _str(const JsonNode& map, const QStringList& keys);
 QString _normName(const QString& name);
 double _frac(double longUsd, double shortUsd);

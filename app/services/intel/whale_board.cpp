@@ -1,6 +1,7 @@
 #include "services/intel/whale_board.h"
 
 #include "core/format.h"
+#include "core/json_number.h"
 #include "core/json_writer.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
@@ -25,7 +26,7 @@ QString _fmtUsd(double x) {
 
 QString _fmtPct(std::optional<double> pct) {
   if (!pct) return QStringLiteral("--");
-  return (*pct >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(*pct, 2) + QLatin1Char('%');
+  return ZrDataFmt::fmtSignedPct(*pct, 2);
 }
 
 QString _fmtCap(std::optional<double> usd) {
@@ -39,7 +40,7 @@ QString _str(const JsonNode& map, const QStringList& keys, const QString& fallba
     if (v.isNumber()) {
       const double d = v.toDouble();
       if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-      return QString::number(d, 'g', 15);
+      return plainNumber(d);
     }
   }
   return fallback;
@@ -58,17 +59,7 @@ QList<JsonNode> asList(const JsonNode& value) {
 double amountOf(const JsonNode& alert) {
   for (const char* key : {"positionSize", "positionValue", "usdValue", "amountUsd", "size"}) {
     const JsonNode v = alert[key];
-    if (v.isNull()) continue;
-    double x = 0;
-    if (v.isNumber()) {
-      x = v.toDouble();
-    } else {
-      bool ok = false;
-      const QString text = v.isString() ? v.toString() : QString::fromUtf8(v.toJson());
-      x = text.trimmed().toDouble(&ok);
-      if (!ok) x = 0;
-    }
-    return std::isfinite(x) ? x : 0;
+    if (!v.isNull()) return numberOr(v, 0);
   }
   return 0;
 }

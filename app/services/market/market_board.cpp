@@ -1,6 +1,7 @@
 #include "services/market/market_board.h"
 
 #include "core/format.h"
+#include "core/zr_data_fmt.h"
 #include "core/tr.h"
 
 #include <algorithm>
@@ -65,23 +66,27 @@ QString mktCatLabel(const QString& key) {
 
 QString symbolOf(const QString& instId) { return instId.section(QLatin1Char('-'), 0, 0); }
 
-QString _fmtVol(double x) {
-  if (x >= 1e9) return QStringLiteral("$") + fixedDecimals(x / 1e9, 1) + QStringLiteral("B");
-  if (x >= 1e6) return QStringLiteral("$") + fixedDecimals(x / 1e6, 0) + QStringLiteral("M");
-  if (x >= 1e3) return QStringLiteral("$") + fixedDecimals(x / 1e3, 0) + QStringLiteral("K");
-  return QStringLiteral("$") + fixedDecimals(x, 0);
+QString _fmtDelta(double p) { return ZrDataFmt::fmtSignedPct(p, 2); }
+
+QString _fmtPrice(double x) {
+  if (!std::isfinite(x) || x <= 0) return QStringLiteral("--");
+  return fmtPrice(x, true);
 }
 
-QString _fmtDelta(double p) {
-  return (p >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(p, 2) + QStringLiteral("%");
+double turnoverOf(double volCcy24h, double last) {
+  const double usd = ZrDataFmt::turnoverUsd(volCcy24h, last);
+  return std::isfinite(usd) ? usd : 0;
 }
 
-QString _fmtPrice(double x) { return fmtPrice(x, true); }
+QString turnoverText(double volCcy24h, double last) {
+  if (!std::isfinite(last) || last <= 0) return QStringLiteral("--");
+  return ZrDataFmt::fmtTurnover(turnoverOf(volCcy24h, last));
+}
 
 namespace {
 void fillTexts(RowData& r, double last, double high24h, double volCcy24h) {
-  r.notional = volCcy24h * last;
-  r.vol = QStringLiteral("24H ") + _fmtVol(r.notional);
+  r.notional = turnoverOf(volCcy24h, last);
+  r.vol = QStringLiteral("24H ") + turnoverText(volCcy24h, last);
   r.price = _fmtPrice(last);
   r.note = zr::tr(QStringLiteral("mkt_high")) + QLatin1Char(' ') + _fmtPrice(high24h);
   r.positive = r.pct >= 0;
@@ -111,7 +116,7 @@ QList<OkxTicker> pickMajors(const QList<OkxTicker>& tickers) {
   for (const OkxTicker& t : tickers)
     if (tenMajors().contains(symbolOf(t.instId))) majors.append(t);
   std::stable_sort(majors.begin(), majors.end(), [](const OkxTicker& a, const OkxTicker& b) {
-    return a.volCcy24h * a.last > b.volCcy24h * b.last;
+    return turnoverOf(a.volCcy24h, a.last) > turnoverOf(b.volCcy24h, b.last);
   });
   QList<OkxTicker> out;
   QSet<QString> seen;
@@ -197,8 +202,7 @@ QList<HeatTile> _heatTiles(const QList<RowData>& rows) {
     t.average = sum / n;
     t.hot = std::fabs(t.average) >= 3;
     t.name = mktCatLabel(sector);
-    t.change = (t.average >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(t.average, 2) +
-               QStringLiteral("%");
+    t.change = _fmtDelta(t.average);
     t.leader = zr::tr(t.average >= 0 ? QStringLiteral("mkt_leader_up") : QStringLiteral("mkt_leader_down")) +
                QStringLiteral(": ") + leader->symbol;
     if (t.average >= 5) t.tagKey = QStringLiteral("mkt_tag_breakout");

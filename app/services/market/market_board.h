@@ -31,12 +31,16 @@ QString mktCatLabel(const QString& key);
 // The symbol of an instrument id: the part before its first "-".
 QString symbolOf(const QString& instId);
 
-// "$1.5B", "$12K", "$1000M".
-QString _fmtVol(double x);
 // "+1.23%" / "-0.50%".
 QString _fmtDelta(double p);
-// fmtPrice with "$".
+// fmtPrice with "$"; a price that is not a finite number above 0: "--".
 QString _fmtPrice(double x);
+// The 24-hour turnover in USD the list shows and sorts by
+// (ZrDataFmt::turnoverUsd); 0 when it is not finite.
+double turnoverOf(double volCcy24h, double last);
+// The turnover as the market screens show it (ZrDataFmt::fmtTurnover: "$8.2B");
+// "--" when the price is not a finite number above 0.
+QString turnoverText(double volCcy24h, double last);
 
 struct RowData {
   QString symbol;

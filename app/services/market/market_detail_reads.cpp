@@ -8,17 +8,6 @@
 
 namespace zr {
 
-namespace {
-
-// A number as itself, a text parsed as a decimal number; anything else none.
-std::optional<double> convert(const JsonNode& v) {
-  if (v.isNumber()) return v.toDouble();
-  if (v.isString()) return market_json::parseDouble(v.toString());
-  return std::nullopt;
-}
-
-}  // namespace
-
 QCoro::Task<JsonNode> MarketDetailReads::openInterest(QString symbol) {
   const QString path = ZrData::_overviewPath(QStringLiteral("open-interest?symbol=") + symbol);
   const QString noToken;
@@ -41,16 +30,16 @@ std::optional<double> MarketDetailReads::_findNumber(const JsonNode& answer) {
     if (v.size() == 0) return std::nullopt;
     v = v[0];
   }
-  if (!v.isObject()) return convert(v);
+  if (!v.isObject()) return readNumber(v);
   static const char* const kKeys[] = {"openInterest", "open_interest", "openInterestUsd",
                                       "open_interest_usd", "oi", "oiUsd", "value"};
   for (const char* key : kKeys) {
     const QString k = QString::fromLatin1(key);
     if (!v.contains(k)) continue;
-    if (const auto n = convert(v[k])) return n;
+    if (const auto n = readNumber(v[k])) return n;
   }
   for (const auto& member : v.members())
-    if (const auto n = convert(member.second)) return n;
+    if (const auto n = readNumber(member.second)) return n;
   return std::nullopt;
 }
 
@@ -64,8 +53,8 @@ std::optional<BookImbalance> MarketDetailReads::_imbalanceFrom(const QJsonObject
   if (!ratio.isDouble()) return std::nullopt;
   BookImbalance out;
   out.bidRatio = ratio.toDouble();
-  out.bidsUsd = market_json::optionalNumber(entry.value(QStringLiteral("bids_usd"))).value_or(0);
-  out.asksUsd = market_json::optionalNumber(entry.value(QStringLiteral("asks_usd"))).value_or(0);
+  out.bidsUsd = readNumber(entry.value(QStringLiteral("bids_usd"))).value_or(0);
+  out.asksUsd = readNumber(entry.value(QStringLiteral("asks_usd"))).value_or(0);
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "services/net/api.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace zr::market_json {
@@ -16,34 +15,6 @@ namespace {
 bool isMissing(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
 }  // namespace
-
-std::optional<double> parseDouble(QStringView text) {
-  QStringView t = text.trimmed();
-  if (t.startsWith(QLatin1Char('+'))) {  // from_chars takes no plus sign
-    t = t.mid(1);
-    if (t.startsWith(QLatin1Char('-'))) return std::nullopt;
-  }
-  if (t.isEmpty()) return std::nullopt;
-  // Numbers are ASCII: copy into a small buffer and parse there (much faster
-  // than the locale-aware QString parser on the hot paths of quotes).
-  char buffer[64];
-  if (t.size() >= qsizetype(sizeof buffer)) {
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-  }
-  for (qsizetype i = 0; i < t.size(); ++i) {
-    const char16_t ch = t.at(i).unicode();
-    if (ch > 0x7F) return std::nullopt;
-    buffer[i] = char(ch);
-  }
-  double d = 0;
-  const char* end = buffer + t.size();
-  const auto [ptr, ec] = std::from_chars(buffer, end, d);
-  if (ec != std::errc() || ptr != end || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
 
 std::optional<qint64> parseInt(QStringView text) {
   const QStringView t = text.trimmed();
@@ -60,19 +31,7 @@ double textNumber(const QJsonObject& object, QLatin1StringView key) {
   const QJsonValue v = object.value(key);
   if (isMissing(v)) return 0;
   if (!v.isString()) wrongKind(key, "a text");
-  return parseDouble(v.toString()).value_or(0);
-}
-
-std::optional<double> optionalNumber(const QJsonValue& value) {
-  if (value.isDouble()) return value.toDouble();
-  if (value.isString()) return parseDouble(value.toString());
-  return std::nullopt;  // null, missing, bool, list and map have no number form
-}
-
-double cellNumber(const QJsonValue& value) {
-  if (value.isDouble()) return value.toDouble();
-  if (value.isString()) return parseDouble(value.toString()).value_or(0);
-  return 0;
+  return numberOr(v.toString(), 0);
 }
 
 QString text(const QJsonObject& object, QLatin1StringView key, const QString& fallback) {

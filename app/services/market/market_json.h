@@ -1,14 +1,13 @@
-// The readers the market models use on back-end answers. Three number
-// readings exist, because the answers mix them:
+// The readers the market models use on back-end answers, over core's
+// lenient number reader (readNumber / numberOr, included here):
 //   textNumber      a value that must be a text ("65000.1"); missing or null
 //                   counts as "0"; an unparsable text gives 0; any other kind
 //                   fails the read (DecodeException).
-//   optionalNumber  a JSON number as it is, anything else through its text
-//                   form; absent when that does not parse.
-//   cellNumber      any value through its text form; 0 when it does not parse.
 // Texts and integers fail the read (DecodeException) when present with the
 // wrong kind; missing or null gives the default.
 #pragma once
+
+#include "core/json_number.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,9 +19,6 @@
 
 namespace zr::market_json {
 
-// A decimal number in a text, surrounding white space allowed. Non-finite
-// results ("nan", "inf") count as unparsable.
-std::optional<double> parseDouble(QStringView text);
 // An integer in a text, surrounding white space allowed.
 std::optional<qint64> parseInt(QStringView text);
 
@@ -31,8 +27,6 @@ std::optional<qint64> parseInt(QStringView text);
 QString textForm(const QJsonValue& value);
 
 double textNumber(const QJsonObject& object, QLatin1StringView key);
-std::optional<double> optionalNumber(const QJsonValue& value);
-double cellNumber(const QJsonValue& value);
 
 QString text(const QJsonObject& object, QLatin1StringView key, const QString& fallback = {});
 std::optional<QString> optionalText(const QJsonObject& object, QLatin1StringView key);

@@ -43,26 +43,26 @@ OkxTicker OkxTicker::fromJson(const QJsonObject& j) {
 
 GlobalStats GlobalStats::fromJson(const QJsonObject& j) {
   GlobalStats g;
-  g.totalMarketCapUsd = optionalNumber(j.value(k("total_market_cap_usd")));
-  g.totalVolumeUsd = optionalNumber(j.value(k("total_volume_usd")));
-  g.marketCapChangePct24h = optionalNumber(j.value(k("market_cap_change_pct_24h")));
-  g.btcDominance = optionalNumber(j.value(k("btc_dominance")));
-  g.ethDominance = optionalNumber(j.value(k("eth_dominance")));
+  g.totalMarketCapUsd = readNumber(j.value(k("total_market_cap_usd")));
+  g.totalVolumeUsd = readNumber(j.value(k("total_volume_usd")));
+  g.marketCapChangePct24h = readNumber(j.value(k("market_cap_change_pct_24h")));
+  g.btcDominance = readNumber(j.value(k("btc_dominance")));
+  g.ethDominance = readNumber(j.value(k("eth_dominance")));
   return g;
 }
 
 LongShortRatio LongShortRatio::fromJson(const QJsonObject& j) {
   LongShortRatio r;
-  r.longPct = optionalNumber(j.value(k("long_pct")));
-  r.shortPct = optionalNumber(j.value(k("short_pct")));
+  r.longPct = readNumber(j.value(k("long_pct")));
+  r.shortPct = readNumber(j.value(k("short_pct")));
   return r;
 }
 
 StableCoin StableCoin::fromJson(const QJsonObject& j) {
   StableCoin s;
   s.name = text(j, k("name"));
-  s.circulatingUsd = optionalNumber(j.value(k("circulating_usd")));
-  s.change1dPct = optionalNumber(j.value(k("change_1d_pct")));
+  s.circulatingUsd = readNumber(j.value(k("circulating_usd")));
+  s.change1dPct = readNumber(j.value(k("change_1d_pct")));
   return s;
 }
 
@@ -72,10 +72,10 @@ bool LiquidityOverview::isEmpty() const {
 
 LiquidityOverview LiquidityOverview::fromJson(const QJsonObject& j) {
   LiquidityOverview o;
-  o.stableTotalUsd = optionalNumber(j.value(k("stable_total_usd")));
-  o.stableChange1dPct = optionalNumber(j.value(k("stable_change_1d_pct")));
-  o.tvlTotalUsd = optionalNumber(j.value(k("tvl_total_usd")));
-  o.tvlChange1dPct = optionalNumber(j.value(k("tvl_change_1d_pct")));
+  o.stableTotalUsd = readNumber(j.value(k("stable_total_usd")));
+  o.stableChange1dPct = readNumber(j.value(k("stable_change_1d_pct")));
+  o.tvlTotalUsd = readNumber(j.value(k("tvl_total_usd")));
+  o.tvlChange1dPct = readNumber(j.value(k("tvl_change_1d_pct")));
   for (const QJsonValue& item : listUnder(j, k("top_stables")))
     if (item.isObject()) o.topStables.append(StableCoin::fromJson(item.toObject()));
   return o;
@@ -89,7 +89,7 @@ std::optional<QDateTime> FundingRate::_msToTime(const QJsonValue& value) {
 
 FundingRate FundingRate::fromJson(const QJsonObject& j) {
   FundingRate f;
-  f.rate = optionalNumber(j.value(k("fundingRate")));
+  f.rate = readNumber(j.value(k("fundingRate")));
   f.nextFundingTime = _msToTime(j.value(k("nextFundingTime")));
   return f;
 }
@@ -153,7 +153,7 @@ std::optional<double> MacroHistoryPoint::parseNum(const std::optional<QString>& 
       scale = 1e12;
     if (scale != 1) s.chop(1);
   }
-  const std::optional<double> v = parseDouble(s);
+  const std::optional<double> v = readNumber(s);
   if (!v) return std::nullopt;
   return *v * scale;
 }

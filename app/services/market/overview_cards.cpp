@@ -23,7 +23,7 @@ QString textOf(const JsonNode& v) {
       const double d = v.toDouble();
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
         return QString::number(qint64(d));
-      return QString::number(d, 'g', 17);
+      return plainNumber(d);
     }
     case JsonNode::Kind::boolean:
       return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -33,11 +33,6 @@ QString textOf(const JsonNode& v) {
     default:
       return QString::fromUtf8(v.toJson());
   }
-}
-
-double _num(const JsonNode& v) {
-  if (v.isNumber()) return v.toDouble();
-  return market_json::parseDouble(textOf(v)).value_or(0);
 }
 
 QList<JsonNode> _asList(const JsonNode& v) {
@@ -77,9 +72,9 @@ std::optional<LiqSums> _liqSums(const JsonNode& data) {
     const JsonNode exchange = row[QStringLiteral("exchange")];
     const QString name = exchange.isMissing() ? QString() : textOf(exchange).toLower();
     if (name == QLatin1String("all")) continue;
-    const double l = _num(firstPresent(row, longKeys));
-    const double s = _num(firstPresent(row, shortKeys));
-    double t = _num(firstPresent(row, totalKeys));
+    const double l = numberOr(firstPresent(row, longKeys), 0);
+    const double s = numberOr(firstPresent(row, shortKeys), 0);
+    double t = numberOr(firstPresent(row, totalKeys), 0);
     if (t <= 0) t = l + s;
     sums.total += t;
     sums.longSum += l;
@@ -102,9 +97,7 @@ std::optional<double> _avgFundingRate(const JsonNode& data) {
   int n = 0;
   for (const JsonNode& row : rows) {
     if (!row.isObject()) continue;
-    double r = _num(firstPresent(row, keys));
-    if (r != 0 && std::fabs(r) < 0.001) r *= 100;
-    sum += r;
+    sum += ZrDataFmt::fundingPct(numberOr(firstPresent(row, keys), 0));
     ++n;
   }
   if (n == 0) return std::nullopt;
@@ -142,8 +135,8 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
     if (symbol.isEmpty()) continue;
     const JsonNode addr = firstPresent(item, addrKeys);
     const QString address = addr.isNull() ? QString() : textOf(addr);
-    const double usd = _num(firstPresent(item, usdKeys));
-    const double action = _num(firstPresent(item, actionKeys));
+    const double usd = numberOr(firstPresent(item, usdKeys), 0);
+    const double action = numberOr(firstPresent(item, actionKeys), 0);
     WhaleItem w;
     QString verbKey;
     if (action == 2) {
@@ -198,17 +191,13 @@ QString _fmtUsdZh(double x) {
 }
 
 std::optional<double> _fearGreedValue(const JsonNode& v) {
-  if (v.isNumber()) return v.toDouble();
   if (v.isObject()) {
     static const QStringList keys{QStringLiteral("value"), QStringLiteral("fearGreed"),
                                   QStringLiteral("score")};
     const JsonNode inner = firstPresent(v, keys);
-    if (!inner.isNull()) {
-      if (inner.isNumber()) return inner.toDouble();
-      return market_json::parseDouble(textOf(inner));
-    }
+    if (!inner.isNull()) return readNumber(inner);
   }
-  return market_json::parseDouble(textOf(v));
+  return readNumber(v);
 }
 
 FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& down) {
@@ -219,28 +208,14 @@ FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& dow
   return {QStringLiteral("senti_extreme_greed"), up};
 }
 
-QString _addCommas(const QString& text) {
-  const qsizetype dot = text.indexOf(QLatin1Char('.'));
-  const QString intPart = dot < 0 ? text : text.left(dot);
-  QString grouped;
-  const qsizetype n = intPart.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    grouped += intPart.at(i);
-    const qsizetype left = n - 1 - i;
-    if (left > 0 && left % 3 == 0 && intPart.at(i).isDigit()) grouped += QLatin1Char(',');
-  }
-  return dot < 0 ? grouped : grouped + QLatin1Char('.') + text.mid(dot + 1);
-}
-
 QString _fmtPrice(double x) {
-  if (x >= 1000) return QStringLiteral("$") + _addCommas(fixedDecimals(x, 2));
+  if (!std::isfinite(x) || x <= 0) return QStringLiteral("--");
+  if (x >= 1000) return QStringLiteral("$") + groupThousands(fixedDecimals(x, 2));
   if (x >= 1) return QStringLiteral("$") + fixedDecimals(x, 2);
   return QStringLiteral("$") + fixedDecimals(x, 4);
 }
 
-QString deltaText(double pct) {
-  return (pct >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(pct, 2) + QStringLiteral("%");
-}
+QString deltaText(double pct) { return ZrDataFmt::fmtSignedPct(pct, 2); }
 
 QString wholePercent(double pct) { return fixedDecimals(pct, 0) + QStringLiteral("%"); }
 

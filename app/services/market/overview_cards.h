@@ -16,9 +16,6 @@
 
 namespace zr::overview {
 
-// A JSON number as it is; anything else (a missing value too) through its
-// text form, 0 when that does not parse.
-double _num(const JsonNode& v);
 // A list as it is; an object gives its first member, in received order,
 // that is a list; anything else an empty list.
 QList<JsonNode> _asList(const JsonNode& v);
@@ -69,10 +66,9 @@ struct FearGreedLabel {
 };
 FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& down);
 
-// The overview's prices: 2 decimals from 1 (grouped from 1000), else 4.
+// The overview's prices: 2 decimals from 1 (grouped from 1000), else 4; a
+// price that is not a finite number above 0 shows "--".
 QString _fmtPrice(double x);
-// Inserts "," into the integer part of a number text.
-QString _addCommas(const QString& text);
 // "+1.23%" / "-0.50%".
 QString deltaText(double pct);
 // Halves away from zero, then "%" ("63%").

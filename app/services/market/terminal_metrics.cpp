@@ -1,6 +1,8 @@
 #include "services/market/terminal_metrics.h"
 
 #include "core/format.h"
+#include "core/json_number.h"
+#include "core/zr_data_fmt.h"
 #include "services/market/market_json.h"
 #include "services/market/overview_cards.h"
 
@@ -8,19 +10,12 @@
 
 namespace zr::terminal {
 
-std::optional<double> convert(const JsonNode& v) {
-  if (v.isNumber()) return v.toDouble();
-  const QString text = overview::textOf(v).trimmed();
-  if (const std::optional<qint64> i = market_json::parseInt(text)) return double(*i);
-  return market_json::parseDouble(text);
-}
-
 std::optional<double> _deepNum(const JsonNode& v, const KeyTest& keyTest, const ValueTest& valueTest) {
   if (v.isObject()) {
     const QList<QPair<QString, JsonNode>> members = v.members();
     for (const auto& [key, value] : members) {
       if (!keyTest(key)) continue;
-      const std::optional<double> n = convert(value);
+      const std::optional<double> n = readNumber(value);
       if (n && valueTest(*n)) return n;
     }
     for (const auto& [key, value] : members) {
@@ -39,7 +34,7 @@ void _collect(const JsonNode& v, const KeyTest& keyTest, QList<double>& out) {
   if (v.isObject()) {
     for (const auto& [key, value] : v.members()) {
       if (keyTest(key)) {
-        if (const std::optional<double> n = convert(value)) out.append(*n);
+        if (const std::optional<double> n = readNumber(value)) out.append(*n);
       }
       _collect(value, keyTest, out);
     }
@@ -59,8 +54,10 @@ std::optional<double> _parseFunding(const JsonNode& answer) {
       },
       rates);
   if (rates.isEmpty()) return std::nullopt;
+  // Rates sent as fractions count in percent, as on the overview and the
+  // funding dashboard.
   double sum = 0;
-  for (double r : rates) sum += r;
+  for (double r : rates) sum += ZrDataFmt::fundingPct(r);
   return sum / rates.size();
 }
 
@@ -105,8 +102,6 @@ QString fmtPrice(double last) {
   return QStringLiteral("$") + fixedDecimals(last, 2);
 }
 
-QString signedPercent(double v, int decimals) {
-  return (v >= 0 ? QStringLiteral("+") : QString()) + fixedDecimals(v, decimals) + QStringLiteral("%");
-}
+QString signedPercent(double v, int decimals) { return ZrDataFmt::fmtSignedPct(v, decimals); }
 
 }  // namespace zr::terminal

@@ -16,16 +16,14 @@ namespace zr::terminal {
 using KeyTest = std::function<bool(const QString&)>;
 using ValueTest = std::function<bool(double)>;
 
-// A member's value as a number: a number as it is; anything else as text,
-// trimmed, parsed as an integer, else as a floating-point number.
-std::optional<double> convert(const JsonNode& v);
 // The first matching member's value (an object's own members before its
 // nested values), searching lists and objects in received order.
 std::optional<double> _deepNum(const JsonNode& v, const KeyTest& keyTest, const ValueTest& valueTest);
 // Every matching member's value at any depth, in received order.
 void _collect(const JsonNode& v, const KeyTest& keyTest, QList<double>& out);
 
-// The mean of every funding-rate value in the answer; none without one.
+// The mean of every funding-rate value in the answer, each in percent
+// (ZrDataFmt::fundingPct); none without one.
 std::optional<double> _parseFunding(const JsonNode& answer);
 // The fear-and-greed value (0..100) anywhere in the answer, rounded.
 std::optional<int> _parseFearGreed(const JsonNode& answer);

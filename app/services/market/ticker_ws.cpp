@@ -14,7 +14,6 @@
 
 namespace zr {
 
-using market_json::parseDouble;
 using market_json::parseInt;
 using market_json::textForm;
 
@@ -53,10 +52,6 @@ bool readInstId(const QJsonObject& item, std::optional<QString>& out) {
   return true;
 }
 
-double numberOrZero(const QJsonObject& item, QLatin1StringView key) {
-  return parseDouble(textForm(item.value(key))).value_or(0);
-}
-
 QList<BookLevel> parseLevels(const QJsonValue& value) {
   QList<BookLevel> out;
   if (!value.isArray()) return out;
@@ -66,9 +61,9 @@ QList<BookLevel> parseLevels(const QJsonValue& value) {
     if (!level.isArray()) continue;
     const QJsonArray cells = level.toArray();
     if (cells.size() < 2) continue;
-    const std::optional<double> price = parseDouble(textForm(cells.at(0)));
+    const std::optional<double> price = readNumber(cells.at(0));
     if (!price) continue;
-    out.append({*price, parseDouble(textForm(cells.at(1))).value_or(0)});
+    out.append({*price, readNumber(cells.at(1)).value_or(0)});
   }
   return out;
 }
@@ -263,15 +258,15 @@ void TickerWs::_onTickers(const QJsonArray& items) {
     const QJsonObject item = value.toObject();
     std::optional<QString> instId;
     if (!readInstId(item, instId)) return;
-    const std::optional<double> last = parseDouble(textForm(item.value(QLatin1StringView("last"))));
+    const std::optional<double> last = readNumber(item.value(QLatin1StringView("last")));
     if (!instId || !last) continue;
     TickerPush push;
     push.instId = *instId;
     push.last = *last;
-    push.open24h = numberOrZero(item, QLatin1StringView("open24h"));
-    push.high24h = numberOrZero(item, QLatin1StringView("high24h"));
-    push.low24h = numberOrZero(item, QLatin1StringView("low24h"));
-    push.volCcy24h = numberOrZero(item, QLatin1StringView("volCcy24h"));
+    push.open24h = numberOr(item.value(QLatin1StringView("open24h")), 0);
+    push.high24h = numberOr(item.value(QLatin1StringView("high24h")), 0);
+    push.low24h = numberOr(item.value(QLatin1StringView("low24h")), 0);
+    push.volCcy24h = numberOr(item.value(QLatin1StringView("volCcy24h")), 0);
     emit stream(push);
   }
 }
@@ -282,12 +277,12 @@ void TickerWs::_onTrades(const QJsonArray& items) {
     const QJsonObject item = value.toObject();
     std::optional<QString> instId;
     if (!readInstId(item, instId)) return;
-    const std::optional<double> price = parseDouble(textForm(item.value(QLatin1StringView("px"))));
+    const std::optional<double> price = readNumber(item.value(QLatin1StringView("px")));
     if (!instId || !price) continue;
     TradePush push;
     push.instId = *instId;
     push.price = *price;
-    push.size = numberOrZero(item, QLatin1StringView("sz"));
+    push.size = numberOr(item.value(QLatin1StringView("sz")), 0);
     const QJsonValue side = item.value(QLatin1StringView("side"));
     push.side = isMissing(side) ? QString() : textForm(side);
     push.ts = parseInt(textForm(item.value(QLatin1StringView("ts")))).value_or(0);

@@ -146,7 +146,7 @@ QList<Candle> ZrData::_candlesFrom(const QJsonObject& answer) {
   for (qsizetype i = rows.size() - 1; i >= 0; --i) {
     const QJsonArray cells = requireArray(rows.at(i), "a candle");
     Candle c;
-    for (int cell = 0; cell < 6; ++cell) c.insert(keys[cell], cellNumber(cells.at(cell)));
+    for (int cell = 0; cell < 6; ++cell) c.insert(keys[cell], numberOr(cells.at(cell), 0));
     out.append(c);
   }
   return out;
@@ -166,7 +166,7 @@ QList<double> ZrData::_sparklineFrom(const QJsonObject& answer) {
   for (qsizetype i = rows.size() - 1; i >= 0; --i) {
     const QJsonArray cells = requireArray(rows.at(i), "a candle");
     if (cells.size() < 5) throw DecodeException(QStringLiteral("a candle has no close"));
-    closes.append(cellNumber(cells.at(4)));
+    closes.append(numberOr(cells.at(4), 0));
   }
   if (closes.size() < 2) return {};
   const auto [minIt, maxIt] = std::minmax_element(closes.cbegin(), closes.cend());
@@ -201,7 +201,7 @@ QCoro::Task<QMap<QString, QList<double>>> ZrData::sparklines(QStringList instIds
     if (values.size() < 2) continue;
     QList<double> series;
     series.reserve(values.size());
-    for (const QJsonValue& v : values) series.append(cellNumber(v));
+    for (const QJsonValue& v : values) series.append(numberOr(v, 0));
     out.insert(it.key(), series);
   }
   co_return out;
@@ -216,8 +216,8 @@ QCoro::Task<QList<TradePush>> ZrData::recentTrades(QString instId) {
     const QJsonObject item = value.toObject();
     TradePush t;
     t.instId = instId;
-    t.price = cellNumber(item.value(k("px")));
-    t.size = cellNumber(item.value(k("sz")));
+    t.price = numberOr(item.value(k("px")), 0);
+    t.size = numberOr(item.value(k("sz")), 0);
     const QJsonValue side = item.value(k("side"));
     t.side = (side.isUndefined() || side.isNull()) ? QString() : textForm(side);
     t.ts = parseInt(textForm(item.value(k("ts")))).value_or(0);
@@ -234,7 +234,7 @@ QList<BookLevel> bookSide(const QJsonObject& book, QLatin1StringView key) {
     if (!level.isArray()) continue;
     const QJsonArray cells = level.toArray();
     if (cells.size() < 2) continue;
-    out.append({cellNumber(cells.at(0)), cellNumber(cells.at(1))});
+    out.append({numberOr(cells.at(0), 0), numberOr(cells.at(1), 0)});
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "services/net/api.h"
 
+#include "core/format.h"
 #include "core/settings.h"
 #include "core/tr.h"
 #include "services/net/http.h"
@@ -48,7 +49,7 @@ QString jsonValueText(const QJsonValue& value) {
       const double d = value.toDouble();
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
         return QString::number(static_cast<qint64>(d));
-      return QString::number(d, 'g', QLocale::FloatingPointShortest);
+      return plainNumber(d);
     }
     case QJsonValue::Bool:
       return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
