@@ -1,7 +1,8 @@
-// A vertical list that builds only the rows in view. Rows are asked for by
-// index: `rowHeight` gives a row's height for the list's width, `buildRow`
-// makes its widget when it scrolls into view; widgets that leave the view
-// are deleted. A wheel turn upwards at the top runs `onPullTop`.
+// A vertical list that builds only the rows in view, so a list of any length
+// costs a screenful of widgets. Rows are asked for by index: `rowHeight`
+// gives a row's height for the list's width, `buildRow` makes its widget
+// when it scrolls into view; widgets that leave the view are deleted. A
+// wheel turn upwards at the top runs `onPullTop`.
 #pragma once
 
 #include <QAbstractScrollArea>
