@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace zr;
 using namespace zr::test;
 
