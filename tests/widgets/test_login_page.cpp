@@ -521,7 +521,11 @@ class TestLoginPage : public QObject {
     QVERIFY(p);
     QVERIFY(p->backButton()->isVisible());
     QVERIFY(!p->backButton()->accessibleName().isEmpty());
-    type(p->usernameField(), QStringLiteral("bob"));  // focus inside the form
+    type(p->usernameField(), QStringLiteral("bob"));
+    // Keys go to the active window's focus widget, here inside the form.
+    h.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    p->usernameField()->setFocus();
     if (how == "click")
       QTest::mouseClick(p->backButton(), Qt::LeftButton);
     else if (how == "escape")
