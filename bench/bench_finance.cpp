@@ -9,7 +9,7 @@
 #include "fake_backend.h"
 #include "fake_finance.h"
 #include "pages/finance/funds_page.h"
-#include "pages/finance/lazy_row_list.h"
+#include "ui/lazy_row_list.h"
 #include "session_fixture.h"
 #include "test_util.h"
 

@@ -123,12 +123,28 @@ QString AiShareCardData::action() const {
   return textOr(_signal().value(QStringLiteral("action")), QStringLiteral("hold"));
 }
 QString AiShareCardData::summary() const { return textOr(_signal().value(QStringLiteral("summary")), {}); }
-QString AiShareCardData::stopLoss() const {
-  return textOr(_signal().value(QStringLiteral("stop_loss")), {});
+QString aiReportNumber(double x) {
+  const double a = std::fabs(x);
+  const int decimals = a >= 1000 ? 2 : (a >= 1 ? 4 : 6);
+  QString s = QString::number(x, 'f', decimals);
+  while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+  if (s.endsWith(QLatin1Char('.'))) s += QStringLiteral("00");
+  const qsizetype dot = s.indexOf(QLatin1Char('.'));
+  if (dot < 0) s += QStringLiteral(".00");
+  else if (s.size() - dot - 1 < 2) s += QString(2 - (s.size() - dot - 1), QLatin1Char('0'));
+  return s;
 }
-QString AiShareCardData::takeProfit() const {
-  return textOr(_signal().value(QStringLiteral("take_profit")), {});
+
+namespace {
+// A stop or target: the report's figure for a number, else the text form.
+QString signalFigure(const QVariant& v) {
+  if (isNumber(v) && std::isfinite(v.toDouble())) return aiReportNumber(v.toDouble());
+  return textOr(v, {});
 }
+}  // namespace
+
+QString AiShareCardData::stopLoss() const { return signalFigure(_signal().value(QStringLiteral("stop_loss"))); }
+QString AiShareCardData::takeProfit() const { return signalFigure(_signal().value(QStringLiteral("take_profit"))); }
 QStringList AiShareCardData::supports() const { return _numList(_levels().value(QStringLiteral("supports"))); }
 QStringList AiShareCardData::resistances() const {
   return _numList(_levels().value(QStringLiteral("resistances")));

@@ -44,6 +44,7 @@ struct AiShareCardData {
   int confidence() const;
   QString action() const;
   QString summary() const;
+  // Numbers as the report shows them (aiReportNumber), texts as they are.
   QString stopLoss() const;
   QString takeProfit() const;
   QStringList supports() const;
@@ -60,6 +61,10 @@ struct AiShareCardData {
   // value is absent or null.
   static std::optional<QString> _text(const QVariant& value);
 };
+
+// A price of the AI report as the report shows it: 2 decimals from 1000, 4
+// from 1, else 6, trailing zeros dropped down to 2 ("64594.53", "0.50").
+QString aiReportNumber(double x);
 
 // The translated labels and the fixed colours of a verdict.
 QString aiDirLabel(const QString& direction);

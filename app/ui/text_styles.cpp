@@ -26,11 +26,17 @@ ZrTextStyle make(const char* family, qreal size, int weight, const std::optional
 
 QFont ZrTextStyle::font() const {
   QFont f;
-  f.setFamilies({family, fallback});
+  // Devanagari (Hindi) comes from a family with a real bold face; the
+  // system's own fallback may be a font of one weight.
+  f.setFamilies({family, fallback, QStringLiteral("Noto Sans Devanagari")});
   // Qt draws text at whole pixel sizes: 12.5 is drawn at 13.
   f.setPixelSize(qMax(1, qRound(size)));
   f.setWeight(QFont::Weight(qBound(1, weight, 1000)));
   if (letterSpacing) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
+  // The monospace face draws figures, addresses and hashes: without shaping
+  // its contextual alternates stay off, so "0x9d2f" is not drawn "0×9d2f"
+  // and ">=" stays two characters. (Scripts that need shaping keep it.)
+  if (family == QLatin1String(ZrFonts::mono)) f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
 }
 

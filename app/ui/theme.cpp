@@ -34,7 +34,9 @@ void ensureRegistered() {
   }
   // The app names its families without spaces; the files carry the spaced
   // names. The CJK fallback is the system's Noto Sans CJK SC (too large to
-  // ship); where it is missing the platform's own CJK fallback applies.
+  // ship); where it is missing the platform's own CJK fallback applies. The
+  // same goes for Devanagari and the system's Noto Sans Devanagari (regular
+  // and bold), which the styles name after the CJK fallback.
   QFont::insertSubstitution(QString::fromLatin1(mono), QStringLiteral("JetBrains Mono"));
   QFont::insertSubstitution(QString::fromLatin1(display), QStringLiteral("Space Grotesk"));
   QFont::insertSubstitution(QString::fromLatin1(cjk), QStringLiteral("Noto Sans CJK SC"));
@@ -88,7 +90,8 @@ ZrTheme buildZrTheme() {
   theme.palette = p;
 
   QFont font;
-  font.setFamilies({QString::fromLatin1(ZrFonts::inter), QString::fromLatin1(ZrFonts::cjk)});
+  font.setFamilies({QString::fromLatin1(ZrFonts::inter), QString::fromLatin1(ZrFonts::cjk),
+                    QStringLiteral("Noto Sans Devanagari")});
   font.setPixelSize(14);
   font.setWeight(QFont::Normal);
   theme.font = font;

@@ -5,7 +5,9 @@
 //   waitUntilReadyToShow (options)  -> null once the options are applied; the
 //       options map may hold "width", "height", "minimumWidth",
 //       "minimumHeight" (logical pixels), "backgroundColor" (0xAARRGGBB) and
-//       "title"; missing entries are left as they are
+//       "title"; missing entries are left as they are. A size places the
+//       window: no larger than the available area of its screen (the screen
+//       less task bars and docks) and centred in it
 //   setPreventClose (bool)          -> null; while on, a close request only
 //       reports "close" and the window stays
 //   show, hide, focus, destroy ()   -> null
@@ -21,6 +23,9 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QPalette>
 #include <QPointer>
 #include <QStringList>
@@ -51,6 +56,14 @@ const QStringList kMethods = {
     QStringLiteral("destroy")};
 
 bool preventClose = false;
+
+// Where a window of `wanted` size (frame included) goes in a screen's
+// available area: shrunk to fit it, centred in it.
+QRect placeInArea(const QRect& area, const QSize& wanted) {
+  const QSize size = wanted.boundedTo(area.size());
+  return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
+               size.width(), size.height());
+}
 
 #if !defined(_WIN32)
 
@@ -99,9 +112,20 @@ void applyOptions(QWidget* window, const QVariantMap& options) {
       options.contains(QStringLiteral("minimumHeight")))
     window->setMinimumSize(options.value(QStringLiteral("minimumWidth")).toInt(),
                            options.value(QStringLiteral("minimumHeight")).toInt());
-  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height")))
-    window->resize(options.value(QStringLiteral("width")).toInt(),
-                   options.value(QStringLiteral("height")).toInt());
+  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height"))) {
+    const QSize wanted(options.value(QStringLiteral("width")).toInt(),
+                       options.value(QStringLiteral("height")).toInt());
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+      window->resize(wanted);
+    } else {
+      // The frame (title bar, borders) is known once the window has been shown.
+      const QSize frame = window->frameGeometry().size() - window->geometry().size();
+      const QRect outer = placeInArea(screen->availableGeometry(), wanted + frame);
+      window->resize(outer.size() - frame);
+      window->move(outer.topLeft());
+    }
+  }
   if (options.contains(QStringLiteral("backgroundColor"))) {
     const QColor color = QColor::fromRgba(
         static_cast<QRgb>(options.value(QStringLiteral("backgroundColor")).toLongLong()));
@@ -195,10 +219,22 @@ void applyOptions(HWND window, const QVariantMap& options) {
       options.contains(QStringLiteral("minimumHeight")))
     win32.minimum = SIZE{options.value(QStringLiteral("minimumWidth")).toInt(),
                          options.value(QStringLiteral("minimumHeight")).toInt()};
-  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height")))
-    SetWindowPos(window, nullptr, 0, 0, int(options.value(QStringLiteral("width")).toInt() * scale),
-                 int(options.value(QStringLiteral("height")).toInt() * scale),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height"))) {
+    const QSize wanted(int(options.value(QStringLiteral("width")).toInt() * scale),
+                       int(options.value(QStringLiteral("height")).toInt() * scale));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      const RECT& work = monitor.rcWork;
+      const QRect outer = placeInArea(QRect(work.left, work.top, work.right - work.left, work.bottom - work.top),
+                                      wanted);
+      SetWindowPos(window, nullptr, outer.x(), outer.y(), outer.width(), outer.height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      SetWindowPos(window, nullptr, 0, 0, wanted.width(), wanted.height(),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
   if (options.contains(QStringLiteral("backgroundColor"))) {
     const QColor c = QColor::fromRgba(
         static_cast<QRgb>(options.value(QStringLiteral("backgroundColor")).toLongLong()));

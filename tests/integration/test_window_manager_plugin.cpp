@@ -8,7 +8,11 @@
 #include "test_engine.h"
 #include "test_util.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -39,31 +43,41 @@ class TestWindowManagerPlugin : public QObject {
     await(WindowManager::instance()->ensureInitialized());
   }
 
+  // On the 1280 x 800 screen of this test (see main): a size places the
+  // window inside the screen's available area, centred.
   void options_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("minimum");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QRect>("placed");  // null: left where it was
     QTest::newRow("all") << QSize(1280, 800) << QSize(1100, 720)
-                         << QColor::fromRgba(0xFF10131A) << "Tidewell";
+                         << QColor::fromRgba(0xFF10131A) << "Tidewell" << QRect(0, 0, 1280, 800);
     // Unset options leave the window as it is.
-    QTest::newRow("title only") << QSize() << QSize() << QColor() << "Another title";
-    QTest::newRow("size only") << QSize(1200, 760) << QSize() << QColor() << QString();
+    QTest::newRow("title only") << QSize() << QSize() << QColor() << "Another title" << QRect();
+    QTest::newRow("size only") << QSize(1200, 760) << QSize() << QColor() << QString()
+                               << QRect(40, 20, 1200, 760);
+    QTest::newRow("larger than the screen") << QSize(1600, 900) << QSize() << QColor() << QString()
+                                            << QRect(0, 0, 1280, 800);
   }
   void options() {
     QFETCH(QSize, size);
     QFETCH(QSize, minimum);
     QFETCH(QColor, background);
     QFETCH(QString, title);
+    QFETCH(QRect, placed);
     QWidget* window = engine.window();
-    const QSize sizeBefore = window->size(), minimumBefore = window->minimumSize();
+    if (!placed.isNull()) window->setGeometry(10, 10, 300, 200);  // where the host puts it
+    const QRect geometryBefore = window->geometry();
+    const QSize minimumBefore = window->minimumSize();
     const QColor backgroundBefore = window->palette().color(QPalette::Window);
     const QString titleBefore = window->windowTitle();
 
     WindowOptions options{size, minimum, background, title};
     await(WindowManager::instance()->waitUntilReadyToShow(options, {}));
 
-    QCOMPARE(window->size(), size.isValid() ? size : sizeBefore);
+    QCOMPARE(window->geometry(), placed.isNull() ? geometryBefore : placed);
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
     QCOMPARE(window->minimumSize(), minimum.isValid() ? minimum : minimumBefore);
     QCOMPARE(window->palette().color(QPalette::Window),
              background.isValid() ? background : backgroundBefore);
@@ -134,5 +148,24 @@ class TestWindowManagerPlugin : public QObject {
   }
 };
 
-QTEST_MAIN(TestWindowManagerPlugin)
+// The test's own screen: 1280 x 800, the size of the desktop window, so the
+// window exactly fills it.
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath(QStringLiteral("screens.json"));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(R"({"windowFrameMargins": false, "screens": [{"name": "desk", "x": 0, "y": 0,
+               "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+  QApplication app(argc, argv);
+  if (QGuiApplication::primaryScreen()->geometry() != QRect(0, 0, 1280, 800)) {
+    qCritical("the 1280 x 800 test screen was not set up");
+    return 1;
+  }
+  TestWindowManagerPlugin test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_window_manager_plugin.moc"

@@ -493,7 +493,9 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
     if (parts.size() == 2 && parts[1] == "online" && method == "GET") {
       QJsonArray ids;
       for (qint64 id : _userOrder)
-        if (_online.contains(id) && _friends.contains(pairOf(id, my))) ids << id;
+        if ((_online.contains(id) || (presenceFromSockets && openSockets(id) > 0)) &&
+            _friends.contains(pairOf(id, my)))
+          ids << id;
       return Answer::json(QJsonObject{{"online_ids", ids}});
     }
     return notFound();

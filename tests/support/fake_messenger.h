@@ -129,6 +129,9 @@ class FakeMessenger : public QObject {
   // Drops every "candidate" signal of a call until its second offer (the
   // first session never finds a path; a relay-only retry does).
   bool dropFirstSessionCandidates = false;
+  // Presence as the demo shows it: a user with an open event socket is
+  // online too (the only users a call can reach), besides setOnline().
+  bool presenceFromSockets = false;
   int droppedCandidates = 0;
   // The status of a call's record ("" when there is none).
   QString callStatus(const QString& callId) const;

@@ -69,8 +69,9 @@ class TestChatModels : public QObject {
     QTest::newRow("null nickname falls back")
         << R"({"id":2,"sender":{"id":9,"nickname":null,"username":"lee"}})" << 2ll << 9ll << "lee"
         << "text" << "-" << 0;
-    QTest::newRow("empty nickname stays empty")
-        << R"({"id":2,"sender":{"id":9,"nickname":"","username":"lee"}})" << 2ll << 9ll << ""
+    // A group member without a nickname is shown by user name, not as "?".
+    QTest::newRow("empty nickname falls back")
+        << R"({"id":2,"sender":{"id":9,"nickname":"","username":"lee"}})" << 2ll << 9ll << "lee"
         << "text" << "-" << 0;
     QTest::newRow("sender not an object") << R"({"id":3,"sender":"bob","msg_type":"image"})"
                                           << 3ll << 0ll << "" << "image" << "-" << 0;

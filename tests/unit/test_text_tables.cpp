@@ -922,6 +922,7 @@ const KeySpec kGroup5Keys[] = {
     {"cm_unblock", ""},
     {"cm_verified", ""},
     {"cm_topics", ""},
+    {"cm_topic_post_count", "{n}"},
     {"cm_no_topics", ""},
     {"cm_topics_hint", ""},
     {"cm_appeals", ""},
@@ -1623,7 +1624,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 300;
-    QTest::newRow("group 5") << "pages_group5" << 199;
+    QTest::newRow("group 5") << "pages_group5" << 200;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1670,7 +1671,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1021 + 193);
+    QCOMPARE(seen.size(), 1022 + 193);
   }
 
   void givenTexts_data() {

@@ -71,7 +71,7 @@ class TestAiShareCard : public QObject {
     QTest::addColumn<QStringList>("supports");
     QTest::addColumn<QString>("pattern");  // "<none>" when absent
     QTest::newRow("full") << "ETH-USDT-SWAP" << QString(kFullReport) << "ETH" << "bullish" << 72
-                          << "buy" << "63000|71000.5" << QStringList{"65,432", "0.1234"}
+                          << "buy" << "63000.00|71000.50" << QStringList{"65,432", "0.1234"}
                           << "Flag：bull flag";
     QTest::newRow("empty report") << "SOL" << "{}" << "SOL" << "neutral" << 0 << "hold" << "|"
                                   << QStringList{} << "<none>";
@@ -84,7 +84,11 @@ class TestAiShareCard : public QObject {
     QTest::newRow("texts and numbers")
         << "BTC" << R"({"trend": {"direction": 5, "confidence": 99.99}, "signal": {"stop_loss": true, "take_profit": 0.5},
                        "key_levels": {"supports": ["a", 1234.5, 2]}, "patterns": [{"description": "only desc"}]})"
-        << "BTC" << "5" << 99 << "hold" << "true|0.5" << QStringList{"a", "1,235"} << "only desc";
+        << "BTC" << "5" << 99 << "hold" << "true|0.50" << QStringList{"a", "1,235"} << "only desc";
+    // Stops with the report's decimals, not the answer's.
+    QTest::newRow("stops as on the report")
+        << "BTC" << R"({"signal": {"stop_loss": 64594.531, "take_profit": "66000.125"}})"
+        << "BTC" << "neutral" << 0 << "hold" << "64594.53|66000.125" << QStringList{} << "<none>";
     QTest::newRow("pattern not a map") << "BTC" << R"({"patterns": ["Flag"]})" << "BTC" << "neutral" << 0
                                        << "hold" << "|" << QStringList{} << "<none>";
   }

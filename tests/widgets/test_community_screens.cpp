@@ -468,8 +468,11 @@ class TestCommunityScreens : public QObject {
     ScreenHost host;
     auto* page = open(host, new CommunityTopicsPage);
     QCOMPARE(labelTexts(page, "topicName"), QStringList({"#BTC", "#Layer 2", "#Empty"}));
-    QCOMPARE(labelTexts(page, "topicCount"),
-             QStringList({QString::fromUtf8("1280 条内容"), QString::fromUtf8("0 条内容"), QString::fromUtf8("0 条内容")}));
+    // The count in the screen's language (English: "1280 posts").
+    const auto counted = [](int n) { return zr::tr("cm_topic_post_count").replace("{n}", QString::number(n)); };
+    QCOMPARE(labelTexts(page, "topicCount"), QStringList({counted(1280), counted(0), counted(0)}));
+    if (lang == "en") QCOMPARE(labelTexts(page, "topicCount").first(), QString("1280 posts"));
+    if (lang == "zh-CN") QCOMPARE(labelTexts(page, "topicCount").first(), QString::fromUtf8("1280 条内容"));
     QCOMPARE(barTitle(page), zr::tr("cm_topics"));
     host.screenshot(shot("community_topics"));
     server.clearRequests();
@@ -500,8 +503,7 @@ class TestCommunityScreens : public QObject {
   }
   void topics_data() {
     QTest::addColumn<QString>("lang");
-    QTest::newRow("en") << "en";
-    QTest::newRow("zh-CN") << "zh-CN";
+    for (const char* lang : {"en", "zh-CN", "ja", "hi", "es"}) QTest::newRow(lang) << lang;
   }
 
   void topicLateAnswerDropped() {

@@ -29,6 +29,12 @@ class TestDevicesPage : public QObject {
       if (w->isVisibleTo(page)) out << w;
     return out;
   }
+  // The child of that name that is shown, if any.
+  static QWidget* shown(QWidget* page, const char* name) {
+    for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(name)))
+      if (w->isVisibleTo(page)) return w;
+    return nullptr;
+  }
   static QString labelText(QWidget* card, const char* name) {
     auto* l = card->findChild<QLabel*>(QLatin1String(name));
     return l ? l->text() : QStringLiteral("<none>");
@@ -123,12 +129,30 @@ class TestDevicesPage : public QObject {
     ScreenHost host;
     auto* page = host.push(new DevicesPage);
     QVERIFY(waitUntil([&] { return !page->loading(); }));
-    auto* empty = page->findChild<QLabel*>("emptyText");
-    QVERIFY(empty);
-    QCOMPARE(empty->text(), zr::tr("dev_empty"));
     const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
     QCOMPARE(host.notice(), expected);
-    if (!expected.isEmpty()) QCOMPARE(host.noticeColor(), withOpacity(ZrColors::down, 0.9));
+    if (expected.isEmpty()) {
+      auto* empty = page->findChild<QLabel*>("emptyText");
+      QVERIFY(empty);
+      QCOMPARE(empty->text(), zr::tr("dev_empty"));
+      return;
+    }
+    QCOMPARE(host.noticeColor(), withOpacity(ZrColors::down, 0.9));
+    // A failed read is not an empty list: the error stays on the screen with
+    // a retry, and the retry reads again.
+    QVERIFY(!shown(page, "emptyText"));
+    QVERIFY(waitUntil([&] { return shown(page, "loadError") != nullptr; }));
+    QCOMPARE(static_cast<QLabel*>(shown(page, "loadErrorText"))->text(), expected);
+    QWidget* retry = shown(page, "retryButton");
+    QVERIFY(retry);
+    QCOMPARE(retry->accessibleName(), zr::tr("common_retry"));
+    host.screenshot("devices_failed_" + lang);
+    server.on("GET", "/api/auth/devices", Answer::json(QJsonArray{QJsonObject{{"id", 1}, {"platform", "ios"}}}));
+    server.clearRequests();
+    tap(retry);
+    QVERIFY(waitUntil([&] { return !page->loading() && cards(page).size() == 1; }));
+    QCOMPARE(server.requests("GET", "/api/auth/devices").size(), 1);
+    QVERIFY(!shown(page, "loadError"));
   }
 
   void signOut_data() {

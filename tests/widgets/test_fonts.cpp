@@ -21,6 +21,7 @@ namespace {
 
 QTemporaryDir* g_fontConfigDir = nullptr;
 bool g_haveCjk = false;
+bool g_haveDevanagariBold = false;
 
 // A fontconfig setup that knows only the folders holding Noto Sans CJK.
 void hideSystemLatinFonts() {
@@ -33,6 +34,19 @@ void hideSystemLatinFonts() {
   }
   g_haveCjk = !dirs.isEmpty();
   g_fontConfigDir = new QTemporaryDir;
+  // The Devanagari faces the machine has (Noto Sans Devanagari and the
+  // one-weight Lohit Devanagari), without the other fonts of their folders.
+  const QString deva = g_fontConfigDir->filePath(QStringLiteral("deva"));
+  QDir().mkpath(deva);
+  QDirIterator devaFiles(QStringLiteral("/usr/share/fonts"),
+                         {QStringLiteral("NotoSansDevanagari-*"), QStringLiteral("Lohit-Devanagari*")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+  while (devaFiles.hasNext()) {
+    const QString file = devaFiles.next();
+    QFile::link(file, QDir(deva).filePath(QFileInfo(file).fileName()));
+    if (file.contains(QLatin1String("NotoSansDevanagari-Bold"))) g_haveDevanagariBold = true;
+  }
+  dirs << deva;
   QString conf = QStringLiteral(
       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n");
   for (const QString& d : dirs) conf += QStringLiteral("  <dir>%1</dir>\n").arg(d);
@@ -67,7 +81,7 @@ QStringList runFamilies(const QFont& font, const QString& text) {
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QString name = run.rawFont().familyName();
     QString known = name;
-    for (const char* f : {"Inter", "JetBrains Mono", "Space Grotesk", "Noto Sans CJK SC"})
+    for (const char* f : {"Inter", "JetBrains Mono", "Space Grotesk", "Noto Sans CJK SC", "Noto Sans Devanagari"})
       if (name.compare(QLatin1String(f), Qt::CaseInsensitive) == 0) known = QLatin1String(f);
     families << known;
   }
@@ -135,6 +149,52 @@ class TestFonts : public QObject {
     const QStringList themed = runFamilies(buildZrTheme().font, QStringLiteral("登录 Login"));
     QVERIFY2(themed.contains(QStringLiteral("Noto Sans CJK SC")), qPrintable(themed.join(',')));
     QVERIFY2(themed.contains(QStringLiteral("Inter")), qPrintable(themed.join(',')));
+  }
+
+  // Hindi is drawn with Noto Sans Devanagari, whose bold face makes bold
+  // labels bold (the machine's other Devanagari font has one weight).
+  void hindiHasABoldFace_data() {
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("regular") << 400 << false;
+    QTest::newRow("semi-bold") << 600 << true;
+    QTest::newRow("bold") << 700 << true;
+  }
+  void hindiHasABoldFace() {
+    if (!g_haveDevanagariBold) QSKIP("Noto Sans Devanagari is not installed on this machine");
+    QFETCH(int, weight);
+    QFETCH(bool, bold);
+    const QString hindi = QStringLiteral("भाषा");  // one word: a space may come from Inter
+    const QFont font = ZrText::sans({.size = 14, .weight = weight}).font();
+    QTextLayout layout(hindi, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+      QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans Devanagari"));
+      QCOMPARE(run.rawFont().weight() >= QFont::Bold, bold);
+    }
+    // The theme's default text as well.
+    QCOMPARE(runFamilies(buildZrTheme().font, hindi), QStringList{"Noto Sans Devanagari"});
+  }
+
+  // The monospace face is not shaped: "0x" keeps its letter x instead of
+  // the face's contextual multiplication sign, and the glyphs are the
+  // characters' own.
+  void monoDrawsAddressesAsTyped() {
+    const QString address = QStringLiteral("0x9d2f >= 0x00");
+    const QFont font = ZrText::mono(13).font();
+    QTextLayout layout(address, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    const QRawFont raw = runs.first().rawFont();
+    QCOMPARE(raw.familyName(), QStringLiteral("JetBrains Mono"));
+    QCOMPARE(runs.first().glyphIndexes(), raw.glyphIndexesForString(address));
   }
 
   void styles_data() {

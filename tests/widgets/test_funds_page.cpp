@@ -11,7 +11,7 @@
 #include "pages/finance/funds_page.h"
 #include "ui/bottom_sheet.h"
 #include "pages/finance/convert_sheet.h"
-#include "pages/finance/lazy_row_list.h"
+#include "ui/lazy_row_list.h"
 #include "screen_host.h"
 #include "services/finance/fin_labels.h"
 #include "ui/navigator.h"

@@ -274,6 +274,26 @@ class TestHomeAiPage : public QObject {
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr("ai_locked_title"); }));
   }
 
+  // "&" in a chip's text is a character, not a shortcut mark: the chip shows
+  // "Fear & Greed" and sends the question as written.
+  void ampersandChip() {
+    L10n::instance().setCode("en");
+    ScreenHost host;
+    auto* page = open(host);
+    QPushButton* fearGreed = nullptr;
+    for (QPushButton* chip : page->findChildren<QPushButton*>("aiQuick"))
+      if (chip->accessibleName() == zr::tr("ai_q4")) fearGreed = chip;
+    QVERIFY(fearGreed);
+    QVERIFY(zr::tr("ai_q4").contains(" & "));
+    QVERIFY(QKeySequence::mnemonic(fearGreed->text()).isEmpty());
+    QCOMPARE(QString(fearGreed->text()).replace("&&", "&"), zr::tr("ai_q4"));
+    host.screenshot("ai_chips_ampersand_en");
+    server.on("POST", "/api/ai/market-chat", quick("ok"));
+    tap(fearGreed);
+    QVERIFY(waitUntil([&] { return !page->busy() && !page->messages().isEmpty(); }));
+    QCOMPARE(page->messages().first().content, zr::tr("ai_q4"));
+  }
+
   // Stored history: 50 kept, 10 sent, bad elements skipped, restored first.
   void history() {
     QJsonArray fifty;

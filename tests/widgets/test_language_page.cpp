@@ -76,6 +76,11 @@ class TestLanguagePage : public QObject {
     QVERIFY(host.app->shell() != oldShell.data());
     QVERIFY(row(page, "ja")->property("current").toBool());
     QVERIFY(!row(page, "zh-CN")->property("current").toBool());
+    // The title follows the choice at once.
+    QCOMPARE(page->findChild<QLabel*>("appBarTitle")->text(), zr::tr("language_select"));
+    tap(row(page, "en"));
+    QCOMPARE(page->findChild<QLabel*>("appBarTitle")->text(), QString("Select Language"));
+    tap(row(page, "ja"));
     // Tapping the current row again changes nothing and writes nothing.
     Prefs::remove("zr_lang");
     int changes = 0;

@@ -505,6 +505,55 @@ class TestLoginPage : public QObject {
     QVERIFY(waitUntil([&] { return h.top<ForgotPasswordPage>() != nullptr; }));
   }
 
+  // The way back on the desktop: the back control, Escape and Alt+Left each
+  // close the form without a result and show the screen it was opened from.
+  void wayBack_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("back control") << "click";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Alt+Left") << "altLeft";
+  }
+  void wayBack() {
+    QFETCH(QString, how);
+    QWidget* before = h.app->topScreen();
+    std::shared_ptr<ScreenResult> result;
+    LoginPage* p = openLogin(&result);
+    QVERIFY(p);
+    QVERIFY(p->backButton()->isVisible());
+    QVERIFY(!p->backButton()->accessibleName().isEmpty());
+    type(p->usernameField(), QStringLiteral("bob"));
+    // Keys go to the active window's focus widget, here inside the form.
+    h.app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.app.get()));
+    p->usernameField()->setFocus();
+    if (how == "click")
+      QTest::mouseClick(p->backButton(), Qt::LeftButton);
+    else if (how == "escape")
+      QTest::keyClick(p->usernameField(), Qt::Key_Escape);
+    else
+      QTest::keyClick(p->usernameField(), Qt::Key_Left, Qt::AltModifier);
+    QVERIFY(waitUntil([&] { return result->done; }));
+    QVERIFY(!result->value.isValid());
+    QCOMPARE(h.app->topScreen(), before);
+    QCOMPARE(authRequests(), 0);
+  }
+
+  // The form with its back control in the languages of the newcomer's
+  // round (Hindi shows its bold button label), as PNGs to look at.
+  void screenshotsInFourLanguages() {
+    QFETCH_GLOBAL(QString, lang);
+    if (lang != "en") QSKIP("one round of shots is enough");
+    for (const char* shot : {"en", "ja", "hi", "es"}) {
+      h.finish();
+      h.reset(QString::fromLatin1(shot));
+      LoginPage* p = openLogin();
+      QVERIFY(p);
+      QVERIFY(p->backButton()->isVisible());
+      QTest::mouseClick(p->submitButton(), Qt::LeftButton);  // the error box too
+      QVERIFY(h.screenshot(QStringLiteral("login_back")));
+    }
+  }
+
   // What each mode shows, with accessible names on every control.
   void modes() {
     LoginPage* p = openLogin();

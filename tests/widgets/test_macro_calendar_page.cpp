@@ -11,6 +11,7 @@
 #include "services/news/macro_calendar.h"
 #include "test_util.h"
 #include "ui/bottom_sheet.h"
+#include "ui/lazy_row_list.h"
 
 #include <QDir>
 #include <QImage>
@@ -21,6 +22,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace zr;
 using namespace zr::test;
@@ -138,9 +141,14 @@ class TestMacroCalendarPage : public QObject {
                   QJsonObject{{"id", 1}, {"event_at", ""}, {"country", "US"}, {"name", "CPI"}, {"actual", "3.1%"}},
                   QJsonObject{{"id", 2}, {"event_at", "20:30"}, {"name", "Rates"}}}}}));
     MacroCalendarPage page;
+    // Cards are built for the rows in view: the page is shown.
+    page.resize(720, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(waitUntil([&] { return !page.calendar()->loading(); }));
     QTest::qWait(20);
-    const QList<QWidget*> cards = page.findChildren<QWidget*>("MacroEventCard");
+    QList<QWidget*> cards = page.findChildren<QWidget*>("MacroEventCard");
+    std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
     QCOMPARE(cards.size(), 2);
     QCOMPARE(cards[0]->findChild<QLabel*>("MacroEventTime")->text(), QString("--:--"));
     QCOMPARE(cards[0]->findChild<QLabel*>("MacroPill")->text(), QString("US"));
@@ -154,6 +162,46 @@ class TestMacroCalendarPage : public QObject {
     QVERIFY(waitUntil([&] { return page.calendar()->error(); }));
     QTest::qWait(20);
     QVERIFY(page.findChild<QWidget*>("MacroErrorCard"));
+  }
+
+  // A long day builds the cards in view only, each as tall as its content,
+  // and scrolling builds the next ones and drops those gone by.
+  void longDayIsLazy() {
+    setClock(QDate(2026, 3, 7));
+    QJsonArray items;
+    for (int n = 0; n < 3000; ++n)
+      items.append(QJsonObject{{"id", n + 1}, {"event_at", "08:00"}, {"country", n % 2 ? "US" : ""},
+                               {"name", n % 3 ? QStringLiteral("Short %1").arg(n)
+                                              : QStringLiteral("A much longer event name %1 that needs two lines "
+                                                               "on a narrow column of the calendar").arg(n)}});
+    server.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", items}}));
+    MacroCalendarPage page;
+    page.resize(420, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(waitUntil([&] { return !page.calendar()->loading(); }));
+    // The reader keeps at most 2000 rows of an answer.
+    QCOMPARE(page.calendar()->items().size(), 2000);
+    QCOMPARE(page.events()->count(), 2000);
+    QVERIFY(waitUntil([&] { return !page.findChildren<QWidget*>("MacroEventCard").isEmpty(); }));
+    const auto shown = [&] {
+      int n = 0;
+      for (QWidget* w : page.findChildren<QWidget*>("MacroEventCard"))
+        if (w->isVisible()) ++n;
+      return n;
+    };
+    QVERIFY2(shown() > 2 && shown() < 20, qPrintable(QString::number(shown())));
+    // Each built card gets the height its own layout asks for.
+    for (int index : page.events()->builtRows()) {
+      QWidget* card = page.events()->rowWidget(index);
+      QCOMPARE(card->height(), card->heightForWidth(card->width()));
+    }
+    QScrollBar* bar = page.events()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(20);
+    QVERIFY(page.events()->builtRows().contains(1999));
+    QVERIFY(!page.events()->builtRows().contains(0));
+    QVERIFY(shown() < 20);
   }
 
   // Bars by pixels on an image of 100 x 50.
@@ -211,6 +259,9 @@ class TestMacroCalendarPage : public QObject {
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("5.2%")}, "%"), QString("5.2%"));
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("230")}, "K"), QString("230K"));
     QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, std::nullopt}, "K"), QString("--"));
+    // Not a figure: no unit after it.
+    QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("n/a")}, "K"), QString("n/a"));
+    QCOMPARE(MacroDetailSheet::historyFigure({"d", {}, QString("-1.5")}, "%"), QString("-1.5%"));
   }
 
   // The content drives the sheet: scrolling towards the end grows it to

@@ -345,6 +345,21 @@ class TestMarketScreens : public QObject {
     QVERIFY(waitUntil([&] { return page->rows()[4].price == QStringLiteral("$0.2"); }));
     QCOMPARE(page->rows()[4].delta, QStringLiteral("+100.00%"));
     QCOMPARE(page->rows()[0].price, btc.price);
+    // The rows of the sector fill are subscribed on the feed too, so a feed
+    // that streams only what was asked for updates them.
+    const auto subscribed = [&](const QString& id) {
+      for (int c = 0; c < feed.connectionCount(); ++c)
+        if (feed.subscriptions(c).contains(qMakePair(QStringLiteral("tickers"), id))) return true;
+      return false;
+    };
+    for (const char* id : {"UNI-USDT", "AAVE-USDT", "FET-USDT-SWAP", "DOGE-USDT-SWAP"})
+      QVERIFY2(waitUntil([&] { return subscribed(QLatin1String(id)); }), id);
+    feed.pushTicker("FET-USDT-SWAP", 2.5, 2, 2.6, 1.9, 5);
+    QVERIFY(waitUntil([&] {
+      for (const board::RowData& r : page->rows())
+        if (r.instId == "FET-USDT-SWAP") return r.price == QStringLiteral("$2.5");
+      return false;
+    }));
   }
 
   void marketListFailedLoads() {

@@ -11,7 +11,7 @@
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
-#include "pages/finance/lazy_row_list.h"
+#include "ui/lazy_row_list.h"
 #include "pages/finance/products_page.h"
 #include "screen_host.h"
 #include "ui/bottom_sheet.h"

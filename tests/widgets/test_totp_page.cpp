@@ -107,6 +107,17 @@ class TestTotpPage : public QObject {
     QVERIFY(visible(page, "submitButton"));
     QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     QCOMPARE(visible(page, "submitButton")->accessibleName(), zr::tr("totp_bind"));
+    // A failed read says so on the screen and offers another read; a
+    // successful one shows no error.
+    QVERIFY(waitUntil([&] { return (visible(page, "loadError") != nullptr) == !expected.isEmpty(); }, 3000));
+    if (expected.isEmpty()) return;
+    QCOMPARE(visibleLabel(page, "loadErrorText")->text(), expected);
+    host.screenshot("totp_failed_" + lang);
+    server.on("POST", "/api/auth/2fa/setup", Answer::raw(200, R"({"secret":"ABC"})", "application/json"));
+    tap(visible(page, "retryButton"));
+    QVERIFY(waitUntil([&] { return !page->settingUp() && page->secret() == QString("ABC"); }));
+    QCOMPARE(server.requests("POST", "/api/auth/2fa/setup").size(), 2);
+    QVERIFY(waitUntil([&] { return visible(page, "keyCard") && !visible(page, "loadError"); }, 3000));
   }
 
   void boundScreenMakesNoRequest() {

@@ -11,6 +11,7 @@
 #include "services/account/auth_store.h"
 #include "pages/account/account_ui.h"
 #include "ui/pull_refresh_list.h"
+#include "pages/account/load_error_view.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -125,6 +126,12 @@ void DevicesPage::rebuild() {
     auto* l = new QVBoxLayout(shown);
     l->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
     shown->setObjectName(QStringLiteral("loading"));
+  } else if (_devices.isEmpty() && !_loadError.isEmpty()) {
+    // A failed read is not an empty list: the error and a way to read again.
+    QPointer self = this;
+    shown = makeLoadError(_loadError, [self] {
+      if (self && !self->_loading) auto reload = self->_load();  // started, not awaited
+    });
   } else if (_devices.isEmpty()) {
     auto* empty = new ZrLabel(zr::tr(QStringLiteral("dev_empty")),
                               ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
@@ -232,8 +239,13 @@ QCoro::Task<void> DevicesPage::_load() {
     error = std::current_exception();
   }
   if (!self) co_return;
-  if (error) _toast(errorText(error));
-  else _devices = list;
+  if (error) {
+    _loadError = errorText(error);
+    _toast(_loadError);
+  } else {
+    _loadError.clear();
+    _devices = list;
+  }
   _loading = false;
   rebuild();
 }

@@ -24,6 +24,8 @@ class DevicesPage : public QWidget {
   ~DevicesPage() override;
 
   bool loading() const { return _loading; }
+  // The message of the last failed read; empty after a successful one.
+  const QString& loadError() const { return _loadError; }
   const QJsonArray& devices() const { return _devices; }
 
   static Icon _icon(const QString& platform);
@@ -41,6 +43,7 @@ class DevicesPage : public QWidget {
   QWidget* _card(const QJsonObject& device);
 
   bool _loading = true;
+  QString _loadError;
   QJsonArray _devices;
   QStackedWidget* _body = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "pages/account/account_ui.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -36,6 +37,9 @@ void LanguagePage::rebuild() {
   auto* v = new QVBoxLayout(_content);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
+  // The title is in the language just chosen too.
+  if (auto* title = findChild<QLabel*>(QStringLiteral("appBarTitle")))
+    title->setText(zr::tr(QStringLiteral("language_select")));
   const QString current = L10n::instance().current();
   for (const Lang& lang : supportedLangs()) {
     const bool selected = lang.code == current;

@@ -24,7 +24,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -134,6 +136,38 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setPalette(pal);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // On the desktop the form is a pushed screen like any other: a back control
+  // (and Escape or Alt+Left) returns to where the user came from, without a
+  // result.
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("loginBar"));
+  bar->setFixedHeight(48);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(8, 4, 8, 0);
+  _back = new QToolButton(bar);
+  _back->setObjectName(QStringLiteral("backButton"));
+  _back->setAccessibleName(QStringLiteral("back"));
+  _back->setText(QStringLiteral("‹"));
+  _back->setFont(ZrText::sans({.size = 26}).font());
+  _back->setAutoRaise(true);
+  _back->setCursor(Qt::PointingHandCursor);
+  _back->setFixedSize(40, 40);
+  _back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
+  connect(_back, &QToolButton::clicked, this, [this] { closeScreen(this); });
+  barRow->addWidget(_back);
+  barRow->addStretch(1);
+  outer->addWidget(bar);
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Back)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      // The prompt and the legal screens above take their own keys.
+      if (!_prompt) closeScreen(this);
+    });
+  }
+
   QWidget* column = centredColumn(this, 400, ZrColors::background);
   auto* col = new QVBoxLayout(column);
   col->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class QToolButton;
 class QVBoxLayout;
 
 namespace zr {
@@ -82,6 +83,7 @@ class LoginPage : public QWidget {
   QPushButton* loginTab() const { return _loginTab; }
   QPushButton* registerTab() const { return _registerTab; }
   QPushButton* forgotLink() const { return _forgot; }
+  QToolButton* backButton() const { return _back; }
   AgreeBox* agreeBox() const { return _agree; }
   QLabel* agreementLabel() const { return _agreeText; }
   ErrorBox* errorBox() const { return _error; }
@@ -111,6 +113,7 @@ class LoginPage : public QWidget {
   int _countdown = 0;
   QTimer* _timer = nullptr;
 
+  QToolButton* _back;
   ZrLabel* _subtitle;
   QPushButton* _loginTab;
   QPushButton* _registerTab;

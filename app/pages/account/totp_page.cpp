@@ -10,6 +10,7 @@
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 #include "pages/account/account_ui.h"
+#include "pages/account/load_error_view.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -114,6 +115,13 @@ void TotpPage::rebuild() {
       v->addSpacing(24);
       v->addWidget(spinner, 0, Qt::AlignHCenter);
       v->addSpacing(24);
+    } else if (!_setupError.isEmpty()) {
+      // Without a key there is nothing to scan: say why and offer another read.
+      QPointer self = this;
+      v->addWidget(makeLoadError(_setupError, [self] {
+        if (self && !self->_settingUp) auto setup = self->_setup();  // started, not awaited
+      }));
+      v->addSpacing(20);
     } else if (_secret) {
       if (_otpauthUrl) {
         auto* qr = new QrView(qrCodeImage(*_otpauthUrl, kQrSize, QrErrorCorrection::medium, 2));
@@ -226,8 +234,10 @@ QCoro::Task<void> TotpPage::_setup() {
   }
   if (!self) co_return;
   if (error) {
-    showToast(this, errorText(error), true);
+    _setupError = errorText(error);
+    showToast(this, _setupError, true);
   } else {
+    _setupError.clear();
     const QJsonValue secret = answer.value(QStringLiteral("secret"));
     _secret = secret.isString() ? secret.toString() : secret.toVariant().toString();
     const QString url = answer.value(QStringLiteral("otpauth_url")).toVariant().toString();

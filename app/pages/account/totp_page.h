@@ -28,6 +28,8 @@ class TotpPage : public QWidget {
   bool settingUp() const { return _settingUp; }
   const std::optional<QString>& secret() const { return _secret; }
   const std::optional<QString>& otpauthUrl() const { return _otpauthUrl; }
+  // The message of a failed set-up read; empty otherwise.
+  const QString& setupError() const { return _setupError; }
   QLineEdit* codeField() const { return _code; }
 
   QCoro::Task<void> _setup();
@@ -47,6 +49,7 @@ class TotpPage : public QWidget {
   bool _settingUp = false;
   std::optional<QString> _secret;
   std::optional<QString> _otpauthUrl;
+  QString _setupError;
 };
 
 void registerTotpPage();

@@ -7,6 +7,7 @@
 #include "services/ai/ai_api.h"
 #include "services/ai/ai_hooks.h"
 #include "services/net/api.h"
+#include "ui/ai_share_card.h"
 #include "ui/bottom_sheet.h"
 #include "ui/flow_layout.h"
 #include "ui/navigator.h"
@@ -400,16 +401,7 @@ QWidget* _AiKlineSheet::_reportBody() {
 
 QString _AiKlineSheet::_num(const QJsonValue& v) {
   if (!v.isDouble()) return (v.isUndefined() || v.isNull()) ? QStringLiteral("--") : jsonValueText(v);
-  const double x = v.toDouble();
-  const double a = std::fabs(x);
-  const int decimals = a >= 1000 ? 2 : (a >= 1 ? 4 : 6);
-  QString s = QString::number(x, 'f', decimals);
-  while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-  if (s.endsWith(QLatin1Char('.'))) s += QStringLiteral("00");
-  const qsizetype dot = s.indexOf(QLatin1Char('.'));
-  if (dot < 0) s += QStringLiteral(".00");
-  else if (s.size() - dot - 1 < 2) s += QString(2 - (s.size() - dot - 1), QLatin1Char('0'));
-  return s;
+  return aiReportNumber(v.toDouble());
 }
 
 QString _AiKlineSheet::_priceText(double price) {

@@ -1,5 +1,6 @@
 #include "pages/ai/home_ai_page.h"
 
+#include "core/button_text.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/tr.h"
@@ -573,7 +574,7 @@ QWidget* HomeAiPage::_emptyState() {
     h->addStretch(1);
     for (int col = 0; col < 2; ++col) {
       const QString q = quicks[row * 2 + col];
-      auto* chip = new QPushButton(q, page);
+      auto* chip = new QPushButton(literalAmpersands(q), page);
       chip->setObjectName(QStringLiteral("aiQuick"));
       chip->setAccessibleName(q);
       chip->setCursor(Qt::PointingHandCursor);

@@ -16,6 +16,7 @@
 #include "ui/zr_label.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,6 +112,27 @@ class AddSquare : public QAbstractButton {
 QLabel* grey(const QString& text, int size = 12) {
   return new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = qreal(size)}));
 }
+
+// One line of text cut with an ellipsis at whatever width its cell gives it.
+class ElidedName : public ZrLabel {
+ public:
+  ElidedName(const QString& full, const ZrTextStyle& style) : ZrLabel(QString(), style), _full(full) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(1);
+    fit();
+  }
+  const QString& fullText() const { return _full; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ZrLabel::resizeEvent(e);
+    fit();
+  }
+
+ private:
+  void fit() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(1, width() - 2))); }
+  QString _full;
+};
 
 }  // namespace
 
@@ -677,13 +700,13 @@ QWidget* GroupInfoPage::_memberCell(const GroupMember& member) {
     });
   }
   v->addWidget(holder, 0, Qt::AlignHCenter);
-  auto* name = new ZrLabel(QString(), ZrText::sans({.size = 12}));
+  // The name has the cell's whole width (a fifth of the row), cut only when
+  // it is wider still.
+  auto* name = new ElidedName(member.displayName(), ZrText::sans({.size = 12}));
   name->setObjectName(QStringLiteral("memberName"));
   name->setAlignment(Qt::AlignHCenter);
-  name->setFixedWidth(64);
-  name->setText(QFontMetrics(name->font()).elidedText(member.displayName(), Qt::ElideRight, 62));
   setPlainToolTip(name, member.displayName());
-  v->addWidget(name, 0, Qt::AlignHCenter);
+  v->addWidget(name);
   if (member.isOwner()) {
     auto* owner = new ZrLabel(zr::tr(QStringLiteral("grp_owner")),
                               ZrText::sans({.color = argb(ZrColors::warning), .size = 12, .weight = 600}));

@@ -88,8 +88,8 @@ void CommunityTopicsPage::redraw() {
                                ZrText::sans({.size = 14, .weight = 600}), inner);
       name->setObjectName(K("topicName"));
       texts->addWidget(name);
-      // The suffix is the same Chinese text in every language.
-      auto* count = new ZrLabel(QString::number(cm::count(topic.value(K("post_count")))) + QStringLiteral(" 条内容"),
+      auto* count = new ZrLabel(zr::tr(K("cm_topic_post_count"))
+                                    .replace(K("{n}"), QString::number(cm::count(topic.value(K("post_count"))))),
                                 ZrText::sans({.color = grey(), .size = 11}), inner);
       count->setObjectName(K("topicCount"));
       texts->addWidget(count);

@@ -7,6 +7,7 @@
 #include "services/community/community_api.h"
 #include "services/net/api.h"
 #include "ui/bottom_sheet.h"
+#include "ui/net_image.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_avatar.h"
@@ -14,9 +15,11 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -24,6 +27,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zr {
 
@@ -56,6 +61,39 @@ class Divider : public QWidget {
     QPainter p(this);
     p.fillRect(rect(), argb(ZrColors::outlineVariant));
   }
+};
+
+// The post's first image, as the feed card shows it, over the width of the
+// column: filled and cropped, with rounded corners.
+class DetailImage : public QWidget {
+ public:
+  DetailImage(const QString& url, int height) {
+    setFixedHeight(height);
+    NetImage::fetch(url, this, [this](QImage image) {
+      _image = image;
+      update();
+    });
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (_image.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 8, 8);
+    p.setClipPath(clip);
+    const QSizeF img = _image.size();
+    const qreal scale = std::max(width() / img.width(), height() / img.height());
+    const QSizeF drawn = img * scale;
+    p.drawImage(QRectF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(),
+                       drawn.height()),
+                _image);
+  }
+
+ private:
+  QImage _image;
 };
 
 }  // namespace
@@ -274,6 +312,15 @@ void PostDetailPage::buildPost() {
   body->setWordWrap(true);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col->addWidget(body);
+  const QJsonArray media = _post->value(QStringLiteral("media")).toArray();
+  if (!media.isEmpty() && media.first().isObject()) {
+    const QString url = cm::text(media.first().toObject().value(QStringLiteral("url")));
+    if (!url.isEmpty()) {
+      auto* image = new DetailImage(url, 220);
+      image->setObjectName(QStringLiteral("detailImage"));
+      col->addWidget(image);
+    }
+  }
 
   auto* actions = new QWidget;
   auto* ar = new QHBoxLayout(actions);

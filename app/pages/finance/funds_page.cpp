@@ -7,7 +7,7 @@
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
-#include "pages/finance/lazy_row_list.h"
+#include "ui/lazy_row_list.h"
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
 #include "ui/navigator.h"

@@ -679,6 +679,9 @@ QCoro::Task<void> HomeMarketPage::_fillSectorGaps() {
   if (added.isEmpty()) co_return;
   _rows.append(added);
   _scheduleRedraw();
+  // The added rows stream like the majors (the live listener covers every
+  // row); unsubscribed, PEPE or WIF would show their first price for ever.
+  TickerWs::instance().subscribe(addedIds);
   auto sparks = _loadSparks(addedIds);  // started, not awaited
 }
 

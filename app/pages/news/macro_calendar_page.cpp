@@ -5,6 +5,7 @@
 #include "pages/news/macro_detail_sheet.h"
 #include "services/news/macro_calendar.h"
 #include "ui/bottom_sheet.h"
+#include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -14,7 +15,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zr {
 
@@ -104,7 +108,21 @@ MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
   });
   _list->contentLayout()->setContentsMargins(16, 14, 16, 24);
   _list->contentLayout()->setSpacing(10);
-  outer->addWidget(_list, 1);
+  _events = new LazyRowList;
+  _events->setObjectName(QStringLiteral("MacroEvents"));
+  _events->setInsets(QMargins(16, 14, 16, 24));
+  _events->setSpacing(10);
+  _events->rowHeight = [this](int index, int width) {
+    return _cardHeight(_calendar->items().at(index), width);
+  };
+  _events->buildRow = [this](int index) { return _eventCard(_calendar->items().at(index)); };
+  _events->setOnRefresh([cal]() -> QCoro::Task<void> {
+    if (cal) co_await cal->load();
+  });
+  _body = new QStackedWidget;
+  _body->addWidget(_list);
+  _body->addWidget(_events);
+  outer->addWidget(_body, 1);
   connect(_calendar, &MacroCalendar::changed, this, &MacroCalendarPage::rebuild);
   rebuild();
   (void)_calendar->load();
@@ -188,10 +206,33 @@ void MacroCalendarPage::rebuild() {
     none->setObjectName(QStringLiteral("MacroNoEvents"));
     none->setAlignment(Qt::AlignCenter);
     content->addWidget(none);
-  } else {
-    for (const MacroEventItem& item : _calendar->items()) content->addWidget(_eventCard(item));
   }
   content->addStretch(1);
+  const bool cards = !_calendar->loading() && !_calendar->error() && !_calendar->items().isEmpty();
+  _events->setCount(cards ? int(_calendar->items().size()) : 0);
+  _body->setCurrentWidget(cards ? static_cast<QWidget*>(_events) : _list);
+}
+
+int MacroCalendarPage::_cardHeight(const MacroEventItem& item, int width) {
+  // The name wraps to at most two lines; everything else has a fixed height.
+  const QFont font = ZrText::sans({.size = 14, .weight = 600}).font();
+  const QFontMetrics fm(font);
+  const int nameWidth = std::max(1, width - 28);
+  const int lines = fm.boundingRect(QRect(0, 0, nameWidth, 10000), Qt::TextWordWrap, item.name).height() >
+                            fm.lineSpacing() + 1
+                        ? 2
+                        : 1;
+  const bool pill = !item.country.isEmpty() || !item.currency.isEmpty();
+  const quint64 key = (quint64(quint32(width)) << 8) | (quint64(lines) << 1) | (pill ? 1 : 0);
+  if (const auto found = _heights.constFind(key); found != _heights.constEnd()) return *found;
+  MacroEventItem sample;
+  sample.name = lines == 2 ? QStringLiteral("M\nM") : QStringLiteral("M");
+  if (pill) sample.country = QStringLiteral("US");
+  std::unique_ptr<QWidget> probe(_eventCard(sample));
+  probe->ensurePolished();
+  const int height = probe->heightForWidth(width) > 0 ? probe->heightForWidth(width) : probe->sizeHint().height();
+  _heights.insert(key, height);
+  return height;
 }
 
 QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {

@@ -1,13 +1,17 @@
 // The macro-economic calendar: one day's events as cards, a day navigator,
-// pull to reload, and the detail sheet of an event.
+// pull to reload, and the detail sheet of an event. The cards are built only
+// for the events in view, so a day of any length stays light.
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
 
+class LazyRowList;
 class MacroCalendar;
 class PullRefreshList;
 struct MacroEventItem;
@@ -19,7 +23,10 @@ class MacroCalendarPage : public QWidget {
   explicit MacroCalendarPage(QWidget* parent = nullptr);
 
   MacroCalendar* calendar() const { return _calendar; }
+  // The loading, error and empty states.
   PullRefreshList* list() const { return _list; }
+  // The event cards.
+  LazyRowList* events() const { return _events; }
   void rebuild();
   // Opens the event's detail sheet.
   void openDetail(const MacroEventItem& item);
@@ -27,9 +34,15 @@ class MacroCalendarPage : public QWidget {
  private:
   QWidget* _dateNav();
   QWidget* _eventCard(const MacroEventItem& item);
+  int _cardHeight(const MacroEventItem& item, int width);
 
   MacroCalendar* _calendar;
+  QStackedWidget* _body;
   PullRefreshList* _list;
+  LazyRowList* _events;
+  // Card heights by width, name lines (1 or 2) and place pill, measured once
+  // on a sample card.
+  QHash<quint64, int> _heights;
   QWidget* _nav = nullptr;
   QVBoxLayout* _navHolder;
 };

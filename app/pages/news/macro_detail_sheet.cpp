@@ -241,6 +241,8 @@ QCoro::Task<void> MacroDetailSheet::load() {
 QString MacroDetailSheet::historyFigure(const MacroHistoryPoint& point, const QString& unit) {
   if (!point.actual || point.actual->isEmpty()) return QStringLiteral("--");
   if (unit.isEmpty() || point.actual->contains(unit)) return *point.actual;
+  // A unit belongs to a figure only: a word such as "n/a" stands alone.
+  if (!MacroHistoryPoint::parseNum(point.actual)) return *point.actual;
   return *point.actual + unit;
 }
 

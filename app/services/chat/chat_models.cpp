@@ -126,7 +126,9 @@ ChatMessage ChatMessage::fromJson(const QJsonObject& json) {
   const QJsonObject sender = json.value(QStringLiteral("sender")).toObject();
   m.senderId = _asInt(sender.value(QStringLiteral("id")));
   const QJsonValue nick = sender.value(QStringLiteral("nickname"));
-  m.senderName = absent(nick) ? textOr(sender.value(QStringLiteral("username"))) : jsonValueText(nick);
+  // A member without a nickname (null or empty) goes by the user name.
+  const QString nickText = absent(nick) ? QString() : jsonValueText(nick);
+  m.senderName = nickText.isEmpty() ? textOr(sender.value(QStringLiteral("username"))) : nickText;
   m.senderAvatar = textOrNone(sender.value(QStringLiteral("avatar_url")));
   m.content = textOr(json.value(QStringLiteral("content")));
   m.msgType = textOr(json.value(QStringLiteral("msg_type")), QStringLiteral("text"));

@@ -3,6 +3,7 @@
 #include "core/l10n.h"
 #include "core/url_encode.h"
 #include "services/net/api.h"
+#include "services/net/list_limit.h"
 #include "services/market/market_json.h"
 
 #include <QDateTime>
@@ -345,8 +346,10 @@ QCoro::Task<QList<MacroEventItem>> ZrData::macroCalendar(QString date) {
   if (!date.isEmpty()) path += QStringLiteral("?date=") + encComponent(date);
   const QJsonObject answer = co_await _get(path);
   QList<MacroEventItem> out;
-  for (const QJsonValue& item : listUnder(answer, k("items")))
+  for (const QJsonValue& item : listUnder(answer, k("items"))) {
+    if (out.size() == kMaxListRows) break;  // a day has far fewer events
     out.append(MacroEventItem::fromJson(requireObject(item, "a calendar event")));
+  }
   co_return out;
 }
 

@@ -1,4 +1,5 @@
 #include "services/net/api.h"
+#include "services/net/list_limit.h"
 
 #include "core/format.h"
 #include "core/settings.h"
@@ -128,7 +129,14 @@ QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
     return {};
   }
   const QJsonDocument doc = parseBody(answer.body);
-  if (answer.status < 400) return doc.isArray() ? doc.array() : QJsonArray();
+  if (answer.status < 400) {
+    if (!doc.isArray()) return {};
+    QJsonArray list = doc.array();
+    if (list.size() <= kMaxListRows) return list;
+    QJsonArray kept;
+    for (int n = 0; n < kMaxListRows; ++n) kept.append(list.at(n));
+    return kept;
+  }
 
   if (doc.isObject()) {
     const QJsonValue detail = doc.object().value(QStringLiteral("detail"));

@@ -42,6 +42,25 @@ void installShellData(FakeBackend& backend) {
   backend.on("GET", "/api/auth/me", [](const RecordedRequest& r) {
     return authorised(r) ? Answer::json(demoUser()) : unauthorised();
   });
+  // The security screens' reads: a fresh authenticator key and the devices
+  // the demo account is logged in on (this one first).
+  backend.on("POST", "/api/auth/2fa/setup", [](const RecordedRequest& r) {
+    if (!authorised(r)) return unauthorised();
+    const QString secret = QStringLiteral("JBSWY3DPEHPK3PXP");
+    return Answer::json(QJsonObject{
+        {"secret", secret},
+        {"otpauth_url", "otpauth://totp/Tidewell:demo?secret=" + secret + "&issuer=Tidewell"}});
+  });
+  backend.on("GET", "/api/auth/devices", [](const RecordedRequest& r) {
+    if (!authorised(r)) return unauthorised();
+    return Answer::json(QJsonArray{
+        QJsonObject{{"id", 1}, {"platform", "windows"}, {"device_name", "Desktop"}, {"ip", "127.0.0.1"},
+                    {"last_seen_at", "2026-03-07T09:12:44Z"}, {"current", true}},
+        QJsonObject{{"id", 2}, {"platform", "ios"}, {"device_name", "iPhone 15"}, {"ip", "192.168.1.23"},
+                    {"last_seen_at", "2026-03-06T21:40:02Z"}, {"current", false}},
+        QJsonObject{{"id", 3}, {"platform", "android"}, {"device_name", "Pixel 8"}, {"ip", "10.0.8.4"},
+                    {"last_seen_at", "2026-03-01T08:05:30Z"}, {"current", false}}});
+  });
   // The friend requests come from the demo messenger (demo/chat.cpp).
   backend.on("POST", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
   backend.on("DELETE", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));

@@ -85,8 +85,9 @@ void installDemoChat(FakeBackend& backend) {
   m->addUser(31, QStringLiteral("whale_watcher"), QString());
   for (qint64 f : {kDemo2, qint64(2001), qint64(2002), qint64(2003)}) m->makeFriends(kDemo, f);
   m->makeFriends(kDemo2, 2001);
-  m->setOnline(kDemo2, true);
-  m->setOnline(2001, true);
+  // Online is who can answer: demo2 while a second app instance is logged in
+  // as demo2. (Luna only writes; a call to her was logged "missed" at once.)
+  m->presenceFromSockets = true;
   m->addFriendRequest(31, kDemo);
   m->block(kDemo, 2004);
   // Someone the demo account asked, and people the user search finds.

@@ -18,15 +18,23 @@ void installDemoFinance(FakeBackend& backend) {
   static FakeFinanceAccount* account = nullptr;
   delete account;
   account = new FakeFinanceAccount(backend, QStringLiteral("demo-session-token"));
+  // The demo account's standing agrees with the level tables the screens
+  // show: VIP2 earns +6 %; team Lv2 (14 members, 16000 held) rebates
+  // 5 / 3 / 2 % and needs 20 members and 24000 for Lv3.
+  account->vip = QJsonObject{{"vip_level", 2}, {"effective_holding", 3200}, {"bonus_rate", 0.06},
+                             {"gap_to_next", 1800}, {"next_level", 3}};
+  account->team = QJsonObject{{"team_level", 2}, {"member_count", 14}, {"total_holding", 16000},
+                              {"gen1_rate", 0.05}, {"gen2_rate", 0.03}, {"gen3_rate", 0.02},
+                              {"next_level", 3}, {"next_member_gap", 6}, {"next_holding_gap", 8000}};
   account->commissions = QJsonArray{
       QJsonObject{{"gen", 1}, {"buyer_id", 2041}, {"buyer_username", "luna_k"}, {"order_id", 88123},
-                  {"period_no", 4}, {"base_amount", 1200}, {"rate", 0.1}, {"amount", 3.6},
+                  {"period_no", 4}, {"base_amount", 1200}, {"rate", 0.05}, {"amount", 1.8},
                   {"receiver_team_level", 2}, {"created_at", "2026-12-17T01:00:00"}},
       QJsonObject{{"gen", 2}, {"buyer_id", 2177}, {"order_id", 88140}, {"period_no", 2},
-                  {"base_amount", 800}, {"rate", 0.05}, {"amount", 1.2}, {"receiver_team_level", 2},
+                  {"base_amount", 800}, {"rate", 0.03}, {"amount", 0.72}, {"receiver_team_level", 2},
                   {"created_at", "2026-12-16T13:30:00"}},
       QJsonObject{{"gen", 1}, {"buyer_id", 2041}, {"buyer_username", "luna_k"}, {"order_id", 88123},
-                  {"period_no", 3}, {"base_amount", 1200}, {"rate", 0.1}, {"amount", 3.6},
+                  {"period_no", 3}, {"base_amount", 1200}, {"rate", 0.05}, {"amount", 1.8},
                   {"receiver_team_level", 2}, {"created_at", "2026-12-16T01:00:00"}},
   };
   account->addDeposit("trc20", 500, "7c1e9a3f0b5d2e8c4a6f1b3d5e7a9c0b2d4f6e8a1c3b5d7f9e0a2c4b6d8f0a1e", "credited");

@@ -1,4 +1,4 @@
-#include "pages/finance/lazy_row_list.h"
+#include "ui/lazy_row_list.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
