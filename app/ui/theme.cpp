@@ -7,6 +7,7 @@
 #include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QDir>
 
 namespace zr {
 

@@ -21,6 +21,8 @@
 
 #include <coroutine>
 #include <memory>
+#include <QDialog>
+#include <QLabel>
 
 namespace zr {
 

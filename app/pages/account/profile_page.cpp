@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <QAccessible>
 
 namespace zr {
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QLabel>
 
 namespace zr {
 

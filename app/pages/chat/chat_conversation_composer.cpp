@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <QFileDevice>
+#include <QMimeData>
 
 namespace zr {
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QTextLine>
 
 namespace zr {
 

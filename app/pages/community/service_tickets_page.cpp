@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QDialog>
+#include <QLabel>
 
 namespace zr {
 

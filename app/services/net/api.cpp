@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace zr {
 
