@@ -6,6 +6,7 @@
 #include "core/feature_flag.h"
 #include "core/l10n.h"
 #include "services/account/notify_pref.h"
+#include "frame/call_media_warmup.h"
 #include "frame/desktop_window.h"
 #include "engine/engine.h"
 #include "frame/routes.h"
@@ -88,6 +89,8 @@ QCoro::Task<void> startApp() {
   Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
   installCallFeature();
   engine->setRootWidget(createZeranoApp());
+  // 14. Call media, ahead of the first call: after the first frame, when idle.
+  prepareCallMediaWhenIdle(engine->view());
 }
 
 #undef ZR_STEP

@@ -1,11 +1,29 @@
-# Common warnings for our targets; the large libraries also get precompiled Qt headers.
+# Debug information of our targets in RelWithDebInfo builds. "-g1" (functions
+# and line tables: backtraces name files and lines) makes objects about a
+# sixth of full "-g" and compiles about a third faster; -DZR_DEBUG_INFO=-g
+# gives everything for a debugging session.
+set(ZR_DEBUG_INFO "-g1" CACHE STRING
+  "Debug information flag of the project's targets in RelWithDebInfo builds (-g1, -g, -g0)")
+
+# Common warnings and debug information for our targets.
 function(zr_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    $<$<CONFIG:RelWithDebInfo>:${ZR_DEBUG_INFO}>)
 endfunction()
 
+# The headers nearly every source of the app reads, precompiled. Whole Qt
+# modules (<QtWidgets/QtWidgets> and the like) make a precompiled header of
+# some 400 MB whose loading costs each source about as much as it saves:
+# this list is what the sources include most.
+set(ZR_PCH_HEADERS
+  <optional> <functional> <algorithm> <memory> <cmath>
+  <QString> <QList> <QHash> <QVariant> <QVariantMap> <QObject> <QPointer> <QTimer>
+  <QDateTime> <QUrl> <QJsonObject> <QJsonArray> <QJsonValue> <QJsonDocument>
+  <QWidget> <QVBoxLayout> <QHBoxLayout> <QPainter> <QPainterPath> <QPushButton>
+  <QScrollArea> <QMouseEvent> <QLineEdit> <QCoroTask>)
+
 function(zr_target_pch target)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>)
+  target_precompile_headers(${target} PRIVATE ${ZR_PCH_HEADERS})
 endfunction()
 
 # Tests never reach a server outside this machine: every outside address a

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QGuiApplication>
 
 namespace zr {
 

@@ -133,6 +133,11 @@ QCoro::Task<void> WebRtc::setSpeaker(bool on) {
   co_await _call(QStringLiteral("setSpeaker"), args);
 }
 
+QCoro::Task<void> WebRtc::prepare() {
+  QCoro::Task<QVariant> answer = _call(QStringLiteral("prepare"), QVariantMap());
+  co_await std::move(answer);
+}
+
 QCoro::Task<QVariantMap> WebRtc::status() {
   const QVariant answer = co_await _call(QStringLiteral("status"), {});
   co_return answer.toMap();

@@ -31,6 +31,10 @@
 //   close        {"pc"}  -> null (unknown ids are fine)
 //   setSpeaker   {"on": bool} -> null (does nothing on a desktop)
 //   status       {}      -> {"pipelines": int, "captures": int} (what is still open)
+//   prepare      {}      -> null, once the media engine is started, the call's
+//                elements are loaded and a DTLS certificate exists (done once, in
+//                the background; error "peer" when there is no media engine).
+//                Nothing of it happens before the first "prepare" or "createPeer".
 // Events (method name, arguments):
 //   iceCandidate    {"pc", "candidate", "sdpMid", "sdpMLineIndex"}
 //   track           {"pc", "streamId"}
@@ -79,6 +83,8 @@ class WebRtc : public QObject {
   QCoro::Task<void> setSpeaker(bool on);
   // {"pipelines": n, "captures": n}
   QCoro::Task<QVariantMap> status();
+  // Makes the call media ready ahead of the first call; completes when it is.
+  QCoro::Task<void> prepare();
 
  signals:
   void iceCandidate(int pc, const QString& candidate, const QString& sdpMid, bool hasSdpMid,

@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <QTextLine>
 
 namespace zr {
 

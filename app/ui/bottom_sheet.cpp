@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <QAbstractAnimation>
+#include <QEasingCurve>
+#include <QVariantAnimation>
 
 namespace zr {
 

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleInterface>
+#include <QAccessibleStateChangeEvent>
 
 namespace zr {
 

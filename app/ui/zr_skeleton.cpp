@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <QAbstractAnimation>
 
 namespace zr {
 

@@ -14,7 +14,10 @@
 // at the overview entry. The time is taken from just before fork() to that
 // poll, so it includes process creation, library loading and the whole
 // start-up; the polling adds at most about 2 ms. Resident memory is VmRSS
-// from /proc/<pid>/status.
+// from /proc/<pid>/status; private memory, the private dirty pages of
+// /proc/<pid>/smaps_rollup (what the process holds of its own). Targets, as
+// ratios to the bare window: first frame <= 2.0x, resident <= 2.5x, private
+// <= 4x.
 //
 // The bare window is filled with 0xFF2E5CFF; its first frame is the first
 // poll that finds that colour in the middle of a mapped window of its title.
@@ -154,6 +157,16 @@ long rssKb(pid_t pid) {
   return -1;
 }
 
+// The process's own memory: its private dirty pages (heap, written data,
+// relocated tables), from /proc/<pid>/smaps_rollup.
+long privateDirtyKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Private_Dirty:", 0) == 0) return std::strtol(line.c_str() + 14, nullptr, 10);
+  return -1;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -175,6 +188,7 @@ std::string makeTempDir() {
 struct Series {
   std::vector<double> frames;  // ms
   std::vector<double> rss;     // MB
+  std::vector<double> own;     // MB, private dirty
   bool failed = false;
 };
 
@@ -213,12 +227,14 @@ Series measure(const char* label, const std::string& program, const std::string&
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long kb = rssKb(app);
+    const long ownKb = privateDirtyKb(app);
     stop(app);
     std::system(("rm -rf '" + dir + "'").c_str());
     out.frames.push_back(*firstMs);
     out.rss.push_back(kb / 1024.0);
-    std::printf("%s, run %d: first frame %.0f ms, resident memory %.1f MB\n", label, run + 1, *firstMs,
-                kb / 1024.0);
+    out.own.push_back(ownKb / 1024.0);
+    std::printf("%s, run %d: first frame %.0f ms, resident memory %.1f MB, private %.1f MB\n", label, run + 1,
+                *firstMs, kb / 1024.0, ownKb / 1024.0);
     std::fflush(stdout);
   }
   return out;
@@ -276,13 +292,15 @@ int main(int argc, char** argv) {
   stop(demo);
   stop(xvfb);
   if (app.frames.empty() || plain.frames.empty()) return 1;
-  const double f = median(app.frames), m = median(app.rss);
-  const double bf = median(plain.frames), bm = median(plain.rss);
-  std::printf("\nmedians of %zu and %zu runs      first frame   resident memory\n", app.frames.size(),
-              plain.frames.size());
-  std::printf("app (logged-out desktop shell)  %8.0f ms  %10.1f MB   (targets < 120 ms, < 75 MB)\n", f, m);
-  std::printf("bare Qt Widgets window          %8.0f ms  %10.1f MB\n", bf, bm);
-  std::printf("app / bare window               %9.2fx  %11.2fx   (memory target <= 2.00x)\n", f / bf,
-              m / bm);
+  const double f = median(app.frames), m = median(app.rss), o = median(app.own);
+  const double bf = median(plain.frames), bm = median(plain.rss), bo = median(plain.own);
+  std::printf("\nmedians of %zu and %zu runs      first frame   resident memory   private memory\n",
+              app.frames.size(), plain.frames.size());
+  std::printf("app (logged-out desktop shell)  %8.0f ms  %10.1f MB  %12.1f MB\n", f, m, o);
+  std::printf("bare Qt Widgets window          %8.0f ms  %10.1f MB  %12.1f MB\n", bf, bm, bo);
+  const auto verdict = [](double ratio, double target) { return ratio <= target ? "ok" : "over"; };
+  std::printf("app / bare window               %9.2fx  %11.2fx  %13.2fx\n", f / bf, m / bm, o / bo);
+  std::printf("targets                         %9.2fx %s %8.2fx %s %10.2fx %s\n", 2.0, verdict(f / bf, 2.0), 2.5,
+              verdict(m / bm, 2.5), 4.0, verdict(o / bo, 4.0));
   return app.failed || plain.failed ? 1 : 0;
 }

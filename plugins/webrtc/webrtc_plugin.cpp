@@ -67,13 +67,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace zr::webrtc;
 
 bool isKnownMethod(const QString& m) {
-  static const QStringList known{"createPeer", "createOffer", "createAnswer", "setLocalDescription",
+  static const QStringList known{"prepare", "createPeer", "createOffer", "createAnswer", "setLocalDescription",
                                  "setRemoteDescription", "addIceCandidate", "setMuted", "setMaxBitrate",
                                  "getStats", "playoutLevel", "close", "setSpeaker", "status"};
   return known.contains(m);
@@ -242,6 +243,10 @@ class WebRtcHost {
       result.success();  // a desktop has no speakerphone to switch
       return;
     }
+    if (m == QLatin1String("prepare")) {
+      prepare(result);
+      return;
+    }
     if (m == QLatin1String("createPeer")) {
       createPeer(args, result);
       return;
@@ -343,6 +348,49 @@ class WebRtcHost {
     args.insert(QStringLiteral("pc"), peer->id);
     args.insert(QStringLiteral("state"), state);
     sendEvent(QStringLiteral("connectionState"), args);
+  }
+
+  // GStreamer's start, loading the call's elements and the process's first
+  // DTLS certificate take a few hundred milliseconds: done once, on a worker
+  // thread, when the app asks (a logged-in user, the window drawn, the app
+  // idle), so that neither the start-up nor the first call waits for them.
+  // Answered when done; later asks are answered at once.
+  void prepare(const zr::MethodResult& result) {
+    if (_prepared) {
+      result.success();
+      return;
+    }
+    _preparing.push_back(result);
+    if (_preparing.size() > 1) return;
+    std::thread([] {
+      GError* error = nullptr;
+      QString failure;
+      if (gst_init_check(nullptr, nullptr, &error)) {
+        for (const char* name : {"webrtcbin", "webrtcdsp", "webrtcechoprobe", "opusenc", "opusdec", "rtpopuspay",
+                                 "rtpopusdepay", "level", "volume", "audioconvert", "audioresample", "nicesrc",
+                                 "srtpenc", "rtpbin"}) {
+          if (GstElementFactory* factory = gst_element_factory_find(name)) {
+            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+              gst_object_unref(loaded);
+            gst_object_unref(factory);
+          }
+        }
+        if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
+      } else {
+        failure = QStringLiteral("no GStreamer: ") + errorText(error, "");
+      }
+      toUi([failure] { WebRtcHost::instance().prepared(failure); });
+    }).detach();
+  }
+
+  void prepared(const QString& failure) {
+    _prepared = failure.isEmpty();
+    std::vector<zr::MethodResult> waiting;
+    waiting.swap(_preparing);
+    for (const zr::MethodResult& r : waiting) {
+      if (failure.isEmpty()) r.success();
+      else r.error(QStringLiteral("peer"), failure);
+    }
   }
 
   // ---- building -------------------------------------------------------
@@ -923,6 +971,8 @@ class WebRtcHost {
   }
 
   std::map<int, std::unique_ptr<Peer>> _peers;
+  bool _prepared = false;
+  std::vector<zr::MethodResult> _preparing;
   int _lastId = 0;
   quint64 _lastSerial = 0;
   QTimer _watch;
@@ -935,25 +985,6 @@ ZR_PLUGIN_EXPORT void ZrWebRtcPluginRegisterWithRegistrar(ZrPluginRegistrarRef r
   if (!registrar) return;
   hub();
   WebRtcHost::instance();
-  // GStreamer's start and the process's first DTLS certificate take a few
-  // hundred milliseconds: done ahead on a worker thread, so that the first
-  // call does not wait for them.
-  static std::once_flag warm;
-  std::call_once(warm, [] {
-    std::thread([] {
-      if (!gst_init_check(nullptr, nullptr, nullptr)) return;
-      for (const char* name : {"webrtcbin", "webrtcdsp", "webrtcechoprobe", "opusenc", "opusdec", "rtpopuspay",
-                               "rtpopusdepay", "level", "volume", "audioconvert", "audioresample", "nicesrc",
-                               "srtpenc", "rtpbin"}) {
-        if (GstElementFactory* factory = gst_element_factory_find(name)) {
-          if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
-            gst_object_unref(loaded);
-          gst_object_unref(factory);
-        }
-      }
-      if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(dtls);
-    }).detach();
-  });
   registrar->channel(QStringLiteral("zr/webrtc"))
       .setMethodCallHandler([](const zr::MethodCall& call, zr::MethodResult result) {
         WebRtcHost::instance().handle(call, result);
@@ -973,7 +1004,8 @@ ZR_PLUGIN_EXPORT void ZrWebRtcPluginRegisterWithRegistrar(ZrPluginRegistrarRef r
           answer.insert(QStringLiteral("pipelines"), 0);
           answer.insert(QStringLiteral("captures"), 0);
           result.success(answer);
-        } else if (m == QLatin1String("close") || m == QLatin1String("setSpeaker")) {
+        } else if (m == QLatin1String("close") || m == QLatin1String("setSpeaker") ||
+                   m == QLatin1String("prepare")) {
           result.success();
         } else if (m == QLatin1String("createPeer")) {
           result.error(QStringLiteral("peer"), QStringLiteral("this build has no GStreamer runtime"));

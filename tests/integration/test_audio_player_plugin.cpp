@@ -11,6 +11,7 @@
 #include "platform/audio_recorder.h"
 #include "test_util.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,34 @@ extern "C" void ZrAudioPlayerPluginRegisterWithRegistrar(ZrPluginRegistrarRef re
 
 using namespace zr;
 using namespace zr::test;
+
+namespace {
+
+// Waits until `done` holds for as long as the player keeps reporting: fails
+// only when none of `spies` received an event for `quietMs` (a loaded
+// machine may play slowly, but a player that still plays keeps reporting).
+bool followEvents(const std::function<bool()>& done, const QList<const QSignalSpy*>& spies,
+                  int quietMs = 20000) {
+  auto count = [&] {
+    qsizetype n = 0;
+    for (const QSignalSpy* spy : spies) n += spy->size();
+    return n;
+  };
+  qsizetype seen = count();
+  QElapsedTimer quiet;
+  quiet.start();
+  while (!done()) {
+    if (count() != seen) {
+      seen = count();
+      quiet.restart();
+    }
+    if (quiet.elapsed() > quietMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+}  // namespace
 
 class TestAudioPlayerPlugin : public QObject {
   Q_OBJECT
@@ -110,14 +139,23 @@ class TestAudioPlayerPlugin : public QObject {
   }
 
   // Paused, it holds its place; resumed, it plays on from there to the end.
+  // The waits follow the player's events: on a loaded machine half a second
+  // of sound may take longer than that to play.
   void pauseAndResume() {
     AudioPlayer player;
     QSignalSpy positions(&player, &AudioPlayer::position);
     QSignalSpy completed(&player, &AudioPlayer::completed);
+    QSignalSpy errors(&player, &AudioPlayer::error);
     await(player.setSource("audio/ringtone.wav"));
     await(player.play());
-    QVERIFY(waitUntil([&] { return !positions.isEmpty() && positions.last().at(0).toLongLong() > 500; },
-                      10000));
+    QVERIFY(followEvents(
+        [&] {
+          return !errors.isEmpty() || !completed.isEmpty() ||
+                 (!positions.isEmpty() && positions.last().at(0).toLongLong() > 500);
+        },
+        {&positions, &errors, &completed}));
+    QVERIFY2(errors.isEmpty(), errors.isEmpty() ? "" : qPrintable(errors.first().first().toString()));
+    QVERIFY(completed.isEmpty());
     await(player.pause());
     const qint64 held = positions.last().at(0).toLongLong();
     positions.clear();
@@ -125,7 +163,10 @@ class TestAudioPlayerPlugin : public QObject {
     QVERIFY(positions.isEmpty());
     QVERIFY(completed.isEmpty());
     await(player.resume());
-    QVERIFY(completed.wait(15000));
+    QVERIFY(followEvents([&] { return !completed.isEmpty() || !errors.isEmpty(); },
+                         {&positions, &errors, &completed}));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(completed.size(), 1);
     QVERIFY(!positions.isEmpty());
     QVERIFY2(positions.first().at(0).toLongLong() >= held,
              qPrintable(QString("%1 < %2").arg(positions.first().at(0).toLongLong()).arg(held)));

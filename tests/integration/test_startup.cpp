@@ -1,7 +1,8 @@
 // The app's real entry run in-process by the engine, with every plug-in it
 // talks to replaced by a recording handler on its channel and the back-end a
 // real local server: the order of the start-up steps, what happens without
-// and with a stored session, and the root view it ends with.
+// and with a stored session, and the root view it ends with. Call media is
+// asked for only with a session, after the window's first frame.
 #include "frame/adaptive_shell.h"
 #include "frame/desktop_shell.h"
 #include "frame/shell_wiring.h"
@@ -29,6 +30,7 @@ const QString kTray = QStringLiteral("zr/tray");
 const QString kLaunch = QStringLiteral("zr/launch_at_login");
 const QString kLinks = QStringLiteral("zr/deep_links");
 const QString kSecure = QStringLiteral("zr/secure_storage");
+const QString kWebRtc = QStringLiteral("zr/webrtc");
 
 // Records, at the moment a root view is put into the engine's view, whether
 // the event socket was already connecting.
@@ -79,12 +81,14 @@ class TestStartup : public QObject {
     qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
     server.on("GET", "/api/auth/me", Answer::json(QJsonObject{{"id", 9}, {"username", "zed"}}));
     server.on("POST", "/api/push/token", Answer::json(QJsonObject{{"ok", true}}));
-    plugins.install({kWm, kTray, kLaunch, kLinks, kSecure});
+    plugins.install({kWm, kTray, kLaunch, kLinks, kSecure, kWebRtc});
     // Native code has delivered a push token: an upload needs a session.
     PushService::instance().setPushToken(QStringLiteral("push-1"));
     watch.plugins = &plugins;
     QVERIFY(engine.start(QStringLiteral(ZR_APP_LIBRARY)));
     engine.view()->installEventFilter(&watch);
+    // Shown, as the host shows it at its first frame.
+    engine.view()->show();
   }
 
   // No stored session: the window set-up comes first, then the session is
@@ -105,6 +109,10 @@ class TestStartup : public QObject {
     QCOMPARE(root()->shellKey(), QString("zh-CN|false"));
     shell->select("chat");
     QVERIFY(shell->page()->findChild<LoginGate*>());
+    // No call media for a start logged out, drawn and idle.
+    QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
+    QTest::qWait(200);
+    QCOMPARE(indexOf(kWebRtc, "prepare"), -1);
   }
 
   // A stored session: the socket is connecting and the push upload under
@@ -128,6 +136,11 @@ class TestStartup : public QObject {
     auto* shell = qobject_cast<DesktopShell*>(qobject_cast<AdaptiveShell*>(root()->shell())->current());
     shell->select("chat");
     QVERIFY(!shell->page()->findChild<LoginGate*>());
+    // The call media is asked for once, after the root view was put in and
+    // the window drew a frame.
+    QVERIFY(waitUntil([&] { return indexOf(kWebRtc, "prepare") >= 0; }, 20000));
+    QVERIFY(indexOf(kWebRtc, "prepare") >= watch.callsAtRoot.last());
+    QCOMPARE(indexOf(kWebRtc, "prepare", indexOf(kWebRtc, "prepare") + 1), -1);
     ChatWs::instance().disconnect();
   }
 };

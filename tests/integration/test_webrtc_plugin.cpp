@@ -37,6 +37,14 @@ QByteArray tone(int hz) {
   return "audiotestsrc is-live=true wave=sine volume=0.3 freq=" + QByteArray::number(hz);
 }
 
+// Whether a shared library of this name is mapped into the process.
+bool mappedLibrary(const char* name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = maps.readAll();
+  return text.contains(QByteArray("/") + name);
+}
+
 // Forwards each side's candidates to the other, as the event socket would.
 class Wire : public QObject {
  public:
@@ -154,6 +162,20 @@ class TestWebRtcPlugin : public QObject {
   }
 
   void cleanup() { QTRY_COMPARE(status(), (QVariantMap{{"pipelines", 0}, {"captures", 0}})); }
+
+  // Registering loads none of the media engine's element libraries (every
+  // start of the app registers the plug-in); "prepare" loads them and
+  // answers once they are in, and again at once.
+  void mediaIsPreparedOnlyWhenAsked() {
+    QTest::qWait(300);
+    QVERIFY2(!mappedLibrary("libgstwebrtc.so"), "the webrtc elements were loaded at registration");
+    QVERIFY(!mappedLibrary("libgstopus.so"));
+    await(WebRtc::instance()->prepare());
+    QVERIFY(mappedLibrary("libgstwebrtc.so"));
+    QVERIFY(mappedLibrary("libgstopus.so"));
+    QVERIFY(mappedLibrary("libgstdtls.so"));
+    await(WebRtc::instance()->prepare());
+  }
 
   void peersHearEachOtherAndMuteSilences() {
     Wire wire;

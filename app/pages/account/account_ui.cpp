@@ -22,6 +22,8 @@
 
 #include <coroutine>
 #include <memory>
+#include <QDialog>
+#include <QLabel>
 
 namespace zr {
 

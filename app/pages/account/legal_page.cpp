@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QTextBrowser>
 
 
 namespace zr {

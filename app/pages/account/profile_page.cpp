@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <QAccessible>
 
 namespace zr {
 

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QLabel>
 
 namespace zr {
 

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <QFileDevice>
+#include <QMimeData>
 
 namespace zr {
 

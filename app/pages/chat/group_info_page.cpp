@@ -33,6 +33,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
 
 namespace zr {
 

@@ -26,6 +26,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QAbstractItemView>
+#include <QListView>
+#include <QModelIndex>
+#include <QStyleOptionViewItem>
+#include <QTextFragment>
+#include <QTextLine>
 
 namespace zr {
 

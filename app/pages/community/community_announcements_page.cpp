@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QVBoxLayout>
+#include <QLabel>
 
 namespace zr {
 

@@ -22,6 +22,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QDialog>
+#include <QLabel>
 
 namespace zr {
 

@@ -23,6 +23,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QLabel>
 
 namespace zr {
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <QLabel>
 
 namespace zr {
 

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <QEasingCurve>
 
 namespace zr {
 

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <QLabel>
 
 namespace zr {
 

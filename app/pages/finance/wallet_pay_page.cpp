@@ -28,6 +28,7 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QLabel>
 
 namespace zr {
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QLabel>
 
 namespace zr {
 

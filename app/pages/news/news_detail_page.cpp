@@ -27,6 +27,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <QAbstractAnimation>
+#include <QEasingCurve>
+#include <QTextBoundaryFinder>
 
 namespace zr {
 

@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QAbstractAnimation>
+#include <QEasingCurve>
+#include <QLabel>
 
 namespace zr {
 

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <QHttpPart>
+#include <QNetworkRequest>
 
 namespace zr {
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <QNetworkRequest>
 
 namespace zr {
 

@@ -164,6 +164,25 @@ CallService& CallService::instance() {
   return *service;
 }
 
+namespace {
+
+QCoro::Task<void> prepareCallMedia() {
+  try {
+    QCoro::Task<void> prepare = WebRtc::instance()->prepare();
+    co_await std::move(prepare);
+  } catch (...) {
+    // A call made later reports what is missing.
+  }
+}
+
+}  // namespace
+
+void CallService::prepareMedia() {
+  if (_mediaPrepared) return;
+  _mediaPrepared = true;
+  prepareCallMedia();
+}
+
 CallService::CallService() {
   for (QTimer* t : {&_ringTimer, &_noAnswerTimer, &_connectTimer, &_relayTimer, &_watchTimer,
                     &_endedClearTimer})

@@ -147,6 +147,10 @@ class CallService : public QObject {
   // refused, the reason then in `notice`.
   QCoro::Task<bool> startCall(qint64 calleeId, QString username,
                               std::optional<qint64> conversationId = std::nullopt);
+  // Makes the call media (the media engine, its elements, a DTLS
+  // certificate) ready in the background, so that the first call does not
+  // wait for it. Once per process; a failure is left for a call to report.
+  void prepareMedia();
   // An invitation of the shell: rings, or declines it when busy. At once.
   void ringIncoming(QString callId, qint64 callerId, QString callerName);
   // Answers the ringing call; completes when "call_accept" was sent or the
@@ -252,6 +256,7 @@ class CallService : public QObject {
   bool _restartAttempted = false;
   bool _accepting = false;
   bool _relaySwitched = false;
+  bool _mediaPrepared = false;  // prepareMedia asked the plug-in
   bool _startPending = false;  // a startCall is setting up its media
 
   std::optional<int> _pc;

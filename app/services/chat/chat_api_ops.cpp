@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <QHttpPart>
+#include <QNetworkRequest>
 
 namespace zr {
 

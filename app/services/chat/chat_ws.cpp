@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <QWebSocket>
+#include <QAbstractSocket>
+#include <QWebSocketProtocol>
 
 namespace zr {
 

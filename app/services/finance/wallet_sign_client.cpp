@@ -17,6 +17,7 @@
 #include <QWebSocket>
 
 #include <chrono>
+#include <QWebSocketProtocol>
 
 namespace zr {
 

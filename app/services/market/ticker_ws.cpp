@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <utility>
+#include <QAbstractSocket>
+#include <QWebSocketProtocol>
 
 namespace zr {
 

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace zr {
 

@@ -78,6 +78,8 @@ QCoro::Task<void> logInWith(QStringList args) {
     co_return;
   }
   ChatWs::instance().connect();
+  // What the app does once its first screen is drawn (this user has none).
+  CallService::instance().prepareMedia();
   say(QStringLiteral("ready ") + opt(AuthStore::instance().id()));
 }
 
