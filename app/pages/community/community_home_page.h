@@ -19,7 +19,8 @@ class QTabBar;
 
 namespace zr {
 
-class CmClampText;
+class ZrClampText;
+using CmClampText = ZrClampText;
 class CmGlyphButton;
 class PullRefreshList;
 class ZrLabel;
