@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace zr {
@@ -49,12 +50,20 @@ class CallMediaWarmup : public QObject {
       return;
     }
     _waitingForIdle = true;
-    _idle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-      disconnect(_idle);
-      _waitingForIdle = false;
-      _ask();
-    });
+    _idle = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { _idleNow(); });
+    // An event loop that never waits (a busy window, a test driver polling
+    // events) asks a little later all the same.
+    QTimer::singleShot(kLatestMs, this, [this] { _idleNow(); });
   }
+
+  void _idleNow() {
+    if (!_waitingForIdle) return;
+    disconnect(_idle);
+    _waitingForIdle = false;
+    _ask();
+  }
+
+  static constexpr int kLatestMs = 1000;
 
   void _ask() {
     if (_asked || !AuthStore::instance().isLoggedIn()) return;
