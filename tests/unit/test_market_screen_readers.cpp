@@ -3,6 +3,7 @@
 // funding sums, whale alerts, the two fear-and-greed pipelines, the price
 // formats, the overview cache, and the market list's rows, sorts and tiles.
 #include "core/format.h"
+#include "core/json_number.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
