@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace zr;
