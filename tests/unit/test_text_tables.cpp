@@ -632,6 +632,14 @@ const KeySpec kGroup4Keys[] = {
     {"wc_no_account", "{network}"},
     {"wc_connect_failed", ""},
     {"wc_no_wallet", ""},
+    {"wc_retry_claim", ""},
+    {"wc_retry_broadcast", ""},
+    {"wc_pay_unknown", ""},
+    {"wc_dismiss", ""},
+    {"wc_tx_hash", ""},
+    {"wc_acted_note", ""},
+    {"wc_session_ended", ""},
+    {"wc_outcome_unknown", ""},
     {"wc_err_amount", ""},
     {"wc_building", ""},
     {"wc_confirm_send", ""},
@@ -1623,8 +1631,8 @@ class TestTextTables : public QObject {
     QTest::newRow("group 1") << "pages_group1" << 137;
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
-    QTest::newRow("group 4") << "pages_group4" << 300;
-    QTest::newRow("group 5") << "pages_group5" << 200;
+    QTest::newRow("group 4") << "pages_group4" << 310;
+    QTest::newRow("group 5") << "pages_group5" << 201;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1671,7 +1679,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1022 + 193);
+    QCOMPARE(seen.size(), 1035 + 193);
   }
 
   void givenTexts_data() {
