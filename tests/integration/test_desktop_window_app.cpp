@@ -9,9 +9,11 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -130,5 +132,25 @@ class TestDesktopWindowApp : public QObject {
   }
 };
 
-QTEST_MAIN(TestDesktopWindowApp)
+// The test's own screen: a 1920 x 1080 desktop with room for the 1280 x 800
+// window (the window's first placement fits the screen's available area, so
+// on a smaller screen it would be shrunk).
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath(QStringLiteral("screens.json"));
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+  QApplication app(argc, argv);
+  if (QGuiApplication::primaryScreen()->geometry() != QRect(0, 0, 1920, 1080)) {
+    qCritical("the 1920 x 1080 test screen was not set up");
+    return 1;
+  }
+  TestDesktopWindowApp test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_desktop_window_app.moc"

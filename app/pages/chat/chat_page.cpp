@@ -19,6 +19,7 @@
 #include "ui/navigator.h"
 #include "ui/net_image.h"
 #include "ui/pull_refresh_list.h"
+#include "ui/shell_page.h"
 #include "ui/text_styles.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
@@ -159,6 +160,7 @@ QWidget* ChatPage::_buildHeader() {
   auto* title = new ZrLabel(zr::tr(QStringLiteral("nav_chat")), ZrText::display(24, {.weight = 700}));
   title->setObjectName(QStringLiteral("chatTitle"));
   h->addWidget(title);
+  hideInShellPageArea(this, {title});  // the desktop header names it
   h->addStretch(1);
   QPointer self = this;
   _friendsButton = new HeaderAction(QStringLiteral("person_add"), zr::tr(QStringLiteral("frd_title")),
