@@ -90,6 +90,25 @@ int countRgb(const QImage& image, const QRect& area, const QColor& colour, int m
   return n;
 }
 
+// Pixels of `colour` text over an opaque `background`, at least half covered:
+// the colour blended with the background (an antialiased glyph is seldom
+// fully covered at size 10), never a pixel of another hue.
+int countInk(const QImage& image, const QRect& area, const QColor& colour, const QColor& background) {
+  const int d[3] = {colour.red() - background.red(), colour.green() - background.green(),
+                    colour.blue() - background.blue()};
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int p[3] = {c.red() - background.red(), c.green() - background.green(), c.blue() - background.blue()};
+      const double cover = double(p[0] + p[1] + p[2]) / (d[0] + d[1] + d[2]);
+      bool blend = cover >= 0.5 && cover <= 1.05;
+      for (int i = 0; i < 3 && blend; ++i) blend = std::abs(p[i] - cover * d[i]) <= 6;
+      if (blend) ++n;
+    }
+  return n;
+}
+
 bool blank(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -546,7 +565,24 @@ class TestCandlePainter : public QObject {
     };
     QVERIFY(countRgb(back, all, over(ZrCandlePainter::kMa10), 250) > 100);
     QVERIFY(countRgb(back, all, over(ZrCandlePainter::kMa20), 250) > 100);
-    QVERIFY(countRgb(back, QRect(1230, 0, 50, 200), kLabel, 200) > 10);
+    // The price axis is as wide as its texts: it starts where the last-price
+    // tag does (the tag spans the axis), at least 52 pixels from the right.
+    int tagRow = -1;
+    for (int y = 0; y < 240 && tagRow < 0; ++y)
+      if (sameRgb(back.pixelColor(1279, y), kGreen, 0) || sameRgb(back.pixelColor(1279, y), kRed, 0)) tagRow = y;
+    QVERIFY(tagRow >= 0);
+    const QColor tag = back.pixelColor(1279, tagRow);
+    int axis = 1279;
+    while (axis > 0 && sameRgb(back.pixelColor(axis - 1, tagRow), tag, 0)) --axis;
+    QVERIFY2(axis <= 1280 - 52 && axis > 1280 - 120, qPrintable(QString::number(axis)));
+    // Each of the five grid lines has its label beside it, in the axis.
+    const Geometry g{1280, 240, 0, 200, 0, 0};
+    const QColor background = QColor::fromRgba(0xFF10131A);
+    for (int j = 0; j <= 4; ++j) {
+      const int y = int(std::floor(20 + g.A() * j / 4));
+      const QRect label(axis, y - 5, 1280 - axis, 13);
+      QVERIFY2(countInk(back, label, kLabel, background) > 10, qPrintable(QString::number(j)));
+    }
   }
 };
 

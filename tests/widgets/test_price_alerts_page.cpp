@@ -197,32 +197,39 @@ class TestPriceAlertsPage : public QObject {
   }
 
   // Targets of low-priced coins in plain decimals, never an exponent; a null
-  // direction is up and a null target shows nothing.
+  // direction is up and a null target shows nothing. The rows hold the text
+  // key, not its text: the data function runs once, before the language of
+  // each row is set.
   void lowPricedTargets_data() {
     QTest::addColumn<QByteArray>("alert");
-    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("up");
     QTest::newRow("0.00001") << QByteArray(R"({"id":1,"symbol":"PEPE","target_price":0.00001,"direction":"up"})")
-                             << t("pa_target") + " 0.00001" << true;
+                             << "" << "pa_target" << "0.00001" << true;
     QTest::newRow("1.23e-05") << QByteArray(R"({"id":2,"symbol":"SHIB","target_price":1.23e-05,"direction":"down"})")
-                              << t("pa_target") + " 0.0000123" << false;
+                              << "" << "pa_target" << "0.0000123" << false;
     QTest::newRow("text 1.23e-05 kept as sent")
-        << QByteArray(R"({"id":3,"symbol":"SHIB","target_price":"1.23e-05"})") << t("pa_target") + " 1.23e-05" << true;
+        << QByteArray(R"({"id":3,"symbol":"SHIB","target_price":"1.23e-05"})") << "" << "pa_target" << "1.23e-05"
+        << true;
     QTest::newRow("null target, null direction")
-        << QByteArray(R"({"id":4,"symbol":"PEPE","target_price":null,"direction":null})") << t("pa_target") + " "
+        << QByteArray(R"({"id":4,"symbol":"PEPE","target_price":null,"direction":null})") << "" << "pa_target" << ""
         << true;
     QTest::newRow("percent alert, tiny baseline")
         << QByteArray(R"({"id":5,"symbol":"PEPE","alert_type":"percent","percent":2.5,"baseline_price":1.234e-7})")
-        << "+2.5% · " + t("pa_baseline") + " 0.0000001234" << true;
+        << "+2.5% · " << "pa_baseline" << "0.0000001234" << true;
   }
   void lowPricedTargets() {
     QFETCH(QByteArray, alert);
-    QFETCH(QString, detail);
+    QFETCH(QString, prefix);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
     QFETCH(bool, up);
     PriceAlertsPage* p = open(QString(), QJsonArray{QJsonDocument::fromJson(alert).object()});
     const QList<QWidget*> cards = p->alertCards();
     QCOMPARE(cards.size(), 1);
-    QCOMPARE(labelText(cards[0], "alertDetail"), detail);
+    QCOMPARE(labelText(cards[0], "alertDetail"), prefix + zr::tr(key) + " " + value);
     QCOMPARE(labelText(cards[0], "alertDirection"), t(up ? "pa_up" : "pa_down"));
   }
 
