@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -28,7 +30,20 @@ QFont ZrTextStyle::font() const {
   QFont f;
   // Devanagari (Hindi) comes from a family with a real bold face; the
   // system's own fallback may be a font of one weight.
-  f.setFamilies({family, fallback, QStringLiteral("Noto Sans Devanagari")});
+  // A family the app names without spaces ("JetBrainsMono") is followed by
+  // the face it stands for: Qt tries every family of the list before their
+  // substitutes, so a real family further on would otherwise win.
+  QStringList families{family};
+  for (const QString& face : QFont::substitutes(family)) {
+    // Qt keeps substitutes in lower case; name the face as its file does.
+    const QStringList bundled = ZrFonts::registeredFamilies();
+    const auto it = std::find_if(bundled.begin(), bundled.end(), [&](const QString& name) {
+      return name.compare(face, Qt::CaseInsensitive) == 0;
+    });
+    families << (it != bundled.end() ? *it : face);
+  }
+  families << fallback << QStringLiteral("Noto Sans Devanagari");
+  f.setFamilies(families);
   // Qt draws text at whole pixel sizes: 12.5 is drawn at 13.
   f.setPixelSize(qMax(1, qRound(size)));
   f.setWeight(QFont::Weight(qBound(1, weight, 1000)));

@@ -88,6 +88,15 @@ QStringList runFamilies(const QFont& font, const QString& text) {
   return families;
 }
 
+// The weight the face's own file declares (OS/2 usWeightClass). For a face
+// Qt falls back to, QRawFont::weight() reports the weight the font asked
+// for, whichever face was found.
+int faceWeight(const QRawFont& raw) {
+  const QByteArray os2 = raw.fontTable("OS/2");
+  if (os2.size() < 6) return -1;
+  return (uchar(os2.at(4)) << 8) | uchar(os2.at(5));
+}
+
 }  // namespace
 
 class TestFonts : public QObject {
@@ -174,7 +183,7 @@ class TestFonts : public QObject {
     QVERIFY(!runs.isEmpty());
     for (const QGlyphRun& run : runs) {
       QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans Devanagari"));
-      QCOMPARE(run.rawFont().weight() >= QFont::Bold, bold);
+      QCOMPARE(faceWeight(run.rawFont()) >= QFont::Bold, bold);
     }
     // The theme's default text as well.
     QCOMPARE(runFamilies(buildZrTheme().font, hindi), QStringList{"Noto Sans Devanagari"});
@@ -204,15 +213,22 @@ class TestFonts : public QObject {
     QTest::addColumn<qreal>("expectedSize");
     QTest::addColumn<int>("expectedWeight");
     QTest::addColumn<int>("pixels");  // Qt draws whole pixel sizes
-    QTest::newRow("sans default size") << int(Kind::Sans) << qreal(-1) << "Inter" << 13.0 << 400 << 13;
-    QTest::newRow("sans 10 floored") << int(Kind::Sans) << 10.0 << "Inter" << 12.0 << 400 << 12;
-    QTest::newRow("sans 18") << int(Kind::Sans) << 18.0 << "Inter" << 18.0 << 400 << 18;
-    QTest::newRow("mono 9 floored") << int(Kind::Mono) << 9.0 << "JetBrainsMono" << 12.0 << 400 << 12;
-    QTest::newRow("mono 11.5 floored") << int(Kind::Mono) << 11.5 << "JetBrainsMono" << 12.0 << 400 << 12;
-    QTest::newRow("mono 12 kept") << int(Kind::Mono) << 12.0 << "JetBrainsMono" << 12.0 << 400 << 12;
-    QTest::newRow("mono 12.5 kept") << int(Kind::Mono) << 12.5 << "JetBrainsMono" << 12.5 << 400 << 13;
-    QTest::newRow("display 20") << int(Kind::Display) << 20.0 << "SpaceGrotesk" << 20.0 << 600 << 20;
-    QTest::newRow("display 8 floored") << int(Kind::Display) << 8.0 << "SpaceGrotesk" << 12.0 << 600 << 12;
+    // The font's families: the style's own, the face it stands for, then
+    // the CJK and Devanagari fallbacks.
+    QTest::addColumn<QStringList>("families");
+    const QStringList sans{"Inter", "NotoSansSC", "Noto Sans Devanagari"};
+    const QStringList mono{"JetBrainsMono", "JetBrains Mono", "NotoSansSC", "Noto Sans Devanagari"};
+    const QStringList display{"SpaceGrotesk", "Space Grotesk", "NotoSansSC", "Noto Sans Devanagari"};
+    QTest::newRow("sans default size") << int(Kind::Sans) << qreal(-1) << "Inter" << 13.0 << 400 << 13 << sans;
+    QTest::newRow("sans 10 floored") << int(Kind::Sans) << 10.0 << "Inter" << 12.0 << 400 << 12 << sans;
+    QTest::newRow("sans 18") << int(Kind::Sans) << 18.0 << "Inter" << 18.0 << 400 << 18 << sans;
+    QTest::newRow("mono 9 floored") << int(Kind::Mono) << 9.0 << "JetBrainsMono" << 12.0 << 400 << 12 << mono;
+    QTest::newRow("mono 11.5 floored") << int(Kind::Mono) << 11.5 << "JetBrainsMono" << 12.0 << 400 << 12 << mono;
+    QTest::newRow("mono 12 kept") << int(Kind::Mono) << 12.0 << "JetBrainsMono" << 12.0 << 400 << 12 << mono;
+    QTest::newRow("mono 12.5 kept") << int(Kind::Mono) << 12.5 << "JetBrainsMono" << 12.5 << 400 << 13 << mono;
+    QTest::newRow("display 20") << int(Kind::Display) << 20.0 << "SpaceGrotesk" << 20.0 << 600 << 20 << display;
+    QTest::newRow("display 8 floored") << int(Kind::Display) << 8.0 << "SpaceGrotesk" << 12.0 << 600 << 12
+                                       << display;
   }
   void styles() {
     QFETCH(int, kind);
@@ -221,6 +237,7 @@ class TestFonts : public QObject {
     QFETCH(qreal, expectedSize);
     QFETCH(int, expectedWeight);
     QFETCH(int, pixels);
+    QFETCH(QStringList, families);
     const ZrTextStyle s = size < 0 ? ZrText::sans() : styleOf(Kind(kind), size);
     QCOMPARE(s.family, family);
     QCOMPARE(s.fallback, QStringLiteral("NotoSansSC"));
@@ -230,7 +247,7 @@ class TestFonts : public QObject {
     QVERIFY(!s.height.has_value());
     QVERIFY(!s.letterSpacing.has_value());
     const QFont font = s.font();
-    QCOMPARE(font.families(), (QStringList{family, QStringLiteral("NotoSansSC")}));
+    QCOMPARE(font.families(), families);
     QCOMPARE(QFontInfo(font).pixelSize(), pixels);
   }
 
