@@ -379,7 +379,10 @@ class TestDepositPage : public QObject {
     QCOMPARE(h.server.requests("POST", "/api/deposit/claim").size(), 1);
     QCOMPARE(h.server.requests("POST", "/api/deposit/claim")[0].json().toObject().value("txid").toString(),
              QString("0xbeef02"));
-    // Offered again once answered.
+    // Offered again once answered (the answer reloads the screen, which
+    // rebuilds its content: the link is found afresh).
+    link = page->findChild<QAbstractButton*>("claimLink");
+    QVERIFY(link);
     link->click();
     QVERIFY(waitDialog(page, "depositClaimDialog"));
     tap(buttonWithText(waitDialog(page, "depositClaimDialog"), t("cancel")));

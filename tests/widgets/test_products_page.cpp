@@ -245,8 +245,10 @@ class TestProductsPage : public QObject {
   // through the middle of a line); short texts are shown whole.
   void longTextsEndInEllipsis() {
     QJsonObject p = obj(kProduct);
-    const QString longName = "Stable income vault with a very long name that cannot fit on two lines of the sheet at all "
-                             "because it keeps going and going";
+    // The sheet spans the window (1280 wide): the name is long enough to
+    // need more than two lines even at that width.
+    QString longName = "Stable income vault with a very long name";
+    for (int i = 0; i < 6; ++i) longName += " that cannot fit on two lines of the sheet at all because it keeps going";
     QString longDescription;
     for (int i = 0; i < 12; ++i) longDescription += "Daily income paid to your principal account. ";
     p.insert("name", longName);
@@ -276,7 +278,7 @@ class TestProductsPage : public QObject {
     auto* name = sheet->findChild<ZrClampText*>("sheetProductName");
     QVERIFY(name);
     QCOMPARE(name->text(), longName);
-    QVERIFY(name->isCut());
+    QVERIFY(waitUntil([&] { return name->width() > 0 && name->isCut(); }));
     lines = name->shownLines();
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines.last().endsWith(QStringLiteral("…")), qPrintable(lines.last()));

@@ -106,8 +106,11 @@ class TestWithdrawPage : public QObject {
     h.server.clearRequests();
   }
   void cleanup() {
-    fin.reset();
     h.finish();
+    // Requests still on their way (a quote asked by the last edit) must not
+    // reach the fake account's routes once it is gone.
+    h.server.reset();
+    fin.reset();
   }
 
   // Typing "25" asks for "2" and then "25"; the "2" reply, arriving last,
