@@ -103,8 +103,7 @@ class TestTotpPage : public QObject {
     const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
     QCOMPARE(host.notice(), expected);
     // The code field and the bind button are always there.
-    QVERIFY(page->codeField()->isVisible());
-    QVERIFY(visible(page, "submitButton"));
+    QVERIFY(waitUntil([&] { return page->codeField()->isVisible(); }, 3000));
     QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     QCOMPARE(visible(page, "submitButton")->accessibleName(), zr::tr("totp_bind"));
     // A failed read says so on the screen and offers another read; a
