@@ -36,20 +36,45 @@ QList<qint64> ids(const QList<QJsonObject>& list) {
   return out;
 }
 
-// Writes a raw value under a key through a connection of its own.
-void writeRaw(const QString& key, const QByteArray& value) {
+// Runs statements on the cache file through a connection of its own.
+void execRaw(const QStringList& statements) {
   {
     QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
     raw.setDatabaseName(ChatDb::filePath());
     QVERIFY(raw.open());
     QSqlQuery q(raw);
-    q.prepare("INSERT OR REPLACE INTO chat_msgs (key, value) VALUES (?, ?)");
-    q.addBindValue(key);
-    q.addBindValue(value);
-    QVERIFY(q.exec());
+    for (const QString& statement : statements) QVERIFY2(q.exec(statement), qPrintable(statement));
     raw.close();
   }
   QSqlDatabase::removeDatabase("raw");
+}
+
+// What the triggers installed by logWrites recorded, oldest first.
+QStringList loggedWrites() {
+  QStringList out;
+  {
+    QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+    raw.setDatabaseName(ChatDb::filePath());
+    if (raw.open()) {
+      QSqlQuery q(raw);
+      q.exec("SELECT what FROM write_log ORDER BY rowid");
+      while (q.next()) out << q.value(0).toString();
+    }
+    raw.close();
+  }
+  QSqlDatabase::removeDatabase("raw");
+  return out;
+}
+
+// Records every row the cache inserts, updates or deletes.
+void logWrites() {
+  execRaw({"CREATE TABLE write_log (what TEXT)",
+           "CREATE TRIGGER log_insert AFTER INSERT ON chat_msgs BEGIN INSERT INTO write_log "
+           "VALUES ('insert ' || new.conv || '/' || new.id); END",
+           "CREATE TRIGGER log_update AFTER UPDATE ON chat_msgs BEGIN INSERT INTO write_log "
+           "VALUES ('update ' || new.conv || '/' || new.id); END",
+           "CREATE TRIGGER log_delete AFTER DELETE ON chat_msgs BEGIN INSERT INTO write_log "
+           "VALUES ('delete ' || old.conv || '/' || old.id); END"});
 }
 
 }  // namespace
@@ -190,21 +215,54 @@ class TestChatDb : public QObject {
     QCOMPARE(ids(ChatDb::messagesFor(1)), QList<qint64>{20});
   }
 
-  // A stored value that is not a list reads as empty; items that are not
-  // maps are skipped; the next write stores a clean list.
-  void damagedEntriesAreReadLeniently_data() {
+  // Saving a message into a full conversation writes that message's row
+  // (and drops the oldest past the cap), not the other 499.
+  void saveMessageWritesOnlyItsRow() {
+    ChatDb::saveMessages(9, range(1, 500), ChatDb::epoch());
+    ChatDb::saveMessages(10, range(1, 3), ChatDb::epoch());
+    logWrites();
+
+    ChatDb::saveMessage(9, msg(250, "edited"), ChatDb::epoch());
+    QCOMPARE(loggedWrites(), QStringList{"update 9/250"});
+
+    ChatDb::saveMessage(9, msg(501, "live"), ChatDb::epoch());
+    QCOMPARE(loggedWrites(), (QStringList{"update 9/250", "insert 9/501", "delete 9/1"}));
+
+    const auto stored = ChatDb::messagesFor(9);
+    QCOMPARE(stored.size(), ChatDb::kMaxPerConversation);
+    QCOMPARE(ChatDb::_msgId(stored.first()), qint64(2));
+    QCOMPARE(stored.last().value("content").toString(), QString("live"));
+    QCOMPARE(stored[248].value("content").toString(), QString("edited"));  // id 250
+    QCOMPARE(ids(ChatDb::messagesFor(10)), (QList<qint64>{1, 2, 3}));
+  }
+
+  // A file of the earlier layout (one JSON list per conversation) is moved
+  // into rows when the cache opens: a stored value that is not a list reads
+  // as empty, items that are not maps or have no id are skipped, the rest
+  // read in id order, and later writes add to them.
+  void earlierListsAreMovedLeniently_data() {
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QList<qint64>>("read");
     QTest::newRow("an object") << QByteArray(R"({"id":1})") << QList<qint64>{};
     QTest::newRow("not JSON") << QByteArray("garbage") << QList<qint64>{};
-    QTest::newRow("mixed items") << QByteArray(R"([1,"x",{"id":4},null,{"id":2}])")
-                                 << QList<qint64>{4, 2};
+    QTest::newRow("mixed items") << QByteArray(R"([1,"x",{"id":4},null,{"id":2},{"c":1}])")
+                                 << QList<qint64>{2, 4};
   }
-  void damagedEntriesAreReadLeniently() {
+  void earlierListsAreMovedLeniently() {
     QFETCH(QByteArray, raw);
     QFETCH(QList<qint64>, read);
-    writeRaw(ChatDb::_key(5), raw);
+    ChatDb::_closeForRestart();
+    QFile::remove(ChatDb::filePath());
+    const QString value = QString::fromUtf8(raw).replace("'", "''");
+    execRaw({"CREATE TABLE chat_msgs (key TEXT PRIMARY KEY, value BLOB NOT NULL)",
+             QString("INSERT INTO chat_msgs VALUES ('%1', '%2')").arg(ChatDb::_key(5), value),
+             QString("INSERT INTO chat_msgs VALUES ('%1', '[{\"id\":7,\"content\":\"kept\"}]')")
+                 .arg(ChatDb::_key(6))});
+    await(ChatDb::init());
+    QVERIFY(ChatDb::_ready());
+
     QCOMPARE(ids(ChatDb::messagesFor(5)), read);
+    QCOMPARE(ChatDb::messagesFor(6).value(0).value("content").toString(), QString("kept"));
     ChatDb::saveMessage(5, msg(3), ChatDb::epoch());
     QList<qint64> expected = read;
     expected << 3;

@@ -9,7 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <algorithm>
+#include <QSet>
 
 namespace zr {
 
@@ -34,44 +34,84 @@ QSqlDatabase db() { return QSqlDatabase::database(kConnection, false); }
 
 bool exec(QSqlQuery& q) { return q.exec(); }
 
-// The raw list stored under a key, or an empty list.
-QList<QJsonObject> readList(const QString& key) {
-  QList<QJsonObject> out;
+// One row per message: (conversation, message id) -> the message as JSON.
+const QString kCreateTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS chat_msgs (conv INTEGER NOT NULL, id INTEGER NOT NULL, "
+    "value BLOB NOT NULL, PRIMARY KEY (conv, id)) WITHOUT ROWID");
+
+// Adds or replaces one row (an upsert: the row is updated in place).
+bool upsert(qint64 conv, const QJsonObject& message) {
   QSqlQuery q(db());
-  q.prepare(QStringLiteral("SELECT value FROM chat_msgs WHERE key = ?"));
-  q.addBindValue(key);
-  if (!exec(q) || !q.next()) return out;
-  const QJsonDocument doc = QJsonDocument::fromJson(q.value(0).toByteArray());
-  if (!doc.isArray()) return out;
+  q.prepare(QStringLiteral(
+      "INSERT INTO chat_msgs (conv, id, value) VALUES (?, ?, ?) "
+      "ON CONFLICT (conv, id) DO UPDATE SET value = excluded.value"));
+  q.addBindValue(conv);
+  q.addBindValue(ChatDb::_msgId(message));
+  q.addBindValue(QJsonDocument(message).toJson(QJsonDocument::Compact));
+  return exec(q);
+}
+
+// Drops all but the newest kMaxPerConversation rows of a conversation.
+void cap(qint64 conv) {
+  QSqlQuery q(db());
+  q.prepare(QStringLiteral(
+      "DELETE FROM chat_msgs WHERE conv = ? AND id <= (SELECT id FROM chat_msgs "
+      "WHERE conv = ? ORDER BY id DESC LIMIT 1 OFFSET ?)"));
+  q.addBindValue(conv);
+  q.addBindValue(conv);
+  q.addBindValue(ChatDb::kMaxPerConversation);
+  exec(q);
+}
+
+// The maps of a stored list value, skipping items that are not maps.
+QList<QJsonObject> parseList(const QByteArray& value) {
+  QList<QJsonObject> out;
+  const QJsonDocument doc = QJsonDocument::fromJson(value);
   for (const QJsonValue& item : doc.array())
     if (item.isObject()) out << item.toObject();
   return out;
 }
 
-void writeList(const QString& key, const QList<QJsonObject>& list) {
-  QJsonArray array;
-  for (const QJsonObject& m : list) array.append(m);
-  QSqlQuery q(db());
-  q.prepare(QStringLiteral("INSERT OR REPLACE INTO chat_msgs (key, value) VALUES (?, ?)"));
-  q.addBindValue(key);
-  q.addBindValue(QJsonDocument(array).toJson(QJsonDocument::Compact));
-  exec(q);  // a failed write leaves the previous list
+// Earlier files kept one JSON list per conversation under "conv_<id>" in a
+// (key, value) table. Moves those lists into rows once, at open; returns
+// false when the old table can't be read (the caller then starts empty).
+bool migrateListTable(QSqlDatabase& database) {
+  QSqlQuery q(database);
+  if (!q.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('chat_msgs') WHERE name = 'key'")))
+    return false;
+  if (!q.next()) return true;  // already one row per message (or no table yet)
+  q.finish();
+  const QString prefix = QStringLiteral("conv_");
+  bool ok = database.transaction() &&
+            q.exec(QStringLiteral("ALTER TABLE chat_msgs RENAME TO chat_msgs_lists")) &&
+            q.exec(kCreateTable) && q.exec(QStringLiteral("SELECT key, value FROM chat_msgs_lists"));
+  QSet<qint64> convs;
+  while (ok && q.next()) {
+    const QString key = q.value(0).toString();
+    bool isNumber = false;
+    const qint64 conv = key.startsWith(prefix) ? key.mid(prefix.size()).toLongLong(&isNumber) : 0;
+    if (!isNumber) continue;
+    convs.insert(conv);
+    for (const QJsonObject& m : parseList(q.value(1).toByteArray()))
+      if (ChatDb::_msgId(m) != 0) ok = ok && upsert(conv, m);
+  }
+  q.finish();
+  for (qint64 conv : std::as_const(convs)) cap(conv);
+  ok = ok && q.exec(QStringLiteral("DROP TABLE chat_msgs_lists")) && database.commit();
+  if (!ok) database.rollback();
+  return ok;
 }
 
-void removeKey(const QString& key) {
-  QSqlQuery q(db());
-  q.prepare(QStringLiteral("DELETE FROM chat_msgs WHERE key = ?"));
-  q.addBindValue(key);
-  exec(q);
-}
-
-// Sorted by id, oldest first, at most the newest kMaxPerConversation.
-void sortAndCap(QList<QJsonObject>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const QJsonObject& a, const QJsonObject& b) {
-    return ChatDb::_msgId(a) < ChatDb::_msgId(b);
-  });
-  if (list.size() > ChatDb::kMaxPerConversation)
-    list.erase(list.begin(), list.begin() + (list.size() - ChatDb::kMaxPerConversation));
+// Writes the rows of the messages with an id, in order (a later duplicate
+// wins), then the cap, in one transaction: a failed write leaves what was
+// stored before.
+void store(qint64 conv, const QList<QJsonObject>& messages) {
+  QSqlDatabase database = db();
+  bool ok = database.transaction();
+  for (const QJsonObject& m : messages)
+    if (ok && ChatDb::_msgId(m) != 0) ok = upsert(conv, m);
+  if (ok) cap(conv);
+  if (!(ok && database.commit())) database.rollback();
 }
 
 bool writable(quint64 epoch) { return state().ready && epoch == state().epoch; }
@@ -102,11 +142,14 @@ QCoro::Task<void> ChatDb::init() {
     database.setDatabaseName(filePath());
     if (database.open()) {
       QSqlQuery q(database);
-      // One table per box; a file that is no database fails here.
-      ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
-           q.exec(QStringLiteral(
-               "CREATE TABLE IF NOT EXISTS chat_msgs (key TEXT PRIMARY KEY, value BLOB NOT NULL)")) &&
-           q.exec(QStringLiteral("SELECT count(*) FROM chat_msgs"));
+      // One table per box; a file that is no database fails here. An old
+      // layout that can't be moved over is dropped: the cache refills itself.
+      ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+      q.finish();  // an unfinished read would lock the tables the move drops
+      if (ok && !migrateListTable(database))
+        ok = q.exec(QStringLiteral("DROP TABLE IF EXISTS chat_msgs_lists")) &&
+             q.exec(QStringLiteral("DROP TABLE IF EXISTS chat_msgs"));
+      ok = ok && q.exec(kCreateTable) && q.exec(QStringLiteral("SELECT count(*) FROM chat_msgs"));
     }
     if (!ok) database.close();
   }
@@ -128,55 +171,46 @@ void ChatDb::_closeForRestart() {
 }
 
 QList<QJsonObject> ChatDb::messagesFor(qint64 conversationId) {
-  if (!_ready()) return {};
-  return readList(_key(conversationId));
+  QList<QJsonObject> out;
+  if (!_ready()) return out;
+  QSqlQuery q(db());
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT value FROM chat_msgs WHERE conv = ? ORDER BY id"));
+  q.addBindValue(conversationId);
+  if (!exec(q)) return out;
+  while (q.next()) {
+    const QJsonDocument doc = QJsonDocument::fromJson(q.value(0).toByteArray());
+    if (doc.isObject()) out << doc.object();
+  }
+  return out;
 }
 
 void ChatDb::saveMessage(qint64 conversationId, const QJsonObject& message, quint64 epoch) {
-  if (!writable(epoch)) return;
-  const qint64 id = _msgId(message);
-  if (id == 0) return;
-  const QString key = _key(conversationId);
-  QList<QJsonObject> list = readList(key);
-  list.removeIf([id](const QJsonObject& m) { return _msgId(m) == id; });
-  list << message;
-  sortAndCap(list);
-  writeList(key, list);
+  if (!writable(epoch) || _msgId(message) == 0) return;
+  store(conversationId, {message});
 }
 
 void ChatDb::saveMessages(qint64 conversationId, const QList<QJsonObject>& messages,
                           quint64 epoch) {
   if (!writable(epoch)) return;
-  const QString key = _key(conversationId);
-  QList<QJsonObject> list = readList(key);
-  QHash<qint64, qsizetype> position;
-  for (qsizetype i = 0; i < list.size(); ++i) position.insert(_msgId(list[i]), i);
-  for (const QJsonObject& m : messages) {
-    const qint64 id = _msgId(m);
-    if (id == 0) continue;
-    const auto it = position.constFind(id);
-    if (it == position.constEnd()) {
-      position.insert(id, list.size());
-      list << m;
-    } else {
-      list[it.value()] = m;
-    }
-  }
-  sortAndCap(list);
-  writeList(key, list);
+  store(conversationId, messages);
 }
 
 void ChatDb::deleteMessage(qint64 conversationId, qint64 messageId) {
   if (!_ready()) return;
-  const QString key = _key(conversationId);
-  QList<QJsonObject> list = readList(key);
-  list.removeIf([messageId](const QJsonObject& m) { return _msgId(m) == messageId; });
-  writeList(key, list);
+  QSqlQuery q(db());
+  q.prepare(QStringLiteral("DELETE FROM chat_msgs WHERE conv = ? AND id = ?"));
+  q.addBindValue(conversationId);
+  q.addBindValue(messageId);
+  exec(q);
 }
 
 void ChatDb::clearConversation(qint64 conversationId) {
   if (!_ready()) return;
-  removeKey(_key(conversationId));
+  QSqlQuery q(db());
+  q.prepare(QStringLiteral("DELETE FROM chat_msgs WHERE conv = ?"));
+  q.addBindValue(conversationId);
+  exec(q);
 }
 
 QCoro::Task<void> ChatDb::clearAll() {

@@ -1,6 +1,8 @@
 // The local message cache: per conversation the 500 newest messages, sorted
 // by id from the oldest, kept in an SQLite file beside the preferences (the
-// box "chat_msgs", one entry "conv_<conversation id>" per conversation).
+// box "chat_msgs", one row per message keyed by conversation and message id,
+// so saving a message writes that row only; a file from the earlier layout of
+// one list per conversation under "conv_<id>" is moved into rows at open).
 //
 // The cache is a convenience: when it cannot be opened every operation does
 // nothing and reads give empty lists. No operation throws.
@@ -45,7 +47,7 @@ class ChatDb {
   // Empties the box and raises the epoch.
   static QCoro::Task<void> clearAll();
 
-  // "conv_<id>".
+  // "conv_<id>": the key of a conversation's list in the earlier layout.
   static QString _key(qint64 conversationId);
   // The lenient id of a message map; 0 means no id.
   static qint64 _msgId(const QJsonObject& message);
