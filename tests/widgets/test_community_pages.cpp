@@ -590,7 +590,8 @@ class TestCommunityPages : public QObject {
     ScreenHost host;
     auto* page = openDetail(host, id);
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-    QVERIFY(bar->maximum() > 1000);
+    // The column grows over several layout passes after the load.
+    QTRY_VERIFY(bar->maximum() > 1000);
     bar->setValue(bar->maximum());
     QTest::qWait(50);
     const int position = bar->value();
