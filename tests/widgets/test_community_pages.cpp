@@ -280,7 +280,8 @@ class TestCommunityPages : public QObject {
     QStringList ten;
     for (int i = 1; i <= 10; ++i) ten << QString("line %1").arg(i);
     QTest::newRow("ten short lines") << ten.join('\n') << 6 << true;
-    QTest::newRow("one long paragraph") << QString("Funding flipped neutral overnight and open interest rebuilt. ").repeated(12) << 6 << true;
+    // Long enough to need more than six lines on a card as wide as the 1280-pixel window (about 12).
+    QTest::newRow("one long paragraph") << QString("Funding flipped neutral overnight and open interest rebuilt. ").repeated(40) << 6 << true;
     QTest::newRow("two lines") << QString("Watching 66.2k.\nStops below 63k.") << 2 << false;
     QTest::newRow("six lines exactly") << ten.mid(0, 6).join('\n') << 6 << false;
   }
@@ -589,7 +590,8 @@ class TestCommunityPages : public QObject {
     ScreenHost host;
     auto* page = openDetail(host, id);
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-    QVERIFY(bar->maximum() > 1000);
+    // The column grows over several layout passes after the load.
+    QTRY_VERIFY(bar->maximum() > 1000);
     bar->setValue(bar->maximum());
     QTest::qWait(50);
     const int position = bar->value();

@@ -910,7 +910,8 @@ class TestCommunityScreens : public QObject {
     QScrollArea* area = page->threadArea();
     QVERIFY(area);
     QScrollBar* bar = area->verticalScrollBar();
-    QVERIFY(bar->maximum() > 600);
+    // The thread's column grows over several layout passes after the load.
+    QTRY_VERIFY(bar->maximum() > 600);
     bar->setValue(bar->maximum() / 2);
     const int position = bar->value();
     QList<QPointer<QWidget>> bubbles;
