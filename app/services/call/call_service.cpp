@@ -358,14 +358,15 @@ QCoro::Task<void> CallService::accept() {
 void CallService::reject() {
   const auto& call = _state.value();
   if (!call) return;
-  _sendControl(call->phase == CallPhase::outgoing ? QStringLiteral("call_cancel")
+  // An outgoing call still setting up its media has invited nobody yet.
+  if (!_startPending) _sendControl(call->phase == CallPhase::outgoing ? QStringLiteral("call_cancel")
                                                   : QStringLiteral("call_reject"));
   _teardown();
 }
 
 void CallService::hangup() {
   if (!_inCall()) return;
-  _sendControl(QStringLiteral("call_end"));
+  if (!_startPending) _sendControl(QStringLiteral("call_end"));
   _teardown();
 }
 
