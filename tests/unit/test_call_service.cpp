@@ -592,6 +592,35 @@ class TestCallService : public QObject {
     QCOMPARE(phaseName(), QString("outgoing"));
   }
 
+  // The call is outgoing from the start, while its media are set up; ended
+  // meanwhile, it invites nobody and keeps no media.
+  void outgoingDuringTheSetUp() {
+    rtc.hold("createPeer");
+    bool placed = true, done = false;
+    auto starter = [&]() -> QCoro::Task<void> {
+      placed = co_await engine().startCall(2, "bob");
+      done = true;
+    };
+    auto starting = starter();
+    QCOMPARE(phaseName(), QString("outgoing"));
+    const QString id = engine().state().value()->callId;
+    QVERIFY(waitUntil([&] { return rtc.heldCount() == 1; }));
+    QVERIFY(sentKinds(id).isEmpty());
+    engine().hangup();
+    QCOMPARE(phaseName(), QString("idle"));
+    rtc.release();
+    QVERIFY(waitUntil([&] { return done; }));
+    QVERIFY(!placed);
+    QVERIFY(waitUntil([&] { return rtc.openPeers.isEmpty(); }));
+    QVERIFY(!engine().state().value());
+    // The socket keeps its order: once the next call's invitation is in,
+    // a frame of the first would be too.
+    QVERIFY(await(engine().startCall(2, "bob")));
+    const QString next = engine().state().value()->callId;
+    QVERIFY(waitUntil([&] { return sentKinds(next) == QStringList{"call_invite"}; }));
+    QCOMPARE(sentKinds(id), QStringList{});
+  }
+
   void setUpFinishingAfterTheEndReleasesAll() {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ring(id, bob);

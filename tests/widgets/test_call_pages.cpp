@@ -18,6 +18,7 @@
 #include "pages/call/call_history_page.h"
 #include "pages/call/call_page.h"
 #include "pages/call/mini_call_bar.h"
+#include "pages/chat/chat_conversation_page.h"
 #include "services/account/auth_store.h"
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
@@ -524,6 +525,67 @@ class TestCallPages : public QObject {
     QVERIFY(waitUntil([&] { return bob.got("call_cancel") || bob.got("call_end"); }));
     QVERIFY(waitUntil([&] { return bar->isHidden(); }));
     L10n::instance().setCode("en");
+  }
+
+  // The conversation's call button, a friend nobody holds online: the call
+  // screen opens from the first tap, while the media are still being set up,
+  // and when the back-end answers at once that he is unavailable it shows why
+  // the call ended, in both shells.
+  void callFromConversationAnsweredAtOnce_data() {
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("desktop") << false;
+    QTest::newRow("mobile") << true;
+  }
+  void callFromConversationAnsweredAtOnce() {
+    QFETCH(bool, mobile);
+    installAppCallBridge();
+    const qint64 carol = 3;
+    if (!messenger.user(carol)) {
+      messenger.addUser(carol, "carol", {}, "tok-carol");
+      messenger.makeFriends(1, carol);
+    }
+    QCOMPARE(messenger.openSockets(carol), 0);
+    std::unique_ptr<ZeranoApp> app(
+        mobile ? new ZeranoApp(
+                     [](const QString& key) {
+                       return new AdaptiveShell(false, [key] { return new ZrShell(key); }, key);
+                     },
+                     &currentShellKey)
+               : createZeranoApp());
+    app->resize(mobile ? 420 : 1280, 800);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    Conversation c;
+    c.id = messenger.createDirect(1, carol);
+    c.otherUser = ChatUser{carol, "carol", QString("Carol"), std::nullopt, "friend"};
+    auto* conversation = new ChatConversationPage(c);
+    auto shown = app->push(conversation);
+    QVERIFY(waitUntil([&] { return app->topScreen() == conversation; }));
+    // The media take their time (the microphone, the peer): the screen shows
+    // the call meanwhile, before the invitation goes out.
+    rtc.hold("createPeer");
+    tap(conversation->findChild<QWidget*>("callButton"));
+    QPointer<CallPage> page;
+    QVERIFY(waitUntil([&] { return (page = app->findChild<CallPage*>()) != nullptr; }));
+    QVERIFY(waitUntil([&] { return page && app->topScreen() == page.data(); }));
+    QCOMPARE(statusOf(page), zr::tr("call_ringing"));
+    QVERIFY(waitUntil([&] { return rtc.heldCount() == 1; }));
+    QVERIFY(page);
+    const auto invitesToCarol = [&] {
+      int n = 0;
+      for (const auto& f : messenger.callFrames)
+        n += f.json().value("type").toString() == "call_invite" &&
+             f.json().value("to_user_id").toInteger() == carol;
+      return n;
+    };
+    const int invitesBefore = invitesToCarol();
+    rtc.release();
+    QVERIFY(waitUntil([&] { return invitesToCarol() == invitesBefore + 1; }));
+    QVERIFY(waitUntil([&] { return page && statusOf(page) == zr::tr("call_peer_offline"); }));
+    // The screen closes on its own after the end, back to the conversation.
+    QVERIFY(waitUntil([&] { return !page; }, 4000));
+    QCOMPARE(app->topScreen(), conversation);
+    QVERIFY(waitPhase(CallPhase::idle));
   }
 
   // ---- call history --------------------------------------------------------

@@ -259,19 +259,9 @@ QCoro::Task<bool> CallService::startCall(qint64 calleeId, QString username,
     co_return false;
   }
   const QString callId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  _startPending = true;
-  bool ready = false;
-  try {
-    ready = co_await _setupPeerConnection();
-  } catch (...) {
-    ready = false;
-  }
-  _startPending = false;
-  if (!ready) {
-    _cleanupRtc();
-    _toast(kMicNoticeCaller);
-    co_return false;
-  }
+  // The call is outgoing from the tap on: the shells open the call screen
+  // now, not once the media are set up (the microphone, the relay servers'
+  // read and the peer can take seconds).
   _restartAttempted = false;
   CallState call;
   call.callId = callId;
@@ -280,6 +270,25 @@ QCoro::Task<bool> CallService::startCall(qint64 calleeId, QString username,
   call.phase = CallPhase::outgoing;
   _setState(call);
   _setPhase(CallPhase::outgoing);
+  _startPending = true;
+  bool ready = false;
+  try {
+    ready = co_await _setupPeerConnection();
+  } catch (...) {
+    ready = false;
+  }
+  _startPending = false;
+  const auto& now = _state.value();
+  const bool stillThisCall = now && now->callId == callId && now->phase == CallPhase::outgoing;
+  // Canceled during the set-up: its end released the media already.
+  if (!stillThisCall) co_return false;
+  if (!ready) {
+    _cleanupRtc();
+    _setState(std::nullopt);
+    _setPhase(CallPhase::idle);
+    _toast(kMicNoticeCaller);
+    co_return false;
+  }
 
   OrderedJson invite;
   invite.add(QStringLiteral("type"), QStringLiteral("call_invite"));
@@ -349,14 +358,15 @@ QCoro::Task<void> CallService::accept() {
 void CallService::reject() {
   const auto& call = _state.value();
   if (!call) return;
-  _sendControl(call->phase == CallPhase::outgoing ? QStringLiteral("call_cancel")
+  // An outgoing call still setting up its media has invited nobody yet.
+  if (!_startPending) _sendControl(call->phase == CallPhase::outgoing ? QStringLiteral("call_cancel")
                                                   : QStringLiteral("call_reject"));
   _teardown();
 }
 
 void CallService::hangup() {
   if (!_inCall()) return;
-  _sendControl(QStringLiteral("call_end"));
+  if (!_startPending) _sendControl(QStringLiteral("call_end"));
   _teardown();
 }
 
