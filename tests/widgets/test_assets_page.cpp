@@ -75,6 +75,9 @@ class TestAssetsPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    // Requests still on their way must not reach the fake account's routes
+    // once it is gone.
+    h.server.reset();
     fin.reset();
   }
 

@@ -91,8 +91,11 @@ class TestConvertSheet : public QObject {
     h.server.clearRequests();
   }
   void cleanup() {
-    fin.reset();
     h.finish();
+    // Requests still on their way must not reach the fake account's routes
+    // once it is gone.
+    h.server.reset();
+    fin.reset();
   }
 
   void refusedWithoutRequest_data() {

@@ -78,6 +78,9 @@ class TestDepositPage : public QObject {
   }
   void cleanup() {
     h.finish();
+    // Requests still on their way must not reach the fake account's routes
+    // once it is gone.
+    h.server.reset();
     fin.reset();
   }
 
