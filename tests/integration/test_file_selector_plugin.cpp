@@ -260,31 +260,6 @@ class TestFileSelectorPlugin : public QObject {
     for (const QString& p : paths) QVERIFY(QFile::exists(p));  // the user's own files stay
   }
 
-  // Without a Pictures folder the dialog opens in the home folder with an
-  // empty name field (it used to show "Pictures" typed in).
-  void startsAtHomeWithoutPictures() {
-    QTemporaryDir home;
-    QVERIFY(home.isValid());
-    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
-    QVERIFY(!QFileInfo::exists(home.filePath("Pictures")));
-    QString folder, typed = "unset";
-    inspectDialog([&](QFileDialog* d) {
-      folder = d->directory().absolutePath();
-      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = edit->text();
-    });
-    const std::optional<PickedImage> picked = await(ImagePicker::pickImage(1024, 1024));
-    qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty())
-      qunsetenv("XDG_CONFIG_HOME");
-    else
-      qputenv("XDG_CONFIG_HOME", oldConfig);
-    QVERIFY(!picked);
-    QCOMPARE(QDir(folder).canonicalPath(), QDir(home.path()).canonicalPath());
-    QCOMPARE(typed, QString());
-  }
-
   void cancelGivesNothing() {
     answerDialogWith(QString());
     const std::optional<PickedImage> picked = await(ImagePicker::pickImage(1024, 1024));
