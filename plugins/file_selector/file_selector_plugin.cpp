@@ -191,10 +191,12 @@ QVariantMap pickedVideo(const QString& file, bool recorded) {
           {QStringLiteral("temporary"), recorded}};
 }
 
-// Where a file dialog opens: the given standard folder, else the home folder.
+// Where a file dialog opens: the given standard folder when it exists, else
+// the home folder (a folder that does not exist would be typed into the
+// dialog's file-name field).
 QString startFolder(QStandardPaths::StandardLocation where) {
   const QString folder = QStandardPaths::writableLocation(where);
-  return folder.isEmpty() ? QDir::homePath() : folder;
+  return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
 }
 
 // One photo or one video from the camera, through a preview dialog; fills

@@ -61,18 +61,18 @@ void answerDialogWith(const QStringList& paths) {
     }
     if (path.isEmpty()) {
       dialog->reject();
-    } else if (paths.size() == 1) {
-      dialog->selectFile(path);
-      QMetaObject::invokeMethod(dialog, "accept");
-    } else {
-      // Several files: typed as the dialog's name field takes them.
-      dialog->setDirectory(QFileInfo(path).absolutePath());
-      QStringList quoted;
-      for (const QString& p : paths) quoted << '"' + QFileInfo(p).fileName() + '"';
-      if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        edit->setText(quoted.join(' '));
-      QMetaObject::invokeMethod(dialog, "accept");
+      return;
     }
+    // Typed into the name field as a user would: selectFile() leaves the
+    // field alone once it has keyboard focus, which the shown dialog gets at
+    // a moment of its own.
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    QStringList typed;
+    for (const QString& p : paths)
+      typed << (paths.size() == 1 ? QFileInfo(p).fileName() : '"' + QFileInfo(p).fileName() + '"');
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      edit->setText(typed.join(' '));
+    QMetaObject::invokeMethod(dialog, "accept");
   });
   timer->start();
 }
@@ -258,6 +258,31 @@ class TestFileSelectorPlugin : public QObject {
     QVERIFY(!await(ImagePicker::pickImage(PickSource::Gallery, 1600, 70)));
     QCOMPARE(filesBelow(QDir::tempPath()), QStringList());
     for (const QString& p : paths) QVERIFY(QFile::exists(p));  // the user's own files stay
+  }
+
+  // Without a Pictures folder the dialog opens in the home folder with an
+  // empty name field (it used to show "Pictures" typed in).
+  void startsAtHomeWithoutPictures() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
+    QVERIFY(!QFileInfo::exists(home.filePath("Pictures")));
+    QString folder, typed = "unset";
+    inspectDialog([&](QFileDialog* d) {
+      folder = d->directory().absolutePath();
+      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = edit->text();
+    });
+    const std::optional<PickedImage> picked = await(ImagePicker::pickImage(1024, 1024));
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY(!picked);
+    QCOMPARE(QDir(folder).canonicalPath(), QDir(home.path()).canonicalPath());
+    QCOMPARE(typed, QString());
   }
 
   void cancelGivesNothing() {

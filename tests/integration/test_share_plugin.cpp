@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStandardPaths>
@@ -65,7 +67,11 @@ struct DialogUser {
           timer->deleteLater();
         });
         if (!choice.isEmpty()) {
-          dialog->selectFile(choice);
+          // Typed as a user would: selectFile() leaves the name field alone
+          // once it has keyboard focus.
+          dialog->setDirectory(QFileInfo(choice).absolutePath());
+          if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(QFileInfo(choice).fileName());
           // Queued: a question the dialog asks must find this timer free.
           QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
           return;
