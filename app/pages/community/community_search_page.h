@@ -49,6 +49,8 @@ class CommunitySearchPage : public QWidget {
   std::optional<QString> _failure;
   // Only the answer to the newest search is applied.
   quint64 _generation = 0;
+  // The query whose results are shown.
+  QString _shownQuery;
   CmBody* _body = nullptr;
 };
 
