@@ -189,7 +189,10 @@ void CmBody::showRows(const QList<CmRow>& rows) {
   if (order != _order) {
     // The column takes the rows in their new order; kept rows only move.
     while (QLayoutItem* item = _column->takeAt(0)) delete item;
-    for (QWidget* w : std::as_const(order)) _column->addWidget(w);
+    for (QWidget* w : std::as_const(order)) {
+      _column->addWidget(w);
+      w->show();  // a new row shows at once, not on the next turn
+    }
     _column->addStretch(1);
     // The children follow the column's order too (what finders and screen
     // readers go by).
