@@ -1163,7 +1163,15 @@ class TestCommunityScreens : public QObject {
       if (screen == "profile") await(static_cast<UserProfilePage*>(page)->_load());
       QCOMPARE(server.requests().size(), 1);
     } else if (change == "search again") {
-      await(static_cast<CommunitySearchPage*>(page)->_search());
+      // While it runs the results stay in view, without the spinner.
+      auto* search = static_cast<CommunitySearchPage*>(page);
+      server.on("GET", "/api/community/search?q=funding",
+                delayed(Answer::json(QJsonObject{{"posts", search->posts()}, {"users", search->people()}}), 300));
+      auto again = search->_search();
+      QVERIFY(search->loading());
+      QVERIFY(!page->findChild<QWidget*>("cmSpinner"));
+      QCOMPARE(shownArea(), area.data());
+      QVERIFY(waitUntil([&] { return !search->loading(); }));
       QCOMPARE(server.requests("GET", "/api/community/search").size(), 2);
     } else if (change == "follow") {
       await(static_cast<UserProfilePage*>(page)->_toggleFollow());
@@ -1185,6 +1193,17 @@ class TestCommunityScreens : public QObject {
       if (!w || w->parentWidget() != content) ++left;
     QCOMPARE(left, gone);
     host.screenshot(shot("keeps_place_" + screen + "_" + QString(change).replace(' ', '_')));
+    if (change == "search again") {
+      // Another query is another list: the spinner while it runs, then its
+      // results from the top.
+      auto* search = static_cast<CommunitySearchPage*>(page);
+      search->queryField()->setText("majors");
+      auto other = search->_search();
+      QVERIFY(page->findChild<QWidget*>("cmSpinner"));
+      QVERIFY(waitUntil([&] { return !search->loading(); }));
+      QCOMPARE(shownArea(), area.data());
+      QCOMPARE(bar->value(), 0);
+    }
   }
 
   // ------------------------------------------------------------ home actions

@@ -123,8 +123,8 @@ void CmBody::setInsets(const QMargins& insets, int spacing) {
   }
 }
 
-void CmBody::showLoading() {
-  if (listShown()) return;
+void CmBody::showLoading(bool overList) {
+  if (listShown() && !overList) return;
   if (_current && _current->objectName() == QLatin1String("cmSpinner")) return;
   show(makeCmSpinnerBox());
 }

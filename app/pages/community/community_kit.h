@@ -82,8 +82,9 @@ class CmBody : public QWidget {
 
   // The column's insets and the space between rows (before rows are shown).
   void setInsets(const QMargins& insets, int spacing);
-  // The centred spinner, unless the list is shown.
-  void showLoading();
+  // The centred spinner, unless the list is shown (a reload runs behind
+  // it); `overList` puts it over a shown list too (the list is kept).
+  void showLoading(bool overList = false);
   // Centred text in place of the list; the list goes with its rows.
   void showText(const QString& text, const QString& objectName, int topOffset = -1);
   // The list with these rows, in this order.

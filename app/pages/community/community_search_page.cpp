@@ -85,7 +85,8 @@ void CommunitySearchPage::showEvent(QShowEvent* event) {
 
 void CommunitySearchPage::redraw() {
   if (_loading) {
-    _body->showLoading();
+    // The same query again keeps its results in view while it runs.
+    _body->showLoading(_searchingQuery != _shownQuery);
     return;
   }
   if (!_searched) {
@@ -175,6 +176,7 @@ QCoro::Task<void> CommunitySearchPage::_search() {
   const QString query = _query->text().trimmed();
   if (query.isEmpty()) co_return;
   const quint64 generation = ++_generation;
+  _searchingQuery = query;
   _loading = true;
   _searched = true;
   redraw();
