@@ -1192,6 +1192,22 @@ class TestCommunityScreens : public QObject {
     for (const QPointer<QWidget>& w : rows)
       if (!w || w->parentWidget() != content) ++left;
     QCOMPARE(left, gone);
+    // Tab goes through the rows' controls in the order they are shown.
+    QList<QWidget*> stops;
+    for (QWidget* w : content->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(content)) stops << w;
+    // Shown order: by row, then left to right within a row.
+    const auto place = [&](QWidget* w) {
+      QWidget* row = w;
+      while (row->parentWidget() != content) row = row->parentWidget();
+      return std::make_pair(row->y(), w->mapTo(content, QPoint()).x());
+    };
+    std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+    QList<QWidget*> tabbed;
+    QWidget* next = page->nextInFocusChain();
+    for (int guard = 0; next != page && guard < 10000; ++guard, next = next->nextInFocusChain())
+      if (stops.contains(next)) tabbed << next;
+    QCOMPARE(tabbed, stops);
     host.screenshot(shot("keeps_place_" + screen + "_" + QString(change).replace(' ', '_')));
     if (change == "search again") {
       // Another query is another list: the spinner while it runs, then its

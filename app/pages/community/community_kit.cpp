@@ -197,6 +197,18 @@ void CmBody::showRows(const QList<CmRow>& rows) {
     // The children follow the column's order too (what finders and screen
     // readers go by).
     for (QWidget* w : std::as_const(order)) w->raise();
+    // So does the keyboard: Tab goes through the rows' controls in order.
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::as_const(order)) {
+      QList<QWidget*> stops;
+      if (w->focusPolicy() & Qt::TabFocus) stops << w;
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->focusPolicy() & Qt::TabFocus) stops << c;
+      for (QWidget* stop : std::as_const(stops)) {
+        if (previous) QWidget::setTabOrder(previous, stop);
+        previous = stop;
+      }
+    }
     _order = order;
   }
   show(_list.data());
