@@ -1040,6 +1040,188 @@ class TestCommunityScreens : public QObject {
   }
   void announcements_data() { topics_data(); }
 
+  // ------------------------------------------------------------ keeping the place
+
+  // Every community list screen keeps the user's place across a reload or
+  // a change: the same scroll area at the same value, the focused control
+  // still focused, and the rows of records that did not change are the
+  // same widgets (only `gone` rows leave: a deleted record, a record that
+  // changed and is shown anew).
+  void listKeepsPlace_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("gone");
+    QTest::newRow("notifications, pulled") << "notifications" << "pull" << 0;
+    QTest::newRow("notifications, focused row marked read") << "notifications" << "mark one" << 0;
+    QTest::newRow("notifications, all marked read") << "notifications" << "mark all" << 0;
+    QTest::newRow("announcements, pulled") << "announcements" << "pull" << 0;
+    QTest::newRow("drafts, last deleted") << "drafts" << "delete last" << 1;
+    QTest::newRow("appeals, one more") << "appeals" << "new record" << 0;
+    QTest::newRow("topics, reloaded") << "topics" << "reload" << 0;
+    QTest::newRow("search, same query again") << "search" << "search again" << 0;
+    QTest::newRow("profile, followed") << "profile" << "follow" << 0;
+    QTest::newRow("profile, reloaded") << "profile" << "reload" << 0;
+    QTest::newRow("tickets, first ticket's status changed") << "tickets" << "status" << 1;
+  }
+  void listKeepsPlace() {
+    QFETCH(QString, screen);
+    QFETCH(QString, change);
+    QFETCH(int, gone);
+    fresh();
+    CommunityState& s = community->state();
+    const int n = 30;
+    for (int i = 0; i < n; ++i) {
+      const QString line = QString("Record %1: funding flipped negative on the majors overnight").arg(i);
+      if (screen == "notifications") community->addNotification({{"type", "comment"}, {"title", QString("Notice %1").arg(i)}, {"body", line}});
+      if (screen == "announcements") s.announcements.append(QJsonObject{{"id", i + 1}, {"title", QString("Notice %1").arg(i)}, {"body", line}});
+      if (screen == "drafts") community->addPost({{"draft", true}, {"title", QString("Draft %1").arg(i)}, {"body", line}});
+      if (screen == "appeals") s.appeals.append(QJsonObject{{"reason", line}, {"status", "pending"}});
+      if (screen == "topics") s.topics.append(QJsonObject{{"name", QString("Topic %1").arg(i)}, {"slug", QString("t%1").arg(i)}, {"post_count", i}});
+      if (screen == "search" || screen == "profile") seedPost({{"title", QString("Post %1").arg(i)}, {"body", line}});
+    }
+    if (screen == "tickets")
+      for (int i = 0; i < n; ++i) community->addTicket(QString("Ticket %1").arg(i), "open", {{"user", "hello"}});
+    ScreenHost host;
+    QWidget* page = nullptr;
+    if (screen == "notifications") page = open(host, new CommunityNotificationsPage);
+    if (screen == "announcements") page = open(host, new CommunityAnnouncementsPage);
+    if (screen == "drafts") page = open(host, new CommunityDraftsPage);
+    if (screen == "appeals") page = open(host, new CommunityAppealsPage);
+    if (screen == "topics") page = open(host, new CommunityTopicsPage);
+    if (screen == "profile") page = open(host, new UserProfilePage(21));
+    if (screen == "tickets") page = open(host, new ServiceTicketsPage);
+    if (screen == "search") {
+      auto* search = host.push(new CommunitySearchPage);
+      QVERIFY(waitUntil([&] { return search->queryField()->hasFocus(); }));
+      search->queryField()->setText("funding");
+      await(search->_search());
+      page = search;
+    }
+    QVERIFY(page);
+    const auto shownArea = [&]() -> QScrollArea* {
+      for (QScrollArea* a : page->findChildren<QScrollArea*>())
+        if (a->isVisible()) return a;
+      return nullptr;
+    };
+    QPointer<QScrollArea> area = shownArea();
+    QVERIFY(area);
+    QWidget* content = area->widget();
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 600);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    // The rows, and a control of the first row wholly in view, focused.
+    QList<QPointer<QWidget>> rows;
+    QWidget* focusRow = nullptr;
+    for (QObject* o : content->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || !w->isVisibleTo(content)) continue;
+      rows << w;
+      if (!focusRow && w->y() >= position && w->height() > 20) focusRow = w;
+    }
+    QVERIFY(focusRow);
+    QWidget* focused = focusRow;
+    for (QWidget* w : focusRow->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus && !(focusRow->focusPolicy() & Qt::TabFocus)) {
+        focused = w;
+        break;
+      }
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(waitUntil([&] { return focused->hasFocus(); }));
+    QPointer<QWidget> focusGuard(focused);
+
+    if (change == "pull") {
+      server.clearRequests();
+      QVERIFY(qobject_cast<PullRefreshList*>(area.data()));
+      await(static_cast<PullRefreshList*>(area.data())->refresh());
+      QVERIFY(!server.requests("GET", screen == "notifications" ? "/api/community/notifications" : "/api/community/announcements").isEmpty());
+    } else if (change == "mark one") {
+      auto* notes = static_cast<CommunityNotificationsPage*>(page);
+      const QString title = focusRow->findChild<QLabel*>("notificationTitle")->text();
+      qint64 id = -1;
+      for (const QJsonValue& v : notes->items())
+        if (v.toObject().value("title").toString() == title) id = v.toObject().value("id").toInteger();
+      QVERIFY(id > 0);
+      const int dots = page->findChildren<QWidget*>("unreadDot").size();
+      await(notes->_markOne(id));
+      QCOMPARE(page->findChildren<QWidget*>("unreadDot").size(), dots - 1);
+      QVERIFY(!focusRow->findChild<QWidget*>("unreadDot"));
+    } else if (change == "mark all") {
+      await(static_cast<CommunityNotificationsPage*>(page)->_markAll());
+      QVERIFY(page->findChildren<QWidget*>("unreadDot").isEmpty());
+    } else if (change == "delete last") {
+      auto* drafts = static_cast<CommunityDraftsPage*>(page);
+      await(drafts->_delete(drafts->drafts().last().toObject()));
+      QCOMPARE(drafts->drafts().size(), n - 1);
+    } else if (change == "new record") {
+      s.appeals.prepend(QJsonObject{{"id", 500}, {"reason", "One more"}, {"status", "pending"}});
+      await(static_cast<CommunityAppealsPage*>(page)->_load());
+      QCOMPARE(page->findChildren<QWidget*>("appealCard").size(), n + 1);
+    } else if (change == "reload") {
+      server.clearRequests();
+      if (screen == "topics") await(static_cast<CommunityTopicsPage*>(page)->_load());
+      if (screen == "profile") await(static_cast<UserProfilePage*>(page)->_load());
+      QCOMPARE(server.requests().size(), 1);
+    } else if (change == "search again") {
+      // While it runs the results stay in view, without the spinner.
+      auto* search = static_cast<CommunitySearchPage*>(page);
+      server.on("GET", "/api/community/search?q=funding",
+                delayed(Answer::json(QJsonObject{{"posts", search->posts()}, {"users", search->people()}}), 300));
+      auto again = search->_search();
+      QVERIFY(search->loading());
+      QVERIFY(!page->findChild<QWidget*>("cmSpinner"));
+      QCOMPARE(shownArea(), area.data());
+      QVERIFY(waitUntil([&] { return !search->loading(); }));
+      QCOMPARE(server.requests("GET", "/api/community/search").size(), 2);
+    } else if (change == "follow") {
+      await(static_cast<UserProfilePage*>(page)->_toggleFollow());
+      QCOMPARE(labelText(page->findChild<QWidget*>("statFollowers"), "statCount"), QString("1"));
+    } else if (change == "status") {
+      s.tickets.first().insert("status", "resolved");
+      await(static_cast<ServiceTicketsPage*>(page)->_load());
+      QCOMPARE(labelTexts(page, "ticketStatus").first(), zr::tr("svc_status") + ": resolved");
+    }
+    // The new sizes reach the scroll bar.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCOMPARE(shownArea(), area.data());
+    QCOMPARE(bar->value(), position);
+    QVERIFY(focusGuard);
+    QVERIFY(focused->hasFocus());
+    int left = 0;
+    for (const QPointer<QWidget>& w : rows)
+      if (!w || w->parentWidget() != content) ++left;
+    QCOMPARE(left, gone);
+    // Tab goes through the rows' controls in the order they are shown.
+    QList<QWidget*> stops;
+    for (QWidget* w : content->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(content)) stops << w;
+    // Shown order: by row, then left to right within a row.
+    const auto place = [&](QWidget* w) {
+      QWidget* row = w;
+      while (row->parentWidget() != content) row = row->parentWidget();
+      return std::make_pair(row->y(), w->mapTo(content, QPoint()).x());
+    };
+    std::stable_sort(stops.begin(), stops.end(), [&](QWidget* a, QWidget* b) { return place(a) < place(b); });
+    QList<QWidget*> tabbed;
+    QWidget* next = page->nextInFocusChain();
+    for (int guard = 0; next != page && guard < 10000; ++guard, next = next->nextInFocusChain())
+      if (stops.contains(next)) tabbed << next;
+    QCOMPARE(tabbed, stops);
+    host.screenshot(shot("keeps_place_" + screen + "_" + QString(change).replace(' ', '_')));
+    if (change == "search again") {
+      // Another query is another list: the spinner while it runs, then its
+      // results from the top.
+      auto* search = static_cast<CommunitySearchPage*>(page);
+      search->queryField()->setText("majors");
+      auto other = search->_search();
+      QVERIFY(page->findChild<QWidget*>("cmSpinner"));
+      QVERIFY(waitUntil([&] { return !search->loading(); }));
+      QCOMPARE(shownArea(), area.data());
+      QCOMPARE(bar->value(), 0);
+    }
+  }
+
   // ------------------------------------------------------------ home actions
 
   void homeActionsOpenScreens_data() {

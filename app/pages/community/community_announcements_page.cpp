@@ -31,63 +31,66 @@ CommunityAnnouncementsPage::CommunityAnnouncementsPage(QWidget* parent) : QWidge
   setObjectName(K("CommunityAnnouncementsPage"));
   QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_announcements")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
-  _body = new CmBody(this);
+  QPointer<CommunityAnnouncementsPage> self(this);
+  _body = new CmBody(this, [self]() -> QCoro::Task<void> {
+    if (self) co_await self->_load();
+  });
+  _body->setInsets(QMargins(16, 12, 16, 24), 10);
   outer->addWidget(_body, 1);
   redraw();
   auto start = _load();
 }
 
+namespace {
+
+QWidget* announcementCard(const QJsonObject& a) {
+  auto* inner = new QWidget;
+  auto* col = new QVBoxLayout(inner);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  head->addWidget(new CmGlyph(K("megaphone"), 18, argb(ZrColors::accentLight), inner));
+  auto* title = new ZrLabel(cm::text(a.value(K("title"))), ZrText::sans({.size = 14, .weight = 700}), inner);
+  title->setObjectName(K("announcementTitle"));
+  title->setWordWrap(true);
+  head->addWidget(title, 1);
+  col->addLayout(head);
+  auto* body = new ZrLabel(cm::text(a.value(K("body"))), ZrText::sans({.height = 1.5, .size = 13}), inner);
+  body->setObjectName(K("announcementBody"));
+  body->setWordWrap(true);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  col->addWidget(body);
+  ZrCardOptions o;
+  o.padding = QMargins(14, 12, 14, 14);
+  o.color = argb(ZrColors::surface);
+  o.borderColor = withOpacity(ZrColors::accent, 0.3);
+  o.radius = 10;
+  auto* card = new ZrCard(inner, o);
+  card->setObjectName(K("announcementCard"));
+  return card;
+}
+
+}  // namespace
+
 void CommunityAnnouncementsPage::redraw() {
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
     return;
   }
   if (_announcements.isEmpty()) {
     // No pull on the empty text.
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_announcements")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_announcements")), K("emptyText"));
     return;
   }
-  if (!_list || _body->current() != _list) {
-    QPointer<CommunityAnnouncementsPage> self(this);
-    _list = new PullRefreshList([self]() -> QCoro::Task<void> {
-      if (self) co_await self->_load();
-    });
-    _list->setObjectName(K("announcementList"));
-    _body->show(_list);
-  }
-  _list->clearContent();
-  QVBoxLayout* lay = _list->contentLayout();
-  lay->setContentsMargins(16, 12, 16, 24);
-  lay->setSpacing(10);
-  for (const QJsonValue& v : _announcements) {
+  QList<CmRow> rows;
+  for (const QJsonValue& v : std::as_const(_announcements)) {
     const QJsonObject a = v.toObject();
-    auto* inner = new QWidget;
-    auto* col = new QVBoxLayout(inner);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(new CmGlyph(K("megaphone"), 18, argb(ZrColors::accentLight), inner));
-    auto* title = new ZrLabel(cm::text(a.value(K("title"))), ZrText::sans({.size = 14, .weight = 700}), inner);
-    title->setObjectName(K("announcementTitle"));
-    title->setWordWrap(true);
-    head->addWidget(title, 1);
-    col->addLayout(head);
-    auto* body = new ZrLabel(cm::text(a.value(K("body"))), ZrText::sans({.height = 1.5, .size = 13}), inner);
-    body->setObjectName(K("announcementBody"));
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(body);
-    ZrCardOptions o;
-    o.padding = QMargins(14, 12, 14, 14);
-    o.color = argb(ZrColors::surface);
-    o.borderColor = withOpacity(ZrColors::accent, 0.3);
-    o.radius = 10;
-    auto* card = new ZrCard(inner, o);
-    card->setObjectName(K("announcementCard"));
-    lay->addWidget(card);
+    rows.append({cmRecordKey(a), cmRecordStamp(a), [a] { return announcementCard(a); }, {}});
   }
-  lay->addStretch(1);
+  _body->showRows(rows);
+  _list = qobject_cast<PullRefreshList*>(_body->scrollArea());
+  _list->setObjectName(K("announcementList"));
 }
 
 QCoro::Task<void> CommunityAnnouncementsPage::_load() {

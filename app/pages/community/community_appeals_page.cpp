@@ -55,6 +55,7 @@ CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(K("CommunityAppealsPage"));
   QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_appeals")), true);
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 12, 16, 96), 8);
   outer->addWidget(_body, 1);
   _newButton = makeCmFab(this, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
   QPointer<CommunityAppealsPage> self(this);
@@ -65,37 +66,42 @@ CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
   auto start = _load();
 }
 
+namespace {
+
+QWidget* appealCard(const QJsonObject& a) {
+  auto* inner = new QWidget;
+  auto* c = new QVBoxLayout(inner);
+  c->setContentsMargins(0, 0, 0, 0);
+  c->setSpacing(6);
+  auto* reason = new CmClampText(cm::text(a.value(K("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+  reason->setObjectName(K("appealReason"));
+  c->addWidget(reason);
+  auto* status = new ZrLabel(CommunityAppealsPage::_statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
+  status->setObjectName(K("appealStatus"));
+  status->setWordWrap(true);
+  c->addWidget(status);
+  ZrCardOptions o;
+  o.padding = QMargins(14, 12, 14, 12);
+  auto* card = new ZrCard(inner, o);
+  card->setObjectName(K("appealCard"));
+  return card;
+}
+
+}  // namespace
+
 void CommunityAppealsPage::redraw() {
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
   } else if (_appeals.isEmpty()) {
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_appeals")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_appeals")), K("emptyText"));
   } else {
-    QVBoxLayout* col = nullptr;
-    QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 96), &col);
-    scroll->setObjectName(K("appealList"));
-    col->setSpacing(8);
-    for (const QJsonValue& v : _appeals) {
+    QList<CmRow> rows;
+    for (const QJsonValue& v : std::as_const(_appeals)) {
       const QJsonObject a = v.toObject();
-      auto* inner = new QWidget;
-      auto* c = new QVBoxLayout(inner);
-      c->setContentsMargins(0, 0, 0, 0);
-      c->setSpacing(6);
-      auto* reason = new CmClampText(cm::text(a.value(K("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-      reason->setObjectName(K("appealReason"));
-      c->addWidget(reason);
-      auto* status = new ZrLabel(_statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
-      status->setObjectName(K("appealStatus"));
-      status->setWordWrap(true);
-      c->addWidget(status);
-      ZrCardOptions o;
-      o.padding = QMargins(14, 12, 14, 12);
-      auto* card = new ZrCard(inner, o);
-      card->setObjectName(K("appealCard"));
-      col->addWidget(card);
+      rows.append({cmRecordKey(a), cmRecordStamp(a), [a] { return appealCard(a); }, {}});
     }
-    col->addStretch(1);
-    _body->show(scroll);
+    _body->showRows(rows);
+    _body->scrollArea()->setObjectName(K("appealList"));
   }
   _newButton->raise();
 }

@@ -38,6 +38,7 @@ CommunityDraftsPage::CommunityDraftsPage(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_drafts")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 12, 16, 24), 10);
   outer->addWidget(_body, 1);
   redraw();
   auto start = _load();
@@ -101,20 +102,20 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
 
 void CommunityDraftsPage::redraw() {
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
     return;
   }
   if (_drafts.isEmpty()) {
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_drafts")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_drafts")), K("emptyText"));
     return;
   }
-  QVBoxLayout* col = nullptr;
-  QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 24), &col);
-  scroll->setObjectName(K("draftList"));
-  col->setSpacing(10);
-  for (const QJsonValue& v : _drafts) col->addWidget(_card(v.toObject()));
-  col->addStretch(1);
-  _body->show(scroll);
+  QList<CmRow> rows;
+  for (const QJsonValue& v : std::as_const(_drafts)) {
+    const QJsonObject draft = v.toObject();
+    rows.append({cmRecordKey(draft), cmRecordStamp(draft), [this, draft] { return _card(draft); }, {}});
+  }
+  _body->showRows(rows);
+  _body->scrollArea()->setObjectName(K("draftList"));
 }
 
 QCoro::Task<void> CommunityDraftsPage::_load() {

@@ -2,10 +2,13 @@
 
 #include "pages/account/account_ui.h"
 #include "pages/community/community_ui.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/zr_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -66,22 +69,149 @@ CmField makeCmField(QWidget* parent, const QString& objectName, const QString& h
 
 // ---------------------------------------------------------------- body
 
-CmBody::CmBody(QWidget* parent) : QWidget(parent) {
+QString cmRecordKey(const QJsonObject& record) {
+  const QJsonValue id = record.value(QStringLiteral("id"));
+  if (id.isDouble()) return QStringLiteral("id:") + QString::number(qint64(id.toDouble()));
+  return QString::fromUtf8(cmRecordStamp(record));
+}
+
+QByteArray cmRecordStamp(const QJsonObject& record) { return QJsonDocument(record).toJson(QJsonDocument::Compact); }
+
+namespace {
+
+// A widget leaving the screen: out of the tree at once (finders and
+// readers no longer see it), deleted on the next turn (the change may come
+// from one of its own buttons).
+void dropWidget(QWidget* w) {
+  if (!w) return;
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
+const char* const kTextProperty = "cmText";
+
+}  // namespace
+
+CmBody::CmBody(QWidget* parent, std::function<QCoro::Task<void>()> onRefresh)
+    : QWidget(parent), _onRefresh(std::move(onRefresh)) {
   _layout = new QVBoxLayout(this);
   _layout->setContentsMargins(0, 0, 0, 0);
   _layout->setSpacing(0);
 }
 
 void CmBody::show(QWidget* content) {
+  if (_current == content) return;
   if (_current) {
-    _current->hide();
-    _layout->removeWidget(_current);
-    _current->deleteLater();
+    QWidget* gone = _current;
+    gone->hide();
+    _layout->removeWidget(gone);
+    if (gone != _list.data()) dropWidget(gone);
   }
   _current = content;
-  content->setParent(this);
+  if (content->parentWidget() != this) content->setParent(this);
   _layout->addWidget(content, 1);
   content->show();
+}
+
+void CmBody::setInsets(const QMargins& insets, int spacing) {
+  _insets = insets;
+  _spacing = spacing;
+  if (_column) {
+    _column->setContentsMargins(insets);
+    _column->setSpacing(spacing);
+  }
+}
+
+void CmBody::showLoading(bool overList) {
+  if (listShown() && !overList) return;
+  if (_current && _current->objectName() == QLatin1String("cmSpinner")) return;
+  show(makeCmSpinnerBox());
+}
+
+void CmBody::showText(const QString& text, const QString& objectName, int topOffset) {
+  clearRows();
+  const QString what = objectName + QLatin1Char('\n') + QString::number(topOffset) + QLatin1Char('\n') + text;
+  if (_current && _current->property(kTextProperty).toString() == what) return;
+  QWidget* box = makeCmCentredText(text, objectName, topOffset);
+  box->setProperty(kTextProperty, what);
+  show(box);
+  // Nothing to keep a place in: the list goes (the text is not pulled).
+  dropWidget(_list);
+  _list = nullptr;
+  _column = nullptr;
+}
+
+void CmBody::ensureList() {
+  if (_list) return;
+  if (_onRefresh) {
+    auto* pulled = new PullRefreshList(_onRefresh, this);
+    _list = pulled;
+    _column = pulled->contentLayout();
+  } else {
+    QVBoxLayout* column = nullptr;
+    _list = makeScrollList(QMargins(), &column);
+    _list->setParent(this);
+    _column = column;
+  }
+  _list->hide();
+  _column->setContentsMargins(_insets);
+  _column->setSpacing(_spacing);
+}
+
+void CmBody::clearRows() {
+  for (const Built& b : std::as_const(_rows)) dropWidget(b.widget);
+  _rows.clear();
+  _order.clear();
+}
+
+void CmBody::showRows(const QList<CmRow>& rows) {
+  ensureList();
+  QHash<QString, Built> before = std::move(_rows);
+  _rows.clear();
+  QList<QWidget*> order;
+  order.reserve(rows.size());
+  QHash<QString, int> seen;
+  for (const CmRow& r : rows) {
+    QString key = r.key;
+    if (const int n = seen[r.key]++; n > 0) key += QLatin1Char('#') + QString::number(n);
+    Built b = before.take(key);
+    if (b.widget && b.stamp != r.stamp && !(r.update && r.update(b.widget))) {
+      dropWidget(b.widget);
+      b.widget = nullptr;
+    }
+    if (!b.widget) b.widget = r.build();
+    b.stamp = r.stamp;
+    _rows.insert(key, b);
+    order << b.widget;
+  }
+  for (const Built& b : std::as_const(before)) dropWidget(b.widget);
+  if (order != _order) {
+    // The column takes the rows in their new order; kept rows only move.
+    while (QLayoutItem* item = _column->takeAt(0)) delete item;
+    for (QWidget* w : std::as_const(order)) {
+      _column->addWidget(w);
+      w->show();  // a new row shows at once, not on the next turn
+    }
+    _column->addStretch(1);
+    // The children follow the column's order too (what finders and screen
+    // readers go by).
+    for (QWidget* w : std::as_const(order)) w->raise();
+    // So does the keyboard: Tab goes through the rows' controls in order.
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::as_const(order)) {
+      QList<QWidget*> stops;
+      if (w->focusPolicy() & Qt::TabFocus) stops << w;
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->focusPolicy() & Qt::TabFocus) stops << c;
+      for (QWidget* stop : std::as_const(stops)) {
+        if (previous) QWidget::setTabOrder(previous, stop);
+        previous = stop;
+      }
+    }
+    _order = order;
+  }
+  show(_list.data());
 }
 
 QWidget* makeCmSpinnerBox() {

@@ -50,6 +50,11 @@ class NotificationRow : public QWidget {
 class TypeBadge : public QWidget {
  public:
   TypeBadge(const QString& glyph, bool read) : _glyph(glyph), _read(read) { setFixedSize(32, 32); }
+  void setRead(bool read) {
+    if (read == _read) return;
+    _read = read;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -114,20 +119,61 @@ CommunityNotificationsPage::CommunityNotificationsPage(QWidget* parent) : QWidge
     if (self) auto t = self->_markAll();
   });
   if (QHBoxLayout* bar = cmBarLayout(this)) bar->addWidget(_markAllButton);
-  _body = new CmBody(this);
+  _body = new CmBody(this, [self]() -> QCoro::Task<void> {
+    if (self) co_await self->_load();
+  });
   outer->addWidget(_body, 1);
   redraw();
   auto start = _load();
 }
 
+namespace {
+
+// What a notification row shows apart from its read state.
+QByteArray shownApartFromRead(QJsonObject n) {
+  n.remove(K("read"));
+  return cmRecordStamp(n);
+}
+
+// The read state of a row: the badge, the title's weight and the dot.
+void showRead(QWidget* row, bool read) {
+  if (auto* badge = static_cast<TypeBadge*>(row->findChild<QWidget*>(K("typeBadge")))) badge->setRead(read);
+  if (auto* title = row->findChild<ZrLabel*>(K("notificationTitle"))) {
+    ZrTextStyle style = title->textStyle();
+    style.weight = read ? 400 : 600;
+    title->setTextStyle(style);
+  }
+  // The dot is there only while unread.
+  QWidget* dot = row->findChild<QWidget*>(K("unreadDot"));
+  if (read && dot) {
+    dot->hide();
+    dot->setParent(nullptr);
+    dot->deleteLater();
+  } else if (!read && !dot) {
+    dot = new UnreadDot;
+    dot->setObjectName(K("unreadDot"));
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(dot, 0, Qt::AlignVCenter);
+  }
+}
+
+}  // namespace
+
 QWidget* CommunityNotificationsPage::_row(int index) {
   const QJsonObject n = _items.at(index).toObject();
   const bool read = cm::flag(n.value(K("read")));
+  const QString key = cmRecordKey(n);
   QPointer<CommunityNotificationsPage> self(this);
-  auto* row = new NotificationRow([self, index] {
-    if (self) auto t = self->_open(index);
+  // The row stays while its record does: a tap finds the record's place now.
+  auto* row = new NotificationRow([self, key] {
+    if (!self) return;
+    for (int i = 0; i < self->_items.size(); ++i) {
+      if (cmRecordKey(self->_items.at(i).toObject()) != key) continue;
+      auto t = self->_open(i);
+      return;
+    }
   });
   row->setObjectName(K("notificationRow"));
+  row->setProperty("shown", shownApartFromRead(n));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(16, 12, 16, 12);
   h->setSpacing(12);
@@ -138,7 +184,7 @@ QWidget* CommunityNotificationsPage::_row(int index) {
   col->setSpacing(3);
   QString title = cm::text(n.value(K("title")));
   if (!n.value(K("title")).isString()) title = cm::text(n.value(K("type")));
-  auto* t = new ZrLabel(title, ZrText::sans({.size = 13, .weight = read ? 400 : 600}), row);
+  auto* t = new ZrLabel(title, ZrText::sans({.size = 13, .weight = 600}), row);
   t->setObjectName(K("notificationTitle"));
   t->setWordWrap(true);
   col->addWidget(t);
@@ -147,42 +193,39 @@ QWidget* CommunityNotificationsPage::_row(int index) {
   body->setObjectName(K("notificationBody"));
   col->addWidget(body);
   h->addLayout(col, 1);
-  if (!read) {
-    auto* dot = new UnreadDot;
-    dot->setObjectName(K("unreadDot"));
-    h->addWidget(dot, 0, Qt::AlignVCenter);
-  }
+  showRead(row, read);
   return row;
 }
 
 void CommunityNotificationsPage::redraw() {
   _markAllButton->setEnabled(!_items.isEmpty());
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
     return;
   }
   if (_items.isEmpty()) {
     // The empty text cannot be pulled.
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_notifications")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_notifications")), K("emptyText"));
     return;
   }
-  if (!_list || _body->current() != _list) {
-    QPointer<CommunityNotificationsPage> self(this);
-    _list = new PullRefreshList([self]() -> QCoro::Task<void> {
-      if (self) co_await self->_load();
-    });
-    _list->setObjectName(K("notificationList"));
-    _body->show(_list);
-  }
-  _list->clearContent();
-  QVBoxLayout* lay = _list->contentLayout();
-  lay->setContentsMargins(0, 0, 0, 0);
-  lay->setSpacing(0);
+  QList<CmRow> rows;
   for (int i = 0; i < _items.size(); ++i) {
-    if (i > 0) lay->addWidget(makeCmDivider());
-    lay->addWidget(_row(i));
+    const QJsonObject n = _items.at(i).toObject();
+    const QString key = cmRecordKey(n);
+    // The line above each row but the first belongs to the row under it.
+    if (i > 0) rows.append({K("line:") + key, QByteArray(), [] { return makeCmDivider(); }, {}});
+    const QByteArray shown = shownApartFromRead(n);
+    const bool read = cm::flag(n.value(K("read")));
+    rows.append({key, cmRecordStamp(n), [this, i] { return _row(i); }, [shown, read](QWidget* row) {
+                   // Marked read (or unread): the row changes in place.
+                   if (row->property("shown").toByteArray() != shown) return false;
+                   showRead(row, read);
+                   return true;
+                 }});
   }
-  lay->addStretch(1);
+  _body->showRows(rows);
+  _list = qobject_cast<PullRefreshList*>(_body->scrollArea());
+  _list->setObjectName(K("notificationList"));
 }
 
 QCoro::Task<void> CommunityNotificationsPage::_load() {

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QLabel>
@@ -69,6 +70,7 @@ CommunitySearchPage::CommunitySearchPage(QWidget* parent) : QWidget(parent) {
     bar->addWidget(_searchButton);
   }
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 12, 16, 24), 10);
   outer->addWidget(_body, 1);
   redraw();
 }
@@ -83,7 +85,8 @@ void CommunitySearchPage::showEvent(QShowEvent* event) {
 
 void CommunitySearchPage::redraw() {
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    // The same query again keeps its results in view while it runs.
+    _body->showLoading(_searchingQuery != _shownQuery);
     return;
   }
   if (!_searched) {
@@ -92,74 +95,80 @@ void CommunitySearchPage::redraw() {
     _body->show(empty);
     return;
   }
-  QVBoxLayout* col = nullptr;
-  QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 24), &col);
-  scroll->setObjectName(K("searchResults"));
-  col->setSpacing(10);
+  QList<CmRow> rows;
   if (!_people.isEmpty()) {
-    auto* heading = new ZrLabel(zr::tr(K("cm_search_users")), ZrText::sans({.color = grey(), .size = 12, .weight = 700}));
-    heading->setObjectName(K("peopleHeading"));
-    col->addWidget(heading);
-    for (const QJsonValue& v : _people) {
+    rows.append({K("peopleHeading"), QByteArray(), []() -> QWidget* {
+                   auto* heading = new ZrLabel(zr::tr(K("cm_search_users")),
+                                               ZrText::sans({.color = grey(), .size = 12, .weight = 700}));
+                   heading->setObjectName(K("peopleHeading"));
+                   return heading;
+                 }, {}});
+    for (const QJsonValue& v : std::as_const(_people)) {
       const QJsonObject person = v.toObject();
-      const QString alias = cm::text(person.value(K("alias")));
-      auto* inner = new QWidget;
-      auto* h = new QHBoxLayout(inner);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(12);
-      // People found never show a picture.
-      h->addWidget(makeCommunityAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), inner));
-      auto* name = new ZrLabel(alias, ZrText::sans({.size = 13.5, .weight = 600}), inner);
-      name->setObjectName(K("personName"));
-      h->addWidget(name, 1);
-      const qint64 id = cm::id(person.value(K("id")));
-      ZrCardOptions o;
-      o.padding = QMargins(8, 6, 8, 6);
-      o.color = Qt::transparent;
-      o.borderColor = Qt::transparent;
-      o.onTap = [id] { pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), id}}); };
-      auto* row = new ZrCard(inner, o);
-      row->setObjectName(K("personRow"));
-      col->addWidget(row);
+      rows.append({K("person:") + cmRecordKey(person), cmRecordStamp(person), [person]() -> QWidget* {
+                     const QString alias = cm::text(person.value(K("alias")));
+                     auto* inner = new QWidget;
+                     auto* h = new QHBoxLayout(inner);
+                     h->setContentsMargins(0, 0, 0, 0);
+                     h->setSpacing(12);
+                     // People found never show a picture.
+                     h->addWidget(makeCommunityAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), inner));
+                     auto* name = new ZrLabel(alias, ZrText::sans({.size = 13.5, .weight = 600}), inner);
+                     name->setObjectName(K("personName"));
+                     h->addWidget(name, 1);
+                     const qint64 id = cm::id(person.value(K("id")));
+                     ZrCardOptions o;
+                     o.padding = QMargins(8, 6, 8, 6);
+                     o.color = Qt::transparent;
+                     o.borderColor = Qt::transparent;
+                     o.onTap = [id] { pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), id}}); };
+                     auto* row = new ZrCard(inner, o);
+                     row->setObjectName(K("personRow"));
+                     return row;
+                   }, {}});
     }
-    col->addWidget(makeCmDivider());
+    rows.append({K("peopleLine"), QByteArray(), [] { return makeCmDivider(); }, {}});
   }
   if (_people.isEmpty() && _posts.isEmpty()) {
     // A failed search says why in place of "no results".
-    QWidget* none = makeCmCentredText(_failure ? *_failure : zr::tr(K("cm_search_no_result")),
-                                      _failure ? K("searchFailure") : K("noResults"), 80);
-    col->addWidget(none);
+    const QString text = _failure ? *_failure : zr::tr(K("cm_search_no_result"));
+    const QString name = _failure ? K("searchFailure") : K("noResults");
+    rows.append({K("none"), (name + QLatin1Char('\n') + text).toUtf8(),
+                 [text, name] { return makeCmCentredText(text, name, 80); }, {}});
   } else {
-    for (const QJsonValue& v : _posts) {
+    for (const QJsonValue& v : std::as_const(_posts)) {
       const QJsonObject post = v.toObject();
-      auto* inner = new QWidget;
-      auto* pc = new QVBoxLayout(inner);
-      pc->setContentsMargins(0, 0, 0, 0);
-      pc->setSpacing(6);
-      const QString title = cm::text(post.value(K("title")));
-      if (!title.isEmpty()) {
-        auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
-        t->setObjectName(K("postTitle"));
-        t->setWordWrap(true);
-        pc->addWidget(t);
-      }
-      auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-      body->setObjectName(K("postBody"));
-      pc->addWidget(body);
-      auto* meta = new ZrLabel(_metaLine(post), ZrText::sans({.color = grey(), .size = 11}), inner);
-      meta->setObjectName(K("postMeta"));
-      pc->addWidget(meta);
-      const qint64 id = cm::id(post.value(K("id")));
-      ZrCardOptions o;
-      o.padding = QMargins(14, 12, 14, 12);
-      o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
-      auto* card = new ZrCard(inner, o);
-      card->setObjectName(K("resultPost"));
-      col->addWidget(card);
+      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post), [post]() -> QWidget* {
+                     auto* inner = new QWidget;
+                     auto* pc = new QVBoxLayout(inner);
+                     pc->setContentsMargins(0, 0, 0, 0);
+                     pc->setSpacing(6);
+                     const QString title = cm::text(post.value(K("title")));
+                     if (!title.isEmpty()) {
+                       auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+                       t->setObjectName(K("postTitle"));
+                       t->setWordWrap(true);
+                       pc->addWidget(t);
+                     }
+                     auto* body = new CmClampText(cm::text(post.value(K("body"))),
+                                                  ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+                     body->setObjectName(K("postBody"));
+                     pc->addWidget(body);
+                     auto* meta = new ZrLabel(_metaLine(post), ZrText::sans({.color = grey(), .size = 11}), inner);
+                     meta->setObjectName(K("postMeta"));
+                     pc->addWidget(meta);
+                     const qint64 id = cm::id(post.value(K("id")));
+                     ZrCardOptions o;
+                     o.padding = QMargins(14, 12, 14, 12);
+                     o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+                     auto* card = new ZrCard(inner, o);
+                     card->setObjectName(K("resultPost"));
+                     return card;
+                   }, {}});
     }
   }
-  col->addStretch(1);
-  _body->show(scroll);
+  _body->showRows(rows);
+  _body->scrollArea()->setObjectName(K("searchResults"));
 }
 
 QCoro::Task<void> CommunitySearchPage::_search() {
@@ -167,6 +176,7 @@ QCoro::Task<void> CommunitySearchPage::_search() {
   const QString query = _query->text().trimmed();
   if (query.isEmpty()) co_return;
   const quint64 generation = ++_generation;
+  _searchingQuery = query;
   _loading = true;
   _searched = true;
   redraw();
@@ -185,6 +195,10 @@ QCoro::Task<void> CommunitySearchPage::_search() {
   }
   _loading = false;
   redraw();
+  // The same query searched again keeps the user's place; another one
+  // shows its results from the top.
+  if (query != _shownQuery) _body->scrollArea()->verticalScrollBar()->setValue(0);
+  _shownQuery = query;
 }
 
 void registerCommunitySearchPage() {

@@ -49,6 +49,9 @@ class CommunitySearchPage : public QWidget {
   std::optional<QString> _failure;
   // Only the answer to the newest search is applied.
   quint64 _generation = 0;
+  // The query whose results are shown, and the one being searched.
+  QString _shownQuery;
+  QString _searchingQuery;
   CmBody* _body = nullptr;
 };
 

@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QLabel>
 
@@ -38,6 +39,7 @@ CommunityTopicsPage::CommunityTopicsPage(QWidget* parent) : QWidget(parent) {
   connect(_topicBack, &QAbstractButton::clicked, this, [this] { _backToList(); });
   if (QHBoxLayout* bar = cmBarLayout(this)) bar->insertWidget(_screenBack ? 1 : 0, _topicBack);
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 12, 16, 24), 10);
   outer->addWidget(_body, 1);
   redraw();
   auto start = _load();
@@ -60,81 +62,83 @@ void CommunityTopicsPage::redraw() {
   if (QLabel* title = cmBarTitle(this)) setPlainText(title, _openTopic ? *_openTopic : zr::tr(K("cm_topics")));
   placeBackControls();
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
     return;
   }
   if (!_openTopic && _topics.isEmpty()) {
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_topics")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_topics")), K("emptyText"));
     return;
   }
   if (_openTopic && _topicPosts.isEmpty()) {
-    _body->show(makeCmCentredText(zr::tr(K("cm_no_posts")), K("emptyText")));
+    _body->showText(zr::tr(K("cm_no_posts")), K("emptyText"));
     return;
   }
-  QVBoxLayout* col = nullptr;
-  QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 24), &col);
-  col->setSpacing(10);
   QPointer<CommunityTopicsPage> self(this);
+  QList<CmRow> rows;
   if (!_openTopic) {
-    scroll->setObjectName(K("topicList"));
-    for (const QJsonValue& v : _topics) {
+    for (const QJsonValue& v : std::as_const(_topics)) {
       const QJsonObject topic = v.toObject();
-      auto* inner = new QWidget;
-      auto* h = new QHBoxLayout(inner);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(10);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(3);
-      auto* name = new ZrLabel(QStringLiteral("#") + cm::text(topic.value(K("name"))),
-                               ZrText::sans({.size = 14, .weight = 600}), inner);
-      name->setObjectName(K("topicName"));
-      texts->addWidget(name);
-      auto* count = new ZrLabel(zr::tr(K("cm_topic_post_count"))
-                                    .replace(K("{n}"), QString::number(cm::count(topic.value(K("post_count"))))),
-                                ZrText::sans({.color = grey(), .size = 11}), inner);
-      count->setObjectName(K("topicCount"));
-      texts->addWidget(count);
-      h->addLayout(texts, 1);
-      h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
-      const QString slug = cm::text(topic.value(K("slug")));
-      ZrCardOptions o;
-      o.padding = QMargins(14, 12, 10, 12);
-      o.onTap = [self, slug] {
-        if (self) auto t = self->_open(slug);
-      };
-      auto* card = new ZrCard(inner, o);
-      card->setObjectName(K("topicRow"));
-      col->addWidget(card);
+      rows.append({K("topic:") + cm::text(topic.value(K("slug"))), cmRecordStamp(topic), [self, topic]() -> QWidget* {
+                     auto* inner = new QWidget;
+                     auto* h = new QHBoxLayout(inner);
+                     h->setContentsMargins(0, 0, 0, 0);
+                     h->setSpacing(10);
+                     auto* texts = new QVBoxLayout;
+                     texts->setSpacing(3);
+                     auto* name = new ZrLabel(QStringLiteral("#") + cm::text(topic.value(K("name"))),
+                                              ZrText::sans({.size = 14, .weight = 600}), inner);
+                     name->setObjectName(K("topicName"));
+                     texts->addWidget(name);
+                     auto* count = new ZrLabel(
+                         zr::tr(K("cm_topic_post_count"))
+                             .replace(K("{n}"), QString::number(cm::count(topic.value(K("post_count"))))),
+                         ZrText::sans({.color = grey(), .size = 11}), inner);
+                     count->setObjectName(K("topicCount"));
+                     texts->addWidget(count);
+                     h->addLayout(texts, 1);
+                     h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
+                     const QString slug = cm::text(topic.value(K("slug")));
+                     ZrCardOptions o;
+                     o.padding = QMargins(14, 12, 10, 12);
+                     o.onTap = [self, slug] {
+                       if (self) auto t = self->_open(slug);
+                     };
+                     auto* card = new ZrCard(inner, o);
+                     card->setObjectName(K("topicRow"));
+                     return card;
+                   }, {}});
     }
   } else {
-    scroll->setObjectName(K("topicPosts"));
-    for (const QJsonValue& v : _topicPosts) {
+    for (const QJsonValue& v : std::as_const(_topicPosts)) {
       const QJsonObject post = v.toObject();
-      auto* inner = new QWidget;
-      auto* pc = new QVBoxLayout(inner);
-      pc->setContentsMargins(0, 0, 0, 0);
-      pc->setSpacing(6);
-      const QString title = cm::text(post.value(K("title")));
-      if (!title.isEmpty()) {
-        auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
-        t->setObjectName(K("postTitle"));
-        t->setWordWrap(true);
-        pc->addWidget(t);
-      }
-      auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-      body->setObjectName(K("postBody"));
-      pc->addWidget(body);
-      const qint64 id = cm::id(post.value(K("id")));
-      ZrCardOptions o;
-      o.padding = QMargins(14, 12, 14, 12);
-      o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
-      auto* card = new ZrCard(inner, o);
-      card->setObjectName(K("topicPost"));
-      col->addWidget(card);
+      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post), [post]() -> QWidget* {
+                     auto* inner = new QWidget;
+                     auto* pc = new QVBoxLayout(inner);
+                     pc->setContentsMargins(0, 0, 0, 0);
+                     pc->setSpacing(6);
+                     const QString title = cm::text(post.value(K("title")));
+                     if (!title.isEmpty()) {
+                       auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+                       t->setObjectName(K("postTitle"));
+                       t->setWordWrap(true);
+                       pc->addWidget(t);
+                     }
+                     auto* body = new CmClampText(cm::text(post.value(K("body"))),
+                                                  ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+                     body->setObjectName(K("postBody"));
+                     pc->addWidget(body);
+                     const qint64 id = cm::id(post.value(K("id")));
+                     ZrCardOptions o;
+                     o.padding = QMargins(14, 12, 14, 12);
+                     o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+                     auto* card = new ZrCard(inner, o);
+                     card->setObjectName(K("topicPost"));
+                     return card;
+                   }, {}});
     }
   }
-  col->addStretch(1);
-  _body->show(scroll);
+  _body->showRows(rows);
+  _body->scrollArea()->setObjectName(_openTopic ? K("topicPosts") : K("topicList"));
 }
 
 QCoro::Task<void> CommunityTopicsPage::_load() {
@@ -159,6 +163,8 @@ QCoro::Task<void> CommunityTopicsPage::_open(QString slug) {
     _openTopic = slug;
     _topicPosts = reply.value(K("posts")).toArray();
     redraw();
+    // Another list: it starts at its top.
+    if (QScrollArea* area = _body->scrollArea()) area->verticalScrollBar()->setValue(0);
   } catch (...) {
   }
 }
@@ -169,6 +175,7 @@ void CommunityTopicsPage::_backToList() {
   _openTopic.reset();
   _topicPosts = QJsonArray();
   redraw();
+  if (QScrollArea* area = _body->scrollArea()) area->verticalScrollBar()->setValue(0);
 }
 
 void registerCommunityTopicsPage() {

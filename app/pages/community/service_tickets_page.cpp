@@ -93,6 +93,7 @@ ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("svc_title")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 12, 16, 96), 10);
   outer->addWidget(_body, 1);
   _newButton = makeCmFab(this, K("support"), zr::tr(K("svc_new")), K("newTicket"));
   QPointer<ServiceTicketsPage> self(this);
@@ -105,45 +106,45 @@ ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
 
 void ServiceTicketsPage::redraw() {
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
   } else if (_tickets.isEmpty()) {
-    _body->show(makeCmCentredText(zr::tr(K("svc_empty")), K("emptyText")));
+    _body->showText(zr::tr(K("svc_empty")), K("emptyText"));
   } else {
-    QVBoxLayout* col = nullptr;
-    QScrollArea* scroll = makeScrollList(QMargins(16, 12, 16, 96), &col);
-    scroll->setObjectName(K("ticketList"));
-    col->setSpacing(10);
     QPointer<ServiceTicketsPage> self(this);
-    for (const QJsonValue& v : _tickets) {
+    QList<CmRow> rows;
+    for (const QJsonValue& v : std::as_const(_tickets)) {
       const QJsonObject t = v.toObject();
-      auto* inner = new QWidget;
-      auto* h = new QHBoxLayout(inner);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(10);
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(4);
-      auto* subject = new ZrLabel(cm::text(t.value(K("subject"))), ZrText::sans({.size = 13.5, .weight = 600}), inner);
-      subject->setObjectName(K("ticketSubject"));
-      subject->setWordWrap(true);
-      texts->addWidget(subject);
-      auto* status = new ZrLabel(zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(t.value(K("status"))),
-                                 ZrText::sans({.color = grey(), .size = 11}), inner);
-      status->setObjectName(K("ticketStatus"));
-      texts->addWidget(status);
-      h->addLayout(texts, 1);
-      h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
-      const qint64 id = cm::id(t.value(K("id")));
-      ZrCardOptions o;
-      o.padding = QMargins(14, 12, 10, 12);
-      o.onTap = [self, id] {
-        if (self) auto task = self->_openTicket(id);
-      };
-      auto* card = new ZrCard(inner, o);
-      card->setObjectName(K("ticketCard"));
-      col->addWidget(card);
+      rows.append({cmRecordKey(t), cmRecordStamp(t), [self, t]() -> QWidget* {
+                     auto* inner = new QWidget;
+                     auto* h = new QHBoxLayout(inner);
+                     h->setContentsMargins(0, 0, 0, 0);
+                     h->setSpacing(10);
+                     auto* texts = new QVBoxLayout;
+                     texts->setSpacing(4);
+                     auto* subject = new ZrLabel(cm::text(t.value(K("subject"))),
+                                                 ZrText::sans({.size = 13.5, .weight = 600}), inner);
+                     subject->setObjectName(K("ticketSubject"));
+                     subject->setWordWrap(true);
+                     texts->addWidget(subject);
+                     auto* status = new ZrLabel(zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(t.value(K("status"))),
+                                                ZrText::sans({.color = grey(), .size = 11}), inner);
+                     status->setObjectName(K("ticketStatus"));
+                     texts->addWidget(status);
+                     h->addLayout(texts, 1);
+                     h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
+                     const qint64 id = cm::id(t.value(K("id")));
+                     ZrCardOptions o;
+                     o.padding = QMargins(14, 12, 10, 12);
+                     o.onTap = [self, id] {
+                       if (self) auto task = self->_openTicket(id);
+                     };
+                     auto* card = new ZrCard(inner, o);
+                     card->setObjectName(K("ticketCard"));
+                     return card;
+                   }, {}});
     }
-    col->addStretch(1);
-    _body->show(scroll);
+    _body->showRows(rows);
+    _body->scrollArea()->setObjectName(K("ticketList"));
   }
   _newButton->raise();
 }

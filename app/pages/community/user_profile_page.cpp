@@ -130,6 +130,7 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
   });
 
   _body = new CmBody(this);
+  _body->setInsets(QMargins(16, 16, 16, 24), 14);
   outer->addWidget(_body, 1);
   redraw();
   auto start = _load();
@@ -203,69 +204,97 @@ void UserProfilePage::redraw() {
                                  "QPushButton:disabled{background:#24357A;color:#9EA0B2;}"));
   _followButton->setEnabled(!_busy);
 
-  if (_loading) {
+  // A reload keeps the profile shown; the spinner stands only before it.
+  if (_loading && !_body->listShown()) {
     _followButton->setParent(this);
     _followButton->hide();
-    _body->show(makeCmSpinnerBox());
+    _body->showLoading();
     return;
   }
-  QVBoxLayout* col = nullptr;
-  QScrollArea* scroll = makeScrollList(QMargins(16, 16, 16, 24), &col);
-  col->setSpacing(14);
-
-  auto* header = new QWidget;
-  header->setObjectName(K("profileHeader"));
-  auto* h = new QHBoxLayout(header);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(14);
-  h->addWidget(makeCommunityAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
-                                   withOpacity(ZrColors::accent, 0.25), header),
-               0, Qt::AlignTop);
-  auto* names = new QVBoxLayout;
-  names->setSpacing(4);
-  auto* name = new ZrLabel(alias, ZrText::display(20, {.weight = 700}), header);
-  name->setObjectName(K("profileName"));
-  names->addWidget(name);
-  const QString bio = cm::text(user.value(K("bio")));
-  if (!bio.isEmpty()) {
-    auto* b = new CmClampText(bio, ZrText::sans({.color = grey(), .size = 13}), 2, header);
-    b->setObjectName(K("profileBio"));
-    names->addWidget(b);
-  }
-  names->addStretch(1);
-  h->addLayout(names, 1);
-  if (!me) {
-    _followButton->setParent(header);
-    h->addWidget(_followButton, 0, Qt::AlignTop);
-    _followButton->show();
-  } else {
-    _followButton->setParent(this);
-    _followButton->hide();
-  }
-  col->addWidget(header);
-
-  auto* stats = new QWidget;
-  stats->setObjectName(K("profileStats"));
-  auto* sr = new QHBoxLayout(stats);
-  sr->setContentsMargins(0, 4, 0, 4);
-  sr->addWidget(_stat(cm::count(profile.value(K("followers"))), zr::tr(K("cm_followers")), K("statFollowers")), 1);
-  sr->addWidget(_stat(cm::count(profile.value(K("following"))), zr::tr(K("cm_following_count")), K("statFollowing")), 1);
   const QJsonArray posts = profile.value(K("posts")).toArray();
-  sr->addWidget(_stat(posts.size(), zr::tr(K("cm_posts")), K("statPosts")), 1);
-  col->addWidget(stats);
-  col->addWidget(makeCmDivider());
-
+  QList<CmRow> rows;
+  QJsonObject shownUser{{K("alias"), alias}, {K("avatar_url"), user.value(K("avatar_url"))},
+                        {K("bio"), user.value(K("bio"))}, {K("me"), me}};
+  rows.append({K("header"), cmRecordStamp(shownUser),
+               [this, alias, user, me]() -> QWidget* {
+                 auto* header = new QWidget;
+                 header->setObjectName(K("profileHeader"));
+                 auto* h = new QHBoxLayout(header);
+                 h->setContentsMargins(0, 0, 0, 0);
+                 h->setSpacing(14);
+                 h->addWidget(makeCommunityAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
+                                                  withOpacity(ZrColors::accent, 0.25), header),
+                              0, Qt::AlignTop);
+                 auto* names = new QVBoxLayout;
+                 names->setSpacing(4);
+                 auto* name = new ZrLabel(alias, ZrText::display(20, {.weight = 700}), header);
+                 name->setObjectName(K("profileName"));
+                 names->addWidget(name);
+                 const QString bio = cm::text(user.value(K("bio")));
+                 if (!bio.isEmpty()) {
+                   auto* b = new CmClampText(bio, ZrText::sans({.color = grey(), .size = 13}), 2, header);
+                   b->setObjectName(K("profileBio"));
+                   names->addWidget(b);
+                 }
+                 names->addStretch(1);
+                 h->addLayout(names, 1);
+                 if (!me) {
+                   _followButton->setParent(header);
+                   h->addWidget(_followButton, 0, Qt::AlignTop);
+                   _followButton->show();
+                 } else {
+                   _followButton->setParent(this);
+                   _followButton->hide();
+                 }
+                 return header;
+               },
+               [this](QWidget*) {
+                 // Made anew: the follow button leaves the old header first.
+                 _followButton->setParent(this);
+                 _followButton->hide();
+                 return false;
+               }});
+  const qint64 followers = cm::count(profile.value(K("followers")));
+  const qint64 followingCount = cm::count(profile.value(K("following")));
+  const qint64 postCount = posts.size();
+  const auto setCount = [](QWidget* stats, const QString& box, qint64 n) {
+    if (QWidget* b = stats->findChild<QWidget*>(box))
+      if (auto* l = b->findChild<QLabel*>(K("statCount"))) l->setText(QString::number(n));
+  };
+  rows.append({K("stats"), QStringLiteral("%1 %2 %3").arg(followers).arg(followingCount).arg(postCount).toUtf8(),
+               [this, followers, followingCount, postCount]() -> QWidget* {
+                 auto* stats = new QWidget;
+                 stats->setObjectName(K("profileStats"));
+                 auto* sr = new QHBoxLayout(stats);
+                 sr->setContentsMargins(0, 4, 0, 4);
+                 sr->addWidget(_stat(followers, zr::tr(K("cm_followers")), K("statFollowers")), 1);
+                 sr->addWidget(_stat(followingCount, zr::tr(K("cm_following_count")), K("statFollowing")), 1);
+                 sr->addWidget(_stat(postCount, zr::tr(K("cm_posts")), K("statPosts")), 1);
+                 return stats;
+               },
+               [setCount, followers, followingCount, postCount](QWidget* stats) {
+                 // The counts change in place.
+                 setCount(stats, K("statFollowers"), followers);
+                 setCount(stats, K("statFollowing"), followingCount);
+                 setCount(stats, K("statPosts"), postCount);
+                 return true;
+               }});
+  rows.append({K("line"), QByteArray(), [] { return makeCmDivider(); }, {}});
   if (posts.isEmpty()) {
-    auto* none = new ZrLabel(zr::tr(K("cm_no_posts")), ZrText::sans({.color = grey(), .size = 13}));
-    none->setObjectName(K("noPosts"));
-    none->setAlignment(Qt::AlignCenter);
-    col->addSpacing(24);
-    col->addWidget(none);
+    rows.append({K("noPosts"), QByteArray(), []() -> QWidget* {
+                   auto* none = new ZrLabel(zr::tr(K("cm_no_posts")), ZrText::sans({.color = grey(), .size = 13}));
+                   none->setObjectName(K("noPosts"));
+                   none->setAlignment(Qt::AlignCenter);
+                   none->setContentsMargins(0, 24, 0, 0);
+                   return none;
+                 }, {}});
   } else {
-    for (const QJsonValue& v : posts) col->addWidget(_postCard(v.toObject()));
+    for (const QJsonValue& v : posts) {
+      const QJsonObject post = v.toObject();
+      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post), [this, post] { return _postCard(post); }, {}});
+    }
   }
-  col->addStretch(1);
-  _body->show(scroll);
+  _body->showRows(rows);
 }
 
 QCoro::Task<void> UserProfilePage::_load() {
