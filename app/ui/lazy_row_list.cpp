@@ -1,6 +1,5 @@
 #include "ui/lazy_row_list.h"
 
-#include <QApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -20,7 +19,7 @@ void LazyRowList::setCount(int count) {
   // that place.
   int focusRow = -1;
   QString focusName;
-  if (QWidget* focus = QApplication::focusWidget()) {
+  if (QWidget* focus = window()->focusWidget()) {
     for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
       if (it.value() == focus || it.value()->isAncestorOf(focus)) {
         focusRow = it.key();
