@@ -193,6 +193,7 @@ class TestChatSidePages : public QObject {
     while (focusRow && focusRow->objectName() != "blockedRow") focusRow = focusRow->parentWidget();
     QVERIFY(focusRow);
     QCOMPARE(focusRow->findChild<QLabel*>("blockedName")->text(), next);
+    host.screenshot("blocked_users_scrolled");
   }
 
   // A failed read is a failure with a retry, not an empty list.
