@@ -177,13 +177,16 @@ class TestChatSidePages : public QObject {
     bar->setValue(600);
     const int row = list->builtRows().at(3);
     const QString next = page->blockedUsers().at(row + 1).displayName();
+    const QString path = QStringLiteral("/api/chat/blocks/%1").arg(page->blockedUsers().at(row).userId);
     auto* button = list->rowWidget(row)->findChild<QPushButton*>("unblockButton");
     QVERIFY(button);
     button->setFocus();
     bool listShown = true;
     connect(page, &BlockedUsersPage::rebuilt, this, [&] { listShown = listShown && list->isVisible(); });
     button->click();
+    button->click();  // a second tap while the first is on its way sends nothing
     QVERIFY(waitUntil([&] { return !page->loading() && page->blockedUsers().size() == total - 1; }));
+    QCOMPARE(server.requests("DELETE", path).size(), 1);
     QVERIFY2(listShown, "the list was replaced while it reloaded");
     QCOMPARE(bar->value(), 600);
     QWidget* focus = page->window()->focusWidget();

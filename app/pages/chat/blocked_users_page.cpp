@@ -69,6 +69,8 @@ QCoro::Task<void> BlockedUsersPage::_load() {
 QCoro::Task<void> BlockedUsersPage::_unblock(BlockedUser user) {
   QPointer self = this;
   const qint64 id = user.userId;
+  if (_unblocking.contains(id)) co_return;
+  _unblocking.insert(id);
   std::exception_ptr error;
   try {
     const QJsonObject answer = co_await ChatApi::unblockUser(id);
@@ -78,11 +80,13 @@ QCoro::Task<void> BlockedUsersPage::_unblock(BlockedUser user) {
   }
   if (!self) co_return;
   if (error) {
+    _unblocking.remove(id);
     showToast(this, chatErrorText(error), true);
     co_return;
   }
   showToast(this, zr::tr(QStringLiteral("unblock_done")));
   co_await _load();
+  if (self) _unblocking.remove(id);
 }
 
 void BlockedUsersPage::rebuild() {

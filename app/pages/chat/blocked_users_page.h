@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class QStackedWidget;
@@ -46,6 +47,9 @@ class BlockedUsersPage : public QWidget {
   int _rowHeight = 0;
   int _rowHeightWidth = -1;
   quint64 _generation = 0;
+  // Users whose unblock is on its way, or whose row waits for the reload
+  // that drops it: another tap on their button sends nothing.
+  QSet<qint64> _unblocking;
 };
 
 void registerBlockedUsersPage();
