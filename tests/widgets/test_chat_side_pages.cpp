@@ -12,6 +12,7 @@
 #include "pages/chat/video_player_page.h"
 #include "screen_host.h"
 #include "services/chat/chat_api.h"
+#include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/net_image.h"
 
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -153,6 +155,48 @@ class TestChatSidePages : public QObject {
     QCOMPARE(empty->text(), zr::tr("blocked_empty"));
     host.clearNotice();
     host.screenshot("blocked_users_empty");
+  }
+
+  // An unblock updates the list in place: the rows stay shown through the
+  // reload that follows, the view keeps its scroll position, and the focus
+  // goes to the unblock button of the user that takes the unblocked one's
+  // place.
+  void blockListKeepsPlace() {
+    for (int n = 0; n < 40; ++n) {
+      messenger->addUser(100 + n, QStringLiteral("user%1").arg(n, 2, 10, QLatin1Char('0')), "");
+      messenger->block(kMe, 100 + n);
+    }
+    ScreenHost host;
+    auto* page = host.push(new BlockedUsersPage);
+    QVERIFY(waitUntil([&] { return !page->loading(); }));
+    const qsizetype total = page->blockedUsers().size();
+    QCOMPARE(total, 42);
+    LazyRowList* list = page->list();
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 900);
+    bar->setValue(600);
+    const int row = list->builtRows().at(3);
+    const QString next = page->blockedUsers().at(row + 1).displayName();
+    const QString path = QStringLiteral("/api/chat/blocks/%1").arg(page->blockedUsers().at(row).userId);
+    auto* button = list->rowWidget(row)->findChild<QPushButton*>("unblockButton");
+    QVERIFY(button);
+    button->setFocus();
+    bool listShown = true;
+    connect(page, &BlockedUsersPage::rebuilt, this, [&] { listShown = listShown && list->isVisible(); });
+    button->click();
+    button->click();  // a second tap while the first is on its way sends nothing
+    QVERIFY(waitUntil([&] { return !page->loading() && page->blockedUsers().size() == total - 1; }));
+    QCOMPARE(server.requests("DELETE", path).size(), 1);
+    QVERIFY2(listShown, "the list was replaced while it reloaded");
+    QCOMPARE(bar->value(), 600);
+    QWidget* focus = page->window()->focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), QString("unblockButton"));
+    QWidget* focusRow = focus;
+    while (focusRow && focusRow->objectName() != "blockedRow") focusRow = focusRow->parentWidget();
+    QVERIFY(focusRow);
+    QCOMPARE(focusRow->findChild<QLabel*>("blockedName")->text(), next);
+    host.screenshot("blocked_users_scrolled");
   }
 
   // A failed read is a failure with a retry, not an empty list.

@@ -12,10 +12,12 @@
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
+#include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/zr_pill.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -349,6 +351,27 @@ class TestFriendsPage : public QObject {
     ghost.id = 4040;
     await(page->_openDirect(ghost));
     QCOMPARE(host.notice(), zr::tr("frd_open_failed"));
+  }
+
+  // The rows of the lazy friends list keep their gestures: a click opens the
+  // direct conversation, a right click asks to delete the friend.
+  void rowGestures() {
+    ScreenHost host;
+    FriendsPage* page = open(host);
+    QCOMPARE(page->friendList()->builtRows(), QList<int>{0});
+    QWidget* row = page->friendList()->rowWidget(0);
+    QCOMPARE(row->objectName(), QString("friendRow"));
+    QCOMPARE(row->accessibleName(), QString("Ann"));
+    QTest::mouseClick(row, Qt::RightButton, {}, row->rect().center());
+    QPointer<ZrDialog> dialog = waitDialog(page, "deleteFriend");
+    QVERIFY(dialog);
+    dialog->findChild<QAbstractButton*>("cancelButton")->click();
+    QVERIFY(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ChatConversationPage* conv = nullptr;
+    QVERIFY(waitUntil([&] { return (conv = host.app->findChild<ChatConversationPage*>()) != nullptr; }));
+    QCOMPARE(conv->conversation().otherUser->id, qint64(8));
+    Navigator::instance()->pop(conv);
   }
 
   void screenshotsZh() {

@@ -6,6 +6,9 @@
 #include "core/l10n.h"
 #include "fake_backend.h"
 #include "pages/account/devices_page.h"
+#include "pages/chat/blocked_users_page.h"
+#include "pages/chat/friends_page.h"
+#include "pages/finance/orders_page.h"
 #include "pages/market/price_alerts_page.h"
 #include "pages/news/macro_calendar_page.h"
 #include "screen_host.h"
@@ -91,6 +94,20 @@ class TestLongLists : public QObject {
                                    {"direction", n % 2 ? "up" : "down"},
                                    {"target_price", 60000 + n}};
               })));
+    server.on("GET", "/api/chat/friends", Answer::json(manyOf([](int n) {
+                return QJsonObject{{"id", n + 100}, {"username", QStringLiteral("friend%1").arg(n)}};
+              })));
+    server.on("GET", "/api/chat/blocks", Answer::json(manyOf([](int n) {
+                return QJsonObject{{"user_id", n + 100}, {"username", QStringLiteral("blocked%1").arg(n)}};
+              })));
+    server.on("GET", "/api/orders", Answer::json(manyOf([](int n) {
+                return QJsonObject{{"id", n + 1},
+                                   {"status", n % 3 ? "effective" : "finished"},
+                                   {"product_name", QStringLiteral("Product %1").arg(n)},
+                                   {"amount", 100 + n},
+                                   {"actual_daily_rate", 0.01},
+                                   {"duration_days", 30}};
+              })));
   }
 
   void twentyThousandItems_data() {
@@ -99,7 +116,8 @@ class TestLongLists : public QObject {
     QTest::addColumn<QString>("row");  // object name of one built row
     QTest::addColumn<int>("bound");    // rows built at most
 
-    // Lazy: only the cards in view are built.
+    // Lazy: only the rows in view are built (a screenful is a few dozen at
+    // most); the readers keep at most kMaxListRows of an unpaged list.
     QTest::newRow("macro calendar")
         << Opener([](ScreenHost& host) -> QWidget* { return host.push(new MacroCalendarPage); })
         << Loaded([](QWidget* w) {
@@ -107,15 +125,25 @@ class TestLongLists : public QObject {
              return !p->calendar()->loading() && !p->calendar()->items().isEmpty();
            })
         << "MacroEventCard" << 40;
-    // The readers keep at most kMaxListRows of an unpaged list.
     QTest::newRow("login devices")
         << Opener([](ScreenHost& host) -> QWidget* { return host.push(new DevicesPage); })
-        << Loaded([](QWidget* w) { return !static_cast<DevicesPage*>(w)->loading(); }) << "deviceCard"
-        << kMaxListRows;
+        << Loaded([](QWidget* w) { return !static_cast<DevicesPage*>(w)->loading(); }) << "deviceCard" << 40;
     QTest::newRow("price alerts")
         << Opener([](ScreenHost& host) -> QWidget* { return host.push(new PriceAlertsPage(QStringLiteral("BTC"))); })
-        << Loaded([](QWidget* w) { return !static_cast<PriceAlertsPage*>(w)->loading(); }) << "alertCard"
-        << kMaxListRows;
+        << Loaded([](QWidget* w) { return !static_cast<PriceAlertsPage*>(w)->loading(); }) << "alertCard" << 40;
+    QTest::newRow("friends")
+        << Opener([](ScreenHost& host) -> QWidget* { return host.push(new FriendsPage); })
+        << Loaded([](QWidget* w) { return !static_cast<FriendsPage*>(w)->friendsLoading(); }) << "friendRow" << 40;
+    QTest::newRow("blocked users")
+        << Opener([](ScreenHost& host) -> QWidget* { return host.push(new BlockedUsersPage); })
+        << Loaded([](QWidget* w) { return !static_cast<BlockedUsersPage*>(w)->loading(); }) << "blockedRow" << 40;
+    QTest::newRow("orders")
+        << Opener([](ScreenHost& host) -> QWidget* { return host.push(new OrdersPage); })
+        << Loaded([](QWidget* w) {
+             auto* p = static_cast<OrdersPage*>(w);
+             return !p->loading() && !p->items().isEmpty();
+           })
+        << "orderCard" << 40;
   }
   void twentyThousandItems() {
     QFETCH(Opener, open);

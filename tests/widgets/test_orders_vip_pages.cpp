@@ -12,12 +12,15 @@
 #include "pages/finance/vip_page.h"
 #include "screen_host.h"
 #include "ui/bottom_sheet.h"
+#include "ui/lazy_row_list.h"
 #include "ui/zr_card.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMap>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -38,6 +41,26 @@ QString label(QWidget* root, const char* name) {
 QStringList labels(QWidget* root, const char* name) {
   QStringList out;
   for (QLabel* l : root->findChildren<QLabel*>(QString::fromLatin1(name))) out << l->text();
+  return out;
+}
+
+// The texts of the labels of that name in the rows of a lazy list, row by
+// row: only the rows in view exist, so the list is scrolled through.
+QStringList rowLabels(LazyRowList* list, const char* name) {
+  QMap<int, QStringList> byRow;
+  QScrollBar* bar = list->verticalScrollBar();
+  for (int value = 0;; value += std::max(1, bar->pageStep())) {
+    bar->setValue(value);
+    for (int n : list->builtRows()) {
+      QStringList texts;
+      for (QLabel* l : list->rowWidget(n)->findChildren<QLabel*>(QString::fromLatin1(name))) texts << l->text();
+      byRow.insert(n, texts);
+    }
+    if (bar->value() >= bar->maximum()) break;
+  }
+  bar->setValue(0);
+  QStringList out;
+  for (const QStringList& texts : std::as_const(byRow)) out << texts;
   return out;
 }
 
@@ -149,11 +172,11 @@ class TestOrdersVipPages : public QObject {
     };
     auto* page = openPage<OrdersPage>();
     QVERIFY(page);
-    QCOMPARE(labels(page, "sectionTitle"),
+    QCOMPARE(rowLabels(page->list(), "sectionTitle"),
              (QStringList{t("ord_active").replace("{n}", "2"), t("ord_done").replace("{n}", "3")}));
-    QCOMPARE(labels(page, "orderName"), (QStringList{"A", "C", "B", "D", "E"}));
-    QCOMPARE(labels(page, "statusPill"), (QStringList{"生效中", "生效中", "cancelled", "", "已完成"}));
-    QCOMPARE(labels(page, "orderExpected"), (QStringList{"≈360.00", "≈14.00"}));
+    QCOMPARE(rowLabels(page->list(), "orderName"), (QStringList{"A", "C", "B", "D", "E"}));
+    QCOMPARE(rowLabels(page->list(), "statusPill"), (QStringList{"生效中", "生效中", "cancelled", "", "已完成"}));
+    QCOMPARE(rowLabels(page->list(), "orderExpected"), (QStringList{"≈360.00", "≈14.00"}));
     QCOMPARE(label(page, "orderEffective"), t("ord_effective_at").replace("{time}", "2026-12-01 08:00"));
     QVERIFY(!page->findChild<QLabel*>("ordersEmpty"));
     QVERIFY(h.screenshot("orders"));

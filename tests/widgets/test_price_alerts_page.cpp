@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -254,6 +256,29 @@ class TestPriceAlertsPage : public QObject {
     h.server.on("GET", "/api/price-alerts", Answer::json(QJsonArray{QJsonObject{{"id", 9}, {"symbol", "BTC"}}}));
     await(p->list()->refresh());
     QCOMPARE(p->alertCards().size(), 1);
+  }
+
+  // The form scrolls with the alerts but is kept: a long list scrolled to its
+  // end and back finds the same fields with what was typed, and builds only
+  // the cards in view.
+  void formKeptWhileScrolled() {
+    QJsonArray alerts;
+    for (int n = 0; n < 60; ++n) alerts.append(QJsonObject{{"id", n + 1}, {"symbol", QStringLiteral("C%1").arg(n)}, {"target_price", n + 1}});
+    PriceAlertsPage* p = open("eth", alerts);
+    QPointer<QLineEdit> target = p->targetField();
+    target->setText("1234.5");
+    QScrollBar* bar = p->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(p->alertCards().size() < 20);
+    QCOMPARE(labelText(p->alertCards().last(), "alertSymbol"), "C59");
+    QVERIFY(target->mapTo(p->list()->viewport(), QPoint()).y() < 0);  // the form is above the view
+    bar->setValue(0);
+    QVERIFY(target);
+    QCOMPARE(p->targetField(), target.data());
+    QCOMPARE(target->text(), "1234.5");
+    QCOMPARE(p->symbolField()->text(), "ETH");
+    QVERIFY(target->isVisible());
+    QCOMPARE(labelText(p->alertCards().first(), "alertSymbol"), "C0");
   }
 
   // Deletion asks first; yes deletes and reloads, dismissing deletes nothing.

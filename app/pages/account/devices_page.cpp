@@ -10,6 +10,7 @@
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 #include "pages/account/account_ui.h"
+#include "ui/lazy_row_list.h"
 #include "ui/pull_refresh_list.h"
 #include "pages/account/load_error_view.h"
 
@@ -94,6 +95,19 @@ DevicesPage::DevicesPage(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("dev_title")));
   _body = new QStackedWidget(this);
   body->addWidget(_body, 1);
+  // Only the cards in view are built: a long answer costs no more than a
+  // screenful of cards.
+  _list = new LazyRowList;
+  _list->setObjectName(QStringLiteral("deviceList"));
+  _list->setInsets(QMargins(14, 20, 14, 24));
+  _list->setSpacing(10);
+  _list->rowHeight = [this](int index, int width) { return _cardHeight(index, width); };
+  _list->buildRow = [this](int index) { return _card(_devices.at(index).toObject()); };
+  QPointer self = this;
+  _list->setOnRefresh([self]() -> QCoro::Task<void> {
+    if (self && !self->_loading) co_await self->_load();
+  });
+  _body->addWidget(_list);
   rebuild();
   auto loading = _load();  // started, not awaited
 }
@@ -114,11 +128,20 @@ QString DevicesPage::_shortTime(const QString& text) {
 void DevicesPage::_toast(const QString& text) { showToast(this, text, true); }
 
 void DevicesPage::rebuild() {
-  while (_body->count() > 0) {
-    QWidget* w = _body->widget(0);
+  // The list stays; the state views (loading, failure, empty) come and go.
+  for (int n = _body->count() - 1; n >= 0; --n) {
+    QWidget* w = _body->widget(n);
+    if (w == _list) continue;
     _body->removeWidget(w);
     w->hide();
     w->deleteLater();
+  }
+  const bool listed = !_loading && !_devices.isEmpty();
+  _list->setCount(listed ? int(_devices.size()) : 0);
+  if (listed) {
+    _body->setCurrentWidget(_list);
+    emit rebuilt();
+    return;
   }
   QWidget* shown = nullptr;
   if (_loading) {
@@ -132,36 +155,33 @@ void DevicesPage::rebuild() {
     shown = makeLoadError(_loadError, [self] {
       if (self && !self->_loading) auto reload = self->_load();  // started, not awaited
     });
-  } else if (_devices.isEmpty()) {
+  } else {
     auto* empty = new ZrLabel(zr::tr(QStringLiteral("dev_empty")),
                               ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
     empty->setAlignment(Qt::AlignCenter);
     empty->setObjectName(QStringLiteral("emptyText"));
     shown = empty;
-  } else {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    QPointer self = this;
-    new PullRefresh(area, [self]() -> QCoro::Task<void> {
-      if (self && !self->_loading) co_await self->_load();
-    });
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(14, 20, 14, 24);
-    v->setSpacing(10);
-    for (const QJsonValue& d : std::as_const(_devices)) v->addWidget(_card(d.toObject()));
-    v->addStretch(1);
-    area->setWidget(inner);
-    area->setObjectName(QStringLiteral("deviceList"));
-    shown = area;
   }
   _body->addWidget(shown);
   _body->setCurrentWidget(shown);
   emit rebuilt();
+}
+
+int DevicesPage::_cardHeight(int index, int width) {
+  // Cards differ in height only by the current device's chip and the other
+  // devices' sign-out button: one sample of each kind is measured per width.
+  const bool current = _devices.at(index).toObject().value(QStringLiteral("current")) == QJsonValue(true);
+  const quint64 key = (quint64(quint32(width)) << 1) | (current ? 1 : 0);
+  if (const auto found = _heights.constFind(key); found != _heights.constEnd()) return *found;
+  const QJsonObject sample{{QStringLiteral("platform"), QStringLiteral("ios")},
+                           {QStringLiteral("device_name"), QStringLiteral("M")},
+                           {QStringLiteral("ip"), QStringLiteral("0")},
+                           {QStringLiteral("last_seen_at"), QStringLiteral("0")},
+                           {QStringLiteral("current"), current}};
+  std::unique_ptr<QWidget> probe(_card(sample));
+  const int height = LazyRowList::heightOf(probe.get(), width);
+  _heights.insert(key, height);
+  return height;
 }
 
 QWidget* DevicesPage::_card(const QJsonObject& device) {

@@ -8,10 +8,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <QHash>
+
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
+
+class LazyRowList;
 
 class DevicesPage : public QWidget {
   Q_OBJECT
@@ -27,6 +31,8 @@ class DevicesPage : public QWidget {
   // The message of the last failed read; empty after a successful one.
   const QString& loadError() const { return _loadError; }
   const QJsonArray& devices() const { return _devices; }
+  // The list of device cards (only the cards in view are built).
+  LazyRowList* list() const { return _list; }
 
   static Icon _icon(const QString& platform);
   static QString _shortTime(const QString& text);
@@ -41,11 +47,14 @@ class DevicesPage : public QWidget {
  private:
   void rebuild();
   QWidget* _card(const QJsonObject& device);
+  int _cardHeight(int index, int width);
 
   bool _loading = true;
   QString _loadError;
   QJsonArray _devices;
   QStackedWidget* _body = nullptr;
+  LazyRowList* _list = nullptr;
+  QHash<quint64, int> _heights;  // card height by width and kind
 };
 
 void registerDevicesPage();

@@ -5,11 +5,14 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class QStackedWidget;
 
 namespace zr {
+
+class LazyRowList;
 
 class BlockedUsersPage : public QWidget {
   Q_OBJECT
@@ -22,6 +25,8 @@ class BlockedUsersPage : public QWidget {
   // The last load failed (shown as a failure with a retry, not as empty).
   bool failed() const { return _failed; }
   const QList<BlockedUser>& blockedUsers() const { return _blocked; }
+  // The list of users (only the rows in view are built).
+  LazyRowList* list() const { return _list; }
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _unblock(BlockedUser user);
@@ -31,12 +36,20 @@ class BlockedUsersPage : public QWidget {
 
  private:
   void rebuild();
+  QWidget* _row(const BlockedUser& user);
 
   bool _loading = true;
   bool _failed = false;
   QList<BlockedUser> _blocked;
   QStackedWidget* _body = nullptr;
+  LazyRowList* _list = nullptr;
+  QWidget* _state = nullptr;  // the loading, failure or empty view shown
+  int _rowHeight = 0;
+  int _rowHeightWidth = -1;
   quint64 _generation = 0;
+  // Users whose unblock is on its way, or whose row waits for the reload
+  // that drops it: another tap on their button sends nothing.
+  QSet<qint64> _unblocking;
 };
 
 void registerBlockedUsersPage();

@@ -4,6 +4,7 @@
 #include "pages/account/account_ui.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_home_ui.h"
+#include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -111,10 +112,29 @@ FriendsPage::FriendsPage(QWidget* parent) : QWidget(parent) {
   _friendsList = new PullRefreshList([self]() -> QCoro::Task<void> {
     if (self) co_await self->_loadFriends();
   });
-  _friendsList->setObjectName(QStringLiteral("friendsList"));
+  _friendsList->setObjectName(QStringLiteral("friendsState"));
   _friendsList->contentLayout()->setContentsMargins(16, 0, 16, 16);
   _friendsList->contentLayout()->setSpacing(0);
-  _pages->addWidget(_friendsList);
+  // The friends themselves: only the rows in view are built.
+  _friendRows = new LazyRowList;
+  _friendRows->setObjectName(QStringLiteral("friendsList"));
+  _friendRows->setInsets(QMargins(16, 0, 16, 16));
+  _friendRows->rowHeight = [this](int, int width) {
+    if (width != _friendRowWidth) {
+      std::unique_ptr<QWidget> probe(_friendRow(ChatUser{}));
+      _friendRowHeight = LazyRowList::heightOf(probe.get(), width);
+      _friendRowWidth = width;
+    }
+    return _friendRowHeight;
+  };
+  _friendRows->buildRow = [this](int index) { return _friendRow(_friends.at(index)); };
+  _friendRows->setOnRefresh([self]() -> QCoro::Task<void> {
+    if (self) co_await self->_loadFriends();
+  });
+  _friendsPage = new QStackedWidget;
+  _friendsPage->addWidget(_friendsList);
+  _friendsPage->addWidget(_friendRows);
+  _pages->addWidget(_friendsPage);
 
   auto* requestsPage = plainScroll(&_requestRows);
   requestsPage->setObjectName(QStringLiteral("requestsList"));
@@ -392,6 +412,9 @@ QWidget* FriendsPage::_userRow(const ChatUser& user, QWidget* trailing, int avat
 }
 
 void FriendsPage::_buildFriends() {
+  const bool listed = !_friendsLoading && !_friends.isEmpty();
+  _friendRows->setCount(listed ? int(_friends.size()) : 0);
+  _friendsPage->setCurrentWidget(listed ? static_cast<QWidget*>(_friendRows) : _friendsList);
   QVBoxLayout* rows = _friendsList->contentLayout();
   _friendsList->clearContent();
   if (_friendsLoading) {
@@ -399,34 +422,34 @@ void FriendsPage::_buildFriends() {
     rows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
   } else if (_friends.isEmpty()) {
     rows->addWidget(makeEmptyState(QStringLiteral("people"), zr::tr(QStringLiteral("frd_no_friends"))));
-  } else {
-    QPointer self = this;
-    for (const ChatUser& u : std::as_const(_friends)) {
-      auto* row = new FriendRow;
-      row->setObjectName(QStringLiteral("friendRow"));
-      row->setProperty("userId", u.id);
-      row->setAccessibleName(u.displayName());
-      auto* h = new QHBoxLayout(row);
-      h->setContentsMargins(0, 8, 0, 8);
-      h->setSpacing(12);
-      auto* avatar = new ZrAvatar(u.displayName(), u.avatarUrl.value_or(QString()),
-                                  ZrAvatarOptions{.size = 42, .radius = 21});
-      avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-      h->addWidget(avatar);
-      auto* name = new ZrLabel(u.displayName(), ZrText::sans({.size = 15, .weight = 500}));
-      name->setAttribute(Qt::WA_TransparentForMouseEvents);
-      h->addWidget(name, 1);
-      h->addWidget(new HomeGlyph(QStringLiteral("chat_bubble"), 20, argb(ZrColors::accentLight)));
-      row->onOpen = [self, u] {
-        if (self) auto opening = self->_openDirect(u);
-      };
-      row->onHold = [self, u] {
-        if (self) auto deleting = self->_confirmDeleteFriend(u);
-      };
-      rows->addWidget(row);
-    }
   }
   rows->addStretch(1);
+}
+
+QWidget* FriendsPage::_friendRow(const ChatUser& u) {
+  QPointer self = this;
+  auto* row = new FriendRow;
+  row->setObjectName(QStringLiteral("friendRow"));
+  row->setProperty("userId", u.id);
+  row->setAccessibleName(u.displayName());
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 8, 0, 8);
+  h->setSpacing(12);
+  auto* avatar =
+      new ZrAvatar(u.displayName(), u.avatarUrl.value_or(QString()), ZrAvatarOptions{.size = 42, .radius = 21});
+  avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(avatar);
+  auto* name = new ZrLabel(u.displayName(), ZrText::sans({.size = 15, .weight = 500}));
+  name->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(name, 1);
+  h->addWidget(new HomeGlyph(QStringLiteral("chat_bubble"), 20, argb(ZrColors::accentLight)));
+  row->onOpen = [self, u] {
+    if (self) auto opening = self->_openDirect(u);
+  };
+  row->onHold = [self, u] {
+    if (self) auto deleting = self->_confirmDeleteFriend(u);
+  };
+  return row;
 }
 
 void FriendsPage::_buildRequests() {

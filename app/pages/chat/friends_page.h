@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace zr {
 
+class LazyRowList;
 class PullRefreshList;
 
 class FriendsPage : public QWidget {
@@ -39,6 +40,8 @@ class FriendsPage : public QWidget {
   bool searched() const { return _searched; }
   QLineEdit* searchField() const { return _search; }
   const QTimer& searchTimer() const { return _searchDebounce; }
+  // The friends (only the rows in view are built).
+  LazyRowList* friendList() const { return _friendRows; }
 
   void selectTab(int tab);
 
@@ -62,6 +65,7 @@ class FriendsPage : public QWidget {
   void _buildRequests();
   void _buildResults();
   QWidget* _userRow(const ChatUser& user, QWidget* trailing, int avatarSize);
+  QWidget* _friendRow(const ChatUser& user);
 
   int _tab = 0;
   QList<ChatUser> _friends;
@@ -82,7 +86,11 @@ class FriendsPage : public QWidget {
 
   QWidget* _tabRow = nullptr;
   QStackedWidget* _pages = nullptr;
-  PullRefreshList* _friendsList = nullptr;
+  QStackedWidget* _friendsPage = nullptr;
+  PullRefreshList* _friendsList = nullptr;  // the loading and empty states
+  LazyRowList* _friendRows = nullptr;
+  int _friendRowHeight = 0;
+  int _friendRowWidth = -1;
   QVBoxLayout* _requestRows = nullptr;
   QLineEdit* _search = nullptr;
   QVBoxLayout* _resultRows = nullptr;

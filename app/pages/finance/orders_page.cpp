@@ -8,7 +8,7 @@
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
 #include "ui/bottom_sheet.h"
-#include "ui/pull_refresh_list.h"
+#include "ui/lazy_row_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
@@ -155,14 +155,18 @@ OrdersPage::OrdersPage(QWidget* parent) : QWidget(parent) {
   sv->addStretch(1);
   body->addWidget(_spinner, 1);
   QPointer self = this;
-  _list = new PullRefreshList([self]() -> QCoro::Task<void> {
+  // Only the rows in view are built: a long answer costs a screenful.
+  _list = new LazyRowList;
+  _list->setObjectName(QStringLiteral("ordersList"));
+  _list->setInsets(QMargins(16, 8, 16, 24));
+  _list->setSpacing(10);
+  _list->rowHeight = [this](int index, int width) { return _rowHeight(index, width); };
+  _list->buildRow = [this](int index) { return _buildRow(_rows.at(index)); };
+  _list->setOnRefresh([self]() -> QCoro::Task<void> {
     if (!self) co_return;
     auto load = self->_load();
     co_await std::move(load);
   });
-  _list->setObjectName(QStringLiteral("ordersList"));
-  _list->contentLayout()->setContentsMargins(16, 8, 16, 24);
-  _list->contentLayout()->setSpacing(10);
   body->addWidget(_list, 1);
   rebuild();
   auto load = _load();  // started, not awaited
@@ -220,32 +224,70 @@ void OrdersPage::rebuild() {
   const bool spinner = _loading && _items.isEmpty();
   _spinner->setVisible(spinner);
   _list->setVisible(!spinner);
-  _list->clearContent();
-  QVBoxLayout* v = _list->contentLayout();
-  if (_error) {
-    v->addWidget(new FinanceErrorBox(*_error));
-    v->addSpacing(4);
-  }
-  if (!_loading && _items.isEmpty() && !_error) {
-    v->addSpacing(80);
-    auto* empty = named(new ZrLabel(t("ord_empty"), secondary(14)), "ordersEmpty");
-    empty->setAlignment(Qt::AlignHCenter);
-    v->addWidget(empty);
-  }
-  QList<QJsonObject> active, done;
-  for (const QJsonValue& o : std::as_const(_items)) {
-    const QJsonObject order = o.toObject();
-    (text(order, "status") == QLatin1String("effective") ? active : done).append(order);
-  }
+  _rows.clear();
+  if (_error) _rows.append({Row::failure, -1, *_error});
+  if (!_loading && _items.isEmpty() && !_error) _rows.append({Row::empty, -1, {}});
+  QList<int> active, done;
+  for (int n = 0; n < _items.size(); ++n)
+    (text(_items.at(n).toObject(), "status") == QLatin1String("effective") ? active : done).append(n);
   if (!active.isEmpty()) {
-    v->addWidget(_section(t("ord_active").replace(QStringLiteral("{n}"), QString::number(active.size()))));
-    for (const QJsonObject& o : active) v->addWidget(_orderCard(o));
+    _rows.append({Row::section, -1, t("ord_active").replace(QStringLiteral("{n}"), QString::number(active.size()))});
+    for (int n : std::as_const(active)) _rows.append({Row::card, n, {}});
   }
   if (!done.isEmpty()) {
-    v->addWidget(_section(t("ord_done").replace(QStringLiteral("{n}"), QString::number(done.size()))));
-    for (const QJsonObject& o : done) v->addWidget(_orderCard(o));
+    _rows.append({Row::section, -1, t("ord_done").replace(QStringLiteral("{n}"), QString::number(done.size()))});
+    for (int n : std::as_const(done)) _rows.append({Row::card, n, {}});
   }
-  v->addStretch(1);
+  _list->setCount(int(_rows.size()));
+}
+
+QWidget* OrdersPage::_buildRow(const Row& row) {
+  switch (row.kind) {
+    case Row::failure: {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 0, 0, 4);
+      v->addWidget(new FinanceErrorBox(row.text));
+      return w;
+    }
+    case Row::empty: {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 80, 0, 0);
+      auto* empty = named(new ZrLabel(t("ord_empty"), secondary(14)), "ordersEmpty");
+      empty->setAlignment(Qt::AlignHCenter);
+      v->addWidget(empty);
+      return w;
+    }
+    case Row::section:
+      return _section(row.text);
+    case Row::card:
+      return _orderCard(_items.at(row.item).toObject());
+  }
+  return nullptr;
+}
+
+int OrdersPage::_rowHeight(int index, int width) {
+  const Row& row = _rows.at(index);
+  if (row.kind == Row::failure || row.kind == Row::empty) {
+    std::unique_ptr<QWidget> probe(_buildRow(row));
+    return LazyRowList::heightOf(probe.get(), width);
+  }
+  // Section titles share one height, and so do the order cards with as many
+  // lines of chips: one sample of each is measured per width.
+  int lines = 0;
+  QJsonObject sample;
+  if (row.kind == Row::card) {
+    const QJsonObject order = _items.at(row.item).toObject();
+    lines = int((chipTexts(order).size() + 5) / 6);
+    sample = order;
+  }
+  const quint64 key = (quint64(quint32(width)) << 8) | quint64(lines & 0x7F) << 1 | (row.kind == Row::card ? 1 : 0);
+  if (const auto found = _heights.constFind(key); found != _heights.constEnd()) return *found;
+  std::unique_ptr<QWidget> probe(row.kind == Row::card ? _orderCard(sample) : _section(row.text));
+  const int height = LazyRowList::heightOf(probe.get(), width);
+  _heights.insert(key, height);
+  return height;
 }
 
 QWidget* OrdersPage::_section(const QString& title) {

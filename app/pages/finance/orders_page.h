@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -12,7 +13,7 @@
 
 namespace zr {
 
-class PullRefreshList;
+class LazyRowList;
 
 class OrdersPage : public QWidget {
   Q_OBJECT
@@ -24,6 +25,8 @@ class OrdersPage : public QWidget {
   const QJsonArray& items() const { return _items; }
   bool loading() const { return _loading; }
   const std::optional<QString>& error() const { return _error; }
+  // The list (only the rows in view are built).
+  LazyRowList* list() const { return _list; }
 
   QCoro::Task<void> _load();
 
@@ -38,15 +41,27 @@ class OrdersPage : public QWidget {
   void loadSettled();
 
  private:
+  // One row of the list: the error, the empty text, a section title or an
+  // order (`item` indexes the items).
+  struct Row {
+    enum Kind { failure, empty, section, card } kind;
+    int item = -1;
+    QString text;
+  };
+
   void rebuild();
   QWidget* _section(const QString& title);
   QWidget* _orderCard(const QJsonObject& order);
+  QWidget* _buildRow(const Row& row);
+  int _rowHeight(int index, int width);
 
   QJsonArray _items;
   bool _loading = false;
   std::optional<QString> _error;
   QWidget* _spinner = nullptr;
-  PullRefreshList* _list = nullptr;
+  LazyRowList* _list = nullptr;
+  QList<Row> _rows;
+  QHash<quint64, int> _heights;  // height of a section title or an order card by width and chip lines
 };
 
 // The order detail sheet's content.

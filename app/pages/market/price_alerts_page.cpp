@@ -8,7 +8,7 @@
 #include "services/market/market_json.h"
 #include "services/market/price_alerts_api.h"
 #include "services/net/api.h"
-#include "ui/pull_refresh_list.h"
+#include "ui/lazy_row_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -104,10 +104,20 @@ QWidget* badge(const QString& text, const QColor& fg, const QColor& bg, QWidget*
 PriceAlertsPage::PriceAlertsPage(QString symbol, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PriceAlertsPage"));
   QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("pref_price_alert")));
-  _list = new PullRefreshList([this]() -> QCoro::Task<void> { return _load(); }, this);
+  // The form stands above the alerts as the list's header; only the alert
+  // cards in view are built.
+  _list = new LazyRowList(this);
+  _list->setObjectName(QStringLiteral("alertList"));
+  _list->setInsets(QMargins(16, 8, 16, 24));
+  _list->setSpacing(10);
+  _list->rowHeight = [this](int index, int width) { return _cardHeight(index, width); };
+  _list->buildRow = [this](int index) { return _alertCard(_alerts.at(index).toObject()); };
+  _list->setOnRefresh([this]() -> QCoro::Task<void> { return _load(); });
   body->addWidget(_list, 1);
-  QVBoxLayout* col = _list->contentLayout();
-  col->setContentsMargins(16, 8, 16, 24);
+  auto* header = new QWidget;
+  header->setObjectName(QStringLiteral("alertsHeader"));
+  auto* col = new QVBoxLayout(header);
+  col->setContentsMargins(0, 0, 0, 6);
   col->setSpacing(10);
 
   // The new-alert card.
@@ -170,7 +180,7 @@ PriceAlertsPage::PriceAlertsPage(QString symbol, QWidget* parent) : QWidget(pare
   _listLayout->setContentsMargins(0, 6, 0, 0);
   _listLayout->setSpacing(10);
   col->addWidget(_listArea);
-  col->addStretch(1);
+  _list->setHeader(header);
 
   if (!symbol.isEmpty()) _symbolField->setText(symbol.toUpper());
   _restyle();
@@ -236,10 +246,24 @@ QString PriceAlertsPage::_detail(const QJsonObject& alert) {
 
 QList<QWidget*> PriceAlertsPage::alertCards() const {
   QList<QWidget*> out;
-  for (int i = 0; i < _listLayout->count(); ++i)
-    if (QWidget* w = _listLayout->itemAt(i)->widget(); w && w->objectName() == QLatin1String("alertCard"))
-      out.append(w);
+  for (int n : _list->builtRows()) out.append(_list->rowWidget(n));
   return out;
+}
+
+int PriceAlertsPage::_cardHeight(int index, int width) {
+  // Cards differ in height only by the "triggered" badge: one sample of each
+  // kind is measured per width.
+  const bool triggered = _alerts.at(index).toObject().value(QStringLiteral("triggered")) == QJsonValue(true);
+  const quint64 key = (quint64(quint32(width)) << 1) | (triggered ? 1 : 0);
+  if (const auto found = _heights.constFind(key); found != _heights.constEnd()) return *found;
+  const QJsonObject sample{{QStringLiteral("symbol"), QStringLiteral("M")},
+                           {QStringLiteral("direction"), QStringLiteral("up")},
+                           {QStringLiteral("target_price"), 1},
+                           {QStringLiteral("triggered"), triggered}};
+  std::unique_ptr<QWidget> probe(_alertCard(sample));
+  const int height = LazyRowList::heightOf(probe.get(), width);
+  _heights.insert(key, height);
+  return height;
 }
 
 void PriceAlertsPage::_rebuildList() {
@@ -247,6 +271,10 @@ void PriceAlertsPage::_rebuildList() {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
+  const bool listed = !_loading && !_alerts.isEmpty();
+  // The state line under the form shows only while there are no cards.
+  _listArea->setVisible(!listed);
+  _list->setCount(listed ? int(_alerts.size()) : 0);
   if (_loading) {
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
@@ -263,9 +291,7 @@ void PriceAlertsPage::_rebuildList() {
     empty->setAlignment(Qt::AlignCenter);
     empty->setMinimumHeight(80);
     _listLayout->addWidget(empty);
-    return;
   }
-  for (const QJsonValue& v : _alerts) _listLayout->addWidget(_alertCard(v.toObject()));
 }
 
 QWidget* PriceAlertsPage::_alertCard(const QJsonObject& alert) {

@@ -4,7 +4,10 @@
 // detail screen (its coin).
 #pragma once
 
+#include "ui/lazy_row_list.h"
+
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,7 +19,6 @@ class QVBoxLayout;
 
 namespace zr {
 
-class PullRefreshList;
 class ZrLabel;
 
 class PriceAlertsPage : public QWidget {
@@ -33,13 +35,15 @@ class PriceAlertsPage : public QWidget {
   QAbstractButton* upChip() const { return _dirChips[0]; }
   QAbstractButton* downChip() const { return _dirChips[1]; }
   QAbstractButton* addButton() const { return _addButton; }
-  PullRefreshList* list() const { return _list; }
+  // The scrolling column: the new-alert form, then the alerts (only the
+  // cards in view are built).
+  LazyRowList* list() const { return _list; }
   bool directionUp() const { return _up; }
   bool percentMode() const { return _percent; }
   bool loading() const { return _loading; }
   bool submitting() const { return _submitting; }
   const QJsonArray& alerts() const { return _alerts; }
-  // The alert cards shown, in order.
+  // The alert cards built (those in view), in order.
   QList<QWidget*> alertCards() const;
 
   QCoro::Task<void> _load();
@@ -56,6 +60,7 @@ class PriceAlertsPage : public QWidget {
   void _rebuildList();
   void _restyle();
   QWidget* _alertCard(const QJsonObject& alert);
+  int _cardHeight(int index, int width);
   void _error(const QString& fallbackKey, const std::exception_ptr& e);
 
   bool _up = true;
@@ -64,7 +69,8 @@ class PriceAlertsPage : public QWidget {
   bool _submitting = false;
   QJsonArray _alerts;
 
-  PullRefreshList* _list;
+  LazyRowList* _list;
+  QHash<quint64, int> _heights;  // card height by width and kind
   QLineEdit* _symbolField;
   QLineEdit* _targetField;
   QAbstractButton* _typeChips[2];
