@@ -232,7 +232,10 @@ void CallHistoryPage::updateRows() {
   while (_rows.size() > _records.size()) {
     QWidget* card = _rows.takeLast();
     rows->removeWidget(card);
+    // Out of the tree at once; deleted on the next turn (the reload may come
+    // from an event the card is handling).
     card->hide();
+    card->setParent(nullptr);
     card->deleteLater();
   }
   while (_rows.size() < _records.size()) {
