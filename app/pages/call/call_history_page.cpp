@@ -158,14 +158,10 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   _loadingView = new QWidget;
   _loadingView->setObjectName(QStringLiteral("loading"));
   (new QVBoxLayout(_loadingView))->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
+  // The retry runs the reload as a pull does: its indicator turns.
   _failedView = makeFailureView(zr::tr(QStringLiteral("load_failed")), zr::tr(QStringLiteral("common_retry")), [self] {
-    if (self) auto reload = self->_load();
+    if (self) auto reload = self->_list->refresh();
   });
-  auto* empty = new ZrLabel(zr::tr(QStringLiteral("call_history_empty")),
-                            ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  empty->setAlignment(Qt::AlignCenter);
-  empty->setObjectName(QStringLiteral("emptyText"));
-  _emptyView = empty;
   _list = new PullRefreshList([self]() -> QCoro::Task<void> {
     if (self) co_await self->_load();
   });
@@ -173,8 +169,19 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* rows = _list->contentLayout();
   rows->setContentsMargins(16, 12, 16, 24);
   rows->setSpacing(8);
+  // The cards, then the failure or the empty state (centred in the view),
+  // which the user can pull down as well.
   rows->addStretch(1);
-  for (QWidget* w : {_loadingView, _failedView, _emptyView, static_cast<QWidget*>(_list)}) _body->addWidget(w);
+  _failedView->hide();
+  rows->addWidget(_failedView);
+  auto* empty = new ZrLabel(zr::tr(QStringLiteral("call_history_empty")),
+                            ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setObjectName(QStringLiteral("emptyText"));
+  _emptyView = empty;
+  rows->addWidget(empty);
+  rows->addStretch(1);
+  for (QWidget* w : {_loadingView, static_cast<QWidget*>(_list)}) _body->addWidget(w);
   rebuild();
   auto loading = _load();  // started, not awaited
 }
@@ -213,15 +220,19 @@ QCoro::Task<void> CallHistoryPage::_callback(CallRecord record) {
 }
 
 void CallHistoryPage::rebuild() {
-  // A reload with records in view keeps the list (its pull indicator turns
-  // meanwhile): the rows are updated when the answer comes.
-  QWidget* shown = _list;
-  const bool listed = _body->currentWidget() == _list && !_rows.isEmpty();
-  if (_loading) shown = listed ? _list : _loadingView;
-  else if (_failed) shown = _failedView;
-  else if (_records.isEmpty()) shown = _emptyView;
-  if (!_loading) updateRows();
-  _body->setCurrentWidget(shown);
+  // Until the first answer the screen shows its loading; from then on the
+  // list, which a reload keeps in view (its pull indicator turns meanwhile)
+  // and whose cards are updated when the answer comes. A failure shows in
+  // the list instead of the cards (which are kept, hidden).
+  if (_loading) {
+    if (_body->currentWidget() != _list) _body->setCurrentWidget(_loadingView);
+  } else {
+    if (!_failed) updateRows();
+    for (QWidget* card : std::as_const(_rows)) card->setVisible(!_failed);
+    _failedView->setVisible(_failed);
+    _emptyView->setVisible(!_failed && _records.isEmpty());
+    _body->setCurrentWidget(_list);
+  }
   emit rebuilt();
 }
 
