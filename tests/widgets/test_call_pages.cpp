@@ -665,7 +665,8 @@ class TestCallPages : public QObject {
     L10n::instance().setCode("en");
   }
 
-  // Last two: they take the place of the back-end's call list.
+  // (The last two tests take the place of the back-end's call list.)
+  //
   // A reload (the app bar's button or a pull) with the list scrolled and a
   // card focused keeps the scroll value and the focus; the cards are
   // updated in place, and a new call adds one card.
@@ -745,6 +746,8 @@ class TestCallPages : public QObject {
     QVERIFY(waitUntil([&] { return page->failed(); }));
     QAbstractButton* retry = buttonWithText(page, zr::tr("common_retry"));
     QVERIFY(retry);
+    QVERIFY(retry->isVisible());
+    host.screenshot("call_history_failed");
     server.on("GET", "/api/chat/calls",
               Answer::json(QJsonArray{QJsonObject{{"peer", QJsonObject{{"id", 42}}},
                                                   {"direction", "in"},
