@@ -64,8 +64,22 @@ CoinIcon::CoinIcon(const QString& symbol, qreal size, QWidget* parent)
     : QWidget(parent), _sym(symbol), _size(size) {
   const int px = int(std::ceil(size));
   setFixedSize(px, px);
-  setAccessibleName(symbol);
-  const QString icon = _symbol(symbol);
+  load();
+}
+
+void CoinIcon::setSymbol(const QString& symbol) {
+  if (symbol == _sym) return;
+  _sym = symbol;
+  _image = QImage();
+  _shows = Shows::Nothing;
+  update();
+  load();
+}
+
+void CoinIcon::load() {
+  const int generation = ++_generation;
+  setAccessibleName(_sym);
+  const QString icon = _symbol(_sym);
   if (icon.isEmpty()) {
     setImage(QImage());
   } else if (shippedSymbols().contains(icon)) {
@@ -74,7 +88,9 @@ CoinIcon::CoinIcon(const QString& symbol, qreal size, QWidget* parent)
     if (it == assets.end()) it = assets.insert(icon, QImage(assetPath(icon)));
     setImage(*it);
   } else {
-    NetImage::fetch(iconUrl(icon), this, [this](QImage image) { setImage(image); });
+    NetImage::fetch(iconUrl(icon), this, [this, generation](QImage image) {
+      if (generation == _generation) setImage(image);
+    });
   }
 }
 

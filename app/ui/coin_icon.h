@@ -15,6 +15,9 @@ class CoinIcon : public QWidget {
   enum class Shows { Nothing, Image, Letter };
 
   CoinIcon(const QString& symbol, qreal size, QWidget* parent = nullptr);
+  // Shows another coin (a row reused for another record); an image still
+  // on its way for the coin before is dropped.
+  void setSymbol(const QString& symbol);
 
   // The icon symbol of a symbol as screens have it: lower case, without one
   // contract suffix ("_umcbl", "_usdt", ...) and one quote ending ("usdt",
@@ -38,8 +41,10 @@ class CoinIcon : public QWidget {
 
  private:
   void setImage(const QImage& image);
+  void load();
 
   QString _sym;
+  int _generation = 0;
   qreal _size;
   QImage _image;
   Shows _shows = Shows::Nothing;

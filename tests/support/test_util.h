@@ -7,7 +7,10 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
@@ -98,6 +101,38 @@ class WidgetBirths : public QObject {
 
  private:
   int _count = 0;
+};
+
+// The widgets under a root, watched from now: a view updated in place
+// keeps every one of them and adds none.
+class TreeWatch {
+ public:
+  explicit TreeWatch(QWidget* root) : _root(root) {
+    for (QWidget* w : root->findChildren<QWidget*>()) _before << w;
+  }
+  // Watched widgets deleted since (widgets waiting for deletion count).
+  int deleted() const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (const QPointer<QWidget>& w : _before)
+      if (!w) ++n;
+    return n;
+  }
+  // Widgets under the root now that were not there before.
+  int made() const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QSet<QWidget*> known;
+    for (const QPointer<QWidget>& w : _before)
+      if (w) known.insert(w.data());
+    int n = 0;
+    for (QWidget* w : _root->findChildren<QWidget*>())
+      if (!known.contains(w)) ++n;
+    return n;
+  }
+
+ private:
+  QPointer<QWidget> _root;
+  QList<QPointer<QWidget>> _before;
 };
 
 }  // namespace zr::test

@@ -27,9 +27,11 @@
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ui/bottom_sheet.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/toast.h"
 
 #include <QClipboard>
+#include <QScrollBar>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -663,7 +665,80 @@ class TestCallPages : public QObject {
     L10n::instance().setCode("en");
   }
 
-  // Last: it takes the place of the back-end's call list.
+  // (The last two tests take the place of the back-end's call list.)
+  //
+  // A reload (the app bar's button or a pull) with the list scrolled and a
+  // card focused keeps the scroll value and the focus; the cards are
+  // updated in place, and a new call adds one card.
+  void historyKeepsItsPlace_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("newCalls");
+    QTest::newRow("refresh button") << "button" << 0;
+    QTest::newRow("pull") << "pull" << 0;
+    QTest::newRow("pull, a new call") << "pull" << 1;
+  }
+  void historyKeepsItsPlace() {
+    QFETCH(QString, how);
+    QFETCH(int, newCalls);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto record = [](const QString& status, int seconds, const QDateTime& at) {
+      return QJsonObject{{"peer", QJsonObject{{"id", 2}, {"username", "bob"}}},
+                         {"direction", status == "missed" ? "in" : "out"},
+                         {"status", status},
+                         {"duration_sec", seconds},
+                         {"created_at", double(at.toMSecsSinceEpoch())}};
+    };
+    QJsonArray calls;
+    for (int i = 0; i < 30; ++i) calls << record("answered", 60 + i, now.addSecs(-3600 - i * 60));
+    server.on("GET", "/api/chat/calls", Answer::json(calls));
+    ScreenHost host;
+    auto* page = host.push(new CallHistoryPage);
+    QVERIFY(waitUntil([&] { return !page->loading() && page->records().size() == 30; }));
+    QPointer<PullRefreshList> list = page->findChild<PullRefreshList*>("callList");
+    QVERIFY(list);
+    QPointer<QScrollBar> bar = list->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 600; }));
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    const QList<QWidget*> cards = page->findChildren<QWidget*>("callRow");
+    QCOMPARE(cards.size(), page->records().size());
+    QPointer<QWidget> focused = cards[cards.size() / 2];
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(waitUntil([&] { return focused->hasFocus(); }));
+    const int perCard = 1 + int(focused->findChildren<QWidget*>().size());
+    const int before = int(page->records().size());
+    for (int i = 0; i < newCalls; ++i) calls.prepend(record("missed", 0, now));
+    server.on("GET", "/api/chat/calls", Answer::json(calls));
+    server.clearRequests();
+    TreeWatch tree(page);
+    if (how == "button") {
+      tap(page->findChild<QAbstractButton*>("refreshButton"));
+    } else {
+      auto pulled = list->refresh();
+    }
+    // The widget with the focus as the reload starts (a clicked button takes it).
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY(how == "button" || focus == focused);
+    QVERIFY(waitUntil([&] { return !server.requests("POST", "/api/chat/calls/seen").isEmpty() && !page->loading(); }));
+    QCOMPARE(int(page->records().size()), before + newCalls);
+    if (newCalls) QVERIFY(page->records().first().isMissed());
+    QCOMPARE(server.requests("GET", "/api/chat/calls").size(), 1);
+    QVERIFY(list && list->isVisible());
+    QVERIFY(bar);
+    QCOMPARE(bar->value(), position);
+    QVERIFY(focus && focus->hasFocus());
+    QVERIFY(focused);
+    QCOMPARE(tree.deleted(), 0);
+    QCOMPARE(tree.made(), newCalls * perCard);
+    QCOMPARE(page->findChildren<QWidget*>("callRow").size(), page->records().size());
+    // The first card shows the newest call.
+    const QString first = page->findChildren<QLabel*>("callSub").first()->text();
+    QCOMPARE(first, CallHistoryPage::_statusText(page->records().first()) + " · " +
+                        CallHistoryPage::_timeText(page->records().first().created, QDateTime::currentDateTime()));
+    if (newCalls) host.screenshot("call_history_reloaded");
+  }
+
   void historyFailureAndCallback() {
     ScreenHost host;
     server.on("GET", "/api/chat/calls", Answer::json(QJsonArray{QJsonObject{{"peer", "x"}}}));
@@ -671,6 +746,8 @@ class TestCallPages : public QObject {
     QVERIFY(waitUntil([&] { return page->failed(); }));
     QAbstractButton* retry = buttonWithText(page, zr::tr("common_retry"));
     QVERIFY(retry);
+    QVERIFY(retry->isVisible());
+    host.screenshot("call_history_failed");
     server.on("GET", "/api/chat/calls",
               Answer::json(QJsonArray{QJsonObject{{"peer", QJsonObject{{"id", 42}}},
                                                   {"direction", "in"},

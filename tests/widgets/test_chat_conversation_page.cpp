@@ -13,7 +13,10 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QJsonArray>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextEdit>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -317,6 +320,73 @@ class TestChatConversationPage : public QObject {
     QTest::qWait(50);
     QCOMPARE(server.requests("GET", listPath).size(), 1);
     QCOMPARE(ids(page->messages()), expected);
+  }
+
+  // With the view scrolled into the history and a draft being typed, a
+  // change or a reload keeps the scroll value, the field's focus and text,
+  // and makes or deletes no widget: the list repaints its rows.
+  void keepsItsPlace_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a new message") << "message";
+    QTest::newRow("a reaction") << "reaction";
+    QTest::newRow("the peer's read mark") << "read";
+    QTest::newRow("the newest recalled") << "recall";
+    QTest::newRow("a pulled reload") << "reload";
+    QTest::newRow("a pulled reload with a new message") << "reload new";
+  }
+  void keepsItsPlace() {
+    QFETCH(QString, change);
+    seed(60);
+    ScreenHost host;
+    auto* page = host.push(new ChatConversationPage(conversation()));
+    QVERIFY(waitUntil([&] { return page->messages().size() == 50; }));
+    QVERIFY(waitUntil([&] { return messenger->openSockets(kMe) > 0; }));
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 1200 && bar->value() == bar->maximum(); }));
+    QTest::qWait(50);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    QVERIFY(!page->_nearBottom());
+    page->input()->setFocus();
+    QTest::keyClicks(page->input(), "half a thought");
+    QVERIFY(waitUntil([&] { return page->input()->hasFocus(); }));
+    const qint64 newest = page->messages().first().id;
+    const int rows = page->listView()->rowCount();
+    server.clearRequests();
+    TreeWatch tree(page);
+    QSignalSpy rebuilt(page, &ChatConversationPage::rebuilt);
+    if (change == "message") {
+      messenger->postMessage(conv, kPeer, "live, below the view");
+      QVERIFY(waitUntil([&] { return page->messages().size() == 51; }));
+    } else if (change == "reaction") {
+      messenger->pushTo(kMe, QJsonObject{{"type", "reaction"}, {"conversation_id", conv}, {"message_id", newest},
+                                          {"reactions", QJsonArray{QJsonObject{{"emoji", "👍"}, {"count", 1}}}}});
+      QVERIFY(waitUntil([&] { return !page->messages().first().reactions.isEmpty(); }));
+    } else if (change == "read") {
+      const qint64 mark = newest + 1000;  // above whatever the peer had read
+      messenger->pushTo(kMe, QJsonObject{{"type", "read"}, {"conversation_id", conv}, {"message_id", mark}});
+      QVERIFY(waitUntil([&] { return page->peerReadId() == mark; }));
+    } else if (change == "recall") {
+      messenger->pushTo(kMe,
+                        QJsonObject{{"type", "message_recalled"}, {"conversation_id", conv}, {"message_id", newest}});
+      QVERIFY(waitUntil([&] { return page->messages().size() == 49; }));
+    } else {
+      if (change == "reload new") messenger->seedMessage(conv, kPeer, "came meanwhile", QDateTime::currentDateTimeUtc());
+      QSignalSpy finished(page->listView(), &MessageListView::refreshFinished);
+      auto pulled = page->listView()->pullRefresh();
+      QVERIFY(finished.wait(5000));
+      QCOMPARE(server.requests("GET", QStringLiteral("/api/chat/conversations/%1/messages").arg(conv)).size(), 1);
+      QCOMPARE(page->messages().size(), change == "reload new" ? 51 : 50);
+    }
+    QVERIFY(rebuilt.size() > 0);
+    QTest::qWait(100);  // a scroll correction would come after the next frame
+    QCOMPARE(bar->value(), position);
+    QVERIFY(page->input()->hasFocus());
+    QCOMPARE(page->input()->toPlainText(), QString("half a thought"));
+    QCOMPARE(tree.deleted(), 0);
+    QCOMPARE(tree.made(), 0);
+    const int grown = change == "message" || change == "reload new" ? 1 : change == "recall" ? -1 : 0;
+    QCOMPARE(page->listView()->rowCount(), rows + grown);
   }
 
   // A live message scrolls to the end only when the view was near it.

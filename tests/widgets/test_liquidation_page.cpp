@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollBar>
+#include <QPointer>
 #include <QtTest>
 
 using namespace zr;
@@ -163,6 +164,66 @@ class TestLiquidationPage : public QObject {
     QVERIFY(labelsUnder(page.get(), "stat:")[1].startsWith("OKX|$5000.00|100.00%"));
     QCOMPARE(server.requests("GET", "/api/market-overview/liquidations/exchange-list").first().path,
              QByteArray("/api/market-overview/liquidations/exchange-list?range=4h"));
+  }
+
+  // A poll, a pull or the refresh button with the view scrolled and a chip
+  // held down (it takes the focus): the figures change in place, and the
+  // scroll value, the focus and the press stay; no widget is made or
+  // deleted.
+  void reloadKeepsItsPlace_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("poll") << "poll";
+    QTest::newRow("pull") << "pull";
+    QTest::newRow("refresh button") << "button";
+  }
+  void reloadKeepsItsPlace() {
+    QFETCH(QString, how);
+    L10n::instance().setCode("en");
+    if (how == "poll") LiquidationBoard::pollIntervalMs = 200;
+    server.on("GET", kDashboard, Answer::json(answer()));
+    HomeLiquidationPage page;
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(waitUntil([&] { return page.board()->_loaded; }));
+    QPointer<QScrollBar> bar = page.list()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > 600; }));
+    bar->setValue(500);
+    QPointer<QAbstractButton> chip = page.findChild<QAbstractButton*>("chip:ETH");
+    QTest::mousePress(chip, Qt::LeftButton, {}, chip->rect().center());
+    QVERIFY(chip->isDown());
+    QVERIFY(waitUntil([&] { return chip->hasFocus(); }));
+    // The next read answers other figures.
+    QJsonObject next = answer();
+    next["count_24h"] = 9876;
+    next["exchange"] = QJsonObject{
+        {"24h", QJsonObject{{"data", QJsonArray{QJsonObject{{"exchange", "binance"}, {"vol_usd", 900000},
+                                                            {"long_vol_usd", 300000}, {"short_vol_usd", 600000}},
+                                                QJsonObject{{"exchange", "Kraken"}, {"vol_usd", 100000},
+                                                            {"long_vol_usd", 0}, {"short_vol_usd", 100000}}}}}}};
+    server.on("GET", kDashboard, Answer::json(next));
+    const QString before = page.findChild<QLabel*>("MonitorTotal")->text();
+    QCOMPARE(before, QString("$40.00万"));
+    TreeWatch tree(&page);
+    if (how == "pull") {
+      auto pulled = page.list()->refresh();
+    } else if (how == "button") {
+      page.findChild<QAbstractButton*>("RefreshButton")->click();
+    }
+    QVERIFY(waitUntil([&] { return page.findChild<QLabel*>("MonitorTotal")->text() == "$100.0万"; }));
+    QTest::qWait(50);
+    QCOMPARE(labelsUnder(&page, "stat:").size(), 3);
+    QVERIFY(labelsUnder(&page, "stat:")[1].startsWith("Binance|$90.00万|90.00%"));
+    QVERIFY(bar);
+    QCOMPARE(bar->value(), 500);
+    QVERIFY(chip && chip->isDown());
+    QVERIFY(chip->hasFocus());
+    QCOMPARE(tree.deleted(), 0);
+    QCOMPARE(tree.made(), 0);
+    if (how == "pull") QVERIFY(page.grab().save(shotPath("liquidation_reloaded.png")));
+    // The press ends on the chip it began on: the feed keeps ETH and WETH.
+    QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
+    QCOMPARE(page.board()->_asset, QString("ETH"));
+    QCOMPARE(labelsUnder(&page, "feed:").size(), 2);
   }
 
   void pollsAndCloses() {

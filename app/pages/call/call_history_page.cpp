@@ -33,10 +33,14 @@ QString hhmm(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 // The icon square of a record: its colour at 12 % behind the icon.
 class TintIcon : public QWidget {
  public:
-  TintIcon(const QString& icon, QColor color, QWidget* parent = nullptr)
-      : QWidget(parent), _icon(icon), _color(color) {
-    setFixedSize(40, 40);
+  explicit TintIcon(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(40, 40); }
+
+  void setIcon(const QString& icon, QColor color) {
+    if (icon == _icon && color == _color) return;
+    _icon = icon;
+    _color = color;
     setObjectName(QStringLiteral("callIcon_") + icon);
+    update();
   }
 
  protected:
@@ -54,6 +58,35 @@ class TintIcon : public QWidget {
  private:
   QString _icon;
   QColor _color;
+};
+
+// The inside of a record's card, kept for the record at its position.
+class CallRowContent : public QWidget {
+ public:
+  CallRowContent() {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    icon = new TintIcon;
+    h->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    name = new ZrLabel(QString(), ZrText::sans({.size = 15, .weight = 600}));
+    name->setObjectName(QStringLiteral("callPeer"));
+    name->setMinimumWidth(1);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(name);
+    sub = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+    sub->setObjectName(QStringLiteral("callSub"));
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+    h->addWidget(new CallIcon(QStringLiteral("call"), 18, argb(ZrColors::outline)));
+  }
+
+  int index = -1;
+  TintIcon* icon;
+  ZrLabel* name;
+  ZrLabel* sub;
 };
 }  // namespace
 
@@ -109,7 +142,11 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
       "QPushButton:hover{background:rgba(255,255,255,16);}"));
   QPointer self = this;
   QObject::connect(refresh, &QPushButton::clicked, this, [self] {
-    if (self) auto l = self->_load();
+    if (!self) return;
+    // With the list in view its pull indicator shows the reload (and a
+    // reload under way is joined); otherwise the screen shows its loading.
+    if (self->_body->currentWidget() == self->_list) auto r = self->_list->refresh();
+    else auto l = self->_load();
   });
   if (appBar && appBar->layout())
     appBar->layout()->addWidget(refresh);
@@ -117,6 +154,34 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
     body->addWidget(refresh, 0, Qt::AlignRight);
   _body = new QStackedWidget(this);
   body->addWidget(_body, 1);
+
+  _loadingView = new QWidget;
+  _loadingView->setObjectName(QStringLiteral("loading"));
+  (new QVBoxLayout(_loadingView))->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
+  // The retry runs the reload as a pull does: its indicator turns.
+  _failedView = makeFailureView(zr::tr(QStringLiteral("load_failed")), zr::tr(QStringLiteral("common_retry")), [self] {
+    if (self) auto reload = self->_list->refresh();
+  });
+  _list = new PullRefreshList([self]() -> QCoro::Task<void> {
+    if (self) co_await self->_load();
+  });
+  _list->setObjectName(QStringLiteral("callList"));
+  QVBoxLayout* rows = _list->contentLayout();
+  rows->setContentsMargins(16, 12, 16, 24);
+  rows->setSpacing(8);
+  // The cards, then the failure or the empty state (centred in the view),
+  // which the user can pull down as well.
+  rows->addStretch(1);
+  _failedView->hide();
+  rows->addWidget(_failedView);
+  auto* empty = new ZrLabel(zr::tr(QStringLiteral("call_history_empty")),
+                            ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setObjectName(QStringLiteral("emptyText"));
+  _emptyView = empty;
+  rows->addWidget(empty);
+  rows->addStretch(1);
+  for (QWidget* w : {_loadingView, static_cast<QWidget*>(_list)}) _body->addWidget(w);
   rebuild();
   auto loading = _load();  // started, not awaited
 }
@@ -155,79 +220,64 @@ QCoro::Task<void> CallHistoryPage::_callback(CallRecord record) {
 }
 
 void CallHistoryPage::rebuild() {
-  while (_body->count() > 0) {
-    QWidget* w = _body->widget(0);
-    _body->removeWidget(w);
-    w->hide();
-    w->deleteLater();
-  }
-  QPointer self = this;
-  QWidget* shown = nullptr;
+  // Until the first answer the screen shows its loading; from then on the
+  // list, which a reload keeps in view (its pull indicator turns meanwhile)
+  // and whose cards are updated when the answer comes. A failure shows in
+  // the list instead of the cards (which are kept, hidden).
   if (_loading) {
-    shown = new QWidget;
-    auto* l = new QVBoxLayout(shown);
-    l->addWidget(new ZrSpinner(24), 0, Qt::AlignCenter);
-    shown->setObjectName(QStringLiteral("loading"));
-  } else if (_failed) {
-    shown = makeFailureView(zr::tr(QStringLiteral("load_failed")),
-                            zr::tr(QStringLiteral("common_retry")), [self] {
-                              if (self) auto reload = self->_load();
-                            });
-  } else if (_records.isEmpty()) {
-    auto* empty = new ZrLabel(zr::tr(QStringLiteral("call_history_empty")),
-                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setObjectName(QStringLiteral("emptyText"));
-    shown = empty;
+    if (_body->currentWidget() != _list) _body->setCurrentWidget(_loadingView);
   } else {
-    auto* list = new PullRefreshList([self]() -> QCoro::Task<void> {
-      if (self) co_await self->_load();
-    });
-    list->setObjectName(QStringLiteral("callList"));
-    QVBoxLayout* rows = list->contentLayout();
-    rows->setContentsMargins(16, 12, 16, 24);
-    rows->setSpacing(8);
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const CallRecord& r : std::as_const(_records)) {
-      auto* inner = new QWidget;
-      auto* h = new QHBoxLayout(inner);
-      h->setContentsMargins(0, 0, 0, 0);
-      h->setSpacing(12);
-      const QString icon = _iconName(r);
-      const QRgb color = icon == QLatin1String("missed")     ? kMissed
-                         : icon == QLatin1String("outgoing") ? kOutgoing
-                                                             : kIncoming;
-      h->addWidget(new TintIcon(icon, argb(color)));
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(3);
-      QString name = r.peerName;
-      if (name.isEmpty())
-        name = zr::tr(QStringLiteral("call_user_fallback")).replace(QStringLiteral("{id}"), QString::number(r.peerId));
-      auto* nameLabel = new ZrLabel(name, ZrText::sans({.size = 15, .weight = 600}));
-      nameLabel->setObjectName(QStringLiteral("callPeer"));
-      nameLabel->setMinimumWidth(1);
-      nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, 420));
-      texts->addWidget(nameLabel);
-      auto* sub = new ZrLabel(_statusText(r) + QStringLiteral(" · ") + _timeText(r.created, now),
-                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
-      sub->setObjectName(QStringLiteral("callSub"));
-      texts->addWidget(sub);
-      h->addLayout(texts, 1);
-      h->addWidget(new CallIcon(QStringLiteral("call"), 18, argb(ZrColors::outline)));
-      auto* card = new ZrCard(inner, {.padding = QMargins(12, 10, 14, 10), .onTap = [self, r] {
-                                if (self) auto t = self->_callback(r);
-                              }});
-      card->setObjectName(QStringLiteral("callRow"));
-      card->setAccessibleName(name + QStringLiteral(", ") + sub->text());
-      rows->addWidget(card);
-    }
-    rows->addStretch(1);
-    shown = list;
+    if (!_failed) updateRows();
+    for (QWidget* card : std::as_const(_rows)) card->setVisible(!_failed);
+    _failedView->setVisible(_failed);
+    _emptyView->setVisible(!_failed && _records.isEmpty());
+    _body->setCurrentWidget(_list);
   }
-  _body->addWidget(shown);
-  _body->setCurrentWidget(shown);
   emit rebuilt();
+}
+
+void CallHistoryPage::updateRows() {
+  QVBoxLayout* rows = _list->contentLayout();
+  QPointer self = this;
+  // Rows past the records go; missing ones are added before the stretch.
+  while (_rows.size() > _records.size()) {
+    QWidget* card = _rows.takeLast();
+    rows->removeWidget(card);
+    // Out of the tree at once; deleted on the next turn (the reload may come
+    // from an event the card is handling).
+    card->hide();
+    card->setParent(nullptr);
+    card->deleteLater();
+  }
+  while (_rows.size() < _records.size()) {
+    auto* content = new CallRowContent;
+    content->index = int(_rows.size());
+    QPointer<CallRowContent> row(content);
+    auto* card = new ZrCard(content, {.padding = QMargins(12, 10, 14, 10), .onTap = [self, row] {
+                              if (self && row && row->index < self->_records.size())
+                                auto t = self->_callback(self->_records.at(row->index));
+                            }});
+    card->setObjectName(QStringLiteral("callRow"));
+    rows->insertWidget(int(_rows.size()), card);
+    _rows << card;
+  }
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int i = 0; i < _records.size(); ++i) {
+    const CallRecord& r = _records[i];
+    auto* card = static_cast<ZrCard*>(_rows[i]);
+    auto* content = static_cast<CallRowContent*>(card->child());
+    const QString icon = _iconName(r);
+    const QRgb color = icon == QLatin1String("missed")     ? kMissed
+                       : icon == QLatin1String("outgoing") ? kOutgoing
+                                                           : kIncoming;
+    content->icon->setIcon(icon, argb(color));
+    QString name = r.peerName;
+    if (name.isEmpty())
+      name = zr::tr(QStringLiteral("call_user_fallback")).replace(QStringLiteral("{id}"), QString::number(r.peerId));
+    setPlainText(content->name, content->name->fontMetrics().elidedText(name, Qt::ElideRight, 420));
+    setPlainText(content->sub, _statusText(r) + QStringLiteral(" · ") + _timeText(r.created, now));
+    card->setAccessibleName(name + QStringLiteral(", ") + content->sub->text());
+  }
 }
 
 void registerCallHistoryPage() {

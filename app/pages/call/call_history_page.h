@@ -1,6 +1,8 @@
 // The user's latest calls: direction and status, duration and time on the
 // local clock; a tap calls the other party back. A successful load marks the
-// calls seen.
+// calls seen. The views are built once: a reload updates the rows in place
+// (reusing them by position), so the scroll position, focus and a press in
+// progress survive it.
 #pragma once
 
 #include "services/chat/chat_models.h"
@@ -13,6 +15,8 @@
 class QStackedWidget;
 
 namespace zr {
+
+class PullRefreshList;
 
 class CallHistoryPage : public QWidget {
   Q_OBJECT
@@ -34,16 +38,25 @@ class CallHistoryPage : public QWidget {
   // "missed", "outgoing" or "incoming".
   static QString _iconName(const CallRecord& record);
 
+  PullRefreshList* list() const { return _list; }
+
  signals:
   void rebuilt();
 
  private:
+  // Shows the view of the state and brings the rows up to the records.
   void rebuild();
+  void updateRows();
 
   bool _loading = true;
   bool _failed = false;
   QList<CallRecord> _records;
   QStackedWidget* _body = nullptr;
+  QWidget* _loadingView = nullptr;
+  QWidget* _failedView = nullptr;
+  QWidget* _emptyView = nullptr;
+  PullRefreshList* _list = nullptr;
+  QList<QWidget*> _rows;  // one card per record, in order
 };
 
 void registerCallHistoryPage();

@@ -259,6 +259,9 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   const qint64 id = _conversation.id;
   // Writes of a load that outlives a logout must not refill the cache.
   const quint64 epoch = ChatDb::epoch();
+  // The opening load ends at the newest message; a reload (pulled, or the
+  // retry) keeps the place the user scrolled to unless it was at the end.
+  const bool opening = _loading;
   const QList<QJsonObject> cached = ChatDb::messagesFor(id);
   // What was held before asking: of these, the ones the newest page leaves
   // out within the range it covers were recalled (or deleted) meanwhile.
@@ -289,9 +292,10 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
     if (ChatDb::epoch() == epoch)
       for (qint64 messageId : gone) ChatDb::deleteMessage(id, messageId);
     if (!self) co_return;
+    const bool follow = opening || _nearBottom();
     _mergeNewest(page, gone);
     _markRead();
-    _jumpToBottom();
+    if (follow) _jumpToBottom();
   } catch (...) {
     if (!self) co_return;
     _loading = false;

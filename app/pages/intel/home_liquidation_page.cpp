@@ -95,6 +95,11 @@ class WeightBar : public QWidget {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   const QList<QPair<QColor, int>>& parts() const { return _parts; }
+  void setParts(QList<QPair<QColor, int>> parts) {
+    if (parts == _parts) return;
+    _parts = std::move(parts);
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -136,8 +141,13 @@ class WeightBar : public QWidget {
 // A round avatar with a short label.
 class Avatar : public QWidget {
  public:
-  Avatar(QRgb bg, QString text, QRgb colour) : _bg(bg), _text(std::move(text)), _colour(colour) {
-    setFixedSize(24, 24);
+  Avatar() { setFixedSize(24, 24); }
+  void set(QRgb bg, const QString& text, QRgb colour) {
+    if (bg == _bg && text == _text && colour == _colour) return;
+    _bg = bg;
+    _text = text;
+    _colour = colour;
+    update();
   }
 
  protected:
@@ -153,23 +163,30 @@ class Avatar : public QWidget {
   }
 
  private:
-  QRgb _bg;
+  QRgb _bg = 0;
   QString _text;
-  QRgb _colour;
+  QRgb _colour = 0;
 };
 
 // A chip of the asset filter.
 class Chip : public QPushButton {
  public:
-  Chip(const QString& text, bool selected) : QPushButton(text), _selected(selected) {
+  explicit Chip(const QString& text) : QPushButton(text) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text);
     setCheckable(true);
-    setChecked(selected);
     setFixedHeight(30);
+    setSelected(false);
+  }
+  void setSelected(bool selected) {
+    if (selected == _selected && _sized) return;
+    _selected = selected;
+    _sized = true;
+    setChecked(selected);
     setFont(ZrText::sans({.size = 13, .weight = selected ? 600 : 400}).font());
-    const int w = fontMetrics().horizontalAdvance(text) + 28;
+    const int w = fontMetrics().horizontalAdvance(text()) + 28;
     setFixedWidth(std::max(w, 56));
+    update();
   }
 
  protected:
@@ -195,7 +212,8 @@ class Chip : public QPushButton {
   }
 
  private:
-  bool _selected;
+  bool _selected = false;
+  bool _sized = false;
 };
 
 // The fixed mosaic of six venue tiles.
@@ -204,12 +222,16 @@ class HeatMosaic : public QWidget {
   struct Tile {
     QString name, sub, amount, share;
   };
-  explicit HeatMosaic(QList<Tile> tiles) : _tiles(std::move(tiles)) {
+  HeatMosaic() {
     setObjectName(QStringLiteral("HeatMosaic"));
     setFixedHeight(250);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   const QList<Tile>& tiles() const { return _tiles; }
+  void setTiles(QList<Tile> tiles) {
+    _tiles = std::move(tiles);
+    update();
+  }
 
   // The tiles' rectangles for a width (250 high), in venue-table order, then
   // the two blank strip tiles.
@@ -239,6 +261,7 @@ class HeatMosaic : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    if (_tiles.size() < 6) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QList<QRectF> rects = layout(width());
@@ -317,6 +340,184 @@ class HeatMosaic : public QWidget {
   QList<Tile> _tiles;
 };
 
+// A text's colour, changed in place.
+void setColour(QLabel* l, const QColor& colour) {
+  if (l->palette().color(QPalette::WindowText) == colour) return;
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, colour);
+  p.setColor(QPalette::Text, colour);
+  l->setPalette(p);
+}
+
+// A row of the exchange statistics, kept for the venue at its position.
+class StatRow : public QWidget {
+ public:
+  StatRow() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    outer->setSpacing(8);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(8);
+    auto* nameBox = new QWidget;
+    auto* nh = new QHBoxLayout(nameBox);
+    nh->setContentsMargins(0, 0, 0, 0);
+    nh->setSpacing(8);
+    _avatar = new Avatar;
+    nh->addWidget(_avatar);
+    _name = elide(QString(), ZrText::sans({.color = Qt::white, .size = 13, .weight = 600}));
+    nh->addWidget(_name, 1);
+    h->addWidget(nameBox, 4);
+    auto* amount = new QWidget;
+    auto* av = new QVBoxLayout(amount);
+    av->setContentsMargins(0, 0, 0, 0);
+    av->setSpacing(2);
+    _amount = elide(QString(), ZrText::mono(13, {.color = Qt::white, .weight = 700}), Qt::AlignRight);
+    av->addWidget(_amount);
+    _share = elide(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), Qt::AlignRight);
+    av->addWidget(_share);
+    h->addWidget(amount, 3);
+    auto* barBox = new QWidget;
+    auto* bv = new QVBoxLayout(barBox);
+    bv->setContentsMargins(12, 0, 0, 0);
+    bv->setSpacing(4);
+    _bar = new WeightBar(10, rgba(0xFF32353C), {}, true, false);
+    _bar->setObjectName(QStringLiteral("StatBar"));
+    bv->addWidget(_bar);
+    auto* texts = new QHBoxLayout;
+    _long = elide(QString(), ZrText::mono(12, {.color = rgba(kGreen)}));
+    texts->addWidget(_long, 1);
+    _short = elide(QString(), ZrText::mono(12, {.color = rgba(kRed)}), Qt::AlignRight);
+    texts->addWidget(_short, 1);
+    bv->addLayout(texts);
+    h->addWidget(barBox, 5);
+    outer->addLayout(h);
+    _divider = hairline();
+    outer->addWidget(_divider);
+  }
+
+  void set(const ExStat& s) {
+    _avatar->set(s.avatarBg, s.avatarLabel, s.avatarColor);
+    _name->setText(s.name);
+    const QFont nameFont = ZrText::sans({.size = 13, .weight = s.boldName ? 700 : 600}).font();
+    if (_name->font() != nameFont) _name->setFont(nameFont);
+    _amount->setText(s.amountText);
+    _share->setText(s.shareText);
+    const int longW = int(std::round(s.longFrac * 1000));
+    const int shortW = int(std::round((1 - s.longFrac) * 1000));
+    _bar->setParts({{rgba(kBarGreen), longW}, {rgba(kBarRed), shortW}});
+    _long->setText(s.longText);
+    _short->setText(s.shortText);
+    _divider->setVisible(s.divider);
+  }
+
+ private:
+  Avatar* _avatar;
+  ElideLabel* _name;
+  ElideLabel* _amount;
+  ElideLabel* _share;
+  WeightBar* _bar;
+  ElideLabel* _long;
+  ElideLabel* _short;
+  QFrame* _divider;
+};
+
+// A row of the live feed, kept for the order at its position.
+class FeedRow : public QWidget {
+ public:
+  FeedRow() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    outer->setSpacing(8);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(8);
+    auto* who = new QWidget;
+    auto* wh = new QHBoxLayout(who);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->setSpacing(8);
+    _coin = new CoinIcon(QString(), 24);
+    wh->addWidget(_coin);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    _venue = elide(QString(), ZrText::sans({.color = Qt::white, .size = 13, .weight = 600}));
+    names->addWidget(_venue);
+    _base = elide(QString(), ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+    names->addWidget(_base);
+    wh->addLayout(names, 1);
+    h->addWidget(who, 4);
+    auto* mid = new QWidget;
+    auto* mv = new QVBoxLayout(mid);
+    mv->setContentsMargins(0, 0, 0, 0);
+    mv->setSpacing(3);
+    _price = elide(QString(), ZrText::mono(13, {.color = Qt::white, .weight = 700}), Qt::AlignHCenter);
+    mv->addWidget(_price);
+    _badge = label(QString(), ZrText::sans({.size = 12, .weight = 600}));
+    mv->addWidget(_badge, 0, Qt::AlignHCenter);
+    h->addWidget(mid, 3);
+    auto* amt = new QWidget;
+    auto* amv = new QVBoxLayout(amt);
+    amv->setContentsMargins(0, 0, 0, 0);
+    amv->setSpacing(2);
+    _amount = elide(QString(), ZrText::mono(13, {.weight = 700}), Qt::AlignRight);
+    amv->addWidget(_amount);
+    _qty = elide(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), Qt::AlignRight);
+    amv->addWidget(_qty);
+    h->addWidget(amt, 3);
+    _clock = elide(QString(), ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}), Qt::AlignRight);
+    h->addWidget(_clock, 2);
+    outer->addLayout(h);
+    _divider = hairline();
+    outer->addWidget(_divider);
+  }
+
+  void set(const FeedItem& item, bool divider) {
+    _coin->setSymbol(item.base);
+    _venue->setText(item.venue);
+    _base->setText(item.base);
+    _price->setText(item.priceText);
+    _badge->setText(zr::tr(item.isLong ? QStringLiteral("liq_long_forced") : QStringLiteral("liq_short_forced")));
+    if (_side != item.sideColor) {
+      _side = item.sideColor;
+      setColour(_badge, rgba(item.sideColor));
+      _badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
+                                .arg(alpha(item.sideColor, 0.15).name(QColor::HexArgb)));
+      setColour(_amount, rgba(item.sideColor));
+    }
+    _amount->setText(item.amountText);
+    _qty->setText(item.qtyText);
+    _clock->setText(item.clockText);
+    _divider->setVisible(divider);
+  }
+
+ private:
+  CoinIcon* _coin;
+  ElideLabel* _venue;
+  ElideLabel* _base;
+  ElideLabel* _price;
+  ZrLabel* _badge;
+  ElideLabel* _amount;
+  ElideLabel* _qty;
+  ElideLabel* _clock;
+  QFrame* _divider;
+  std::optional<QRgb> _side;
+};
+
+// Brings a column of rows to `count`, reusing those there: missing rows are
+// made (before the column's end), surplus ones go.
+template <typename Row>
+void fitRows(QList<Row*>& rows, QVBoxLayout* column, int count, const QString& namePrefix) {
+  while (rows.size() > count) {
+    Row* row = rows.takeLast();
+    column->removeWidget(row);
+    delete row;  // nothing in a row acts on a click
+  }
+  while (rows.size() < count) {
+    auto* row = new Row;
+    row->setObjectName(namePrefix + QString::number(rows.size()));
+    column->insertWidget(int(rows.size()), row);
+    rows << row;
+  }
+}
+
 QPushButton* menuButton(const QString& text) {
   auto* b = new QPushButton(text + QStringLiteral("  ▾"));
   b->setCursor(Qt::PointingHandCursor);
@@ -354,7 +555,44 @@ QString HomeLiquidationPage::minText(double minUsd) {
   return zr::tr(QStringLiteral("liq_all"));
 }
 
-HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent) {
+struct HomeLiquidationPage::Ui {
+  QList<QPair<QString, Chip*>> chips;  // value, chip
+  // The skeletons shown until the first load; they go then.
+  QList<QPointer<QWidget>> skeletons;
+  QList<QWidget*> loadedOnly;  // hidden until the first load
+  bool loadedShown = false;
+  // Monitor.
+  QList<QPair<QString, QPushButton*>> frames;  // range, button
+  QLabel* monitorTotal = nullptr;
+  QLabel* monitorPct = nullptr;
+  WeightBar* monitorBar = nullptr;
+  QLabel* monitorLong = nullptr;
+  QLabel* monitorShort = nullptr;
+  // Totals.
+  struct TimeRow {
+    QString range;
+    QLabel* total = nullptr;
+    QLabel* longValue = nullptr;
+    QLabel* shortValue = nullptr;
+  };
+  QList<TimeRow> timeRows;
+  QLabel* summary = nullptr;
+  QLabel* largest = nullptr;
+  // Heat map.
+  HeatMosaic* mosaic = nullptr;
+  // Exchange statistics.
+  QPushButton* rangeButton = nullptr;
+  QLabel* statsEmpty = nullptr;
+  QVBoxLayout* statColumn = nullptr;
+  QList<StatRow*> stats;
+  // Feed.
+  QPushButton* minButton = nullptr;
+  QLabel* feedEmpty = nullptr;
+  QVBoxLayout* feedColumn = nullptr;
+  QList<FeedRow*> feed;
+};
+
+HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent), _ui(std::make_unique<Ui>()) {
   setObjectName(QStringLiteral("HomeLiquidationPage"));
   _board = new LiquidationBoard(this);
   auto* layout = new QVBoxLayout(this);
@@ -366,19 +604,6 @@ HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent) {
   _list->contentLayout()->setContentsMargins(24, 20, 24, 32);
   _list->contentLayout()->setSpacing(16);
   layout->addWidget(_list);
-  connect(_board, &LiquidationBoard::changed, this, &HomeLiquidationPage::rebuild);
-  rebuild();
-  _board->start();
-}
-
-HomeLiquidationPage::~HomeLiquidationPage() = default;
-
-void HomeLiquidationPage::rebuild() {
-  if (_menuOpen) {
-    _rebuildPending = true;
-    return;
-  }
-  _list->clearContent();
   QVBoxLayout* content = _list->contentLayout();
   content->addWidget(_buildAssetFilter());
   content->addWidget(_buildMonitorCard());
@@ -387,24 +612,57 @@ void HomeLiquidationPage::rebuild() {
   content->addWidget(_buildExchangeStats());
   content->addWidget(_buildRealtimeFeed());
   content->addStretch(1);
+  connect(_board, &LiquidationBoard::changed, this, &HomeLiquidationPage::redraw);
+  redraw();
+  _board->start();
+}
+
+HomeLiquidationPage::~HomeLiquidationPage() = default;
+
+void HomeLiquidationPage::redraw() {
+  if (_board->_loaded && !_ui->loadedShown) {
+    // The first load: the skeletons give way to the sections' contents.
+    _ui->loadedShown = true;
+    for (const QPointer<QWidget>& w : std::as_const(_ui->skeletons))
+      if (w) {
+        w->hide();
+        w->deleteLater();
+      }
+    _ui->skeletons.clear();
+    for (QWidget* w : std::as_const(_ui->loadedOnly)) w->show();
+  }
+  for (const auto& [value, chip] : std::as_const(_ui->chips)) chip->setSelected(value == _board->_asset);
+  if (!_board->_loaded) return;
+  _updateMonitor();
+  _updateTotals();
+  QList<HeatMosaic::Tile> tiles;
+  for (const ExMeta& meta : liq::venues()) {
+    HeatMosaic::Tile t{meta.name, {}, _find(meta.name, false), _find(meta.name, true)};
+    if (meta.name == QLatin1String("Binance")) t.sub = zr::tr(QStringLiteral("liq_binance_sub"));
+    if (meta.name == QLatin1String("OKX")) t.sub = zr::tr(QStringLiteral("liq_okx_sub"));
+    tiles << t;
+  }
+  _ui->mosaic->setTiles(tiles);
+  _updateStats();
+  _updateFeed();
 }
 
 void HomeLiquidationPage::pickAsset(const QString& asset) {
   _board->_asset = asset;
-  rebuild();
+  redraw();
 }
 void HomeLiquidationPage::pickMonitorRange(const QString& range) {
   _board->_monitorRange = range;
-  rebuild();
+  redraw();
 }
 void HomeLiquidationPage::pickStatsRange(const QString& range) {
   _board->_statsRange = range;
-  rebuild();
+  redraw();
   _board->_loadRangeStats(range);  // not awaited
 }
 void HomeLiquidationPage::pickMinimum(double minUsd) {
   _board->_minUsd = minUsd;
-  rebuild();
+  redraw();
 }
 
 QWidget* HomeLiquidationPage::_sectionHeader(const QString& title, QWidget* titleExtra,
@@ -437,10 +695,11 @@ QWidget* HomeLiquidationPage::_buildAssetFilter() {
   h->setSpacing(8);
   for (const QString& value : assets()) {
     const QString shown = value == QStringLiteral("全部") ? zr::tr(QStringLiteral("liq_all")) : value;
-    auto* chip = new Chip(shown, value == _board->_asset);
+    auto* chip = new Chip(shown);
     chip->setObjectName(QStringLiteral("chip:") + value);
     connect(chip, &QPushButton::clicked, this, [this, value] { pickAsset(value); });
     h->addWidget(chip);
+    _ui->chips.append({value, chip});
   }
   h->addStretch(1);
   scroll->setWidget(row);
@@ -449,20 +708,18 @@ QWidget* HomeLiquidationPage::_buildAssetFilter() {
 }
 
 QWidget* HomeLiquidationPage::_buildMonitorCard() {
-  if (!_board->_loaded) return ZrSkeleton::card(3, 16);
+  auto* section = new QWidget;
+  auto* outer = new QVBoxLayout(section);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QWidget* skeleton = ZrSkeleton::card(3, 16);
+  outer->addWidget(skeleton);
+  _ui->skeletons << skeleton;
+
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("MonitorCard"));
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  std::optional<RangeSums> record;
-  if (_board->_rangeSums.contains(_board->_monitorRange))
-    record = _board->_rangeSums.value(_board->_monitorRange);
-  else if (_board->_rangeSums.contains(QStringLiteral("24h")))
-    record = _board->_rangeSums.value(QStringLiteral("24h"));
-  const bool valid = record && record->total > 0;
-  const int L = valid ? int(std::round(record->longUsd / record->total * 100)) : 50;
-
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new ZrGlowDot(rgba(kRed), 8));
@@ -476,51 +733,69 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
     b->setAccessibleName(shown);
     b->setCursor(Qt::PointingHandCursor);
     b->setFlat(true);
-    const bool on = range == _board->_monitorRange;
-    b->setFont(ZrText::mono(12, {.weight = on ? 700 : 400}).font());
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: #2E5CFF; border-radius: 6px; padding: 3px 10px; border: none; }")
-                        : QStringLiteral("QPushButton { color: #9EA0B2; background: transparent; padding: 3px 10px; border: none; }"));
     const QString r = range;
     connect(b, &QPushButton::clicked, this, [this, r] { pickMonitorRange(r); });
     head->addWidget(b);
+    _ui->frames.append({range, b});
   }
   v->addLayout(head);
 
   auto* figures = new QHBoxLayout;
-  auto* total = label(valid ? liq::_fmtUsdZh(record->total) : QStringLiteral("--"),
-                      ZrText::mono(28, {.color = rgba(kRed), .weight = 700}));
-  total->setObjectName(QStringLiteral("MonitorTotal"));
-  figures->addWidget(total);
+  _ui->monitorTotal = label(QStringLiteral("--"), ZrText::mono(28, {.color = rgba(kRed), .weight = 700}));
+  _ui->monitorTotal->setObjectName(QStringLiteral("MonitorTotal"));
+  figures->addWidget(_ui->monitorTotal);
   figures->addStretch(1);
-  auto* pct = label(zr::tr(QStringLiteral("liq_long_short_pct"))
-                        .replace(QStringLiteral("{long}"), QString::number(L))
-                        .replace(QStringLiteral("{short}"), QString::number(100 - L)),
-                    ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
-  pct->setObjectName(QStringLiteral("MonitorPct"));
-  figures->addWidget(pct);
+  _ui->monitorPct = label(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+  _ui->monitorPct->setObjectName(QStringLiteral("MonitorPct"));
+  figures->addWidget(_ui->monitorPct);
   v->addLayout(figures);
 
-  auto* bar = new WeightBar(8, rgba(0xFF0B0E14),
-                            {{rgba(kRed), std::clamp(L, 1, 99)}, {rgba(kGreen), std::clamp(100 - L, 1, 99)}},
-                            false, true);
-  bar->setObjectName(QStringLiteral("MonitorBar"));
-  v->addWidget(bar);
+  _ui->monitorBar = new WeightBar(8, rgba(0xFF0B0E14), {}, false, true);
+  _ui->monitorBar->setObjectName(QStringLiteral("MonitorBar"));
+  v->addWidget(_ui->monitorBar);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(label(zr::tr(QStringLiteral("liq_long_liq")) + QLatin1Char(' ') +
-                              (valid ? liq::_fmtUsdZh(record->longUsd) : QStringLiteral("--")),
-                          ZrText::sans({.color = rgba(kRed), .size = 12, .weight = 600})));
+  _ui->monitorLong = label(QString(), ZrText::sans({.color = rgba(kRed), .size = 12, .weight = 600}));
+  bottom->addWidget(_ui->monitorLong);
   bottom->addStretch(1);
-  bottom->addWidget(label(zr::tr(QStringLiteral("liq_short_liq")) + QLatin1Char(' ') +
-                              (valid ? liq::_fmtUsdZh(record->shortUsd) : QStringLiteral("--")),
-                          ZrText::sans({.color = rgba(kGreen), .size = 12, .weight = 600})));
+  _ui->monitorShort = label(QString(), ZrText::sans({.color = rgba(kGreen), .size = 12, .weight = 600}));
+  bottom->addWidget(_ui->monitorShort);
   v->addLayout(bottom);
-  return wrapCard(body);
+  QWidget* card = wrapCard(body);
+  card->hide();
+  _ui->loadedOnly << card;
+  outer->addWidget(card);
+  return section;
 }
 
-QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, const QString& longText,
-                                          const QString& shortText, const QString& totalText,
-                                          bool core) {
+void HomeLiquidationPage::_updateMonitor() {
+  std::optional<RangeSums> record;
+  if (_board->_rangeSums.contains(_board->_monitorRange))
+    record = _board->_rangeSums.value(_board->_monitorRange);
+  else if (_board->_rangeSums.contains(QStringLiteral("24h")))
+    record = _board->_rangeSums.value(QStringLiteral("24h"));
+  const bool valid = record && record->total > 0;
+  const int L = valid ? int(std::round(record->longUsd / record->total * 100)) : 50;
+  for (const auto& [range, b] : std::as_const(_ui->frames)) {
+    const bool on = range == _board->_monitorRange;
+    if (b->property("on").isValid() && b->property("on").toBool() == on) continue;
+    b->setProperty("on", on);
+    b->setFont(ZrText::mono(12, {.weight = on ? 700 : 400}).font());
+    b->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: #2E5CFF; border-radius: 6px; padding: 3px 10px; border: none; }")
+                        : QStringLiteral("QPushButton { color: #9EA0B2; background: transparent; padding: 3px 10px; border: none; }"));
+  }
+  _ui->monitorTotal->setText(valid ? liq::_fmtUsdZh(record->total) : QStringLiteral("--"));
+  _ui->monitorPct->setText(zr::tr(QStringLiteral("liq_long_short_pct"))
+                               .replace(QStringLiteral("{long}"), QString::number(L))
+                               .replace(QStringLiteral("{short}"), QString::number(100 - L)));
+  _ui->monitorBar->setParts({{rgba(kRed), std::clamp(L, 1, 99)}, {rgba(kGreen), std::clamp(100 - L, 1, 99)}});
+  _ui->monitorLong->setText(zr::tr(QStringLiteral("liq_long_liq")) + QLatin1Char(' ') +
+                            (valid ? liq::_fmtUsdZh(record->longUsd) : QStringLiteral("--")));
+  _ui->monitorShort->setText(zr::tr(QStringLiteral("liq_short_liq")) + QLatin1Char(' ') +
+                             (valid ? liq::_fmtUsdZh(record->shortUsd) : QStringLiteral("--")));
+}
+
+QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, bool core) {
   class RowBox : public QWidget {
    public:
     explicit RowBox(bool core) : _core(core) {}
@@ -544,6 +819,7 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, const QStrin
    private:
     bool _core;
   };
+  Ui::TimeRow& out = _ui->timeRows.last();
   auto* row = new RowBox(core);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(14, 10, 14, 10);
@@ -560,12 +836,13 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, const QStrin
   }
   labelRow->addStretch(1);
   left->addLayout(labelRow);
-  left->addWidget(label(totalText, ZrText::mono(core ? 24 : 18, {.color = Qt::white, .weight = 700})));
+  out.total = label(QStringLiteral("--"), ZrText::mono(core ? 24 : 18, {.color = Qt::white, .weight = 700}));
+  left->addWidget(out.total);
   h->addLayout(left, 1);
   // A column at least `width` wide that takes the room its heading needs;
   // where the row is too narrow the heading ends with an ellipsis (the
   // figure is never cut).
-  auto col = [&](const QString& title, const QString& value, QRgb colour, int width) {
+  auto col = [&](const QString& title, QLabel** value, QRgb colour, int width) {
     auto* box = new QWidget;
     if (width > 0) box->setMinimumWidth(width);
     auto* v = new QVBoxLayout(box);
@@ -575,28 +852,30 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, const QStrin
     heading->setObjectName(QStringLiteral("liqColumnTitle"));
     heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     v->addWidget(heading);
-    v->addWidget(label(value, ZrText::mono(13, {.color = rgba(colour), .weight = 600})));
+    *value = label(QStringLiteral("--"), ZrText::mono(13, {.color = rgba(colour), .weight = 600}));
+    v->addWidget(*value);
     return box;
   };
-  h->addWidget(col(zr::tr(QStringLiteral("liq_long_pos")), longText, kBarGreen, 0));
+  h->addWidget(col(zr::tr(QStringLiteral("liq_long_pos")), &out.longValue, kBarGreen, 0));
   h->addSpacing(24);
-  h->addWidget(col(zr::tr(QStringLiteral("liq_short_pos")), shortText, kBarRed, 70));
+  h->addWidget(col(zr::tr(QStringLiteral("liq_short_pos")), &out.shortValue, kBarRed, 70));
   return row;
 }
 
-QWidget* HomeLiquidationPage::_bullet(const QString& html) {
+QWidget* HomeLiquidationPage::_bullet(QLabel** textOut) {
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
   auto* dot = new ZrGlowDot(argb(ZrColors::accent), 5);
   h->addWidget(dot, 0, Qt::AlignTop);
-  auto* text = new QLabel(html);
+  auto* text = new QLabel;
   text->setTextFormat(Qt::RichText);
   text->setWordWrap(true);
   text->setFont(ZrText::sans({.size = 13}).font());
   text->setStyleSheet(QStringLiteral("color: #9EA0B2;"));
   h->addWidget(text, 1);
+  *textOut = text;
   return row;
 }
 
@@ -605,11 +884,6 @@ QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  if (!_board->_loaded) {
-    v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_total_title"))));
-    v->addWidget(ZrSkeleton::card(5, 16));
-    return section;
-  }
   auto* trailing = new QWidget;
   auto* th = new QHBoxLayout(trailing);
   th->setContentsMargins(0, 0, 0, 0);
@@ -617,7 +891,12 @@ QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
   th->addWidget(new ZrGlowDot(rgba(kGreen), 6));
   th->addWidget(label(zr::tr(QStringLiteral("liq_total_trailing")),
                       ZrText::sans({.color = rgba(kHeading), .size = 12})));
+  trailing->hide();
+  _ui->loadedOnly << trailing;
   v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_total_title")), nullptr, {}, trailing));
+  QWidget* skeleton = ZrSkeleton::card(5, 16);
+  v->addWidget(skeleton);
+  _ui->skeletons << skeleton;
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("TotalsCard"));
   auto* b = new QVBoxLayout(body);
@@ -625,25 +904,39 @@ QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
   b->setSpacing(10);
   const QList<QPair<QString, QString>> rows{{"liq_1h", "1h"}, {"liq_4h", "4h"}, {"liq_12h", "12h"}, {"liq_24h", "24h"}};
   for (const auto& [key, range] : rows) {
-    const RangeTexts t = _board->_rangeTexts.value(range);
-    b->addWidget(_liqTimeRow(zr::tr(key), t.longText, t.shortText, t.total, range == QLatin1String("24h")));
+    _ui->timeRows.append({range});
+    b->addWidget(_liqTimeRow(zr::tr(key), range == QLatin1String("24h")));
   }
   b->addWidget(hairline());
+  b->addWidget(_bullet(&_ui->summary));
+  b->addWidget(_bullet(&_ui->largest));
+  QWidget* card = wrapCard(body);
+  card->hide();
+  _ui->loadedOnly << card;
+  v->addWidget(card);
+  return section;
+}
+
+void HomeLiquidationPage::_updateTotals() {
+  for (const Ui::TimeRow& row : std::as_const(_ui->timeRows)) {
+    const RangeTexts t = _board->_rangeTexts.value(row.range);
+    row.total->setText(t.total);
+    row.longValue->setText(t.longText);
+    row.shortValue->setText(t.shortText);
+  }
   // Outside texts are escaped before they go into the rich text.
   auto hi = [](const QString& s) {
     return QStringLiteral("<span style=\"color:#688DFF; font-family:'JetBrains Mono'; font-weight:600;\">") +
            s.toHtmlEscaped() + QStringLiteral("</span>");
   };
   const QString total24 = _board->_rangeTexts.value(QStringLiteral("24h")).total;
-  b->addWidget(_bullet(zr::tr(QStringLiteral("liq_summary_24h_pre")).toHtmlEscaped() + hi(_board->_countText) +
-                       QLatin1Char(' ') + _board->_countUnit.toHtmlEscaped() +
-                       zr::tr(QStringLiteral("liq_summary_24h_mid")).toHtmlEscaped() + hi(total24)));
-  b->addWidget(_bullet(zr::tr(QStringLiteral("liq_largest_pre")).toHtmlEscaped() +
-                       QStringLiteral("<span style=\"color:white;\">") + _board->_largestSymbol.toHtmlEscaped() +
-                       QStringLiteral("</span>") + zr::tr(QStringLiteral("liq_largest_mid")).toHtmlEscaped() +
-                       hi(_board->_largestText)));
-  v->addWidget(wrapCard(body));
-  return section;
+  _ui->summary->setText(zr::tr(QStringLiteral("liq_summary_24h_pre")).toHtmlEscaped() + hi(_board->_countText) +
+                        QLatin1Char(' ') + _board->_countUnit.toHtmlEscaped() +
+                        zr::tr(QStringLiteral("liq_summary_24h_mid")).toHtmlEscaped() + hi(total24));
+  _ui->largest->setText(zr::tr(QStringLiteral("liq_largest_pre")).toHtmlEscaped() +
+                        QStringLiteral("<span style=\"color:white;\">") + _board->_largestSymbol.toHtmlEscaped() +
+                        QStringLiteral("</span>") + zr::tr(QStringLiteral("liq_largest_mid")).toHtmlEscaped() +
+                        hi(_board->_largestText));
 }
 
 QString HomeLiquidationPage::_find(const QString& name, bool share) const {
@@ -660,22 +953,15 @@ QWidget* HomeLiquidationPage::_buildHeatmap() {
   v->setSpacing(12);
   v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_heatmap_title")), nullptr,
                               zr::tr(QStringLiteral("liq_heatmap_trailing"))));
-  if (!_board->_loaded) {
-    v->addWidget(new ZrSkeleton(std::nullopt, 250, 16));
-    return section;
-  }
-  QList<HeatMosaic::Tile> tiles;
-  for (const ExMeta& meta : liq::venues()) {
-    HeatMosaic::Tile t{meta.name, {}, _find(meta.name, false), _find(meta.name, true)};
-    if (meta.name == QLatin1String("Binance")) t.sub = zr::tr(QStringLiteral("liq_binance_sub"));
-    if (meta.name == QLatin1String("OKX")) t.sub = zr::tr(QStringLiteral("liq_okx_sub"));
-    tiles << t;
-  }
+  QWidget* skeleton = new ZrSkeleton(std::nullopt, 250, 16);
+  v->addWidget(skeleton);
+  _ui->skeletons << skeleton;
   auto* body = new QWidget;
   auto* b = new QVBoxLayout(body);
   b->setContentsMargins(0, 0, 0, 0);
   b->setSpacing(12);
-  b->addWidget(new HeatMosaic(tiles));
+  _ui->mosaic = new HeatMosaic;
+  b->addWidget(_ui->mosaic);
   auto* legend = new QHBoxLayout;
   auto square = [](QRgb c) {
     auto* s = new QWidget;
@@ -691,50 +977,11 @@ QWidget* HomeLiquidationPage::_buildHeatmap() {
   legend->addStretch(1);
   legend->addWidget(label(zr::tr(QStringLiteral("liq_realtime_note")), ZrText::sans({.color = argb(ZrColors::outline), .size = 12})));
   b->addLayout(legend);
-  v->addWidget(wrapCard(body));
+  QWidget* card = wrapCard(body);
+  card->hide();
+  _ui->loadedOnly << card;
+  v->addWidget(card);
   return section;
-}
-
-QWidget* HomeLiquidationPage::_statRow(int index) {
-  const ExStat& s = (*_board->_stats)[index];
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("stat:") + QString::number(index));
-  auto* outer = new QVBoxLayout(row);
-  outer->setContentsMargins(0, 8, 0, 0);
-  outer->setSpacing(8);
-  auto* h = new QHBoxLayout;
-  h->setSpacing(8);
-  auto* name = new QWidget;
-  auto* nh = new QHBoxLayout(name);
-  nh->setContentsMargins(0, 0, 0, 0);
-  nh->setSpacing(8);
-  nh->addWidget(new Avatar(s.avatarBg, s.avatarLabel, s.avatarColor));
-  nh->addWidget(elide(s.name, ZrText::sans({.color = Qt::white, .size = 13, .weight = s.boldName ? 700 : 600})), 1);
-  h->addWidget(name, 4);
-  auto* amount = new QWidget;
-  auto* av = new QVBoxLayout(amount);
-  av->setContentsMargins(0, 0, 0, 0);
-  av->setSpacing(2);
-  av->addWidget(elide(s.amountText, ZrText::mono(13, {.color = Qt::white, .weight = 700}), Qt::AlignRight));
-  av->addWidget(elide(s.shareText, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), Qt::AlignRight));
-  h->addWidget(amount, 3);
-  auto* barBox = new QWidget;
-  auto* bv = new QVBoxLayout(barBox);
-  bv->setContentsMargins(12, 0, 0, 0);
-  bv->setSpacing(4);
-  const int longW = int(std::round(s.longFrac * 1000));
-  const int shortW = int(std::round((1 - s.longFrac) * 1000));
-  auto* bar = new WeightBar(10, rgba(0xFF32353C), {{rgba(kBarGreen), longW}, {rgba(kBarRed), shortW}}, true, false);
-  bar->setObjectName(QStringLiteral("StatBar"));
-  bv->addWidget(bar);
-  auto* texts = new QHBoxLayout;
-  texts->addWidget(elide(s.longText, ZrText::mono(12, {.color = rgba(kGreen)})), 1);
-  texts->addWidget(elide(s.shortText, ZrText::mono(12, {.color = rgba(kRed)}), Qt::AlignRight), 1);
-  bv->addLayout(texts);
-  h->addWidget(barBox, 5);
-  outer->addLayout(h);
-  if (s.divider) outer->addWidget(hairline());
-  return row;
 }
 
 QWidget* HomeLiquidationPage::_buildExchangeStats() {
@@ -743,10 +990,9 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
   v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_exchange_stats"))));
-  if (!_board->_loaded) {
-    v->addWidget(ZrSkeleton::card(5, 16));
-    return section;
-  }
+  QWidget* skeleton = ZrSkeleton::card(5, 16);
+  v->addWidget(skeleton);
+  _ui->skeletons << skeleton;
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("StatsCard"));
   auto* b = new QVBoxLayout(body);
@@ -754,9 +1000,9 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
   b->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->addStretch(1);
-  auto* rangeButton = menuButton(rangeText(_board->_statsRange));
-  rangeButton->setObjectName(QStringLiteral("RangeMenu"));
-  connect(rangeButton, &QPushButton::clicked, this, [this] {
+  _ui->rangeButton = menuButton(rangeText(_board->_statsRange));
+  _ui->rangeButton->setObjectName(QStringLiteral("RangeMenu"));
+  connect(_ui->rangeButton, &QPushButton::clicked, this, [this] {
     QMenu menu;
     for (const QString& r : liq::rangeKeys()) {
       QAction* a = menu.addAction(rangeText(r));
@@ -764,14 +1010,11 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
       a->setChecked(r == _board->_statsRange);
       a->setData(r);
     }
-    _menuOpen = true;
+    QPointer self = this;
     QAction* picked = menu.exec(QCursor::pos());
-    _menuOpen = false;
-    if (picked) pickStatsRange(picked->data().toString());
-    else if (_rebuildPending) rebuild();
-    _rebuildPending = false;
+    if (self && picked) pickStatsRange(picked->data().toString());
   });
-  top->addWidget(rangeButton);
+  top->addWidget(_ui->rangeButton);
   b->addLayout(top);
   auto* heads = new QHBoxLayout;
   heads->addWidget(label(zr::tr(QStringLiteral("liq_col_exchange")), thStyle()), 4);
@@ -786,61 +1029,30 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
   heads->addLayout(ls, 5);
   b->addLayout(heads);
   b->addWidget(hairline());
-  if (!_board->_stats || _board->_stats->isEmpty()) {
-    auto* none = label(zr::tr(QStringLiteral("no_data")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
-    none->setObjectName(QStringLiteral("StatsEmpty"));
-    none->setAlignment(Qt::AlignCenter);
-    none->setMinimumHeight(60);
-    b->addWidget(none);
-  } else {
-    for (int i = 0; i < _board->_stats->size(); ++i) b->addWidget(_statRow(i));
-  }
-  v->addWidget(wrapCard(body));
+  _ui->statsEmpty = label(zr::tr(QStringLiteral("no_data")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
+  _ui->statsEmpty->setObjectName(QStringLiteral("StatsEmpty"));
+  _ui->statsEmpty->setAlignment(Qt::AlignCenter);
+  _ui->statsEmpty->setMinimumHeight(60);
+  b->addWidget(_ui->statsEmpty);
+  _ui->statColumn = new QVBoxLayout;
+  _ui->statColumn->setContentsMargins(0, 0, 0, 0);
+  _ui->statColumn->setSpacing(6);
+  b->addLayout(_ui->statColumn);
+  QWidget* card = wrapCard(body);
+  card->hide();
+  _ui->loadedOnly << card;
+  v->addWidget(card);
   return section;
 }
 
-QWidget* HomeLiquidationPage::_feedRow(int index, bool divider) {
-  const FeedItem item = _board->visibleFeed().value(index);
-  auto* row = new QWidget;
-  row->setObjectName(QStringLiteral("feed:") + QString::number(index));
-  auto* outer = new QVBoxLayout(row);
-  outer->setContentsMargins(0, 8, 0, 0);
-  outer->setSpacing(8);
-  auto* h = new QHBoxLayout;
-  h->setSpacing(8);
-  auto* who = new QWidget;
-  auto* wh = new QHBoxLayout(who);
-  wh->setContentsMargins(0, 0, 0, 0);
-  wh->setSpacing(8);
-  wh->addWidget(new CoinIcon(item.base, 24));
-  auto* names = new QVBoxLayout;
-  names->setSpacing(0);
-  names->addWidget(elide(item.venue, ZrText::sans({.color = Qt::white, .size = 13, .weight = 600})));
-  names->addWidget(elide(item.base, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)})));
-  wh->addLayout(names, 1);
-  h->addWidget(who, 4);
-  auto* mid = new QWidget;
-  auto* mv = new QVBoxLayout(mid);
-  mv->setContentsMargins(0, 0, 0, 0);
-  mv->setSpacing(3);
-  mv->addWidget(elide(item.priceText, ZrText::mono(13, {.color = Qt::white, .weight = 700}), Qt::AlignHCenter));
-  auto* badge = label(zr::tr(item.isLong ? QStringLiteral("liq_long_forced") : QStringLiteral("liq_short_forced")),
-                      ZrText::sans({.color = rgba(item.sideColor), .size = 12, .weight = 600}));
-  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
-                           .arg(alpha(item.sideColor, 0.15).name(QColor::HexArgb)));
-  mv->addWidget(badge, 0, Qt::AlignHCenter);
-  h->addWidget(mid, 3);
-  auto* amt = new QWidget;
-  auto* amv = new QVBoxLayout(amt);
-  amv->setContentsMargins(0, 0, 0, 0);
-  amv->setSpacing(2);
-  amv->addWidget(elide(item.amountText, ZrText::mono(13, {.color = rgba(item.sideColor), .weight = 700}), Qt::AlignRight));
-  amv->addWidget(elide(item.qtyText, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), Qt::AlignRight));
-  h->addWidget(amt, 3);
-  h->addWidget(elide(item.clockText, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}), Qt::AlignRight), 2);
-  outer->addLayout(h);
-  if (divider) outer->addWidget(hairline());
-  return row;
+void HomeLiquidationPage::_updateStats() {
+  const QString range = rangeText(_board->_statsRange);
+  _ui->rangeButton->setText(range + QStringLiteral("  ▾"));
+  _ui->rangeButton->setAccessibleName(range);
+  const int count = _board->_stats ? int(_board->_stats->size()) : 0;
+  _ui->statsEmpty->setVisible(count == 0);
+  fitRows(_ui->stats, _ui->statColumn, count, QStringLiteral("stat:"));
+  for (int i = 0; i < count; ++i) _ui->stats[i]->set((*_board->_stats)[i]);
 }
 
 QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
@@ -857,9 +1069,9 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   b->setContentsMargins(0, 0, 0, 0);
   b->setSpacing(6);
   auto* top = new QHBoxLayout;
-  auto* minButton = menuButton(minText(_board->_minUsd));
-  minButton->setObjectName(QStringLiteral("MinMenu"));
-  connect(minButton, &QPushButton::clicked, this, [this] {
+  _ui->minButton = menuButton(minText(_board->_minUsd));
+  _ui->minButton->setObjectName(QStringLiteral("MinMenu"));
+  connect(_ui->minButton, &QPushButton::clicked, this, [this] {
     QMenu menu;
     for (double m : minimums()) {
       const QString key = m <= 0 ? QStringLiteral("liq_all")
@@ -872,14 +1084,11 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
       a->setChecked(m == _board->_minUsd);
       a->setData(m);
     }
-    _menuOpen = true;
+    QPointer self = this;
     QAction* picked = menu.exec(QCursor::pos());
-    _menuOpen = false;
-    if (picked) pickMinimum(picked->data().toDouble());
-    else if (_rebuildPending) rebuild();
-    _rebuildPending = false;
+    if (self && picked) pickMinimum(picked->data().toDouble());
   });
-  top->addWidget(minButton);
+  top->addWidget(_ui->minButton);
   top->addStretch(1);
   auto* refresh = new QToolButton;
   refresh->setObjectName(QStringLiteral("RefreshButton"));
@@ -889,7 +1098,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   refresh->setCursor(Qt::PointingHandCursor);
   QPointer<PullRefreshList> list(_list);
   connect(refresh, &QToolButton::clicked, this, [list] {
-    if (list) list->refresh();
+    if (list) auto running = list->refresh();
   });
   top->addWidget(refresh);
   b->addLayout(top);
@@ -906,21 +1115,32 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   heads->addWidget(time, 2);
   b->addLayout(heads);
   b->addWidget(hairline());
-  if (!_board->_loaded) {
-    for (int i = 0; i < 3; ++i) b->addWidget(new ZrSkeleton(std::nullopt, 40, 8));
-  } else {
-    const QList<FeedItem> visible = _board->visibleFeed();
-    if (visible.isEmpty()) {
-      auto* none = label(zr::tr(QStringLiteral("liq_no_match")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
-      none->setObjectName(QStringLiteral("FeedEmpty"));
-      none->setAlignment(Qt::AlignCenter);
-      none->setMinimumHeight(60);
-      b->addWidget(none);
-    }
-    for (int i = 0; i < visible.size(); ++i) b->addWidget(_feedRow(i, i + 1 < visible.size()));
+  for (int i = 0; i < 3; ++i) {
+    QWidget* skeleton = new ZrSkeleton(std::nullopt, 40, 8);
+    b->addWidget(skeleton);
+    _ui->skeletons << skeleton;
   }
+  _ui->feedEmpty = label(zr::tr(QStringLiteral("liq_no_match")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
+  _ui->feedEmpty->setObjectName(QStringLiteral("FeedEmpty"));
+  _ui->feedEmpty->setAlignment(Qt::AlignCenter);
+  _ui->feedEmpty->setMinimumHeight(60);
+  _ui->feedEmpty->hide();
+  b->addWidget(_ui->feedEmpty);
+  _ui->feedColumn = new QVBoxLayout;
+  _ui->feedColumn->setContentsMargins(0, 0, 0, 0);
+  _ui->feedColumn->setSpacing(6);
+  b->addLayout(_ui->feedColumn);
   v->addWidget(wrapCard(body));
   return section;
+}
+
+void HomeLiquidationPage::_updateFeed() {
+  _ui->minButton->setText(minText(_board->_minUsd) + QStringLiteral("  ▾"));
+  _ui->minButton->setAccessibleName(minText(_board->_minUsd));
+  const QList<FeedItem> visible = _board->visibleFeed();
+  _ui->feedEmpty->setVisible(visible.isEmpty());
+  fitRows(_ui->feed, _ui->feedColumn, int(visible.size()), QStringLiteral("feed:"));
+  for (int i = 0; i < visible.size(); ++i) _ui->feed[i]->set(visible[i], i + 1 < visible.size());
 }
 
 void registerLiquidationPage() {

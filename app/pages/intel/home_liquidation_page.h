@@ -1,11 +1,17 @@
 // The liquidation dashboard: asset chips, the long/short monitor, the totals
 // per range, the exchange heat map, the exchange statistics and the live
-// feed, drawn from LiquidationBoard and redrawn on every change.
+// feed, drawn from LiquidationBoard. The sections are built once; a change
+// of the board (a poll, a pulled reload, a filter) updates their texts,
+// bars and rows in place, so the scroll position, focus and a press in
+// progress survive it.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class QLabel;
 class QMenu;
 
 namespace zr {
@@ -30,8 +36,8 @@ class HomeLiquidationPage : public QWidget {
   static QString rangeText(const QString& range);
   static QString minText(double minUsd);
 
-  // Rebuilds every section from the board (the redraw).
-  void rebuild();
+  // Brings every section up to the board (the redraw).
+  void redraw();
 
   // The controls' actions (also used by tests).
   void pickAsset(const QString& asset);
@@ -40,6 +46,7 @@ class HomeLiquidationPage : public QWidget {
   void pickMinimum(double minUsd);
 
  private:
+  struct Ui;
   QWidget* _buildAssetFilter();
   QWidget* _buildMonitorCard();
   QWidget* _buildTotalLiquidation();
@@ -48,17 +55,17 @@ class HomeLiquidationPage : public QWidget {
   QWidget* _buildRealtimeFeed();
   QWidget* _sectionHeader(const QString& title, QWidget* titleExtra = nullptr,
                           const QString& trailing = {}, QWidget* trailingWidget = nullptr);
-  QWidget* _liqTimeRow(const QString& label, const QString& longText, const QString& shortText,
-                       const QString& totalText, bool core = false);
-  QWidget* _statRow(int index);
-  QWidget* _feedRow(int index, bool divider);
-  QWidget* _bullet(const QString& html);
+  QWidget* _liqTimeRow(const QString& label, bool core);
+  QWidget* _bullet(QLabel** text);
+  void _updateMonitor();
+  void _updateTotals();
+  void _updateStats();
+  void _updateFeed();
   QString _find(const QString& name, bool share) const;
 
   LiquidationBoard* _board;
   PullRefreshList* _list;
-  bool _menuOpen = false;
-  bool _rebuildPending = false;
+  std::unique_ptr<Ui> _ui;
 };
 
 void registerLiquidationPage();
