@@ -330,7 +330,7 @@ OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(pa
   titleRow->addWidget(new ZrLabel(t("ord_detail_title"), ZrText::sans({.size = 17, .weight = 700})), 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
   close->setObjectName(QStringLiteral("sheetClose"));
-  close->setAccessibleName(QStringLiteral("close"));
+  close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);

@@ -517,7 +517,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   top->addWidget(name, 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
   close->setObjectName(QStringLiteral("sheetClose"));
-  close->setAccessibleName(QStringLiteral("close"));
+  close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);
