@@ -1088,6 +1088,8 @@ const KeySpec kGroup5Keys[] = {
     {"a11y_liked", ""},
     {"a11y_bookmark", ""},
     {"a11y_bookmarked", ""},
+    {"a11y_previous_day", ""},
+    {"a11y_next_day", ""},
 };
 
 const KeySpec kBaseKeys[] = {
@@ -1641,7 +1643,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 310;
-    QTest::newRow("group 5") << "pages_group5" << 210;
+    QTest::newRow("group 5") << "pages_group5" << 212;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1688,7 +1690,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1044 + 193);
+    QCOMPARE(seen.size(), 1046 + 193);
   }
 
   void givenTexts_data() {

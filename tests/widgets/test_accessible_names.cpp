@@ -16,12 +16,14 @@
 #include "screen_host.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "ui/bottom_sheet.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -71,8 +73,9 @@ QStringList badlyNamed(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
+    // Controls, tab bars, and sheets (focused when they open).
     if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QTextEdit*>(w) &&
-        !qobject_cast<QPlainTextEdit*>(w))
+        !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTabBar*>(w) && !qobject_cast<BottomSheet*>(w))
       continue;
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     const QString name = a ? a->text(QAccessible::Name) : QString();
@@ -130,6 +133,9 @@ class TestAccessibleNames : public QObject {
     QTest::newRow("convert") << route("ConvertSheet", 12.5) << "";
     QTest::newRow("liquidation") << route("HomeLiquidationPage") << "";
     QTest::newRow("news article") << route("NewsDetailPage", 1000) << "";
+    QTest::newRow("profile") << route("ProfilePage") << "";
+    QTest::newRow("authenticator") << route("TotpPage") << "";
+    QTest::newRow("macro calendar") << route("MacroCalendarPage") << "";
     QTest::newRow("video player")
         << ScreenMaker([this] { return new VideoPlayerPage(server.baseUrl() + "/media/clip.mp4"); }) << "";
   }

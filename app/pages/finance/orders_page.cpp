@@ -316,6 +316,7 @@ QWidget* OrdersPage::_orderCard(const QJsonObject& order) {
 
 OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(parent), _orderId(orderId) {
   setObjectName(QStringLiteral("OrderDetailSheet"));
+  setAccessibleName(t("ord_detail_title"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 10, 0, 0);
   v->setSpacing(0);

@@ -503,6 +503,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
     : QWidget(parent), _product(std::move(product)),
       _idemKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   setObjectName(QStringLiteral("PurchaseSheet"));
+  setAccessibleName(text(_product, "name"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, argb(kSheetSurface));
