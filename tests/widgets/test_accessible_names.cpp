@@ -12,6 +12,7 @@
 #include "fake_secure_store.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
+#include "pages/ai/ai_share_sheet.h"
 #include "pages/chat/video_player_page.h"
 #include "screen_host.h"
 #include "session_fixture.h"
@@ -20,11 +21,13 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -136,6 +139,19 @@ class TestAccessibleNames : public QObject {
     QTest::newRow("profile") << route("ProfilePage") << "";
     QTest::newRow("authenticator") << route("TotpPage") << "";
     QTest::newRow("macro calendar") << route("MacroCalendarPage") << "";
+    QTest::newRow("change password") << route("ChangePasswordPage") << "";
+    QTest::newRow("ai share sheet") << ScreenMaker([] {
+      auto* page = new QWidget;
+      const QVariantMap answer =
+          QJsonObject{{"ok", true},
+                      {"inst_id", "BTC-USDT-SWAP"},
+                      {"bar", "4H"},
+                      {"report", QJsonObject{{"signal", QJsonObject{{"action", "buy"}, {"summary", "Higher lows."}}}}},
+                      {"price", 67250.4}}
+              .toVariantMap();
+      QTimer::singleShot(0, page, [page, answer] { openAiShareSheet(page, answer); });
+      return page;
+    }) << "";
     QTest::newRow("video player")
         << ScreenMaker([this] { return new VideoPlayerPage(server.baseUrl() + "/media/clip.mp4"); }) << "";
   }
