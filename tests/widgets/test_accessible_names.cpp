@@ -18,9 +18,12 @@
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ui/bottom_sheet.h"
+#include "ui/zr_card.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QGridLayout>
+#include <QLabel>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,11 +79,16 @@ QStringList badlyNamed(QWidget* window) {
   QStringList out;
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
-    // Controls, tab bars, and sheets (focused when they open).
-    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) && !qobject_cast<QTextEdit*>(w) &&
-        !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTabBar*>(w) && !qobject_cast<BottomSheet*>(w))
-      continue;
+    // Controls (also the painted ones: tappable cards and rows, ticks),
+    // tab bars, and sheets (focused when they open).
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const QAccessible::Role role = a ? a->role() : QAccessible::NoRole;
+    const bool control = role == QAccessible::Button || role == QAccessible::CheckBox ||
+                         role == QAccessible::RadioButton || role == QAccessible::PageTabList;
+    if (!control && !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+        !qobject_cast<QTextEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTabBar*>(w) &&
+        !qobject_cast<BottomSheet*>(w))
+      continue;
     const QString name = a ? a->text(QAccessible::Name) : QString();
     const QString fault = nameFault(name);
     if (!fault.isEmpty())
@@ -171,6 +179,43 @@ class TestAccessibleNames : public QObject {
     }
     const QStringList bad = badlyNamed(host.app.get());
     QVERIFY2(bad.isEmpty(), qPrintable(bad.join('\n')));
+  }
+
+  // A tappable card without a name of its own reads as what it shows, line
+  // by line and left to right; a hidden label is not read; its own name wins.
+  void cardReadsItsTexts_data() {
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<bool>("hideAmount");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("shown texts") << "" << false << "BTC Night Desk, 09:38, Funding is neutral, 5";
+    QTest::newRow("hidden label") << "" << true << "BTC Night Desk, 09:38, Funding is neutral";
+    QTest::newRow("own name") << "Open the desk" << false << "Open the desk";
+  }
+  void cardReadsItsTexts() {
+    QFETCH(QString, ownName);
+    QFETCH(bool, hideAmount);
+    QFETCH(QString, heard);
+    auto* body = new QWidget;
+    auto* grid = new QGridLayout(body);
+    // Added out of reading order; the first line's labels differ in height.
+    auto* amount = new QLabel("5");
+    grid->addWidget(amount, 1, 1);
+    grid->addWidget(new QLabel("Funding is neutral"), 1, 0);
+    auto* time = new QLabel("09:38");
+    grid->addWidget(time, 0, 1);
+    auto* title = new QLabel("BTC Night Desk");
+    title->setStyleSheet("font-size: 20px;");
+    grid->addWidget(title, 0, 0);
+    ZrCard card(body, ZrCardOptions{.onTap = [] {}});
+    if (!ownName.isEmpty()) card.setAccessibleName(ownName);
+    card.resize(360, 120);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    amount->setVisible(!hideAmount);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&card);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), heard);
   }
 
   // A like button says whether it is liked, with the count: a tap turns
