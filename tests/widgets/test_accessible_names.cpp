@@ -1,6 +1,5 @@
-// What a screen reader hears for each control: screens of the community,
-// finance, account, news and chat areas, logged in as the demo account with
-// its data, and the sheets and screens they open. Every visible button, line
+// What a screen reader hears for each control: the app's screens, logged in
+// as the demo account with its data, and sheets and screens they open. Every visible button, line
 // field and text field answers the accessibility interface with a name made
 // of words: not empty, not an identifier like "back" or "heart", not a bare
 // symbol or count like "‹", "✕" or "128".
@@ -160,6 +159,35 @@ class TestAccessibleNames : public QObject {
       QTimer::singleShot(0, page, [page, answer] { openAiShareSheet(page, answer); });
       return page;
     }) << "";
+    // The other screens, as they open.
+    QTest::newRow("anti-phishing") << route("AntiPhishingPage") << "";
+    QTest::newRow("assets") << route("AssetsPage") << "";
+    QTest::newRow("blocked users") << route("BlockedUsersPage") << "";
+    QTest::newRow("call history") << route("CallHistoryPage") << "";
+    QTest::newRow("chats") << route("ChatPage") << "";
+    QTest::newRow("announcements") << route("CommunityAnnouncementsPage") << "";
+    QTest::newRow("appeals") << route("CommunityAppealsPage") << "";
+    QTest::newRow("drafts") << route("CommunityDraftsPage") << "";
+    QTest::newRow("notifications") << route("CommunityNotificationsPage") << "";
+    QTest::newRow("community search") << route("CommunitySearchPage") << "";
+    QTest::newRow("devices") << route("DevicesPage") << "";
+    QTest::newRow("finance tabs") << route("FinanceTabsPage") << "";
+    QTest::newRow("forgot password") << route("ForgotPasswordPage") << "";
+    QTest::newRow("ai") << route("HomeAiPage") << "";
+    QTest::newRow("funding") << route("HomeFundingPage") << "";
+    QTest::newRow("market") << route("HomeMarketPage") << "";
+    QTest::newRow("overview") << route("HomeOverviewPage") << "";
+    QTest::newRow("terminal") << route("HomeTerminalPage") << "";
+    QTest::newRow("whales") << route("HomeWhalePage") << "";
+    QTest::newRow("invite") << route("InvitePage") << "";
+    QTest::newRow("language") << route("LanguagePage") << "";
+    QTest::newRow("legal") << route("LegalPage") << "";
+    QTest::newRow("news") << route("NewsPage") << "";
+    QTest::newRow("price alerts") << route("PriceAlertsPage") << "";
+    QTest::newRow("team") << route("TeamPage") << "";
+    QTest::newRow("vip") << route("VipPage") << "";
+    QTest::newRow("wallet connect") << route("WalletConnectPage") << "";
+    QTest::newRow("wallet matrix") << route("WalletMatrixPage") << "";
     QTest::newRow("video player")
         << ScreenMaker([this] { return new VideoPlayerPage(server.baseUrl() + "/media/clip.mp4"); }) << "";
   }
