@@ -68,7 +68,8 @@ class SheetHandle : public QWidget {
 BottomSheet::BottomSheet(QWidget* window, QWidget* content, BottomSheetOptions options)
     : QWidget(window), _options(options), _content(content) {
   setObjectName(QStringLiteral("BottomSheet"));
-  setAccessibleName(QStringLiteral("sheet"));
+  // Focused when it opens: it reads as its content's name (its title).
+  setAccessibleName(content->accessibleName());
   setFocusPolicy(Qt::StrongFocus);
   _factor = std::clamp(options.heightFactor, 0.05, 1.0);
   if (options.draggable) _factor = std::clamp(_factor, options.minFactor, options.maxFactor);

@@ -9,10 +9,48 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
 #include <QAccessibleStateChangeEvent>
+#include <QLabel>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace zr {
 
 namespace {
+
+// What a tappable card or row shows, in reading order (line by line, each
+// line left to right): the texts of its visible labels, joined by ", ".
+QString shownTexts(QWidget* widget) {
+  struct Piece {
+    QRect at;
+    QString text;
+  };
+  QList<Piece> pieces;
+  for (QLabel* l : widget->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(widget)) continue;
+    QString text = l->text();
+    if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+      QTextDocument doc;
+      doc.setHtml(text);
+      text = doc.toPlainText();
+    }
+    text = text.simplified();
+    if (!text.isEmpty()) pieces.append({QRect(l->mapTo(widget, QPoint(0, 0)), l->size()), text});
+  }
+  std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at.top() < b.at.top(); });
+  // A label that overlaps the line's height stands on that line.
+  QStringList texts;
+  for (qsizetype start = 0; start < pieces.size();) {
+    qsizetype end = start + 1;
+    int bottom = pieces[start].at.bottom();
+    while (end < pieces.size() && pieces[end].at.top() < bottom) bottom = std::max(bottom, pieces[end++].at.bottom());
+    std::stable_sort(pieces.begin() + start, pieces.begin() + end,
+                     [](const Piece& a, const Piece& b) { return a.at.left() < b.at.left(); });
+    for (qsizetype i = start; i < end; ++i) texts << pieces[i].text;
+    start = end;
+  }
+  return texts.join(QStringLiteral(", "));
+}
 
 class ControlInterface : public QAccessibleWidget {
  public:
@@ -20,6 +58,13 @@ class ControlInterface : public QAccessibleWidget {
       : QAccessibleWidget(widget, control->accessibleRole()), _control(control) {}
 
   QAccessible::Role role() const override { return _control->accessibleRole(); }
+
+  // A control without a name of its own reads as what it shows.
+  QString text(QAccessible::Text t) const override {
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty()) text = shownTexts(widget());
+    return text;
+  }
 
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();

@@ -1079,6 +1079,17 @@ const KeySpec kGroup5Keys[] = {
     {"common_retry", ""},
     {"request_failed", ""},
     {"forced_logout", ""},
+    {"a11y_back", ""},
+    {"a11y_close", ""},
+    {"a11y_refresh", ""},
+    {"a11y_send", ""},
+    {"a11y_more", ""},
+    {"a11y_like", ""},
+    {"a11y_liked", ""},
+    {"a11y_bookmark", ""},
+    {"a11y_bookmarked", ""},
+    {"a11y_previous_day", ""},
+    {"a11y_next_day", ""},
 };
 
 const KeySpec kBaseKeys[] = {
@@ -1632,7 +1643,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 310;
-    QTest::newRow("group 5") << "pages_group5" << 201;
+    QTest::newRow("group 5") << "pages_group5" << 212;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1679,7 +1690,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1035 + 193);
+    QCOMPARE(seen.size(), 1046 + 193);
   }
 
   void givenTexts_data() {

@@ -9,6 +9,7 @@
 #include "frame/desktop_shell.h"
 #include "frame/gated_view.h"
 #include "frame/shell_wiring.h"
+#include "demo/demo_data.h"
 #include "demo/market.h"
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
@@ -35,6 +36,28 @@ QString shotPath(const QString& name) {
   const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../../screenshots");
   QDir().mkpath(dir);
   return QDir(dir).filePath(name);
+}
+
+// The screen has settled: for 300 ms no new request reached the back-end and
+// the number of its visible labels stayed the same (skeletons replaced by
+// figures, lists filled).
+bool settled(QWidget* page, const FakeBackend& server, int timeoutMs = 10000) {
+  auto fingerprint = [&] {
+    int labels = 0;
+    for (QLabel* l : page->findChildren<QLabel*>()) labels += l->isVisibleTo(page->window()) ? 1 : 0;
+    return qMakePair(server.requests().size(), labels);
+  };
+  auto last = fingerprint();
+  QElapsedTimer same;
+  same.start();
+  return waitUntil([&] {
+    const auto now = fingerprint();
+    if (now != last) {
+      last = now;
+      same.restart();
+    }
+    return now.second > 0 && same.elapsed() >= 300;
+  }, timeoutMs);
 }
 
 // How many distinct colours a region holds (a blank region holds one).
@@ -64,13 +87,18 @@ class TestDesktopShellScreens : public QObject {
   void initTestCase() {
     QVERIFY(server.start());
     qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
-    // The market screens read demo data and a local quote feed.
-    installDemoMarket(server);
+    // The screens read the demo data (market, news, community, chat, finance,
+    // team) and a local quote feed.
+    installDemoData(server);
     QVERIFY(feed.start());
     qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
-    server.on("GET", "/api/auth/me",
-              Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"nickname", "Alice"}}));
+    // The demo account's session reads its own profile; the others read Alice.
+    server.on("GET", "/api/auth/me", [](const RecordedRequest& r) {
+      if (r.header("Authorization") == "Bearer demo-session-token")
+        return Answer::json(QJsonObject{{"id", 1001}, {"username", "demo"}, {"nickname", "Demo Trader"}});
+      return Answer::json(QJsonObject{{"id", 7}, {"username", "alice"}, {"nickname", "Alice"}});
+    });
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     L10n::instance().setCode("zh-CN");
     registerScreens();
@@ -155,19 +183,28 @@ class TestDesktopShellScreens : public QObject {
     logOut(server);
   }
 
-  // Dense cards at 1280 x 800 in every language: no label is cut without an
-  // ellipsis.
+  // Every screen of the sidebar at 1280 x 800 in every language, logged in as
+  // the demo account with its data, and the login gates of the gated entries
+  // logged out (the other screens look the same logged out): no label in the
+  // window is cut without an ellipsis.
   void noLabelCut_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lang");
-    for (const char* entry : {"liquidation"})
-      for (const char* lang : {"zh-CN", "zh-TW", "en", "ja", "ko", "es", "pt", "hi"})
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(entry, lang))) << QString(entry) << QString(lang);
+    QTest::addColumn<bool>("loggedIn");
+    for (bool loggedIn : {false, true})
+      for (const _NavGroup& g : desktopNavGroups())
+        for (const _NavItem& item : g.items)
+          if (loggedIn || !item.gate.isEmpty())
+            for (const char* lang : {"zh-CN", "zh-TW", "en", "ja", "ko", "es", "pt", "hi"})
+              QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(item.id, lang, loggedIn ? "in" : "out")))
+                  << item.id << QString(lang) << loggedIn;
   }
   void noLabelCut() {
     QFETCH(QString, entry);
     QFETCH(QString, lang);
+    QFETCH(bool, loggedIn);
     L10n::instance().setCode(lang);
+    if (loggedIn) QVERIFY(logIn(server, "demo-session-token", 1001, "demo"));
     std::unique_ptr<ZeranoApp> app(createZeranoApp());
     app->resize(1280, 800);
     app->show();
@@ -176,13 +213,14 @@ class TestDesktopShellScreens : public QObject {
     QVERIFY(shell);
     shell->select(entry);
     // Loaded: the demo figures are in (no skeleton left).
-    QVERIFY(waitUntil([&] { return shell->page()->findChildren<QLabel*>().size() > 30; }, 8000));
-    QTest::qWait(400);
-    const QStringList cut = clippedLabels(shell->page());
+    QVERIFY(settled(shell->page(), server));
+    const QStringList cut = clippedLabels(app.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     if (lang == "ja" || lang == "hi" || lang == "es")
-      QVERIFY(app->grab().save(shotPath(QStringLiteral("dense_%1_%2.png").arg(entry, lang))));
+      QVERIFY(app->grab().save(
+          shotPath(QStringLiteral("dense_%1_%2_%3.png").arg(entry, lang, loggedIn ? "in" : "out"))));
     L10n::instance().setCode("zh-CN");
+    if (loggedIn) logOut(server);
   }
 
   void mobileShot() {

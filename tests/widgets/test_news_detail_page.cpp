@@ -516,13 +516,13 @@ class TestNewsDetailPage : public QObject {
     await(page->onLike());
     await(page->onFavorite());
     QCOMPARE(like->iconName(), QString("thumb_filled"));
-    QCOMPARE(like->accessibleName(), zr::tr("news_like") + ", 5");
+    QCOMPARE(like->accessibleName(), zr::tr("a11y_liked") + ", 5");
     QVERIFY(like->isChecked());
     QVERIFY(count(like, 0xFF82A4FF) > 40);  // a filled thumb and the label
     QCOMPARE(fav->iconName(), QString("star_filled"));
     QVERIFY(fav->isChecked());
     QVERIFY(count(fav, 0xFFF2CA50) > 40);
-    // The accessible state reads checked: a screen reader says "Like, 5, pressed".
+    // The accessible state reads checked: a screen reader says "Liked, 5, pressed".
     QVERIFY(QAccessible::queryAccessibleInterface(like)->state().checked);
   }
 

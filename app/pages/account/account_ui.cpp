@@ -1,5 +1,6 @@
 #include "pages/account/account_ui.h"
 
+#include "core/tr.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -76,7 +77,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
   if (withBack) {
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setAccessibleName(QStringLiteral("back"));
+    back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
     back->setText(QStringLiteral("‹"));
     back->setFont(ZrText::sans({.size = 26}).font());
     back->setAutoRaise(true);

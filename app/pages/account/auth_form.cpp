@@ -330,7 +330,7 @@ void FormButton::paintEvent(QPaintEvent*) {
 TitleBar::TitleBar(QWidget* screen, const QString& title, QWidget* parent) : QWidget(parent) {
   setFixedHeight(kHeight);
   _back = new QPushButton(this);
-  _back->setAccessibleName(QStringLiteral("Back"));
+  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
   _back->setIcon(lineIcon(LineIcon::Back, argb(ZrColors::text), 22));
   _back->setIconSize(QSize(22, 22));
   _back->setFixedSize(44, 44);

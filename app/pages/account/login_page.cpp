@@ -149,7 +149,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   barRow->setContentsMargins(8, 4, 8, 0);
   _back = new QToolButton(bar);
   _back->setObjectName(QStringLiteral("backButton"));
-  _back->setAccessibleName(QStringLiteral("back"));
+  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
   _back->setText(QStringLiteral("‹"));
   _back->setFont(ZrText::sans({.size = 26}).font());
   _back->setAutoRaise(true);

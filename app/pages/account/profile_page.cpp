@@ -203,7 +203,7 @@ ProfilePage::ProfilePage(QWidget* parent) : QWidget(parent) {
   _tabBar->addTab(zr::tr(QStringLiteral("tab_profile")));
   _tabBar->addTab(zr::tr(QStringLiteral("tab_security")));
   _tabBar->addTab(zr::tr(QStringLiteral("tab_preference")));
-  _tabBar->setAccessibleName(QStringLiteral("tabs"));
+  _tabBar->setAccessibleName(zr::tr(QStringLiteral("user_center")));
   _tabBar->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
   _tabBar->setStyleSheet(QStringLiteral(
       "QTabBar::tab{color:#9EA0B2;background:transparent;border:none;padding:12px 0;"

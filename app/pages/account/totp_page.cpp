@@ -79,7 +79,8 @@ TotpPage::TotpPage(QWidget* parent) : QWidget(parent) {
     p.setBrush(argb(ZrColors::textSecondary));
     for (int i = 0; i < 3; ++i) p.drawEllipse(QPointF(4 + i * 5, 9), 1.8, 1.8);
     p.end();
-    _code->addAction(QIcon(QPixmap::fromImage(pin)), QLineEdit::LeadingPosition);
+    QAction* pinMark = _code->addAction(QIcon(QPixmap::fromImage(pin)), QLineEdit::LeadingPosition);
+    pinMark->setText(_code->accessibleName());  // its button reads as the field
   }
   QVBoxLayout* list = nullptr;
   body->addWidget(makeScrollList(QMargins(16, 24, 16, 32), &list), 1);

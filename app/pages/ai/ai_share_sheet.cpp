@@ -199,6 +199,7 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
       _changePct(changePct),
       _priceAt(priceAt) {
   setAttribute(Qt::WA_StyledBackground, false);
+  setAccessibleName(zr::tr(QStringLiteral("ai_share_title")));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 8, 16, 16);
   column->setSpacing(12);
@@ -218,6 +219,7 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
   title->setStyleSheet(QStringLiteral("color:#F0F0FF;"));
   header->addWidget(title, 1);
   auto* close = new QPushButton(QStringLiteral("✕"), this);
+  close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;font-size:16px;padding:4px;}"));

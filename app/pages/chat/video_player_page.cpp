@@ -1,5 +1,6 @@
 #include "pages/chat/video_player_page.h"
 
+#include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/chat/chat_ui.h"
 #include "ui/navigator.h"
@@ -46,7 +47,7 @@ VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent) : QWidget(parent)
   _close = new CloseButton;
   _close->setParent(this);
   _close->setObjectName(QStringLiteral("closeButton"));
-  _close->setAccessibleName(QStringLiteral("close"));
+  _close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   QPointer self = this;
   QObject::connect(static_cast<QPushButton*>(_close), &QPushButton::clicked, this, [self] {
     if (!self) return;

@@ -377,7 +377,6 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
   if (!_embedded) {
     auto* back = new CmGlyphButton(QStringLiteral("back"), 20, argb(ZrColors::text), bar);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setAccessibleName(QStringLiteral("back"));
     connect(back, &QAbstractButton::clicked, this, [this] { popScreen(this); });
     bl->addWidget(back);
   } else {

@@ -33,7 +33,6 @@ CommunityTopicsPage::CommunityTopicsPage(QWidget* parent) : QWidget(parent) {
   _screenBack = findChild<QWidget*>(K("backButton"));
   _topicBack = new CmGlyphButton(K("back"), 20, argb(ZrColors::text), this);
   _topicBack->setObjectName(K("topicBack"));
-  _topicBack->setAccessibleName(QStringLiteral("back"));
   _topicBack->setFixedSize(40, 40);
   _topicBack->hide();
   connect(_topicBack, &QAbstractButton::clicked, this, [this] { _backToList(); });

@@ -1,8 +1,10 @@
 #include "pages/community/community_ui.h"
 
+#include "core/tr.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -155,13 +157,41 @@ CmGlyphButton::CmGlyphButton(const QString& glyph, int glyphSize, QColor color, 
     : QAbstractButton(parent), _glyph(glyph), _color(color), _glyphSize(glyphSize) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setAccessibleName(glyph);
+  refreshName();
 }
 
 void CmGlyphButton::setGlyph(const QString& glyph, QColor color) {
   _glyph = glyph;
   _color = color;
+  refreshName();
   update();
+}
+
+void CmGlyphButton::setText(const QString& text) {
+  QAbstractButton::setText(text);
+  refreshName();
+}
+
+void CmGlyphButton::refreshName() {
+  // The word of each glyph that acts the same on every screen; a filled
+  // heart or bookmark is the state after the tap.
+  static const QHash<QString, QString> words{
+      {QStringLiteral("heart"), QStringLiteral("a11y_like")},
+      {QStringLiteral("heart_filled"), QStringLiteral("a11y_liked")},
+      {QStringLiteral("bookmark"), QStringLiteral("a11y_bookmark")},
+      {QStringLiteral("bookmark_filled"), QStringLiteral("a11y_bookmarked")},
+      {QStringLiteral("comment"), QStringLiteral("cm_comments")},
+      {QStringLiteral("back"), QStringLiteral("a11y_back")},
+      {QStringLiteral("send"), QStringLiteral("a11y_send")},
+      {QStringLiteral("flag"), QStringLiteral("cm_report")},
+      {QStringLiteral("search"), QStringLiteral("cm_search")},
+      {QStringLiteral("delete"), QStringLiteral("delete")},
+      {QStringLiteral("more"), QStringLiteral("a11y_more")}};
+  const auto word = words.constFind(_glyph);
+  if (word == words.cend()) return;  // the screen names it
+  QString name = zr::tr(*word);
+  if (!text().isEmpty()) name += QStringLiteral(", ") + text();
+  if (accessibleName() != name) setAccessibleName(name);
 }
 
 QSize CmGlyphButton::sizeHint() const {

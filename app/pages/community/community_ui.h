@@ -35,12 +35,17 @@ class CmGlyph : public QWidget {
   QColor _color;
 };
 
-// A flat button showing one glyph (with an optional count after it).
+// A flat button showing one glyph (with an optional count after it). Its
+// accessible name says in words what the glyph does and its state, with the
+// count after it ("Like, 3", "Liked, 4", "Bookmark", "Back"); glyphs without
+// such a word (bell, support, pen...) are named by the screen.
 class CmGlyphButton : public QAbstractButton {
   Q_OBJECT
  public:
   CmGlyphButton(const QString& glyph, int glyphSize, QColor color, QWidget* parent = nullptr);
   void setGlyph(const QString& glyph, QColor color);
+  // The count shown after the glyph; the name follows it.
+  void setText(const QString& text);
   QString glyph() const { return _glyph; }
   QColor glyphColor() const { return _color; }
   QSize sizeHint() const override;
@@ -49,6 +54,8 @@ class CmGlyphButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void refreshName();
+
   QString _glyph;
   QColor _color;
   int _glyphSize;

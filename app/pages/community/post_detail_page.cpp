@@ -181,6 +181,7 @@ QWidget* PostDetailPage::_composer() {
   _input = new QLineEdit(_composerBox);
   _input->setObjectName(QStringLiteral("commentInput"));
   _input->setPlaceholderText(zr::tr(QStringLiteral("cm_comment_hint")));
+  _input->setAccessibleName(zr::tr(QStringLiteral("cm_comment_hint")));
   _input->setFont(ZrText::sans({.size = 14}).font());
   _input->setStyleSheet(QStringLiteral(
       "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:18px;padding:8px 14px;}"));

@@ -269,7 +269,6 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(p
   row->addWidget(_reply, 1);
   _sendButton = new CmGlyphButton(K("send"), 20, argb(ZrColors::accentLight), _replyBar);
   _sendButton->setObjectName(K("replySend"));
-  _sendButton->setAccessibleName(QStringLiteral("send"));
   _sendButton->setFixedSize(40, 40);
   QPointer<TicketDetailPage> self(this);
   connect(_sendButton, &QAbstractButton::clicked, this, [self] {

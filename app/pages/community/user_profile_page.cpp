@@ -88,7 +88,7 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
 
   _menuButton = new QToolButton(this);
   _menuButton->setObjectName(K("profileMenu"));
-  _menuButton->setAccessibleName(QStringLiteral("menu"));
+  _menuButton->setAccessibleName(zr::tr(K("a11y_more")));
   _menuButton->setFixedSize(36, 40);
   _menuButton->setAutoRaise(true);
   _menuButton->setCursor(Qt::PointingHandCursor);

@@ -120,8 +120,8 @@ CommissionPage::CommissionPage(QWidget* parent) : QWidget(parent) {
   if (auto* bar = findChild<QWidget*>(QStringLiteral("appBar"))) {
     auto* reload = new QToolButton(bar);
     reload->setObjectName(QStringLiteral("reloadButton"));
-    reload->setAccessibleName(QStringLiteral("reload"));
-    reload->setToolTip(QStringLiteral("reload"));
+    reload->setAccessibleName(zr::tr(QStringLiteral("a11y_refresh")));
+    reload->setToolTip(zr::tr(QStringLiteral("a11y_refresh")));
     reload->setAutoRaise(true);
     reload->setCursor(Qt::PointingHandCursor);
     reload->setFixedSize(40, 40);

@@ -1,6 +1,7 @@
 #include "pages/finance/convert_sheet.h"
 
 #include "core/money_text.h"
+#include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/finance/wallet_pay_page.h"
@@ -77,7 +78,7 @@ class CloseCross : public QToolButton {
   CloseCross() {
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("close"));
+    setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
   }
 

@@ -457,7 +457,7 @@ QWidget* DepositPage::appBar() {
   h->setSpacing(10);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(QStringLiteral("back"));
+  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: #1D2026; }"));

@@ -407,7 +407,7 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
   cardRow->addWidget(incomeHalf, 1);
   auto* reload = new QPushButton(QStringLiteral("↻"));
   reload->setObjectName(QStringLiteral("reloadButton"));
-  reload->setAccessibleName(QStringLiteral("reload"));
+  reload->setAccessibleName(zr::tr(QStringLiteral("a11y_refresh")));
   reload->setCursor(Qt::PointingHandCursor);
   reload->setFixedSize(36, 36);
   reload->setFont(ZrText::sans({.size = 20}).font());

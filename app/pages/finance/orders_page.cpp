@@ -358,6 +358,7 @@ QWidget* OrdersPage::_orderCard(const QJsonObject& order) {
 
 OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(parent), _orderId(orderId) {
   setObjectName(QStringLiteral("OrderDetailSheet"));
+  setAccessibleName(t("ord_detail_title"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 10, 0, 0);
   v->setSpacing(0);
@@ -372,7 +373,7 @@ OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(pa
   titleRow->addWidget(new ZrLabel(t("ord_detail_title"), ZrText::sans({.size = 17, .weight = 700})), 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
   close->setObjectName(QStringLiteral("sheetClose"));
-  close->setAccessibleName(QStringLiteral("close"));
+  close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);

@@ -503,6 +503,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
     : QWidget(parent), _product(std::move(product)),
       _idemKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   setObjectName(QStringLiteral("PurchaseSheet"));
+  setAccessibleName(text(_product, "name"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, argb(kSheetSurface));
@@ -517,7 +518,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   top->addWidget(name, 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
   close->setObjectName(QStringLiteral("sheetClose"));
-  close->setAccessibleName(QStringLiteral("close"));
+  close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);

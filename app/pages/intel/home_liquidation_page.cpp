@@ -1092,7 +1092,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   top->addStretch(1);
   auto* refresh = new QToolButton;
   refresh->setObjectName(QStringLiteral("RefreshButton"));
-  refresh->setAccessibleName(QStringLiteral("refresh"));
+  refresh->setAccessibleName(zr::tr(QStringLiteral("a11y_refresh")));
   refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
   refresh->setAutoRaise(true);
   refresh->setCursor(Qt::PointingHandCursor);

@@ -81,6 +81,7 @@ MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
   tl->setContentsMargins(12, 10, 12, 10);
   auto* back = new QPushButton(QStringLiteral("←"));
   back->setObjectName(QStringLiteral("MacroBack"));
+  back->setAccessibleName(zr::tr("a11y_back"));
   back->setFlat(true);
   back->setStyleSheet(QStringLiteral("QPushButton { color: #E1E2EB; border: none; font-size: 20px; }"));
   connect(back, &QPushButton::clicked, this, [this] {
@@ -133,6 +134,7 @@ QWidget* MacroCalendarPage::_dateNav() {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   auto* prev = navButton(QStringLiteral("MacroPrevDay"), QStringLiteral("‹"));
+  prev->setAccessibleName(zr::tr("a11y_previous_day"));
   QPointer<MacroCalendar> cal(_calendar);
   connect(prev, &QPushButton::clicked, this, [cal] { if (cal) cal->shift(-1); });
   l->addWidget(prev);
@@ -153,6 +155,7 @@ QWidget* MacroCalendarPage::_dateNav() {
   }
   l->addWidget(mid, 1);
   auto* next = navButton(QStringLiteral("MacroNextDay"), QStringLiteral("›"));
+  next->setAccessibleName(zr::tr("a11y_next_day"));
   connect(next, &QPushButton::clicked, this, [cal] { if (cal) cal->shift(1); });
   l->addWidget(next);
   return row;

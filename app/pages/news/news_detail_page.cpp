@@ -166,6 +166,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   auto* tl = new QHBoxLayout(top);
   tl->setContentsMargins(12, 10, 12, 10);
   auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), kText, true);
+  back->setAccessibleName(zr::tr("a11y_back"));
   back->setStyleSheet(back->styleSheet() + QStringLiteral(" QPushButton { font-size: 20px; }"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
@@ -691,9 +692,10 @@ void NewsDetailPage::_syncBar() {
     if (b->accessibleName() != name) b->setAccessibleName(name);
   };
   // Names say what a button does with its count; like and favourite carry
-  // their on/off state as the checked state.
+  // their on/off state as the checked state, and a liked like says so.
   set(_like, liked ? QStringLiteral("thumb_filled") : QStringLiteral("thumb"), liked ? kLink : kGrey,
-      zr::tr("news_like") + QStringLiteral(" ") + likes, liked, zr::tr("news_like") + QStringLiteral(", ") + likes);
+      zr::tr("news_like") + QStringLiteral(" ") + likes, liked,
+      zr::tr(liked ? "a11y_liked" : "news_like") + QStringLiteral(", ") + likes);
   _like->setChecked(liked);
   set(_commentAction, QStringLiteral("chat"), kGrey, zr::tr("news_comment") + QStringLiteral(" ") + comments, false,
       zr::tr("news_comment") + QStringLiteral(", ") + comments);
