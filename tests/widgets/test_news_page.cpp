@@ -11,6 +11,7 @@
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "frame/zerano_app.h"
+#include "pages/news/news_card_list.h"
 #include "pages/news/news_page.h"
 #include "services/news/news_timeline.h"
 #include "test_util.h"
@@ -137,7 +138,7 @@ class TestNewsPage : public QObject {
     QCOMPARE(first.size(), 2);
     QCOMPARE(first[0].path, QByteArray("/api/news?page=1&page_size=20&lang=en&category=news"));
     QCOMPARE(p.timeline()->items().size(), 20);
-    QCOMPARE(p.findChildren<QWidget*>("NewsCard").size(), 20);
+    QCOMPARE(p.cards()->rowCount(), 20);
 
     server.clearRequests();
     click(p.findChild<QWidget*>("NewsChip_flash"));
@@ -167,13 +168,13 @@ class TestNewsPage : public QObject {
     QCOMPARE(timelineRequests().size(), 1);
     QVERIFY(!p.timeline()->policyOn());
 
-    // A further page is appended below the cards shown: they stay the same
-    // widgets and the frame is not rebuilt.
+    // A further page is appended below the cards shown: they stay as they
+    // are and the frame is not rebuilt.
     QTest::qWait(20);
-    const QList<QWidget*> before = p.findChildren<QWidget*>("NewsCard");
-    QCOMPARE(before.size(), 20);
-    QList<QPointer<QWidget>> kept;
-    for (QWidget* w : before) kept << w;
+    NewsCardList* list = p.cards();
+    QCOMPARE(list->rowCount(), 20);
+    QList<qint64> before;
+    for (int row = 0; row < 20; ++row) before << list->itemId(row);
     const int rebuilds = p.rebuilds();
     server.clearRequests();
     click(p.findChild<QPushButton*>("NewsLoadMore"));
@@ -183,12 +184,11 @@ class TestNewsPage : public QObject {
     QTest::qWait(20);
     QCOMPARE(p.rebuilds(), rebuilds);
     QCOMPARE(p.shownCards(), 40);
-    for (const QPointer<QWidget>& w : kept) QVERIFY(w && w->isVisibleTo(&p) == before.first()->isVisibleTo(&p));
-    QList<QWidget*> cards;
-    for (QWidget* w : p.findChildren<QWidget*>("NewsCard"))
-      if (w->parent()) cards << w;
-    QCOMPARE(cards.size(), 40);
-    QCOMPARE(cards.at(20)->property("newsId").toLongLong(), 200);
+    QCOMPARE(p.findChildren<NewsCardList*>().size(), 1);
+    QCOMPARE(p.findChild<NewsCardList*>("NewsTimeline"), list);
+    for (int row = 0; row < 20; ++row) QCOMPARE(list->itemId(row), before.at(row));
+    QCOMPARE(list->rowCount(), 40);
+    QCOMPARE(list->itemId(20), 200);
     QCOMPARE(p.findChildren<QPushButton*>("NewsLoadMore").size(), 1);
     // A change of category rebuilds the frame.
     p.timeline()->selectCategory("news");
