@@ -93,6 +93,7 @@ void NewsCardList::refreshMetrics() {
   _m.title = title.font();
   _m.summary = summary.font();
   _m.detailText = zr::tr("news_view_detail") + QStringLiteral(" ↗");
+  _lineSizes.clear();
   // A tag's box is that of a label in the card's look: a pixel above and
   // six beside its text.
   QWidget host;
@@ -174,18 +175,27 @@ int NewsCardList::wrappedHeight(QLabel* probe, const QString& text, int width) c
   return probe->heightForWidth(std::max(1, width));
 }
 
+// A one-line text's size, kept: the same sources, tags and days recur.
+QSize NewsCardList::line(const QFont& font, const QString& text) const {
+  QHash<QString, QSize>& sizes = _lineSizes[&font];
+  auto it = sizes.constFind(text);
+  if (it != sizes.constEnd()) return *it;
+  if (sizes.size() > 512) sizes.clear();
+  return *sizes.insert(text, lineSize(font, text));
+}
+
 // The top and bottom lines are as high as their tallest text (a line in a
 // script of a fallback face is higher).
 int NewsCardList::topHeight(const Texts& t) const {
-  int h = std::max(lineSize(_m.clock, t.clock).height(), lineSize(_m.day, t.day).height());
-  h = std::max(h, lineSize(_m.tag, t.tag).height() + _m.tagExtraH);
-  if (t.sentimentTone) h = std::max(h, lineSize(_m.tag, t.sentiment).height() + _m.tagExtraH);
+  int h = std::max(line(_m.clock, t.clock).height(), line(_m.day, t.day).height());
+  h = std::max(h, line(_m.tag, t.tag).height() + _m.tagExtraH);
+  if (t.sentimentTone) h = std::max(h, line(_m.tag, t.sentiment).height() + _m.tagExtraH);
   return h;
 }
 
 int NewsCardList::bottomHeight(const Texts& t) const {
-  return std::max({lineSize(_m.small, QStringLiteral("◉")).height(), lineSize(_m.small, t.views).height(),
-                   lineSize(_m.detail, _m.detailText).height()});
+  return std::max({line(_m.small, QStringLiteral("◉")).height(), line(_m.small, t.views).height(),
+                   line(_m.detail, _m.detailText).height()});
 }
 
 int NewsCardList::measure(int row, int width) const {
@@ -281,15 +291,33 @@ void NewsCardList::paintEvent(QPaintEvent* e) {
   }
 }
 
+// The dot of a card on its disc with its glow, drawn once per colour: the
+// glow's blur is the costly part of a card.
+const QImage& NewsCardList::dotImage(QRgb colour, qreal dpr) const {
+  const QString key = QString::number(colour, 16) + QLatin1Char('@') + QString::number(dpr);
+  auto it = _dots.find(key);
+  if (it != _dots.end()) return *it;
+  const int side = kDot + 2 * kDotReach;
+  QImage image(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(rgba(kDotDisc));
+  p.drawRoundedRect(QRectF(kDotReach, kDotReach, kDot, kDot), 16, 16);
+  ZrGlowDot::paint(p, QPointF(kDotReach + kDot / 2.0, kDotReach + kDot / 2.0), 12, rgba(colour));
+  p.end();
+  return *_dots.insert(key, image);
+}
+
 void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   const Texts t = texts(row);
   const QColor accent = rgba(accentAt(row));
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(rgba(kDotDisc));
-  p.drawRoundedRect(QRectF(0, top, kDot, kDot), 16, 16);
-  ZrGlowDot::paint(p, QPointF(kDot / 2.0, top + kDot / 2.0), 12, accent);
+  p.drawImage(QPointF(-kDotReach, top - kDotReach), dotImage(accentAt(row), devicePixelRatioF()));
   const QRect card(kCardLeft, top, width() - kCardLeft, height);
   p.setBrush(rgba(kCard));
   p.drawRoundedRect(QRectF(card), 12, 12);
@@ -305,13 +333,13 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   int y = top + kPadY;
   // Top line: time, source (or category) tag, sentiment tag; the day at the right.
   int x = left;
-  const int clockW = lineSize(_m.clock, t.clock).width();
+  const int clockW = line(_m.clock, t.clock).width();
   p.setFont(_m.clock);
   p.setPen(accent);
   p.drawText(QRect(x, y, clockW, topH), kLine, t.clock);
   x += clockW + kGap;
   auto tag = [&](const QString& text, QRgb fill, QRgb fg) {
-    const int w = lineSize(_m.tag, text).width() + _m.tagExtra;
+    const int w = line(_m.tag, text).width() + _m.tagExtra;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -326,7 +354,7 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   tag(t.tag, kRaised, _items[row].source.isEmpty() ? kAccent : kGrey);
   if (t.sentimentTone > 0) tag(t.sentiment, kBullishFill, kBullish);
   if (t.sentimentTone < 0) tag(t.sentiment, kBearishFill, kBearish);
-  const int dayW = lineSize(_m.day, t.day).width();
+  const int dayW = line(_m.day, t.day).width();
   p.setFont(_m.day);
   p.setPen(rgba(kGrey));
   p.drawText(QRect(right - dayW, y, dayW, topH), kLine, t.day);
@@ -352,11 +380,11 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   // Bottom line: the view count, and "view details" at the right.
   p.setFont(_m.small);
   p.setPen(rgba(kGrey));
-  const int eyeW = lineSize(_m.small, QStringLiteral("◉")).width();
+  const int eyeW = line(_m.small, QStringLiteral("◉")).width();
   p.drawText(QRect(left, y, eyeW, bottomH), kLine, QStringLiteral("◉"));
-  const int viewsW = lineSize(_m.small, t.views).width();
+  const int viewsW = line(_m.small, t.views).width();
   p.drawText(QRect(left + eyeW + kGap, y, viewsW, bottomH), kLine, t.views);
-  const int detailW = lineSize(_m.detail, _m.detailText).width();
+  const int detailW = line(_m.detail, _m.detailText).width();
   p.setFont(_m.detail);
   p.setPen(rgba(kAccent));
   p.drawText(QRect(right - detailW, y, detailW, bottomH), kLine, _m.detailText);

@@ -11,6 +11,7 @@
 #include "ui/zr_accessible.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMargins>
 #include <QWidget>
@@ -81,6 +82,7 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   };
   Texts texts(int row) const;
   int measure(int row, int width) const;
+  QSize line(const QFont& font, const QString& text) const;
   int topHeight(const Texts& t) const;
   int bottomHeight(const Texts& t) const;
   int wrappedHeight(QLabel* probe, const QString& text, int width) const;
@@ -89,6 +91,8 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   // The cards' tops at the list's width, and one past the last.
   const QList<int>& tops() const;
   void paintRow(QPainter& p, int row, int top, int height);
+  static constexpr int kDotReach = 16;  // how far a dot's glow may spread beyond its disc
+  const QImage& dotImage(QRgb colour, qreal dpr) const;
   void refreshMetrics();
   void ensureVisible(int row);
 
@@ -99,6 +103,8 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   mutable QHash<int, QList<int>> _heights;
   mutable QList<int> _tops;  // tops at the current width
   mutable int _topsWidth = -1;
+  mutable QHash<QString, QImage> _dots;
+  mutable QHash<const QFont*, QHash<QString, QSize>> _lineSizes;
   int _pressed = -1;
   int _current = -1;
 

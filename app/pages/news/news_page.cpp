@@ -206,11 +206,12 @@ void NewsPage::_buildHeader() {
 void NewsPage::_updateTicker() {
   const std::optional<NewsItem>& b = _timeline->breaking();
   const QDateTime now = NewsTimeline::now();
-  const bool spinner = _spinner->isVisibleTo(this);
   QString key;
-  if (!spinner && b && NewsTimeline::isFresh(b->publishAt, now))
+  if (b && NewsTimeline::isFresh(b->publishAt, now))
     key = QString::number(b->id) + QChar(0x1F) + b->title + QChar(0x1F) +
           NewsTimeline::relativeTime(b->publishAt, now);
+  // Kept (hidden) while the first page loads.
+  if (_ticker) _ticker->setVisible(!_spinner->isVisibleTo(this));
   if (key == _tickerKey) return;
   _tickerKey = key;
   QVBoxLayout* content = _list->contentLayout();
@@ -223,7 +224,9 @@ void NewsPage::_updateTicker() {
   }
   if (key.isEmpty()) return;
   _ticker = _breakingTicker();
-  if (_ticker) content->insertWidget(content->indexOf(_tabs), _ticker);
+  if (!_ticker) return;
+  content->insertWidget(content->indexOf(_tabs), _ticker);
+  _ticker->setVisible(!_spinner->isVisibleTo(this));
 }
 
 void NewsPage::_updateChoices() {
@@ -311,7 +314,10 @@ void NewsPage::_updateMore() {
                     : _timeline->noMore()                   ? 1
                     : _timeline->loadingMore()              ? 2
                                                             : 3;
-  if (state == _moreState) return;
+  // Kept (hidden) while there are no cards: the same line comes back after
+  // a reload.
+  if (_more) _more->setVisible(state != 0);
+  if (state == 0 || state == _moreState) return;
   _moreState = state;
   QVBoxLayout* content = _list->contentLayout();
   if (_more) {
@@ -321,9 +327,10 @@ void NewsPage::_updateMore() {
     _more->deleteLater();
     _more = nullptr;
   }
-  _more = state ? _loadMoreButton() : nullptr;
+  _more = _loadMoreButton();
   if (_more) content->insertWidget(content->indexOf(_cards) + 1, _more);
 }
+
 QWidget* NewsPage::_breakingTicker() {
   const std::optional<NewsItem>& item = _timeline->breaking();
   const QDateTime now = NewsTimeline::now();
