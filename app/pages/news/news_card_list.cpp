@@ -68,8 +68,9 @@ QSize lineSize(const QFont& font, const QString& text) {
 
 NewsCardList::NewsCardList(QWidget* parent) : QWidget(parent) {
   zrAccessibleInstall();
-  setAccessibleName(zr::tr("news"));
-  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(zr::tr("nav_news"));
+  // The hand shows over the cards, not over the gaps between them.
+  setMouseTracking(true);
   // Tab reaches the list; a click opens a card without leaving a focus mark.
   setFocusPolicy(Qt::TabFocus);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -198,19 +199,19 @@ int NewsCardList::bottomHeight(const Texts& t) const {
                    line(_m.detail, _m.detailText).height()});
 }
 
-int NewsCardList::measure(int row, int width) const {
-  const NewsItem& item = _items[row];
+NewsCardList::RowSize NewsCardList::measure(int row, int width) const {
   const Texts t = texts(row);
   const int inner = width - kCardLeft - 2 * kPadX;
-  const int title = wrappedHeight(_titleProbe.get(), item.title, inner);
-  const int summary = std::min(kSummaryMax, wrappedHeight(_summaryProbe.get(),
-                                                         item.summary.isEmpty() ? item.content : item.summary, inner));
-  return std::max(kDot, 2 * kPadY + topHeight(t) + title + summary + bottomHeight(t) + 3 * kGap);
+  RowSize size;
+  size.title = wrappedHeight(_titleProbe.get(), t.title, inner);
+  size.summary = std::min(kSummaryMax, wrappedHeight(_summaryProbe.get(), t.summary, inner));
+  size.height = std::max(kDot, 2 * kPadY + topHeight(t) + size.title + size.summary + bottomHeight(t) + 3 * kGap);
+  return size;
 }
 
-const QList<int>& NewsCardList::heightsAt(int width) const {
+const QList<NewsCardList::RowSize>& NewsCardList::heightsAt(int width) const {
   if (!_heights.contains(width) && _heights.size() >= 4) _heights.clear();
-  QList<int>& heights = _heights[width];
+  QList<RowSize>& heights = _heights[width];
   heights.reserve(_items.size());
   for (int row = int(heights.size()); row < _items.size(); ++row) heights << measure(row, width);
   return heights;
@@ -218,13 +219,13 @@ const QList<int>& NewsCardList::heightsAt(int width) const {
 
 const QList<int>& NewsCardList::tops() const {
   if (_topsWidth == width() && _tops.size() == _items.size() + 1) return _tops;
-  const QList<int>& heights = heightsAt(width());
+  const QList<RowSize>& heights = heightsAt(width());
   // Each card's top, and one past the last: the list's height plus a gap.
   _tops.resize(_items.size() + 1);
   int y = 0;
   for (int row = 0; row < _items.size(); ++row) {
     _tops[row] = y;
-    y += heights[row] + kSpacing;
+    y += heights[row].height + kSpacing;
   }
   _tops[_items.size()] = y;
   _topsWidth = width();
@@ -234,7 +235,7 @@ const QList<int>& NewsCardList::tops() const {
 int NewsCardList::heightForWidth(int width) const {
   if (_items.isEmpty() || width <= 0) return 0;
   int h = 0;
-  for (int one : heightsAt(width)) h += one;
+  for (const RowSize& one : heightsAt(width)) h += one.height;
   return h + kSpacing * (int(_items.size()) - 1);
 }
 
@@ -261,14 +262,16 @@ int NewsCardList::rowAt(const QPoint& at) const {
 
 void NewsCardList::resizeEvent(QResizeEvent*) { _topsWidth = -1; }
 
+void NewsCardList::retranslate() {
+  refreshMetrics();
+  _heights.clear();
+  _topsWidth = -1;
+  updateGeometry();
+  update();
+}
+
 void NewsCardList::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::FontChange) {
-    refreshMetrics();
-    _heights.clear();
-    _topsWidth = -1;
-    updateGeometry();
-    update();
-  }
+  if (e->type() == QEvent::FontChange) retranslate();
   QWidget::changeEvent(e);
 }
 
@@ -360,15 +363,15 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   p.drawText(QRect(right - dayW, y, dayW, topH), kLine, t.day);
   y += topH + kGap;
 
-  const int titleH = wrappedHeight(_titleProbe.get(), t.title, inner);
+  const RowSize& size = heightsAt(width())[row];
+  const int titleH = size.title;
   p.setFont(_m.title);
   p.setPen(ZrText::display(16, {.weight = 700}).color);
   p.drawText(QRect(left, y, inner, titleH), kWrap, t.title);
   y += titleH + kGap;
 
   // The summary is cut to its box, centred in it as a label does.
-  const int fullH = wrappedHeight(_summaryProbe.get(), t.summary, inner);
-  const int summaryH = std::min(kSummaryMax, fullH);
+  const int summaryH = size.summary;
   p.save();
   p.setClipRect(QRect(left, y, inner, summaryH));
   p.setFont(_m.summary);
@@ -392,6 +395,11 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
 
 void NewsCardList::mousePressEvent(QMouseEvent* e) {
   _pressed = e->button() == Qt::LeftButton ? rowAt(e->position().toPoint()) : -1;
+}
+
+void NewsCardList::mouseMoveEvent(QMouseEvent* e) {
+  const Qt::CursorShape shape = rowAt(e->position().toPoint()) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+  if (cursor().shape() != shape) setCursor(shape);
 }
 
 void NewsCardList::mouseReleaseEvent(QMouseEvent* e) {

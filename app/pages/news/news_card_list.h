@@ -43,6 +43,8 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   // current width, and the card under a point (-1 in the gaps and below).
   QRect rowRect(int row) const;
   int rowAt(const QPoint& at) const;
+  // Takes the texts and measures of the language shown again.
+  void retranslate();
   // The keyboard's current card (-1 before the list is first focused).
   int currentRow() const { return _current; }
   void setCurrentRow(int row);
@@ -67,6 +69,7 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
@@ -81,13 +84,17 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
     int sentimentTone = 0;  // 1 bullish, -1 bearish, 0 none
   };
   Texts texts(int row) const;
-  int measure(int row, int width) const;
+  // A card's height and those of its wrapped title and summary.
+  struct RowSize {
+    int height = 0, title = 0, summary = 0;
+  };
+  RowSize measure(int row, int width) const;
   QSize line(const QFont& font, const QString& text) const;
   int topHeight(const Texts& t) const;
   int bottomHeight(const Texts& t) const;
   int wrappedHeight(QLabel* probe, const QString& text, int width) const;
   // The cards' heights at `width`, measuring those not yet measured.
-  const QList<int>& heightsAt(int width) const;
+  const QList<RowSize>& heightsAt(int width) const;
   // The cards' tops at the list's width, and one past the last.
   const QList<int>& tops() const;
   void paintRow(QPainter& p, int row, int top, int height);
@@ -100,7 +107,7 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   QStringList _keys;
   // Card heights per width (a few widths are kept: a window resized back and
   // forth measures nothing again).
-  mutable QHash<int, QList<int>> _heights;
+  mutable QHash<int, QList<RowSize>> _heights;
   mutable QList<int> _tops;  // tops at the current width
   mutable int _topsWidth = -1;
   mutable QHash<QString, QImage> _dots;

@@ -182,6 +182,7 @@ void NewsPage::rebuild() {
 
 // The tabs, the feed line and the chips, built for the language shown.
 void NewsPage::_buildHeader() {
+  if (!_headerLanguage.isEmpty()) _cards->retranslate();
   _headerLanguage = L10n::instance().code();
   QVBoxLayout* content = _list->contentLayout();
   qDeleteAll(_choices);
