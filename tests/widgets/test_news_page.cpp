@@ -346,6 +346,20 @@ class TestNewsPage : public QObject {
     list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toLongLong(), cards->itemId(1));
+
+    // At the top, a drag down that starts on a card pulls the list to
+    // refresh and opens nothing.
+    p.list()->verticalScrollBar()->setValue(0);
+    QSignalSpy pulled(p.list()->pull(), &PullRefresh::refreshStarted);
+    QSignalSpy pullDone(p.list()->pull(), &PullRefresh::refreshFinished);
+    opened.clear();
+    const QPoint from = cards->rowRect(0).center();
+    QTest::mousePress(cards, Qt::LeftButton, {}, from);
+    for (int dy = 20; dy <= 200; dy += 20) QTest::mouseMove(cards, from + QPoint(0, dy));
+    QTest::mouseRelease(cards, Qt::LeftButton, {}, from + QPoint(0, 200));
+    QVERIFY(pulled.count() == 1 || pulled.wait(5000));
+    QCOMPARE(opened.size(), 0);
+    QVERIFY(pullDone.count() == 1 || pullDone.wait(8000));
   }
 
   // A refresh that brings new items on top keeps the card at the top of the

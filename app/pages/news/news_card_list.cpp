@@ -393,16 +393,21 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   p.drawText(QRect(right - detailW, y, detailW, bottomH), kLine, _m.detailText);
 }
 
+// The press, the moves and the release go on to the scroll area as well:
+// a drag that starts on a card pulls the list to refresh.
 void NewsCardList::mousePressEvent(QMouseEvent* e) {
   _pressed = e->button() == Qt::LeftButton ? rowAt(e->position().toPoint()) : -1;
+  e->ignore();
 }
 
 void NewsCardList::mouseMoveEvent(QMouseEvent* e) {
   const Qt::CursorShape shape = rowAt(e->position().toPoint()) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
   if (cursor().shape() != shape) setCursor(shape);
+  e->ignore();
 }
 
 void NewsCardList::mouseReleaseEvent(QMouseEvent* e) {
+  e->ignore();
   const int pressed = std::exchange(_pressed, -1);
   if (e->button() != Qt::LeftButton || pressed < 0 || rowAt(e->position().toPoint()) != pressed) return;
   emit activated(_items[pressed].id);
