@@ -131,10 +131,15 @@ int main(int argc, char** argv) {
     QTest::qWait(50);
   }
 
-  std::printf("replace the timeline with a 20-item answer: %.2f ms (median of %d)\n", median(replace),
-              int(replace.size()));
-  std::printf("append a 20-item page under 200+ cards: %.2f ms (median of %d)\n", median(append),
-              int(append.size()));
+  // Each figure against its budget: one frame at 60 Hz.
+  constexpr double kBudgetMs = 16;
+  auto report = [&](const char* what, const QList<double>& samples) {
+    const double m = median(samples);
+    std::printf("%s: %.2f ms (median of %d), budget < %.0f ms: %s\n", what, m, int(samples.size()), kBudgetMs,
+                m < kBudgetMs ? "ok" : "over");
+  };
+  report("replace the timeline with a 20-item answer", replace);
+  report("append a 20-item page under 200+ cards", append);
   std::printf("full rebuilds while appending: %d; cards shown: %d\n", page.rebuilds() - rebuildsBefore,
               page.shownCards());
   return 0;

@@ -229,7 +229,8 @@ class RowInterface : public QAccessibleInterface, public QAccessibleActionInterf
       s.invalid = true;
       return s;
     }
-    s.focusable = false;
+    s.focusable = _list->focusPolicy() != Qt::NoFocus;
+    s.focused = rowsOf(_list)->accessibleFocusedRow() == _index;
     s.invisible = !_list->isVisible() || !_list->visibleRegion().intersects(rowsOf(_list)->accessibleRowRect(_index));
     s.disabled = !_list->isEnabled();
     return s;

@@ -51,6 +51,9 @@ class ZrAccessibleRows {
   virtual QString accessibleRowText(int row) const = 0;
   virtual QRect accessibleRowRect(int row) const = 0;  // in the widget's coordinates
   virtual void accessiblePressRow(int row) = 0;
+  // The row the keyboard is on while the list has focus, -1 for none (a
+  // list without keyboard rows leaves this).
+  virtual int accessibleFocusedRow() const { return -1; }
 };
 
 // Installs, once, the factory that gives those widgets their interfaces.

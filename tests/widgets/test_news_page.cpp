@@ -11,8 +11,10 @@
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "frame/zerano_app.h"
+#include "pages/news/news_card_list.h"
 #include "pages/news/news_page.h"
 #include "services/news/news_timeline.h"
+#include "ui/pull_refresh_list.h"
 #include "test_util.h"
 
 #include <QDir>
@@ -21,6 +23,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QAccessible>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -137,7 +142,7 @@ class TestNewsPage : public QObject {
     QCOMPARE(first.size(), 2);
     QCOMPARE(first[0].path, QByteArray("/api/news?page=1&page_size=20&lang=en&category=news"));
     QCOMPARE(p.timeline()->items().size(), 20);
-    QCOMPARE(p.findChildren<QWidget*>("NewsCard").size(), 20);
+    QCOMPARE(p.cards()->rowCount(), 20);
 
     server.clearRequests();
     click(p.findChild<QWidget*>("NewsChip_flash"));
@@ -167,13 +172,13 @@ class TestNewsPage : public QObject {
     QCOMPARE(timelineRequests().size(), 1);
     QVERIFY(!p.timeline()->policyOn());
 
-    // A further page is appended below the cards shown: they stay the same
-    // widgets and the frame is not rebuilt.
+    // A further page is appended below the cards shown: they stay as they
+    // are and the frame is not rebuilt.
     QTest::qWait(20);
-    const QList<QWidget*> before = p.findChildren<QWidget*>("NewsCard");
-    QCOMPARE(before.size(), 20);
-    QList<QPointer<QWidget>> kept;
-    for (QWidget* w : before) kept << w;
+    NewsCardList* list = p.cards();
+    QCOMPARE(list->rowCount(), 20);
+    QList<qint64> before;
+    for (int row = 0; row < 20; ++row) before << list->itemId(row);
     const int rebuilds = p.rebuilds();
     server.clearRequests();
     click(p.findChild<QPushButton*>("NewsLoadMore"));
@@ -183,12 +188,11 @@ class TestNewsPage : public QObject {
     QTest::qWait(20);
     QCOMPARE(p.rebuilds(), rebuilds);
     QCOMPARE(p.shownCards(), 40);
-    for (const QPointer<QWidget>& w : kept) QVERIFY(w && w->isVisibleTo(&p) == before.first()->isVisibleTo(&p));
-    QList<QWidget*> cards;
-    for (QWidget* w : p.findChildren<QWidget*>("NewsCard"))
-      if (w->parent()) cards << w;
-    QCOMPARE(cards.size(), 40);
-    QCOMPARE(cards.at(20)->property("newsId").toLongLong(), 200);
+    QCOMPARE(p.findChildren<NewsCardList*>().size(), 1);
+    QCOMPARE(p.findChild<NewsCardList*>("NewsTimeline"), list);
+    for (int row = 0; row < 20; ++row) QCOMPARE(list->itemId(row), before.at(row));
+    QCOMPARE(list->rowCount(), 40);
+    QCOMPARE(list->itemId(20), 200);
     QCOMPARE(p.findChildren<QPushButton*>("NewsLoadMore").size(), 1);
     // A change of category rebuilds the frame.
     p.timeline()->selectCategory("news");
@@ -259,6 +263,145 @@ class TestNewsPage : public QObject {
     QVERIFY(waitUntil([&] { return p.timeline()->items().size() == 2; }));
     for (const RecordedRequest& r : server.requests("GET", "/api/news"))
       QCOMPARE(query(r).queryItemValue("lang"), QString("zh"));
+  }
+
+  // The painted cards: a tap lands on the card under it (cards of one, three
+  // and many lines; nothing in the gaps), the keyboard walks the cards and
+  // opens the current one, and each card reads as a list item named by its
+  // texts whose press opens it.
+  void paintedCardsTapsKeysAndReading() {
+    server.on("GET", "/api/news", [](const RecordedRequest& r) {
+      const QUrlQuery q = query(r);
+      if (q.queryItemValue("page_size") == "1") return Answer::json(page(900, 0));
+      QJsonArray items;
+      for (int i = 0; i < 12; ++i) {
+        QJsonObject o = item(10 + i, "t" + QString::number(10 + i));
+        if (i == 1) o["title"] = QString("A long headline that wraps ").repeated(6).trimmed();
+        if (i == 2) o["summary"] = QString("A summary long enough to be cut to its box. ").repeated(30);
+        o["source"] = "Desk" + QString::number(i);
+        items.append(o);
+      }
+      return Answer::json(QJsonObject{{"items", items}});
+    });
+    NewsPage p;
+    p.resize(900, 700);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(waitUntil([&] { return server.requests("GET", "/api/news").size() == 4; }));
+    QVERIFY(waitUntil([&] { return !p.timeline()->loading() && p.shownCards() == 12; }));
+    NewsCardList* cards = p.cards();
+    QVERIFY(waitUntil([&] { return cards->height() == cards->rowRect(11).bottom() + 1; }));
+    QVERIFY(cards->rowRect(1).height() > cards->rowRect(0).height());
+    QVERIFY(cards->rowRect(2).height() > cards->rowRect(0).height());
+    QSignalSpy opened(cards, &NewsCardList::activated);
+    auto tap = [&](const QPoint& at) {
+      QTest::mouseClick(cards, Qt::LeftButton, {}, at);
+    };
+    for (int row = 0; row < 4; ++row) {
+      const QRect r = cards->rowRect(row);
+      for (const QPoint& at : {r.center(), QPoint(r.left() + 4, r.bottom() - 1), QPoint(r.right() - 4, r.top() + 1)}) {
+        opened.clear();
+        tap(at);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toLongLong(), cards->itemId(row));
+      }
+      opened.clear();
+      tap(QPoint(r.center().x(), r.bottom() + NewsCardList::kSpacing / 2));
+      QCOMPARE(opened.size(), 0);
+    }
+
+    cards->setFocus(Qt::TabFocusReason);
+    QVERIFY(waitUntil([&] { return cards->hasFocus(); }));
+    QCOMPARE(cards->currentRow(), 0);
+    QTest::keyClick(cards, Qt::Key_Down);
+    QTest::keyClick(cards, Qt::Key_Down);
+    QCOMPARE(cards->currentRow(), 2);
+    opened.clear();
+    QTest::keyClick(cards, Qt::Key_Return);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toLongLong(), cards->itemId(2));
+    // The last card is brought into view.
+    QTest::keyClick(cards, Qt::Key_End);
+    QCOMPARE(cards->currentRow(), 11);
+    QWidget* viewport = p.list()->viewport();
+    const QRect last = cards->rowRect(11);
+    QVERIFY(viewport->rect().contains(QRect(cards->mapTo(viewport, last.topLeft()), last.size())));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(cards);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 12);
+    for (int row : {0, 1, 11}) {
+      QAccessibleInterface* card = list->child(row);
+      QVERIFY(card);
+      QCOMPARE(card->role(), QAccessible::ListItem);
+      const NewsItem& shown = p.timeline()->items().at(row);
+      const QString name = card->text(QAccessible::Name);
+      for (const QString& part : {shown.title, shown.summary, shown.source, NewsTimeline::clockText(shown.publishAt),
+                                  NewsTimeline::fmtCount(NewsTimeline::viewCount(shown))})
+        QVERIFY2(name.contains(part), qPrintable(name + " lacks " + part));
+      QCOMPARE(card->state().focused, row == 11);
+    }
+    opened.clear();
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().first().toLongLong(), cards->itemId(1));
+
+    // At the top, a drag down that starts on a card pulls the list to
+    // refresh and opens nothing.
+    p.list()->verticalScrollBar()->setValue(0);
+    QSignalSpy pulled(p.list()->pull(), &PullRefresh::refreshStarted);
+    QSignalSpy pullDone(p.list()->pull(), &PullRefresh::refreshFinished);
+    opened.clear();
+    const QPoint from = cards->rowRect(0).center();
+    QTest::mousePress(cards, Qt::LeftButton, {}, from);
+    for (int dy = 20; dy <= 200; dy += 20) QTest::mouseMove(cards, from + QPoint(0, dy));
+    QTest::mouseRelease(cards, Qt::LeftButton, {}, from + QPoint(0, 200));
+    QVERIFY(pulled.count() == 1 || pulled.wait(5000));
+    QCOMPARE(opened.size(), 0);
+    QVERIFY(pullDone.count() == 1 || pullDone.wait(8000));
+  }
+
+  // A refresh that brings new items on top keeps the card at the top of the
+  // view where it was; a further page keeps the scroll position.
+  void refreshKeepsPlace() {
+    int fresh = 0;
+    server.on("GET", "/api/news", [&](const RecordedRequest& r) {
+      const QUrlQuery q = query(r);
+      if (q.queryItemValue("page_size") == "1") return Answer::json(page(900, 0));
+      const int n = q.queryItemValue("page").toInt();
+      if (n > 1) return Answer::json(page(n * 100, 20));
+      // Page 1, with `fresh` newer items above the earlier ones.
+      QJsonArray items;
+      for (int i = 0; i < fresh; ++i) items.append(item(5000 + i, "new" + QString::number(i)));
+      for (int i = 0; i < 20 - fresh; ++i) items.append(item(100 + i, "n" + QString::number(100 + i)));
+      return Answer::json(QJsonObject{{"items", items}});
+    });
+    NewsPage p;
+    p.resize(900, 700);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(waitUntil([&] { return server.requests("GET", "/api/news").size() == 4; }));
+    QVERIFY(waitUntil([&] { return !p.timeline()->loading() && p.shownCards() == 20; }));
+    NewsCardList* cards = p.cards();
+    QScrollBar* bar = p.list()->verticalScrollBar();
+    QVERIFY(waitUntil([&] { return bar->maximum() > cards->y() + cards->rowRect(6).top(); }));
+    const int target = cards->y() + cards->rowRect(5).top() + 10;
+    bar->setValue(target);
+    QCOMPARE(bar->value(), target);
+    const qint64 atTop = cards->itemId(5);
+
+    fresh = 3;
+    (void)p.timeline()->load();
+    QVERIFY(waitUntil([&] { return !p.timeline()->loading() && cards->itemId(0) == 5000; }));
+    QCOMPARE(cards->itemId(8), atTop);
+    QCOMPARE(bar->value() - (cards->y() + cards->rowRect(8).top()), 10);
+
+    const int before = bar->value();
+    (void)p.timeline()->loadMore();
+    QVERIFY(waitUntil([&] { return p.shownCards() == 40; }));
+    QCOMPARE(bar->value(), before);
+    QCOMPARE(cards->itemId(8), atTop);
   }
 
   void screenshots_data() {

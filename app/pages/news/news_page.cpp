@@ -1,5 +1,7 @@
 #include "pages/news/news_page.h"
 
+#include "pages/news/news_card_list.h"
+
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "frame/routes.h"
@@ -29,21 +31,10 @@ namespace {
 
 constexpr QRgb kAccent = 0xFF2E5CFF;
 constexpr QRgb kCyan = 0xFF00D8F6;
-constexpr QRgb kMint = 0xFF58FFA5;
 constexpr QRgb kGrey = 0xFF9EA0B2;
 constexpr QRgb kRaised = 0xFF272A31;
 constexpr QRgb kInactive = 0xFF1D2026;
 constexpr QRgb kCard = 0xFF191C22;
-constexpr QRgb kRail = 0xFF32353C;
-
-// What a card shows of its item: a shown card is kept only while this holds.
-QString cardKey(const NewsItem& item) {
-  return QString::number(item.id) + QChar(0x1F) + item.title + QChar(0x1F) + item.summary +
-         QChar(0x1F) + item.content.left(200) + QChar(0x1F) + item.source + QChar(0x1F) +
-         item.category + QChar(0x1F) + item.sentiment.value_or(QString()) + QChar(0x1F) +
-         item.publishAt.toString(Qt::ISODateWithMs) + QChar(0x1F) +
-         QString::number(NewsTimeline::viewCount(item));
-}
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c) {
@@ -102,114 +93,7 @@ void glow(QWidget* w, QRgb colour) {
   w->setGraphicsEffect(fx);
 }
 
-QRgb accentAt(int index) {
-  static const QRgb colours[] = {kAccent, kCyan, kMint};
-  return colours[index % 3];
-}
-
 }  // namespace
-
-// The timeline's dashed vertical rail.
-class NewsDashedRail : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QPen pen(rgba(kRail));
-    pen.setWidthF(1);
-    p.setPen(pen);
-    const int h = height();
-    for (int y = 2; y < h - 2; y += 7) p.drawLine(QPointF(0.5, y), QPointF(0.5, std::min(y + 4, h - 2)));
-  }
-};
-
-// A column of card blocks with the rail behind their dots. It stacks the
-// blocks itself and keeps each block's height per width: adding a block below
-// a long timeline measures that block alone, where a box layout would measure
-// every wrapped line of every card again.
-class NewsTimelineColumn : public QWidget {
- public:
-  static constexpr int kSpacing = 20;
-
-  NewsTimelineColumn() {
-    _rail = new NewsDashedRail(this);
-    _rail->lower();
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    // One sheet for every card below: a sheet per card would give each its
-    // own style object, the largest cost of adding cards.
-    setStyleSheet(QStringLiteral(
-        "QWidget#NewsDot { background: #10131A; border-radius: 16px; }"
-        "QFrame#NewsCardBody { background: %1; border-radius: 12px; }"
-        "QLabel#NewsTag { background: %2; border-radius: 4px; padding: 1px 6px; }"
-        "QLabel#NewsTag[tone=\"positive\"] { background: %3; }"
-        "QLabel#NewsTag[tone=\"negative\"] { background: %4; }")
-                      .arg(css(kCard), css(kRaised), css(0x3300E388), css(0x33FF6B6B)));
-  }
-
-  void addBlock(QWidget* block) {
-    block->setParent(this);
-    block->installEventFilter(this);
-    _blocks << block;
-    _place();
-    block->show();
-    updateGeometry();
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override {
-    int h = 0;
-    for (QWidget* b : _blocks) h += _height(b, w);
-    return h + kSpacing * std::max<int>(0, int(_blocks.size()) - 1);
-  }
-  QSize sizeHint() const override { return {width() > 0 ? width() : 600, heightForWidth(width() > 0 ? width() : 600)}; }
-  QSize minimumSizeHint() const override { return {100, 0}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    _rail->setGeometry(15, 20, 1, std::max(0, height() - 40));
-    _place();
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    // A block whose content changed is measured again.
-    if (e->type() == QEvent::LayoutRequest) {
-      auto* b = static_cast<QWidget*>(o);
-      _heights.remove(b);
-      _place();
-      updateGeometry();
-    }
-    return QWidget::eventFilter(o, e);
-  }
-
- private:
-  int _height(QWidget* b, int w) const {
-    auto& perWidth = _heights[b];
-    auto it = perWidth.constFind(w);
-    if (it != perWidth.constEnd()) return *it;
-    if (perWidth.size() > 4) perWidth.clear();
-    const int h = b->hasHeightForWidth() ? b->heightForWidth(w) : b->sizeHint().height();
-    perWidth.insert(w, h);
-    return h;
-  }
-  void _place() {
-    const int w = width();
-    if (w <= 0) return;
-    int y = 0;
-    for (QWidget* b : _blocks) {
-      const int h = _height(b, w);
-      const QRect r(0, y, w, h);
-      if (b->geometry() != r) b->setGeometry(r);
-      y += h + kSpacing;
-    }
-  }
-
-  NewsDashedRail* _rail;
-  QList<QWidget*> _blocks;
-  mutable QHash<QWidget*, QHash<int, int>> _heights;
-};
 
 NewsPage::NewsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("NewsPage"));
@@ -234,11 +118,30 @@ NewsPage::NewsPage(QWidget* parent) : QWidget(parent) {
     anim->start(QAbstractAnimation::DeleteWhenStopped);
   });
   connect(&L10n::instance(), &L10n::changed, this, &NewsPage::rebuild);
+
+  QVBoxLayout* content = _list->contentLayout();
+  auto* spinnerBox = new QWidget;
+  auto* sl = new QVBoxLayout(spinnerBox);
+  sl->setContentsMargins(0, 240, 0, 0);
+  auto* spinner = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
+  spinner->setObjectName(QStringLiteral("NewsFirstLoading"));
+  spinner->setAlignment(Qt::AlignHCenter);
+  sl->addWidget(spinner);
+  _spinner = spinnerBox;
+  content->addWidget(_spinner);
+  _cards = new NewsCardList;
+  _cards->setObjectName(QStringLiteral("NewsTimeline"));
+  connect(_cards, &NewsCardList::activated, this, &NewsPage::openArticle);
+  content->addWidget(_cards);
+  content->addStretch(1);
   rebuild();
   _timeline->start();
 }
 
-NewsPage::~NewsPage() { _timeline->stop(); }
+NewsPage::~NewsPage() {
+  _timeline->stop();
+  qDeleteAll(_choices);
+}
 
 void NewsPage::openArticle(qint64 id) {
   if (Navigator* nav = Navigator::instance())
@@ -250,80 +153,183 @@ void NewsPage::openCalendar() {
     (void)nav->push(Routes::build(QStringLiteral("MacroCalendarPage")));
 }
 
-NewsPage::Frame NewsPage::_currentFrame() const {
-  Frame f;
-  f.spinner = _timeline->loading() && _timeline->items().isEmpty();
-  f.error = _timeline->error();
-  f.category = _timeline->category();
-  f.policy = _timeline->policyOn();
-  const std::optional<NewsItem>& b = _timeline->breaking();
-  if (b && NewsTimeline::isFresh(b->publishAt, NewsTimeline::now())) f.breakingId = b->id;
-  f.language = L10n::instance().code();
-  return f;
+
+int NewsPage::shownCards() const { return _cards->rowCount(); }
+
+// One tab or chip, restyled in place when the filter changes.
+struct NewsPage::Choice {
+  Tappable* box = nullptr;
+  QList<ZrLabel*> labels;  // icon (tabs) and text
+  ZrGlowDot* dot = nullptr;
+  bool chip = false;
+  QRgb fill = kAccent;
+  std::function<bool()> selected;
+  int shown = -1;  // the selection last styled
+};
+
+void NewsPage::rebuild() {
+  const QString language = L10n::instance().code();
+  _timeline->checkLanguage(language);
+  if (language != _headerLanguage) _buildHeader();
+  const bool spinner = _timeline->loading() && _timeline->items().isEmpty();
+  _spinner->setVisible(spinner);
+  for (QWidget* w : {_tabs, _feedRow, _chips}) w->setVisible(!spinner);
+  _updateTicker();
+  _updateChoices();
+  _updateCards();
+  _updateMore();
 }
 
-// Further pages and the load-more state: the cards already shown stay as they
-// are, new ones are added below them and the button is replaced.
-bool NewsPage::_appendCards() {
-  if (!_cards || _currentFrame() != _frame) return false;
-  const QList<NewsItem>& items = _timeline->items();
-  if (items.size() < _shownIds.size()) return false;
-  for (int i = 0; i < _shownIds.size(); ++i)
-    if (cardKey(items.at(i)) != _shownIds.at(i)) return false;
-  _addCardBlock(int(_shownIds.size()), int(items.size()));
+// The tabs, the feed line and the chips, built for the language shown.
+void NewsPage::_buildHeader() {
+  if (!_headerLanguage.isEmpty()) _cards->retranslate();
+  _headerLanguage = L10n::instance().code();
   QVBoxLayout* content = _list->contentLayout();
-  int at = _more ? content->indexOf(_more) : content->indexOf(_cards) + 1;
+  qDeleteAll(_choices);
+  _choices.clear();
+  int at = content->indexOf(_spinner) + 1;
+  for (QWidget** part : {&_tabs, &_feedRow, &_chips}) {
+    if (*part) {
+      // Out of the tree at once, deleted on the next turn: the change may
+      // come from one of its own buttons.
+      at = content->indexOf(*part);
+      content->removeWidget(*part);
+      (*part)->hide();
+      (*part)->setParent(nullptr);
+      (*part)->deleteLater();
+    }
+    *part = part == &_tabs ? _subNavTabs() : part == &_feedRow ? _feedFilterRow() : _categoryChips();
+    content->insertWidget(at++, *part);
+  }
+  _tickerKey = QStringLiteral("-");  // the ticker's texts are in the language too
+}
+
+void NewsPage::_updateTicker() {
+  const std::optional<NewsItem>& b = _timeline->breaking();
+  const QDateTime now = NewsTimeline::now();
+  QString key;
+  if (b && NewsTimeline::isFresh(b->publishAt, now))
+    key = QString::number(b->id) + QChar(0x1F) + b->title + QChar(0x1F) +
+          NewsTimeline::relativeTime(b->publishAt, now);
+  // Kept (hidden) while the first page loads.
+  if (_ticker) _ticker->setVisible(!_spinner->isVisibleTo(this));
+  if (key == _tickerKey) return;
+  _tickerKey = key;
+  QVBoxLayout* content = _list->contentLayout();
+  if (_ticker) {
+    content->removeWidget(_ticker);
+    _ticker->hide();
+    _ticker->setParent(nullptr);
+    _ticker->deleteLater();
+    _ticker = nullptr;
+  }
+  if (key.isEmpty()) return;
+  _ticker = _breakingTicker();
+  if (!_ticker) return;
+  content->insertWidget(content->indexOf(_tabs), _ticker);
+  _ticker->setVisible(!_spinner->isVisibleTo(this));
+}
+
+void NewsPage::_updateChoices() {
+  for (Choice* c : std::as_const(_choices)) {
+    const bool on = c->selected();
+    if (int(on) == c->shown) continue;
+    c->shown = on;
+    const QString name = c->box->objectName();
+    c->box->setProperty(c->chip ? "selected" : "active", on);
+    if (c->chip)
+      c->box->setStyleSheet(on ? QStringLiteral("#%1 { background: %2; border-radius: 15px; }").arg(name, css(c->fill))
+                               : QStringLiteral("#%1 { background: %2; border: 1px solid rgba(255,255,255,0.08);"
+                                                " border-radius: 15px; }").arg(name, css(kInactive)));
+    else
+      c->box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
+                                .arg(name, css(on ? kAccent : kInactive)));
+    if (on) glow(c->box, c->fill);
+    else c->box->setGraphicsEffect(nullptr);
+    const QColor fg = on ? QColor(Qt::white) : rgba(kGrey);
+    for (ZrLabel* l : std::as_const(c->labels)) {
+      ZrTextStyle style = l->textStyle();
+      style.color = fg;
+      if (c->chip) style.weight = on ? 700 : 500;
+      l->setTextStyle(style);
+    }
+    if (c->chip && c->dot) c->dot->setVisible(on);
+  }
+}
+
+// The cards, or the empty card when there are none. Further pages are added
+// below the cards shown; a refresh that keeps the card at the top of the
+// view keeps it where it is.
+void NewsPage::_updateCards() {
+  const QList<NewsItem>& items = _timeline->items();
+  const bool spinner = _spinner->isVisibleTo(this);
+  QVBoxLayout* content = _list->contentLayout();
+  const QString emptyKey = spinner || !items.isEmpty() ? QString()
+                           : _timeline->error()          ? QStringLiteral("failed")
+                                                         : QStringLiteral("none");
+  if (emptyKey != _emptyKey) {
+    _emptyKey = emptyKey;
+    if (_empty) {
+      content->removeWidget(_empty);
+      _empty->hide();
+      _empty->setParent(nullptr);
+      _empty->deleteLater();
+      _empty = nullptr;
+    }
+    if (!emptyKey.isEmpty()) {
+      _empty = _emptyPlaceholder();
+      content->insertWidget(content->indexOf(_cards), _empty);
+    }
+  }
+
+  // The card at the top of the view and how far above the view's top it starts.
+  QScrollBar* bar = _list->verticalScrollBar();
+  qint64 anchor = -1;
+  int anchorOffset = 0;
+  if (bar->value() > 0 && _cards->isVisibleTo(this)) {
+    const int viewTop = bar->value() - _cards->y();
+    for (int row = 0; row < _cards->rowCount(); ++row) {
+      const QRect r = _cards->rowRect(row);
+      if (r.bottom() < viewTop) continue;
+      anchor = _cards->itemId(row);
+      anchorOffset = r.top() - viewTop;
+      break;
+    }
+  }
+  const NewsCardList::Update update = _cards->setItems(spinner ? QList<NewsItem>() : items);
+  _cards->setVisible(!spinner && !items.isEmpty());
+  if (update != NewsCardList::Update::Replaced) return;
+  ++_rebuilds;
+  const int row = anchor >= 0 ? _cards->rowOf(anchor) : -1;
+  if (row < 0) return;
+  // Lay the content out now, so the scroll range holds the new cards.
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(_list->contentWidget(), &request);
+  QCoreApplication::sendEvent(_list, &request);
+  bar->setValue(_cards->y() + _cards->rowRect(row).top() - anchorOffset);
+}
+
+void NewsPage::_updateMore() {
+  const bool spinner = _spinner->isVisibleTo(this);
+  const int state = spinner || _timeline->items().isEmpty() ? 0
+                    : _timeline->noMore()                   ? 1
+                    : _timeline->loadingMore()              ? 2
+                                                            : 3;
+  // Kept (hidden) while there are no cards: the same line comes back after
+  // a reload.
+  if (_more) _more->setVisible(state != 0);
+  if (state == 0 || state == _moreState) return;
+  _moreState = state;
+  QVBoxLayout* content = _list->contentLayout();
   if (_more) {
+    content->removeWidget(_more);
     _more->hide();
     _more->setParent(nullptr);
     _more->deleteLater();
     _more = nullptr;
   }
-  if (at < 0) return false;
   _more = _loadMoreButton();
-  if (_more) content->insertWidget(at, _more);
-  return true;
-}
-
-void NewsPage::rebuild() {
-  _timeline->checkLanguage(L10n::instance().code());
-  if (_appendCards()) return;
-  ++_rebuilds;
-  _frame = _currentFrame();
-  _more = nullptr;
-  _shownIds.clear();
-  QVBoxLayout* content = _list->contentLayout();
-  while (QLayoutItem* item = content->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once, deleted on the next turn: the change may
-      // come from one of its own buttons.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
-  _cards = nullptr;
-  if (_timeline->loading() && _timeline->items().isEmpty()) {
-    auto* spinnerBox = new QWidget;
-    auto* l = new QVBoxLayout(spinnerBox);
-    l->setContentsMargins(0, 240, 0, 0);
-    auto* spinner = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
-    spinner->setObjectName(QStringLiteral("NewsFirstLoading"));
-    spinner->setAlignment(Qt::AlignHCenter);
-    l->addWidget(spinner);
-    content->addWidget(spinnerBox);
-    content->addStretch(1);
-    return;
-  }
-  if (QWidget* ticker = _breakingTicker()) content->addWidget(ticker);
-  content->addWidget(_subNavTabs());
-  content->addWidget(_feedFilterRow());
-  content->addWidget(_categoryChips());
-  content->addWidget(_timelineView());
-  _more = _loadMoreButton();
-  if (_more) content->addWidget(_more);
-  content->addStretch(1);
+  if (_more) content->insertWidget(content->indexOf(_cards) + 1, _more);
 }
 
 QWidget* NewsPage::_breakingTicker() {
@@ -365,31 +371,30 @@ QWidget* NewsPage::_subNavTabs() {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
-  auto tab = [&](const QString& name, const QString& icon, const QString& text, bool active,
+  auto tab = [&](const QString& name, const QString& icon, const QString& text, std::function<bool()> active,
                  bool dot, std::function<void()> onTap) {
-    auto* b = new Tappable(std::move(onTap));
-    b->setObjectName(name);
-    b->setProperty("active", active);
-    b->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
-                         .arg(name, css(active ? kAccent : kInactive)));
-    if (active) glow(b, kAccent);
-    auto* bl = new QHBoxLayout(b);
+    auto* c = new Choice;
+    c->box = new Tappable(std::move(onTap));
+    c->box->setObjectName(name);
+    c->selected = std::move(active);
+    auto* bl = new QHBoxLayout(c->box);
     bl->setContentsMargins(14, 10, 14, 10);
     bl->setSpacing(6);
-    const QColor fg = active ? QColor(Qt::white) : rgba(kGrey);
-    bl->addWidget(label(icon, ZrText::sans({.color = fg, .size = 13})));
-    bl->addWidget(label(text, ZrText::sans({.color = fg, .size = 13, .weight = 600})));
+    c->labels << label(icon, ZrText::sans({.color = rgba(kGrey), .size = 13}))
+              << label(text, ZrText::sans({.color = rgba(kGrey), .size = 13, .weight = 600}));
+    for (ZrLabel* part : std::as_const(c->labels)) bl->addWidget(part);
     if (dot) bl->addWidget(new ZrGlowDot(QColor(Qt::white), 5));
-    l->addWidget(b);
+    l->addWidget(c->box);
+    _choices << c;
   };
-  const bool flashActive = !_timeline->policyOn() && _timeline->category() == QLatin1String("flash");
   QPointer<NewsTimeline> t(_timeline);
-  tab(QStringLiteral("NewsTabFlash"), QStringLiteral("≋"), zr::tr("news_flash_24"), flashActive, true,
+  tab(QStringLiteral("NewsTabFlash"), QStringLiteral("≋"), zr::tr("news_flash_24"),
+      [t] { return t && !t->policyOn() && t->category() == QLatin1String("flash"); }, true,
       [t] { if (t) t->selectCategory(QStringLiteral("flash")); });
-  tab(QStringLiteral("NewsTabCalendar"), QStringLiteral("▦"), zr::tr("cal_title"), false, false,
+  tab(QStringLiteral("NewsTabCalendar"), QStringLiteral("▦"), zr::tr("cal_title"), [] { return false; }, false,
       [this] { openCalendar(); });
-  tab(QStringLiteral("NewsTabPolicy"), QStringLiteral("⚖"), zr::tr("news_policy"), _timeline->policyOn(),
-      false, [t] { if (t) t->applyPolicyFilter(); });
+  tab(QStringLiteral("NewsTabPolicy"), QStringLiteral("⚖"), zr::tr("news_policy"),
+      [t] { return t && t->policyOn(); }, false, [t] { if (t) t->applyPolicyFilter(); });
   l->addStretch(1);
   return row;
 }
@@ -412,136 +417,35 @@ QWidget* NewsPage::_categoryChips() {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(8);
   QPointer<NewsTimeline> t(_timeline);
-  auto chip = [&](const QString& name, const QString& text, bool selected, QRgb fill, bool dot,
+  auto chip = [&](const QString& name, const QString& text, std::function<bool()> selected, QRgb fill, bool dot,
                   std::function<void()> onTap) {
-    auto* b = new Tappable(std::move(onTap));
-    b->setObjectName(name);
-    b->setProperty("selected", selected);
-    b->setStyleSheet(selected ? QStringLiteral("#%1 { background: %2; border-radius: 15px; }").arg(name, css(fill))
-                              : QStringLiteral("#%1 { background: %2; border: 1px solid rgba(255,255,255,0.08);"
-                                               " border-radius: 15px; }").arg(name, css(kInactive)));
-    if (selected) glow(b, fill);
-    auto* bl = new QHBoxLayout(b);
+    auto* c = new Choice;
+    c->box = new Tappable(std::move(onTap));
+    c->box->setObjectName(name);
+    c->chip = true;
+    c->fill = fill;
+    c->selected = std::move(selected);
+    auto* bl = new QHBoxLayout(c->box);
     bl->setContentsMargins(14, 6, 14, 6);
     bl->setSpacing(6);
-    if (dot) bl->addWidget(new ZrGlowDot(QColor(Qt::white), 5));
-    bl->addWidget(label(text, ZrText::sans({.color = selected ? QColor(Qt::white) : rgba(kGrey),
-                                            .size = 13, .weight = selected ? 700 : 500})));
-    l->addWidget(b);
+    if (dot) {
+      c->dot = new ZrGlowDot(QColor(Qt::white), 5);
+      c->dot->hide();
+      bl->addWidget(c->dot);
+    }
+    c->labels << label(text, ZrText::sans({.color = rgba(kGrey), .size = 13, .weight = 500}));
+    bl->addWidget(c->labels.first());
+    l->addWidget(c->box);
+    _choices << c;
   };
-  for (const QString& value : NewsTimeline::categories()) {
-    const bool selected = !_timeline->policyOn() && _timeline->category() == value;
-    chip(QStringLiteral("NewsChip_") + value, zr::tr(value), selected, kAccent, false,
+  for (const QString& value : NewsTimeline::categories())
+    chip(QStringLiteral("NewsChip_") + value, zr::tr(value),
+         [t, value] { return t && !t->policyOn() && t->category() == value; }, kAccent, false,
          [t, value] { if (t) t->selectCategory(value); });
-  }
-  chip(QStringLiteral("NewsChip_policy"), zr::tr("news_policy"), _timeline->policyOn(), kCyan,
-       _timeline->policyOn(), [t] { if (t) t->applyPolicyFilter(); });
+  chip(QStringLiteral("NewsChip_policy"), zr::tr("news_policy"), [t] { return t && t->policyOn(); }, kCyan, true,
+       [t] { if (t) t->applyPolicyFilter(); });
   l->addStretch(1);
   return row;
-}
-
-QWidget* NewsPage::_timelineView() {
-  if (_timeline->items().isEmpty()) return _emptyPlaceholder();
-  auto* column = new NewsTimelineColumn;
-  column->setObjectName(QStringLiteral("NewsTimeline"));
-  _cards = column;
-  const int count = int(_timeline->items().size());
-  for (int from = 0; from < count; from += NewsTimeline::kPageSize)
-    _addCardBlock(from, std::min(count, from + NewsTimeline::kPageSize));
-  return column;
-}
-
-// Cards go into the column in blocks (a page each): a block's layout keeps
-// its measures, so adding one below a long timeline lays out the blocks, not
-// every card again.
-void NewsPage::_addCardBlock(int from, int to) {
-  if (!_cards || from >= to) return;
-  auto* block = new QWidget;
-  block->setObjectName(QStringLiteral("NewsCardBlock"));
-  auto* l = new QVBoxLayout(block);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(20);
-  for (int i = from; i < to; ++i) {
-    l->addWidget(_timelineItem(i));
-    _shownIds << cardKey(_timeline->items().at(i));
-  }
-  static_cast<NewsTimelineColumn*>(_cards)->addBlock(block);
-}
-
-QWidget* NewsPage::_timelineItem(int index) {
-  const NewsItem& item = _timeline->items().at(index);
-  const qint64 id = item.id;
-  const QRgb accent = accentAt(index);
-  auto* entry = new Tappable([this, id] { openArticle(id); });
-  entry->setObjectName(QStringLiteral("NewsCard"));
-  entry->setProperty("newsId", id);
-  auto* el = new QHBoxLayout(entry);
-  el->setContentsMargins(0, 0, 0, 0);
-  el->setSpacing(12);
-
-  auto* dotBox = new QWidget;
-  dotBox->setObjectName(QStringLiteral("NewsDot"));
-  dotBox->setFixedSize(32, 32);
-  auto* dl = new QVBoxLayout(dotBox);
-  dl->setContentsMargins(0, 0, 0, 0);
-  dl->addWidget(new ZrGlowDot(rgba(accent), 12), 0, Qt::AlignCenter);
-  el->addWidget(dotBox, 0, Qt::AlignTop);
-
-  auto* card = new QFrame;
-  card->setObjectName(QStringLiteral("NewsCardBody"));
-  auto* cl = new QVBoxLayout(card);
-  cl->setContentsMargins(16, 14, 16, 14);
-  cl->setSpacing(8);
-
-  auto* top = new QHBoxLayout;
-  top->setSpacing(8);
-  top->addWidget(label(NewsTimeline::clockText(item.publishAt),
-                       ZrText::mono(12, {.color = rgba(accent), .weight = 600})));
-  // The tag's background comes from the column's sheet by its tone.
-  auto tag = [&](const QString& text, const char* tone, QRgb fg) {
-    auto* t = label(text, ZrText::sans({.color = rgba(fg), .size = 12, .weight = 600}));
-    t->setObjectName(QStringLiteral("NewsTag"));
-    t->setProperty("tone", QString::fromLatin1(tone));
-    top->addWidget(t);
-  };
-  if (!item.source.isEmpty())
-    tag(item.source, "plain", kGrey);
-  else
-    tag(NewsTimeline::categoryLabel(item.category), "plain", kAccent);
-  if (item.sentiment == QStringLiteral("positive"))
-    tag(zr::tr("news_bullish"), "positive", 0xFF58FFA5);
-  else if (item.sentiment == QStringLiteral("negative"))
-    tag(zr::tr("news_bearish"), "negative", 0xFFFFB4AB);
-  top->addStretch(1);
-  auto* day = label(NewsTimeline::dayLabel(item.publishAt, NewsTimeline::now()),
-                    ZrText::sans({.color = rgba(kGrey), .size = 12}));
-  day->setObjectName(QStringLiteral("NewsDay"));
-  top->addWidget(day);
-  cl->addLayout(top);
-
-  auto* title = label(item.title, ZrText::display(16, {.weight = 700}));
-  title->setObjectName(QStringLiteral("NewsTitle"));
-  title->setWordWrap(true);
-  cl->addWidget(title);
-  auto* summary = label(item.summary.isEmpty() ? item.content : item.summary,
-                        ZrText::sans({.color = rgba(kGrey), .height = 1.5, .size = 12}));
-  summary->setObjectName(QStringLiteral("NewsSummary"));
-  summary->setWordWrap(true);
-  summary->setMaximumHeight(80);
-  cl->addWidget(summary);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(label(QStringLiteral("◉"), ZrText::sans({.color = rgba(kGrey), .size = 12})));
-  auto* views = label(NewsTimeline::fmtCount(NewsTimeline::viewCount(item)),
-                      ZrText::sans({.color = rgba(kGrey), .size = 12}));
-  views->setObjectName(QStringLiteral("NewsViews"));
-  bottom->addWidget(views);
-  bottom->addStretch(1);
-  bottom->addWidget(label(zr::tr("news_view_detail") + QStringLiteral(" ↗"),
-                          ZrText::sans({.color = rgba(kAccent), .size = 12, .weight = 600})));
-  cl->addLayout(bottom);
-  el->addWidget(card, 1);
-  return entry;
 }
 
 QWidget* NewsPage::_loadMoreButton() {

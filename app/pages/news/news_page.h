@@ -1,11 +1,14 @@
 // The news screen: breaking ticker, sub-navigation tabs, category chips and
-// the timeline of cards, rebuilt from NewsTimeline on every change.
+// the painted timeline of cards. The parts are built once and updated in
+// place from NewsTimeline on every change; a language change builds the
+// header again.
 #pragma once
 
 #include <QWidget>
 
 namespace zr {
 
+class NewsCardList;
 class NewsTimeline;
 class PullRefreshList;
 
@@ -18,50 +21,50 @@ class NewsPage : public QWidget {
 
   NewsTimeline* timeline() const { return _timeline; }
   PullRefreshList* list() const { return _list; }
+  NewsCardList* cards() const { return _cards; }
 
-  // Rebuilds every part from the timeline (the redraw).
+  // Brings every part up to date with the timeline (the redraw).
   void rebuild();
   // Opens an article / the macro calendar over the shell.
   void openArticle(qint64 id);
   void openCalendar();
 
  private:
+  struct Choice;
   QWidget* _breakingTicker();
   QWidget* _subNavTabs();
   QWidget* _feedFilterRow();
   QWidget* _categoryChips();
-  QWidget* _timelineView();
-  QWidget* _timelineItem(int index);
   QWidget* _loadMoreButton();
   QWidget* _emptyPlaceholder();
+  void _buildHeader();
+  void _updateTicker();
+  void _updateChoices();
+  void _updateMore();
+  void _updateCards();
 
   NewsTimeline* _timeline;
   PullRefreshList* _list;
-  // What the shown frame was built from besides the cards: when only cards
-  // were added at the end, they are appended and nothing else is rebuilt.
-  struct Frame {
-    bool spinner = false;
-    bool error = false;
-    QString category;
-    bool policy = false;
-    qint64 breakingId = -1;
-    QString language;
-    bool operator==(const Frame&) const = default;
-  };
-  Frame _currentFrame() const;
-  bool _appendCards();
-  void _addCardBlock(int from, int to);
-
-  QWidget* _cards = nullptr;  // the timeline column, appended to on further pages
-  QWidget* _more = nullptr;   // the load-more button or the end line
-  QStringList _shownIds;      // what each card in the column shows, in order
-  Frame _frame;
+  // The parts, in the order they stand in the list.
+  QWidget* _spinner = nullptr;
+  QWidget* _ticker = nullptr;
+  QWidget* _tabs = nullptr;
+  QWidget* _feedRow = nullptr;
+  QWidget* _chips = nullptr;
+  QWidget* _empty = nullptr;
+  NewsCardList* _cards = nullptr;
+  QWidget* _more = nullptr;  // the load-more button or the end line
+  QList<Choice*> _choices;   // the tabs and chips, restyled on a change of filter
+  QString _headerLanguage;
+  QString _tickerKey;        // what the ticker shows
+  QString _emptyKey;         // what the empty card shows
+  int _moreState = -1;       // what _more shows
   int _rebuilds = 0;
 
  public:
-  // Full rebuilds so far (appends are not counted).
+  // Replacements of the cards shown so far (appends are not counted).
   int rebuilds() const { return _rebuilds; }
-  int shownCards() const { return int(_shownIds.size()); }
+  int shownCards() const;
 };
 
 void registerNewsPage();
