@@ -11,18 +11,43 @@ constexpr int kZhCn = 0;  // slot of "zh-CN" in kLangOrder
 
 int slotOf(const QString& code) { return langIndex(code); }
 
+// The texts of one language from the app's compiled-in tables, one table
+// at a time: of each only the language's and the "zh-CN" texts are kept.
+ZrStrings::LangTexts readLanguage(int slot) {
+  ZrStrings::LangTexts texts;
+  for (int group = 1; group <= 5; ++group)
+    ZrStrings::addPageTable(texts, i18n::pageGroupFor(group, slot), slot);
+  ZrStrings::addBaseTable(texts, i18n::baseTableFor(slot));
+  texts.squeeze();
+  return texts;
+}
+
 }  // namespace
 
 ZrStrings::ZrStrings(Groups groups, BaseLoader base) : _groups(groups), _baseLoader(base) {}
 
+ZrStrings::ZrStrings(LangLoader language, BaseLoader base)
+    : _languageLoader(language), _baseLoader(base) {}
+
 const ZrStrings& ZrStrings::instance() {
-  // Creating the lookup creates all five page tables, in order; the base
-  // table waits for the first lookup that reaches it.
-  static const ZrStrings strings(
-      Groups{&i18n::pagesGroup1(), &i18n::pagesGroup2(), &i18n::pagesGroup3(),
-             &i18n::pagesGroup4(), &i18n::pagesGroup5()},
-      &i18n::baseTables);
+  // Nothing is read before the first lookup, and then only its language.
+  static const ZrStrings strings(&readLanguage, &i18n::baseTables);
   return strings;
+}
+
+void ZrStrings::addPageTable(LangTexts& texts, const i18n::PageTable& table, int slot) {
+  if (texts.isEmpty()) texts.reserve(table.size());
+  for (auto it = table.cbegin(); it != table.cend(); ++it) {
+    const i18n::PageEntry& entry = *it;
+    const QString& text = slot >= 0 && !entry[slot].isNull() ? entry[slot] : entry[kZhCn];
+    if (text.isNull()) continue;  // no text here: a later table may answer
+    if (!texts.contains(it.key())) texts.insert(it.key(), text);
+  }
+}
+
+void ZrStrings::addBaseTable(LangTexts& texts, const i18n::BaseTable& table) {
+  for (auto it = table.cbegin(); it != table.cend(); ++it)
+    if (!texts.contains(it.key())) texts.insert(it.key(), *it);
 }
 
 const i18n::BaseTables& ZrStrings::base() const {
@@ -30,18 +55,32 @@ const i18n::BaseTables& ZrStrings::base() const {
   return *_base;
 }
 
-const QString* ZrStrings::find(int slot, const QString& key) const {
-  for (const i18n::PageTable* table : _groups) {
-    if (!table) continue;
-    const auto it = table->constFind(key);
-    if (it == table->cend()) continue;
-    const i18n::PageEntry& entry = *it;
-    if (slot >= 0 && !entry[slot].isNull()) return &entry[slot];
-    if (!entry[kZhCn].isNull()) return &entry[kZhCn];
+const ZrStrings::LangTexts& ZrStrings::texts(int slot) const {
+  // A code outside the eight reads the "zh-CN" texts.
+  const int at = slot >= 0 && slot < int(_texts.size()) ? slot : kZhCn;
+  std::optional<LangTexts>& texts = _texts[at];
+  if (!texts) {
+    if (_languageLoader) {
+      texts = _languageLoader(at);
+    } else {
+      LangTexts folded;
+      for (const i18n::PageTable* table : _groups)
+        if (table) addPageTable(folded, *table, at);
+      addBaseTable(folded, base()[at]);
+      texts = std::move(folded);
+    }
   }
-  const i18n::BaseTable& texts = base()[slot >= 0 ? slot : kZhCn];
-  const auto it = texts.constFind(key);
-  return it == texts.cend() ? nullptr : &*it;
+  return *texts;
+}
+
+bool ZrStrings::hasRead(int slot) const {
+  return slot >= 0 && slot < int(_texts.size()) && _texts[slot].has_value();
+}
+
+const QString* ZrStrings::find(int slot, const QString& key) const {
+  const LangTexts& all = texts(slot);
+  const auto it = all.constFind(key);
+  return it == all.cend() ? nullptr : &*it;
 }
 
 const QString& ZrStrings::textFor(int slot, const QString& key) const {

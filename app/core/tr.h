@@ -12,6 +12,7 @@
 #include "core/i18n/base_table.h"
 #include "core/i18n/page_tables.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -26,13 +27,29 @@ class ZrStrings {
  public:
   using Groups = std::array<const i18n::PageTable*, 5>;
   using BaseLoader = const i18n::BaseTables& (*)();
+  // What one language answers: key -> text, the page tables and the base
+  // table already folded together in lookup order.
+  using LangTexts = QHash<QString, QString>;
+  // Reads the texts of one language slot (index into kLangOrder).
+  using LangLoader = LangTexts (*)(int slot);
 
   // Looks up in `groups` (in order; null entries are skipped) and then in the
   // base tables that `base` gives the first time a lookup reaches them.
   ZrStrings(Groups groups, BaseLoader base);
+  // Looks up in the texts that `language` reads for a language the first time
+  // it is asked for; `base` is read only for of().
+  ZrStrings(LangLoader language, BaseLoader base);
 
-  // The app's tables: pages_group1..5 and the base table.
+  // The app's tables: pages_group1..5 and the base table, read one language
+  // at a time (the shown one, and "zh-CN" once a text has to fall back).
   static const ZrStrings& instance();
+
+  // Folds `table` into `texts` for a language slot: a key that `texts` holds
+  // already keeps its text (an earlier table answered); an entry answers with
+  // its text for the language, else with its "zh-CN" text, else not at all.
+  static void addPageTable(LangTexts& texts, const i18n::PageTable& table, int slot);
+  // Then the base table of the language: keys that no page table answered.
+  static void addBaseTable(LangTexts& texts, const i18n::BaseTable& table);
 
   // The text for a language (a code of the eight; any other code reads the
   // "zh-CN" texts), or nothing.
@@ -44,15 +61,22 @@ class ZrStrings {
 
   // The same by language slot (index into kLangOrder; -1 for a code outside
   // the eight). Gives a pointer into the tables, or null: nothing is copied.
+  // Texts once read stay for the life of the lookup.
   const QString* find(int slot, const QString& key) const;
   const QString& textFor(int slot, const QString& key) const;
 
+  // Whether the texts of a language slot have been read.
+  bool hasRead(int slot) const;
+
  private:
   const i18n::BaseTables& base() const;
+  const LangTexts& texts(int slot) const;
 
-  Groups _groups;
+  Groups _groups{};
+  LangLoader _languageLoader = nullptr;
   BaseLoader _baseLoader;
   mutable const i18n::BaseTables* _base = nullptr;
+  mutable std::array<std::optional<LangTexts>, 8> _texts;
 };
 
 }  // namespace zr

@@ -7,6 +7,7 @@
 #include "core/prefs.h"
 #include "core/tr.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -71,6 +72,62 @@ class TestTr : public QObject {
     Prefs::reload();
   }
   void cleanup() { L10n::instance().setCode(QStringLiteral("zh-CN")); }
+
+  // The app reads the texts of the language shown, not all eight: nothing
+  // before the first lookup, then that language, and another one once it is
+  // chosen. (First of the lookups in this program: nothing has read a text.)
+  void readsTheShownLanguageOnly() {
+    const ZrStrings& strings = ZrStrings::instance();
+    for (int slot = 0; slot < 8; ++slot) QVERIFY(!strings.hasRead(slot));
+    L10n::instance().setCode(QStringLiteral("ko"));
+    QCOMPARE(zr::tr(QStringLiteral("cm_title")), QStringLiteral("플래닛"));
+    for (int slot = 0; slot < 8; ++slot) QCOMPARE(strings.hasRead(slot), slot == 4);
+    L10n::instance().setCode(QStringLiteral("en"));
+    QCOMPARE(zr::tr(QStringLiteral("nav_home")), QStringLiteral("Home"));
+    QVERIFY(strings.hasRead(2));
+    QVERIFY(!strings.hasRead(3));
+  }
+
+  // What the texts read for one language answer, for every key of every
+  // table, is what the eight-language tables answer in the lookup order.
+  void languageTextsMatchAllTables_data() {
+    QTest::addColumn<int>("slot");
+    for (int slot = 0; slot < int(i18n::kLangOrder.size()); ++slot)
+      QTest::newRow(i18n::kLangOrder[slot]) << slot;
+  }
+  void languageTextsMatchAllTables() {
+    QFETCH(int, slot);
+    const std::array<const i18n::PageTable*, 5> groups = {
+        &i18n::pagesGroup1(), &i18n::pagesGroup2(), &i18n::pagesGroup3(), &i18n::pagesGroup4(),
+        &i18n::pagesGroup5()};
+    const i18n::BaseTables& base = i18n::baseTables();
+    QSet<QString> keys;
+    for (const i18n::PageTable* group : groups)
+      for (auto it = group->cbegin(); it != group->cend(); ++it) keys.insert(it.key());
+    for (const i18n::BaseTable& table : base)
+      for (auto it = table.cbegin(); it != table.cend(); ++it) keys.insert(it.key());
+    QVERIFY(keys.size() > 1000);
+    const QString code = QString::fromLatin1(i18n::kLangOrder[slot]);
+    int answered = 0;
+    for (const QString& key : std::as_const(keys)) {
+      std::optional<QString> expected;
+      for (const i18n::PageTable* group : groups) {
+        const auto it = group->constFind(key);
+        if (it == group->cend()) continue;
+        if (!(*it)[slot].isNull()) expected = (*it)[slot];
+        else if (!(*it)[0].isNull()) expected = (*it)[0];
+        if (expected) break;
+      }
+      if (!expected && base[slot].contains(key)) expected = base[slot].value(key);
+      const std::optional<QString> found = ZrStrings::instance().lookup(code, key);
+      if (found != expected)
+        QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                             .arg(key, found.value_or(QStringLiteral("(none)")),
+                                  expected.value_or(QStringLiteral("(none)")))));
+      answered += expected.has_value();
+    }
+    QVERIFY(answered > 1000);
+  }
 
   void lookup_data() {
     QTest::addColumn<QString>("code");

@@ -24,7 +24,7 @@ std::nullopt_t fail(QString* error, const QString& why) {
 
 }  // namespace
 
-std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error) {
+std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error, int onlySlot) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   if (parseError.error != QJsonParseError::NoError) return fail(error, parseError.errorString());
@@ -37,11 +37,13 @@ std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error
     if (!lang.value().isObject())
       return fail(error, QStringLiteral("%1: not a map from key to text").arg(lang.key()));
     const QJsonObject texts = lang.value().toObject();
+    const bool keep = onlySlot < 0 || slot == onlySlot;
     BaseTable& table = tables[slot];
-    table.reserve(texts.size());
+    if (keep) table.reserve(texts.size());
     for (auto it = texts.begin(); it != texts.end(); ++it) {
       if (!it.value().isString())
         return fail(error, QStringLiteral("%1/%2: not a text").arg(lang.key(), it.key()));
+      if (!keep) continue;
       QString text = it.value().toString();
       if (text.isNull()) text = QStringLiteral("");  // present, even when empty
       table.insert(it.key(), text);
@@ -50,23 +52,34 @@ std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error
   return tables;
 }
 
+namespace {
+
+BaseTables loadResource(int onlySlot) {
+  const QString path = QStringLiteral(":/i18n/base_table.json");
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    qCritical("text table %s is missing", qPrintable(path));
+    return BaseTables{};
+  }
+  QString error;
+  std::optional<BaseTables> parsed = parseBaseTables(file.readAll(), &error, onlySlot);
+  if (!parsed) {
+    qCritical("text table %s is malformed: %s", qPrintable(path), qPrintable(error));
+    return BaseTables{};
+  }
+  return std::move(*parsed);
+}
+
+}  // namespace
+
 const BaseTables& baseTables() {
-  static const BaseTables tables = [] {
-    const QString path = QStringLiteral(":/i18n/base_table.json");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      qCritical("text table %s is missing", qPrintable(path));
-      return BaseTables{};
-    }
-    QString error;
-    std::optional<BaseTables> parsed = parseBaseTables(file.readAll(), &error);
-    if (!parsed) {
-      qCritical("text table %s is malformed: %s", qPrintable(path), qPrintable(error));
-      return BaseTables{};
-    }
-    return std::move(*parsed);
-  }();
+  static const BaseTables tables = loadResource(-1);
   return tables;
+}
+
+BaseTable baseTableFor(int slot) {
+  if (slot < 0 || slot >= int(kLangOrder.size())) return {};
+  return std::move(loadResource(slot)[slot]);
 }
 
 }  // namespace zr::i18n

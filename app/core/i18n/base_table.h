@@ -17,10 +17,17 @@ using BaseTables = std::array<BaseTable, 8>;
 // use and read-only afterwards.
 const BaseTables& baseTables();
 
+// The base table of one language slot (index into kLangOrder), read afresh
+// from the compiled-in data; the other languages are not kept.
+BaseTable baseTableFor(int slot);
+
 // Builds the tables from JSON bytes of the form
 //   { "zh-CN": { "key": "text", ... }, "en": { ... }, ... }
 // Languages are the codes of kLangOrder; one that is left out gets an empty
-// table. Gives nothing (and says why in `error`) for any other shape.
-std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error = nullptr);
+// table. Gives nothing (and says why in `error`) for any other shape. With
+// `onlySlot` (an index into kLangOrder) only that language's table is filled;
+// the whole is checked all the same.
+std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error = nullptr,
+                                          int onlySlot = -1);
 
 }  // namespace zr::i18n

@@ -22,7 +22,8 @@ QString presentText(const QJsonValue& v) {
   return text;
 }
 
-bool readEntry(const QString& key, const QJsonValue& value, PageEntry& entry, QString* error) {
+bool readEntry(const QString& key, const QJsonValue& value, PageEntry& entry, QString* error,
+               int onlySlot) {
   if (!value.isArray()) return fail(error, QStringLiteral("%1: not a list of texts").arg(key));
   const QJsonArray texts = value.toArray();
   if (texts.size() != qsizetype(kLangOrder.size()))
@@ -35,12 +36,13 @@ bool readEntry(const QString& key, const QJsonValue& value, PageEntry& entry, QS
     if (text.isNull()) continue;  // the entry lacks this language
     if (!text.isString())
       return fail(error, QStringLiteral("%1: text %2 is not a string").arg(key).arg(i));
+    if (onlySlot >= 0 && i != onlySlot && i != 0) continue;  // (0: the "zh-CN" texts)
     entry[i] = presentText(text);
   }
   return true;
 }
 
-PageTable loadResource(const char* name) {
+PageTable loadResource(const char* name, int onlySlot = -1) {
   const QString path = QStringLiteral(":/i18n/%1.json").arg(QLatin1String(name));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -48,7 +50,7 @@ PageTable loadResource(const char* name) {
     return {};
   }
   QString error;
-  std::optional<PageTable> table = parsePageTable(file.readAll(), &error);
+  std::optional<PageTable> table = parsePageTable(file.readAll(), &error, onlySlot);
   if (!table) {
     qCritical("text table %s is malformed: %s", qPrintable(path), qPrintable(error));
     return {};
@@ -58,7 +60,7 @@ PageTable loadResource(const char* name) {
 
 }  // namespace
 
-std::optional<PageTable> parsePageTable(const QByteArray& json, QString* error) {
+std::optional<PageTable> parsePageTable(const QByteArray& json, QString* error, int onlySlot) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
@@ -74,9 +76,18 @@ std::optional<PageTable> parsePageTable(const QByteArray& json, QString* error) 
   table.reserve(object.size());
   for (auto it = object.begin(); it != object.end(); ++it) {
     PageEntry entry;
-    if (!readEntry(it.key(), it.value(), entry, error)) return std::nullopt;
+    if (!readEntry(it.key(), it.value(), entry, error, onlySlot)) return std::nullopt;
     table.insert(it.key(), std::move(entry));
   }
+  return table;
+}
+
+PageTable pageGroupFor(int group, int slot) {
+  static constexpr std::array<const char*, 5> kNames = {"pages_group1", "pages_group2", "pages_group3",
+                                                        "pages_group4", "pages_group5"};
+  if (group < 1 || group > int(kNames.size())) return {};
+  PageTable table = loadResource(kNames[group - 1], slot < 0 ? 0 : slot);
+  if (group == 4) applyGroup4ComputedTexts(table);
   return table;
 }
 
