@@ -103,6 +103,7 @@ class BubbleText : public QWidget {
  public:
   explicit BubbleText(QWidget* parent) : QWidget(parent) {
     _doc.setDocumentMargin(0);
+    _doc.setUndoRedoEnabled(false);  // shown, never edited: no history of the appends
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   void setLimit(int width) {
@@ -132,6 +133,8 @@ class BubbleText : public QWidget {
       _font = font;
       _doc.setDefaultFont(font);
       _doc.setHtml(HomeAiPage::_mdLite(content));
+      // Inside a bold piece when the text holds an odd number of marks.
+      _boldAtEnd = (content.split(QStringLiteral("**")).size() - 1) % 2 == 1;
     }
     _content = content;
     relayout();
@@ -154,16 +157,19 @@ class BubbleText : public QWidget {
       _doc.setTextWidth(-1);
       width = qMin(width, int(std::ceil(_doc.idealWidth())) + 2);
     }
-    _doc.setTextWidth(width);
+    // A new width lays the whole text out again; an edit has already laid
+    // out what it changed.
+    if (_doc.textWidth() != width) _doc.setTextWidth(width);
     setFixedSize(width, int(std::ceil(_doc.size().height())));
     update();
   }
 
   void append(const QString& content) {
-    // Inside a bold piece when the text so far holds an odd number of marks.
-    bool bold = (_content->split(QStringLiteral("**")).size() - 1) % 2 == 1;
+    bool bold = _boldAtEnd;
     const QStringList pieces = content.mid(_content->size()).split(QStringLiteral("**"));
+    _boldAtEnd = (bold != ((pieces.size() - 1) % 2 == 1));
     QTextCursor cursor(&_doc);
+    cursor.beginEditBlock();  // the pieces are laid out once, at the end
     cursor.movePosition(QTextCursor::End);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
       if (i > 0) bold = !bold;
@@ -177,12 +183,14 @@ class BubbleText : public QWidget {
       }
       cursor.insertText(pieces[i], format);
     }
+    cursor.endEditBlock();
   }
 
   QTextDocument _doc;
   QColor _color;
   QFont _font;
   std::optional<QString> _content;  // the message shown, when it is one
+  bool _boldAtEnd = false;           // its end lies inside a bold piece
   int _limit = 400;
   bool _fit = true;
 };
