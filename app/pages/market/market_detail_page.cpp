@@ -382,7 +382,9 @@ QWidget* MarketDetailPage::_buildBookTab() {
   bl->addWidget(_bookTitles);
   _book = new OrderBookView(book);
   bl->addWidget(_book);
-  _bookCard = cardOf(book);
+  ZrCard* bookCard = cardOf(book);
+  _book->setBackground(bookCard->options().color);
+  _bookCard = bookCard;
   col->addWidget(_bookCard);
   col->addStretch(1);
   scroll->setWidget(inner);
