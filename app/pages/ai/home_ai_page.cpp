@@ -36,7 +36,9 @@
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <cmath>
 #include <QTimer>
@@ -115,6 +117,7 @@ class BubbleText : public QWidget {
     _color = color;
     _fit = true;
     _content.reset();
+    _joins.clear();
     _doc.setDefaultFont(font);
     _doc.setPlainText(text);
     relayout();
@@ -131,6 +134,7 @@ class BubbleText : public QWidget {
       append(content);
     } else {
       _font = font;
+      _joins.clear();
       _doc.setDefaultFont(font);
       _doc.setHtml(HomeAiPage::_mdLite(content));
       // Inside a bold piece when the text holds an odd number of marks.
@@ -139,7 +143,11 @@ class BubbleText : public QWidget {
     _content = content;
     relayout();
   }
-  QString plainText() const { return _doc.toPlainText(); }
+  QString plainText() const {
+    QString text = _doc.toPlainText();
+    for (auto it = _joins.crbegin(); it != _joins.crend(); ++it) text.remove(*it, 1);
+    return text;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -158,8 +166,15 @@ class BubbleText : public QWidget {
       width = qMin(width, int(std::ceil(_doc.idealWidth())) + 2);
     }
     // A new width lays the whole text out again; an edit has already laid
-    // out what it changed.
-    if (_doc.textWidth() != width) _doc.setTextWidth(width);
+    // out what it changed. Paragraphs cut at line starts (see cutSettled)
+    // are whole again before the lines move.
+    if (_doc.textWidth() != width) {
+      if (!_joins.isEmpty() && _content) {
+        _joins.clear();
+        _doc.setHtml(HomeAiPage::_mdLite(*_content));
+      }
+      _doc.setTextWidth(width);
+    }
     setFixedSize(width, int(std::ceil(_doc.size().height())));
     update();
   }
@@ -184,6 +199,27 @@ class BubbleText : public QWidget {
       cursor.insertText(pieces[i], format);
     }
     cursor.endEditBlock();
+    cutSettled();
+  }
+
+  // A paragraph that keeps growing is laid out whole after every append.
+  // Once it is long, it is cut at the start of its last line but one: the
+  // lines before stay exactly where they were (each line is broken from
+  // its own start), and later appends lay out only the short rest. The
+  // cuts are not part of the text, and a new width joins them again.
+  void cutSettled() {
+    static constexpr int kLongParagraph = 1500;
+    const QTextBlock block = _doc.lastBlock();
+    if (block.length() < kLongParagraph || _doc.textWidth() <= 0) return;
+    _doc.documentLayout()->blockBoundingRect(block);  // laid out
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() < 3) return;
+    const int start = layout->lineAt(layout->lineCount() - 2).textStart();
+    if (start <= 0) return;
+    QTextCursor cursor(&_doc);
+    cursor.setPosition(block.position() + start);
+    cursor.insertBlock(block.blockFormat(), cursor.charFormat());
+    _joins.append(block.position() + start);
   }
 
   QTextDocument _doc;
@@ -191,6 +227,7 @@ class BubbleText : public QWidget {
   QFont _font;
   std::optional<QString> _content;  // the message shown, when it is one
   bool _boldAtEnd = false;           // its end lies inside a bold piece
+  QList<int> _joins;                 // positions of the cuts made by cutSettled
   int _limit = 400;
   bool _fit = true;
 };
