@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QThread>
@@ -130,7 +131,13 @@ int main(int argc, char** argv) {
   const double cpu0 = threadCpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  QTest::qWait(10000);
+  {
+    // Measured under the app's own event loop (a polling wait would count
+    // its own wake-ups as the screen's time).
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const double seconds = wall.elapsed() / 1000.0;
   const double cpu = threadCpuSeconds() - cpu0;
   const int paints = counter.paints;
