@@ -1,8 +1,10 @@
 // bench_ai: the streamed AI answer.
 //  - split_1MB: splitting and decoding 1 MB of stream in irregular chunks
-//    (target: under 50 ms).
+//    (budget: under 50 ms).
 //  - burst_100_pieces: 100 pieces arriving at once onto an assistant bubble
-//    of 20,000 characters, up to the window repainted (target: under 16 ms).
+//    of 20,000 characters, up to the window repainted: one frame of pieces
+//    (budget: under 16 ms).
+// Each figure is printed with its budget and "ok" or "over".
 #include "core/prefs.h"
 #include "fake_backend.h"
 #include "fake_secure_store.h"
@@ -79,10 +81,28 @@ BENCHMARK(burst_100_pieces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// Prints each figure beside its budget: "ok" when the time per iteration
+// (wall clock) is within it, "over" otherwise.
+class BudgetReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      const double budget = name.rfind("split_1MB", 0) == 0 ? 50 : 16;
+      const double wall = run.GetAdjustedRealTime();
+      const double cpu = run.GetAdjustedCPUTime();
+      GetOutputStream() << name << ": " << wall << " ms wall, " << cpu << " ms CPU per iteration ("
+                        << run.iterations << " iterations), budget < " << budget << " ms: "
+                        << (wall < budget ? "ok" : "over") << "\n";
+    }
+  }
+};
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  BudgetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
 }

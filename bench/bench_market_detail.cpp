@@ -2,7 +2,8 @@
 // loopback at ten times the exchange's rate (ticker and book every 10 ms,
 // 200 trades a second) for 10 s: CPU time of the UI thread per second and
 // window repaints per second. Then one chart drag step on a full candle
-// load, from the mouse event until the chart has repainted.
+// load, from the mouse event until the chart has repainted. The live-feed
+// figures are printed beside their budgets with "ok" or "over".
 // Run from a Release build: build/out/bench_market_detail
 #include "demo/market.h"
 #include "fake_backend.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -155,7 +157,13 @@ int main(int argc, char** argv) {
   const int redraws0 = page->redrawCount();
   QElapsedTimer wall;
   wall.start();
-  waitFor([] { return false; }, 10000);
+  {
+    // The window is measured under the app's own event loop: a loop polling
+    // every millisecond would count its own wake-ups as the screen's time.
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const double seconds = wall.elapsed() / 1000.0;
   const double cpu = threadCpuMs() - cpu0;
   const int paints = counter.count - paints0;
@@ -163,9 +171,11 @@ int main(int argc, char** argv) {
   QMetaObject::invokeMethod(feed, [&] { pusher->stop(); }, Qt::BlockingQueuedConnection);
   waitFor([] { return false; }, 200);
 
-  std::printf("live feed, %.1f s: UI thread CPU %.1f ms/s (%.1f %% of one core), %.1f repaints/s, "
-              "%.1f screen updates/s\n",
-              seconds, cpu / seconds, cpu / seconds / 10.0, paints / seconds, redraws / seconds);
+  const double share = cpu / seconds / 10.0;
+  std::printf("live feed, %.1f s: UI thread CPU %.1f ms/s (%.1f %% of one core), budget < 10 %%: %s\n",
+              seconds, cpu / seconds, share, share < 10 ? "ok" : "over");
+  std::printf("live feed: %.1f repaints/s, budget <= 60: %s; %.1f screen updates/s\n", paints / seconds,
+              paints / seconds <= 60 ? "ok" : "over", redraws / seconds);
 
   // One drag step on a full candle load, until the chart has repainted.
   page->selectTab(0);

@@ -5,7 +5,8 @@
 // feed on its own thread, over loopback, through the
 // real feed client into the real screen, shown off-screen at 1280 x 800.
 // Prints the UI thread's CPU time per second (thread CPU clock) and the
-// window's repaints per second. Run from a Release build:
+// window's repaints per second, each beside its budget with "ok" or "over".
+// Run from a Release build:
 //   QT_QPA_PLATFORM=offscreen build/out/bench_market_screens
 #include "core/l10n.h"
 #include "pages/market/home_market_page.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QThread>
@@ -129,7 +131,13 @@ int main(int argc, char** argv) {
   const double cpu0 = threadCpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  QTest::qWait(10000);
+  {
+    // Measured under the app's own event loop (a polling wait would count
+    // its own wake-ups as the screen's time).
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const double seconds = wall.elapsed() / 1000.0;
   const double cpu = threadCpuSeconds() - cpu0;
   const int paints = counter.paints;
@@ -144,10 +152,11 @@ int main(int argc, char** argv) {
   feedThread.wait();
 
   std::printf("rows: %d (fill coins subscribed: %d)\n", int(ids.size()), int(fillIds.size()));
-  std::printf("UI thread CPU: %.1f ms per second (%.1f %% of one core)\n", cpu / seconds * 1000,
-              cpu / seconds * 100);
-  std::printf("repaints: %.1f per second; screen redraws: %.1f per second\n", paints / seconds,
-              redraws / seconds);
+  const double share = cpu / seconds * 100;
+  std::printf("UI thread CPU: %.1f ms per second (%.1f %% of one core), budget < 8 %%: %s\n",
+              cpu / seconds * 1000, share, share < 8 ? "ok" : "over");
+  std::printf("repaints: %.1f per second, budget <= 60: %s; screen redraws: %.1f per second\n",
+              paints / seconds, paints / seconds <= 60 ? "ok" : "over", redraws / seconds);
   delete page;
   return 0;
 }

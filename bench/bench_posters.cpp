@@ -2,7 +2,8 @@
 // poster drawn off screen at pixel ratio 3 and encoded as PNG (the fixed
 // layout delay left out, the capture is what holds the UI thread), and one
 // repaint of the share sheet's preview after a size change. Prints the
-// median and worst of several runs. Run from a Release build:
+// median and worst of several runs, the median beside its budget with "ok"
+// or "over". Run from a Release build:
 //   QT_QPA_PLATFORM=offscreen build/out/bench_posters
 #include "core/l10n.h"
 #include "pages/ai/ai_share_sheet.h"
@@ -59,8 +60,9 @@ QList<Candle> candles(int n) {
 
 void report(const char* name, std::vector<double> ms, double target) {
   std::sort(ms.begin(), ms.end());
-  std::printf("%-34s median %7.2f ms  worst %7.2f ms  (target < %.0f ms)\n", name, ms[ms.size() / 2],
-              ms.back(), target);
+  const double median = ms[ms.size() / 2];
+  std::printf("%-34s median %7.2f ms  worst %7.2f ms  budget < %.0f ms: %s\n", name, median, ms.back(),
+              target, median < target ? "ok" : "over");
 }
 
 template <typename F>
@@ -89,16 +91,16 @@ int main(int argc, char** argv) {
   };
   report("AI story poster (1080x1920)", timeRuns(15, [&] {
            poster([&] { return new AiShareCardView(data, AiShareSize::story); });
-         }), 150);
+         }), 100);
   report("AI square poster (1080x1080)", timeRuns(15, [&] {
            poster([&] { return new AiShareCardView(data, AiShareSize::square); });
-         }), 150);
+         }), 100);
   report("chart poster, 200 candles", timeRuns(15, [&] {
            poster([&] {
              return new _ShareCardView("BTC", 67890.5, 1.2, chart, "1H", QColor(0xFF00E388),
                                        QColor(0xFFFF6363));
            });
-         }), 150);
+         }), 100);
 
   _AiShareSheet sheet("BTC-USDT-SWAP", "1H", data.report, 65432.1, 2.3, 1767571200000);
   sheet.resize(420, 780);

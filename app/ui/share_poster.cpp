@@ -15,6 +15,17 @@ namespace zr {
 namespace {
 constexpr int kPngQuality = 80;  // Qt maps 80 to zlib level 1
 
+bool isOpaque(const QImage& image) {
+  Q_ASSERT(image.format() == QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb all = 0xFF000000;
+    for (int x = 0; x < image.width(); ++x) all &= line[x];
+    if ((all & 0xFF000000) != 0xFF000000) return false;
+  }
+  return true;
+}
+
 struct WidgetDeleter {
   void operator()(QWidget* widget) const { delete widget; }
 };
@@ -49,6 +60,9 @@ QCoro::Task<std::optional<QByteArray>> renderPoster(QWidget* context,
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
+  // A poster that covers every pixel is written without an alpha channel:
+  // the same picture, a quarter fewer bytes to filter and compress.
+  if (isOpaque(image)) image = std::move(image).convertToFormat(QImage::Format_RGB32);
   // Light compression: the capture holds the UI thread, and zlib at its
   // default level costs more than the drawing.
   if (!image.save(&buffer, "PNG", kPngQuality) || png.isEmpty()) co_return std::nullopt;

@@ -389,10 +389,30 @@ class TestHomeAiPage : public QObject {
   }
 
   // An answer grown piece by piece (marks cut between pieces) looks exactly
-  // like the same answer shown whole.
+  // like the same answer shown whole; so does a long one-paragraph answer,
+  // also after the window changed width.
+  void growingBubbleMatchesWhole_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");  // the window's width after the answer, 0: unchanged
+    const QStringList marks{"Market **B", "TC** holds", " above **$6", "4,000**. Watch *",
+                            "*CPI** <b>today</b>.", " Then **more"};
+    QTest::newRow("marks cut between pieces")
+        << marks << QString("Market BTC holds above $64,000. Watch CPI <b>today</b>. Then more") << 0;
+    QStringList longPieces;
+    QString longText;
+    for (int i = 0; i < 160; ++i) {
+      longPieces << QStringLiteral("Funding stays **flat** at %1, ").arg(i) << QStringLiteral("depth holds. ");
+      longText += QStringLiteral("Funding stays flat at %1, depth holds. ").arg(i);
+    }
+    QTest::newRow("long paragraph") << longPieces << longText << 0;
+    QTest::newRow("long paragraph, then narrower") << longPieces << longText << 900;
+  }
+
   void growingBubbleMatchesWhole() {
-    const QStringList pieces{"Market **B", "TC** holds", " above **$6", "4,000**. Watch *",
-                             "*CPI** <b>today</b>.", " Then **more"};
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, text);
+    QFETCH(int, width);
     Prefs::setString("ai_chat_7", R"([{"role":"user","content":"q"},{"role":"assistant","content":""}])");
     ScreenHost host;
     auto* page = open(host);
@@ -400,7 +420,11 @@ class TestHomeAiPage : public QObject {
       page->_receive(p);
       QCoreApplication::processEvents();
     }
-    QCOMPARE(page->bubbleText(1), QString("Market BTC holds above $64,000. Watch CPI <b>today</b>. Then more"));
+    if (width) {
+      host.app->resize(width, 800);
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(page->bubbleText(1), text);
     QTest::qWait(30);
     const QImage grown = page->findChildren<QWidget*>("assistantBubble").last()->grab().toImage();
 
@@ -408,6 +432,7 @@ class TestHomeAiPage : public QObject {
                      QJsonObject{{"role", "assistant"}, {"content", pieces.join("")}}};
     Prefs::setString("ai_chat_7", QJsonDocument(whole).toJson(QJsonDocument::Compact));
     ScreenHost host2;
+    if (width) host2.app->resize(width, 800);
     auto* page2 = open(host2);
     QTest::qWait(30);
     const QImage shown = page2->findChildren<QWidget*>("assistantBubble").last()->grab().toImage();

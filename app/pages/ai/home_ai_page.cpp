@@ -36,7 +36,9 @@
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <cmath>
 #include <QTimer>
@@ -103,6 +105,7 @@ class BubbleText : public QWidget {
  public:
   explicit BubbleText(QWidget* parent) : QWidget(parent) {
     _doc.setDocumentMargin(0);
+    _doc.setUndoRedoEnabled(false);  // shown, never edited: no history of the appends
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   void setLimit(int width) {
@@ -114,6 +117,7 @@ class BubbleText : public QWidget {
     _color = color;
     _fit = true;
     _content.reset();
+    _joins.clear();
     _doc.setDefaultFont(font);
     _doc.setPlainText(text);
     relayout();
@@ -130,13 +134,20 @@ class BubbleText : public QWidget {
       append(content);
     } else {
       _font = font;
+      _joins.clear();
       _doc.setDefaultFont(font);
       _doc.setHtml(HomeAiPage::_mdLite(content));
+      // Inside a bold piece when the text holds an odd number of marks.
+      _boldAtEnd = (content.split(QStringLiteral("**")).size() - 1) % 2 == 1;
     }
     _content = content;
     relayout();
   }
-  QString plainText() const { return _doc.toPlainText(); }
+  QString plainText() const {
+    QString text = _doc.toPlainText();
+    for (auto it = _joins.crbegin(); it != _joins.crend(); ++it) text.remove(*it, 1);
+    return text;
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -154,16 +165,26 @@ class BubbleText : public QWidget {
       _doc.setTextWidth(-1);
       width = qMin(width, int(std::ceil(_doc.idealWidth())) + 2);
     }
-    _doc.setTextWidth(width);
+    // A new width lays the whole text out again; an edit has already laid
+    // out what it changed. Paragraphs cut at line starts (see cutSettled)
+    // are whole again before the lines move.
+    if (_doc.textWidth() != width) {
+      if (!_joins.isEmpty() && _content) {
+        _joins.clear();
+        _doc.setHtml(HomeAiPage::_mdLite(*_content));
+      }
+      _doc.setTextWidth(width);
+    }
     setFixedSize(width, int(std::ceil(_doc.size().height())));
     update();
   }
 
   void append(const QString& content) {
-    // Inside a bold piece when the text so far holds an odd number of marks.
-    bool bold = (_content->split(QStringLiteral("**")).size() - 1) % 2 == 1;
+    bool bold = _boldAtEnd;
     const QStringList pieces = content.mid(_content->size()).split(QStringLiteral("**"));
+    _boldAtEnd = (bold != ((pieces.size() - 1) % 2 == 1));
     QTextCursor cursor(&_doc);
+    cursor.beginEditBlock();  // the pieces are laid out once, at the end
     cursor.movePosition(QTextCursor::End);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
       if (i > 0) bold = !bold;
@@ -177,12 +198,36 @@ class BubbleText : public QWidget {
       }
       cursor.insertText(pieces[i], format);
     }
+    cursor.endEditBlock();
+    cutSettled();
+  }
+
+  // A paragraph that keeps growing is laid out whole after every append.
+  // Once it is long, it is cut at the start of its last line but one: the
+  // lines before stay exactly where they were (each line is broken from
+  // its own start), and later appends lay out only the short rest. The
+  // cuts are not part of the text, and a new width joins them again.
+  void cutSettled() {
+    static constexpr int kLongParagraph = 1500;
+    const QTextBlock block = _doc.lastBlock();
+    if (block.length() < kLongParagraph || _doc.textWidth() <= 0) return;
+    _doc.documentLayout()->blockBoundingRect(block);  // laid out
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() < 3) return;
+    const int start = layout->lineAt(layout->lineCount() - 2).textStart();
+    if (start <= 0) return;
+    QTextCursor cursor(&_doc);
+    cursor.setPosition(block.position() + start);
+    cursor.insertBlock(block.blockFormat(), cursor.charFormat());
+    _joins.append(block.position() + start);
   }
 
   QTextDocument _doc;
   QColor _color;
   QFont _font;
   std::optional<QString> _content;  // the message shown, when it is one
+  bool _boldAtEnd = false;           // its end lies inside a bold piece
+  QList<int> _joins;                 // positions of the cuts made by cutSettled
   int _limit = 400;
   bool _fit = true;
 };

@@ -9,6 +9,7 @@
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"
 #include "ui/pull_refresh_list.h"
+#include "ui/text_stamps.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_glow_dot.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -72,78 +74,90 @@ class RowView : public QWidget {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The row fills its whole rectangle: nothing under it is painted again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* icon = new CoinIcon(row.symbol, 36, this);
     icon->setGeometry(14, (kHeight - 36) / 2, 36, 36);
   }
 
   void setRow(const RowData& row, bool even, bool isLast) {
-    const bool sameTexts = row.vol == _row.vol && row.price == _row.price && row.note == _row.note &&
-                           row.delta == _row.delta && row.positive == _row.positive && row.spark == _row.spark;
     const bool samePlace = even == _even && isLast == _last;
+    // Only the columns whose texts changed are painted again (a push mostly
+    // moves the price and the change); the coin icon never changes.
+    const bool names = row.symbol != _row.symbol || row.vol != _row.vol;
+    const bool direction = row.positive != _row.positive;
+    const bool prices = direction || row.price != _row.price || row.note != _row.note;
+    const bool trend = direction || row.delta != _row.delta || row.spark != _row.spark;
+    const qreal oldTrendLeft = trendLeft();
     _row = row;
     _even = even;
     _last = isLast;
     if (!samePlace) {
       update();
-    } else if (!sameTexts) {
-      // The coin icon never changes: leave it out of the repaint.
-      update(QRect(56, 0, width() - 56, height()));
+      return;
+    }
+    const Columns c = columns();
+    const qreal half = kGap / 2;
+    if (names) update(QRectF(56, 0, c.c2.left() - half - 56, height()).toAlignedRect());
+    if (prices) update(QRectF(c.c2.left() - half, 0, c.c2.width() + kGap, height()).toAlignedRect());
+    if (trend) {
+      // The badge grows with its text and the sparkline sits left of it:
+      // the old and the new extent both.
+      const qreal left = std::min({c.c3.left() - half, oldTrendLeft, trendLeft()});
+      update(QRectF(left, 0, width() - left, height()).toAlignedRect());
     }
   }
   const RowData& row() const { return _row; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Fonts are made once; texts, their widths and the sparkline are kept
+    // from one paint to the next and made again only when they change.
+    static const QFont symFont = ZrText::sans({.size = 14, .weight = 700}).font();
+    static const QFont smallFont = ZrText::sans({.size = 12}).font();
+    static const QFont basePriceFont = ZrText::mono(13, {.weight = 600}).font();
+    const QFont& badgeFont = RowView::badgeFont();
+    enum Slot { Symbol, Small, Price, Badge };
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), argb(_even ? 0xFF1D2026 : 0xFF191C22));
+    const QColor background = argb(_even ? 0xFF1D2026 : 0xFF191C22);
+    p.fillRect(rect(), background);
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(ZrColors::outlineVariant, 0.5));
     const QColor dir = dirColor(_row.positive);
-    const qreal inner = width() - 28.0;
-    const qreal gap = 8;
-    const qreal unit = (inner - 2 * gap) / 12.0;
-    const QRectF c1(14, 10, unit * 5, kHeight - 20);
-    const QRectF c2(c1.right() + gap, 10, unit * 3, kHeight - 20);
-    const QRectF c3(c2.right() + gap, 10, unit * 4, kHeight - 20);
+    const auto [c1, c2, c3] = columns();
     const qreal half = c1.height() / 2;
 
     // pair and volume
-    const QFont symFont = ZrText::sans({.size = 14, .weight = 700}).font();
-    const QFont smallFont = ZrText::sans({.size = 12}).font();
     const QRectF names(c1.left() + 46, c1.top(), c1.width() - 46, half);
-    p.setFont(symFont);
     p.setPen(argb(ZrColors::text));
-    p.drawText(names, Qt::AlignLeft | Qt::AlignVCenter, _row.symbol);
-    const qreal symW = QFontMetricsF(symFont).horizontalAdvance(_row.symbol);
-    p.setFont(smallFont);
+    _stamps.draw(p, Symbol, names, Qt::AlignLeft | Qt::AlignVCenter, _row.symbol, symFont);
+    const qreal symW = _symbolWidth.of(symFont, _row.symbol);
     p.setPen(argb(ZrColors::textSecondary));
-    p.drawText(names.adjusted(symW, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("/USDT"));
-    p.drawText(QRectF(names.left(), c1.top() + half, names.width(), half), Qt::AlignLeft | Qt::AlignVCenter,
-               _row.vol);
+    _stamps.draw(p, Small, names.adjusted(symW, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QStringLiteral("/USDT"), smallFont);
+    _stamps.draw(p, Small, QRectF(names.left(), c1.top() + half, names.width(), half),
+                 Qt::AlignLeft | Qt::AlignVCenter, _row.vol, smallFont);
 
     // price and high
-    QFont priceFont = ZrText::mono(13, {.weight = 600}).font();
-    const qreal priceW = QFontMetricsF(priceFont).horizontalAdvance(_row.price);
+    QFont priceFont = basePriceFont;
+    const qreal priceW = _priceWidth.of(basePriceFont, _row.price);
     if (priceW > c2.width() && priceW > 0) priceFont.setPointSizeF(priceFont.pointSizeF() * c2.width() / priceW);
-    p.setFont(priceFont);
     p.setPen(argb(ZrColors::text));
-    p.drawText(QRectF(c2.left(), c2.top(), c2.width(), half), Qt::AlignRight | Qt::AlignVCenter, _row.price);
-    p.setFont(smallFont);
+    _stamps.draw(p, Price, QRectF(c2.left(), c2.top(), c2.width(), half), Qt::AlignRight | Qt::AlignVCenter,
+                 _row.price, priceFont);
     p.setPen(dir);
-    p.drawText(QRectF(c2.left(), c2.top() + half, c2.width(), half), Qt::AlignRight | Qt::AlignVCenter, _row.note);
+    _stamps.draw(p, Small, QRectF(c2.left(), c2.top() + half, c2.width(), half),
+                 Qt::AlignRight | Qt::AlignVCenter, _row.note, smallFont);
 
     // sparkline and change badge
-    const QFont badgeFont = ZrText::mono(12, {.weight = 600}).font();
-    const qreal badgeW = std::max<qreal>(62, QFontMetricsF(badgeFont).horizontalAdvance(_row.delta) + 14);
+    const qreal badgeW = badgeWidth();
     const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
     p.setPen(Qt::NoPen);
     p.setBrush(_row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40));
     p.drawRoundedRect(badge, 6, 6);
-    p.setFont(badgeFont);
     p.setPen(dir);
-    p.drawText(badge, Qt::AlignCenter, _row.delta);
-    const QList<qreal> spark(_row.spark.begin(), _row.spark.end());
-    ZrSparklinePainter::paint(p, QRectF(badge.left() - 10 - 40, c3.center().y() - 10, 40, 20), spark, dir, 1.75);
+    _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);
+    paintSpark(p, QRectF(badge.left() - 10 - 40, c3.center().y() - 10, 40, 20), dir, background);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -151,9 +165,80 @@ class RowView : public QWidget {
   }
 
  private:
+  // The three columns: pair and volume, price and high, sparkline and change.
+  static constexpr qreal kGap = 8;
+  struct Columns {
+    QRectF c1, c2, c3;
+  };
+  Columns columns() const {
+    const qreal inner = width() - 28.0;
+    const qreal unit = (inner - 2 * kGap) / 12.0;
+    const QRectF c1(14, 10, unit * 5, kHeight - 20);
+    const QRectF c2(c1.right() + kGap, 10, unit * 3, kHeight - 20);
+    const QRectF c3(c2.right() + kGap, 10, unit * 4, kHeight - 20);
+    return {c1, c2, c3};
+  }
+
+  static const QFont& badgeFont() {
+    static const QFont font = ZrText::mono(12, {.weight = 600}).font();
+    return font;
+  }
+  qreal badgeWidth() { return std::max<qreal>(62, _deltaWidth.of(badgeFont(), _row.delta) + 14); }
+  // Where the sparkline's stroke may begin, left of the badge.
+  qreal trendLeft() { return columns().c3.right() - badgeWidth() - 10 - 40 - 3; }
+
+  // The sparkline, drawn once on the row's background into a pixmap that
+  // covers whole pixels, so a copy of it is the very same pixels.
+  void paintSpark(QPainter& p, const QRectF& area, const QColor& colour, const QColor& background) {
+    const qreal dpr = devicePixelRatioF();
+    const QList<qreal> values(_row.spark.begin(), _row.spark.end());
+    if (dpr != std::floor(dpr)) {
+      ZrSparklinePainter::paint(p, area, values, colour, 1.75);
+      return;
+    }
+    const QRect box = area.adjusted(-3, -3, 3, 3).toAlignedRect();
+    const QPointF offset = area.topLeft() - QPointF(box.topLeft());
+    if (_sparkValues != _row.spark || _sparkColour != colour || _sparkBackground != background ||
+        _sparkOffset != offset || _spark.size() != box.size() * dpr || _spark.devicePixelRatio() != dpr) {
+      _spark = QPixmap(box.size() * dpr);
+      _spark.setDevicePixelRatio(dpr);
+      _spark.fill(background);
+      QPainter sp(&_spark);
+      sp.setRenderHint(QPainter::Antialiasing);
+      ZrSparklinePainter::paint(sp, QRectF(offset, area.size()), values, colour, 1.75);
+      _sparkValues = _row.spark;
+      _sparkColour = colour;
+      _sparkBackground = background;
+      _sparkOffset = offset;
+    }
+    p.drawPixmap(box.topLeft(), _spark);
+  }
+
+  // A text's advance in a font, measured again only when the text changes.
+  struct Width {
+    QString text;
+    qreal width = -1;
+    qreal of(const QFont& font, const QString& t) {
+      if (width < 0 || t != text) {
+        text = t;
+        width = QFontMetricsF(font).horizontalAdvance(t);
+      }
+      return width;
+    }
+  };
+
   RowData _row;
   bool _even = true;
   bool _last = false;
+  TextStamps _stamps{64};
+  Width _symbolWidth;
+  Width _priceWidth;
+  Width _deltaWidth;
+  QPixmap _spark;
+  QList<double> _sparkValues;
+  QColor _sparkColour;
+  QColor _sparkBackground;
+  QPointF _sparkOffset;
 };
 
 // One sector tile of the heat map, painted whole.

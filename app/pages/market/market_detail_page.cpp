@@ -64,6 +64,17 @@ void setShown(ZrLabel* label, const QString& text, const ZrTextStyle& style) {
   if (label->text() != text) label->setText(text);
 }
 
+// A value that changes many times a second: the label is held at exactly
+// the size its layout gives it (its size hint, at least `floor`), so a new
+// text asks the window for a new layout only when it needs another size.
+// Its cell must be its size hint (the label sits left-aligned in a column,
+// or beside a stretch in a row).
+void setLiveShown(ZrLabel* label, const QString& text, const ZrTextStyle& style, QSize floor = {}) {
+  setShown(label, text, style);
+  const QSize size = label->sizeHint().expandedTo(label->minimumSizeHint()).expandedTo(floor);
+  if (label->minimumSize() != size || label->maximumSize() != size) label->setFixedSize(size);
+}
+
 // A clickable row (the switcher trigger).
 class TapArea : public QWidget {
  public:
@@ -136,7 +147,15 @@ QString MarketDetailPage::_fmtZh(double x) {
 }
 QString MarketDetailPage::_fmtClock(qint64 ms) {
   if (ms < 1) return QStringLiteral("--:--:--");
-  return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+  // Trades come many to a second: the local time of a second is worked out
+  // once (each conversion consults the time zone).
+  static qint64 second = -1;
+  static QString shown;
+  if (ms / 1000 != second) {
+    second = ms / 1000;
+    shown = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+  }
+  return shown;
 }
 
 // ---- construction -------------------------------------------------------------------
@@ -162,7 +181,7 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
   priceRow->setSpacing(12);
   _price = new ZrLabel(QStringLiteral("--"), ZrText::display(30, {.weight = 700}), content);
   _price->setObjectName(QStringLiteral("lastPrice"));
-  _price->setMinimumWidth(40);
+  _price->setMinimumWidth(kPriceMinWidth);
   priceRow->addWidget(_price);
   _badge = new ChangeBadge(content);
   priceRow->addWidget(_badge, 0, Qt::AlignVCenter);
@@ -183,7 +202,7 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
                               ZrText::sans({.color = secondary(), .size = 12}), tile));
     auto* value = new ZrLabel(QStringLiteral("--"), ZrText::mono(14, {.weight = 700}), tile);
     value->setObjectName(QStringLiteral("statValue"));
-    tl->addWidget(value);
+    tl->addWidget(value, 0, Qt::AlignLeft);  // its text's width, at the left as before
     _statValues.append(value);
     stats->addWidget(cardOf(tile, {12, 10, 12, 10}), i / 2, i % 2);
   }
@@ -382,7 +401,9 @@ QWidget* MarketDetailPage::_buildBookTab() {
   bl->addWidget(_bookTitles);
   _book = new OrderBookView(book);
   bl->addWidget(_book);
-  _bookCard = cardOf(book);
+  ZrCard* bookCard = cardOf(book);
+  _book->setBackground(bookCard->options().color);
+  _bookCard = bookCard;
   col->addWidget(_bookCard);
   col->addStretch(1);
   scroll->setWidget(inner);
@@ -497,12 +518,12 @@ void MarketDetailPage::_refreshHeader() {
   const QString kind = QStringLiteral("/USDT ") +
                        zr::tr(isSwap() ? QStringLiteral("mktd_perp") : QStringLiteral("mktd_spot"));
   if (_kindLabel->text() != kind) _kindLabel->setText(kind);
-  setShown(_price, _lastPrice > 0 ? _fmtPrice(_lastPrice) : QStringLiteral("--"),
-           ZrText::display(30, {.color = dir, .weight = 700}));
+  setLiveShown(_price, _lastPrice > 0 ? _fmtPrice(_lastPrice) : QStringLiteral("--"),
+               ZrText::display(30, {.color = dir, .weight = 700}), QSize(kPriceMinWidth, 0));
   const double pct = changePercent();
   _badge->setValue(ZrDataFmt::fmtSignedPct(pct, 2), dir);
   const auto stat = [this](int i, const QString& text, const QColor& c) {
-    setShown(_statValues[i], text, ZrText::mono(14, {.color = c, .weight = 700}));
+    setLiveShown(_statValues[i], text, ZrText::mono(14, {.color = c, .weight = 700}));
   };
   stat(0, _high24h > 0 ? _fmtPrice(_high24h) : QStringLiteral("--"), up);
   stat(1, _low24h > 0 ? _fmtPrice(_low24h) : QStringLiteral("--"), down);

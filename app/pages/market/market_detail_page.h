@@ -57,6 +57,7 @@ class MarketDetailPage : public QWidget {
   static constexpr int kChartHeight = 240;
   static constexpr int kAxisWidth = 52;
   static constexpr int kTradesAfterPush = 50;
+  static constexpr int kPriceMinWidth = 40;
 
   // Number formats of the screen.
   static QString _fmtPrice(double x);

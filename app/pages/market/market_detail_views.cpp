@@ -150,6 +150,16 @@ void drawText(QPainter& p, const QRectF& box, int flags, const QString& text, co
   p.drawText(box, flags | Qt::AlignVCenter, shown);
 }
 
+// The same from kept layouts: a text that plainly fits its box is drawn
+// as it is without being measured for eliding again.
+void drawText(QPainter& p, TextStamps& stamps, int slot, const QRectF& box, int flags, const QString& text,
+              const QFont& font, const QColor& colour) {
+  p.setPen(colour);
+  const bool fits = stamps.advance(p, slot, text, font) < int(box.width()) - 1;
+  const QString shown = fits ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, int(box.width()));
+  stamps.draw(p, slot, box, flags | Qt::AlignVCenter, shown, font);
+}
+
 }  // namespace
 
 OrderBookView::OrderBookView(QWidget* parent) : QWidget(parent) {
@@ -195,12 +205,19 @@ void OrderBookView::paintRow(QPainter& p, const DrawnRow& r, int y) {
   }
   static const QFont priceFont = ZrText::mono(13, {.weight = 600}).font();
   static const QFont sizeFont = ZrText::mono(13).font();
-  drawText(p, box.adjusted(6, 0, -6, 0), Qt::AlignLeft, r.left, priceFont, r.colour);
-  drawText(p, box.adjusted(6, 0, -6, 0), Qt::AlignRight, r.right, sizeFont, kPrimaryText);
+  drawText(p, _stamps, 0, box.adjusted(6, 0, -6, 0), Qt::AlignLeft, r.left, priceFont, r.colour);
+  drawText(p, _stamps, 1, box.adjusted(6, 0, -6, 0), Qt::AlignRight, r.right, sizeFont, kPrimaryText);
 }
 
-void OrderBookView::paintEvent(QPaintEvent*) {
+void OrderBookView::setBackground(const QColor& colour) {
+  _background = colour.alpha() == 255 ? colour : QColor();
+  setAttribute(Qt::WA_OpaquePaintEvent, _background.isValid());
+  QWidget::update();
+}
+
+void OrderBookView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  if (_background.isValid()) p.fillRect(e->rect(), _background);
   int y = 0;
   for (const DrawnRow& r : _askRows) {
     paintRow(p, r, y);
@@ -215,12 +232,15 @@ void OrderBookView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing, false);
   static const QFont bold = ZrText::mono(14, {.weight = 700}).font();
   static const QFont small = ZrText::sans({.size = 12}).font();
-  const QFontMetrics fm(bold);
-  const int priceWidth = fm.horizontalAdvance(_middle.left);
-  drawText(p, mid.adjusted(8, 0, 0, 0), Qt::AlignLeft, _middle.left, bold, _middle.colour);
-  drawText(p, QRectF(mid.left() + 16 + priceWidth, mid.top(), 80, mid.height()), Qt::AlignLeft,
+  if (_middleWidthOf != _middle.left || _middleWidth < 0) {
+    _middleWidthOf = _middle.left;
+    _middleWidth = QFontMetrics(bold).horizontalAdvance(_middle.left);
+  }
+  const int priceWidth = _middleWidth;
+  drawText(p, _stamps, 2, mid.adjusted(8, 0, 0, 0), Qt::AlignLeft, _middle.left, bold, _middle.colour);
+  drawText(p, _stamps, 3, QRectF(mid.left() + 16 + priceWidth, mid.top(), 80, mid.height()), Qt::AlignLeft,
            _middle.centre, small, kSecondary);
-  drawText(p, mid.adjusted(0, 0, -8, 0), Qt::AlignRight, _middle.right, small, kSecondary);
+  drawText(p, _stamps, 3, mid.adjusted(0, 0, -8, 0), Qt::AlignRight, _middle.right, small, kSecondary);
   y += kRowHeight + 8;
   for (const DrawnRow& r : _bidRows) {
     paintRow(p, r, y);
@@ -281,9 +301,10 @@ void TradesView::paintEvent(QPaintEvent* e) {
   for (int i = first; i <= last; ++i) {
     const DrawnRow& r = _rows.at(i);
     const int y = i * kRowHeight;
-    drawText(p, QRectF(4, y, third, kRowHeight), Qt::AlignLeft, r.left, timeFont, kSecondary);
-    drawText(p, QRectF(third, y, third, kRowHeight), Qt::AlignHCenter, r.centre, priceFont, r.colour);
-    drawText(p, QRectF(2 * third, y, third - 4, kRowHeight), Qt::AlignRight, r.right, sizeFont,
+    drawText(p, _stamps, 0, QRectF(4, y, third, kRowHeight), Qt::AlignLeft, r.left, timeFont, kSecondary);
+    drawText(p, _stamps, 1, QRectF(third, y, third, kRowHeight), Qt::AlignHCenter, r.centre, priceFont,
+             r.colour);
+    drawText(p, _stamps, 2, QRectF(2 * third, y, third - 4, kRowHeight), Qt::AlignRight, r.right, sizeFont,
              kPrimaryText);
   }
 }
@@ -435,17 +456,22 @@ ChangeBadge::ChangeBadge(QWidget* parent) : QWidget(parent) {
 
 void ChangeBadge::setValue(const QString& text, QColor colour) {
   if (text == _text && colour == _colour) return;
+  // The layout around the badge is redone only when its width changes,
+  // not for every tick.
+  const bool resized = badgeSize(text) != badgeSize(_text);
   _text = text;
   _colour = colour;
   setAccessibleName(text);
-  updateGeometry();
+  if (resized) updateGeometry();
   QWidget::update();
 }
 
-QSize ChangeBadge::sizeHint() const {
+QSize ChangeBadge::badgeSize(const QString& text) {
   static const QFont font = ZrText::mono(13, {.weight = 700}).font();
-  return {QFontMetrics(font).horizontalAdvance(_text) + 20, 26};
+  return {QFontMetrics(font).horizontalAdvance(text) + 20, 26};
 }
+
+QSize ChangeBadge::sizeHint() const { return badgeSize(_text); }
 
 void ChangeBadge::paintEvent(QPaintEvent*) {
   QPainter p(this);

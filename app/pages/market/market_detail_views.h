@@ -8,6 +8,7 @@
 #include "core/candle.h"
 #include "services/market/ticker_ws.h"
 #include "ui/candle_painter.h"
+#include "ui/text_stamps.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -78,6 +79,9 @@ class OrderBookView : public QWidget {
   explicit OrderBookView(QWidget* parent = nullptr);
   void setBook(const QList<BookLevel>& bids, const QList<BookLevel>& asks, double lastPrice,
                QColor direction, QColor up, QColor down);
+  // The opaque colour the book sits on: painted by the book itself, so a
+  // new book does not paint the card under it again.
+  void setBackground(const QColor& colour);
   const QList<DrawnRow>& askRows() const { return _askRows; }  // top to bottom
   const QList<DrawnRow>& bidRows() const { return _bidRows; }
   // The middle row: price, mark text, spread text.
@@ -91,6 +95,10 @@ class OrderBookView : public QWidget {
   QList<DrawnRow> _askRows;
   QList<DrawnRow> _bidRows;
   DrawnRow _middle;
+  QColor _background;
+  TextStamps _stamps;  // the texts drawn, laid out once each
+  QString _middleWidthOf;
+  int _middleWidth = -1;
 };
 
 // The trades list, newest first.
@@ -109,6 +117,7 @@ class TradesView : public QWidget {
  private:
   QList<DrawnRow> _rows;
   QList<TradePush> _shown;  // the trades _rows were made from
+  TextStamps _stamps;       // the texts drawn, laid out once each
   QColor _up;
   QColor _down;
 };
@@ -180,6 +189,7 @@ class ChangeBadge : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  static QSize badgeSize(const QString& text);
   QString _text;
   QColor _colour;
 };
