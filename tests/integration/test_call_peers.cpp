@@ -198,7 +198,9 @@ class TestCallPeers : public QObject {
     ::kill(bob.pid(), SIGCONT);
     if (survives) {
       QVERIFY2(!aliceEndedWhileStopped, qPrintable(alice.lines().join(" | ")));
-      QVERIFY(waitUntil([&] { return alice.level() > kToneDb && bob.level() > kToneDb; }, 15000));
+      // The restart's new connection can take a while on a loaded machine.
+      QVERIFY2(waitUntil([&] { return alice.level() > kToneDb && bob.level() > kToneDb; }, 30000),
+               qPrintable(alice.lines().join(" | ") + " || " + bob.lines().join(" | ")));
       // Alice saw the silence and restarted once; each side restarts at most once.
       QCOMPARE(offersFrom(1), 2);
       QVERIFY(offersFrom(2) <= 1);

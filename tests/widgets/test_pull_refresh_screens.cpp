@@ -222,9 +222,6 @@ class TestPullRefreshScreens : public QObject {
     flick(true);
     QVERIFY(waitUntil([&] { return starts >= 1 && settled(); }, 8000));
     QTest::qWait(400);  // anything the flick started late would be out now
-    // The devices screen makes a new list (and a new pull) at each load, so
-    // the rest of the flick starts the refresh again on the new one.
-    QEXPECT_FAIL("login devices", "the devices list is rebuilt by each load", Abort);
     QCOMPARE(starts, 1);
     QVERIFY(indicatorShown);
     QVERIFY2(notOnce(server, reads).isEmpty(), qPrintable(notOnce(server, reads)));
