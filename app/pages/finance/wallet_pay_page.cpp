@@ -215,7 +215,6 @@ QCoro::Task<void> WalletConnectPage::_connect() {
   _status = zr::tr(QStringLiteral("wc_generating"));
   rebuild();
   const QString network = _network;
-  const bool evm = _isEvm();
   try {
     const WalletService::Connection connection = co_await WalletService::connect(network);
     if (!self) co_return;
