@@ -7,6 +7,7 @@
 #include "ui/zr_pill.h"
 
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -18,7 +19,12 @@ namespace {
 
 class RoundedImage : public QWidget {
  public:
-  RoundedImage(const QString& path, int size, QWidget* parent) : QWidget(parent), _pix(path) {
+  RoundedImage(const QString& path, int size, QWidget* parent) : QWidget(parent) {
+    // A PNG of our own: read with the PNG decoder alone (a reader left to
+    // guess the format loads every image-format plug-in to ask them first).
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    _pix = QPixmap::fromImage(reader.read());
     setFixedSize(size, size);
   }
 

@@ -227,6 +227,26 @@ struct ViewController {
 };
 
 EngineImpl* toEngine(ZrEngineRef ref) { return reinterpret_cast<EngineImpl*>(ref); }
+
+// Loads a plug-in library and runs its registration entry with the current
+// engine's registrar of that plug-in. The library stays loaded.
+bool loadPlugin(const QString& pluginName, const QString& library, const QByteArray& entry) {
+  if (!g_current) return false;
+  QLibrary beside(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(library));
+  QLibrary bySystem(library);
+  QLibrary* lib = beside.load() ? &beside : &bySystem;
+  if (lib == &bySystem && !bySystem.load()) {
+    std::fprintf(stderr, "plug-in %s: %s\n", qPrintable(pluginName), qPrintable(bySystem.errorString()));
+    return false;
+  }
+  auto registerFn = reinterpret_cast<ZrPluginRegisterFunction>(lib->resolve(entry.constData()));
+  if (!registerFn) {
+    std::fprintf(stderr, "plug-in %s: %s\n", qPrintable(pluginName), qPrintable(lib->errorString()));
+    return false;
+  }
+  registerFn(g_current->registrar(pluginName)->ref());
+  return true;
+}
 ViewController* toController(ZrViewControllerRef ref) {
   return reinterpret_cast<ViewController*>(ref);
 }
@@ -324,6 +344,31 @@ ZrPluginRegistrarRef ZrEngineGetPluginRegistrar(ZrEngineRef engine, const char* 
   auto* e = toEngine(engine);
   if (!e || !plugin_name) return nullptr;
   return e->registrar(QString::fromUtf8(plugin_name))->ref();
+}
+
+void ZrEngineRegisterPluginOnFirstCall(ZrEngineRef engine, const char* plugin_name,
+                                       const char* library, const char* entry,
+                                       const char* channel) {
+  auto* e = toEngine(engine);
+  if (!e || !plugin_name || !library || !entry || !channel) return;
+  const QString name = QString::fromUtf8(plugin_name);
+  e->registrar(name);
+  const MethodChannel lazy(QString::fromUtf8(channel));
+  lazy.setMethodCallHandler([name, lib = QString::fromUtf8(library), fn = QByteArray(entry),
+                             lazy](const MethodCall& call, MethodResult result) {
+    // This handler is the channel's until the plug-in installs its own.
+    lazy.setMethodCallHandler({});
+    if (!loadPlugin(name, lib, fn)) {
+      result.notImplemented();
+      return;
+    }
+    const MethodCallHandler handler = lazy.handler();
+    if (!handler) {
+      result.notImplemented();
+      return;
+    }
+    handler(call, result);
+  });
 }
 
 void ZrViewMakeTopLevel(ZrViewRef view, const char* title, int x, int y, int width, int height) {

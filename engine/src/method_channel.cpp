@@ -140,4 +140,6 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const {
 
 bool MethodChannel::hasHandler() const { return handlers().contains(_name); }
 
+MethodCallHandler MethodChannel::handler() const { return handlers().value(_name); }
+
 }  // namespace zr

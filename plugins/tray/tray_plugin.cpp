@@ -18,12 +18,16 @@
 #include "plugin_export.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
+#include <QtEndian>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
@@ -31,6 +35,48 @@ namespace {
 
 const QString kChannel = QStringLiteral("zr/tray");
 const QString kEventChannel = QStringLiteral("zr/tray/events");
+
+// The images of an icon file (.ico), or none when the file is not one or an
+// entry does not decode. Icon files keep their large images as embedded PNG,
+// and the generic reader decodes those by asking every image-format plug-in
+// whether it knows the data (loading them all, svg too); here each entry is
+// read with its own decoder: PNG as PNG, the others as a one-entry icon file.
+QList<QImage> readIconFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  constexpr qsizetype kHeader = 6, kEntry = 16;
+  if (bytes.size() < kHeader || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) return {};
+  const int count = u16(4);
+  if (bytes.size() < kHeader + kEntry * count) return {};
+  QList<QImage> images;
+  for (int i = 0; i < count; ++i) {
+    const qsizetype entry = kHeader + kEntry * i;
+    const quint32 size = u32(entry + 8), offset = u32(entry + 12);
+    if (offset > quint32(bytes.size()) || size > quint32(bytes.size()) - offset) return {};
+    const QByteArray data = bytes.mid(offset, size);
+    QByteArray format = "png";
+    QByteArray single = data;
+    if (!data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+      format = "ico";
+      single = bytes.left(kHeader);
+      qToLittleEndian<quint16>(1, single.data() + 4);
+      single += bytes.mid(entry, kEntry);
+      qToLittleEndian<quint32>(quint32(kHeader + kEntry), single.data() + kHeader + 12);
+      single += data;
+    }
+    QBuffer buffer(&single);
+    QImageReader reader(&buffer, format);
+    // Only the decoder of that format, without asking the others.
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    images << image;
+  }
+  return images;
+}
 
 void sendEvent(const QString& method, const QVariant& arguments = {}) {
   zr::MethodChannel events(kEventChannel);
@@ -58,14 +104,20 @@ struct Tray {
 
   void setIcon(const QString& path, const zr::MethodResult& result) {
     // The file must hold an image that actually decodes, not just its header.
-    QImageReader reader(path);
-    if (path.isEmpty() || !reader.canRead() || reader.read().isNull()) {
-      result.error(QStringLiteral("icon_unreadable"),
-                   QStringLiteral("%1: %2").arg(path, reader.errorString()));
-      return;
+    QIcon image;
+    const QList<QImage> entries = readIconFile(path);
+    for (const QImage& entry : entries) image.addPixmap(QPixmap::fromImage(entry));
+    if (entries.isEmpty()) {
+      QImageReader reader(path);
+      if (path.isEmpty() || !reader.canRead() || reader.read().isNull()) {
+        result.error(QStringLiteral("icon_unreadable"),
+                     QStringLiteral("%1: %2").arg(path, reader.errorString()));
+        return;
+      }
+      image = QIcon(path);
     }
     QSystemTrayIcon* tray = ensureIcon();
-    tray->setIcon(QIcon(path));
+    tray->setIcon(image);
     tray->show();
     result.success();
   }

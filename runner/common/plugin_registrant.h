@@ -33,20 +33,38 @@ ZR_PLUGIN_IMPORT void ZrWindowManagerPluginRegisterWithRegistrar(ZrPluginRegistr
 #endif
 
 // Registers the 13 plug-ins, in order, each with the registrar the engine
-// hands out under the plug-in's name.
+// hands out under the plug-in's name. Where the engine loads plug-in
+// libraries itself (Linux), the plug-ins the first window does not need
+// (media, calls, file picking, sharing, links) are loaded on the first call on
+// their channel, so that their libraries (Qt Multimedia, GStreamer) stay out
+// of start-up; the Windows host imports all 13 libraries by name.
+#if defined(_WIN32)
+#  define ZR_PLUGIN_ON_FIRST_CALL(engine, plugin, library, entry, channel) \
+    entry(ZrEngineGetPluginRegistrar(engine, plugin))
+#else
+#  define ZR_PLUGIN_ON_FIRST_CALL(engine, plugin, library, entry, channel) \
+    ZrEngineRegisterPluginOnFirstCall(engine, plugin, library, #entry, channel)
+#endif
+
 static inline void RegisterPlugins(ZrEngineRef engine) {
   ZrDeepLinksPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "DeepLinksPlugin"));
-  ZrAudioPlayerPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "AudioPlayerPlugin"));
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "AudioPlayerPlugin", "zr_audio_player_plugin",
+                          ZrAudioPlayerPluginRegisterWithRegistrar, "zr/audio_player");
   ZrConnectivityPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "ConnectivityPlugin"));
-  ZrFileSelectorPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "FileSelectorPlugin"));
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "FileSelectorPlugin", "zr_file_selector_plugin",
+                          ZrFileSelectorPluginRegisterWithRegistrar, "zr/file_selector");
   ZrSecureStoragePluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "SecureStoragePlugin"));
-  ZrWebRtcPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "WebRtcPlugin"));
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "WebRtcPlugin", "zr_webrtc_plugin",
+                          ZrWebRtcPluginRegisterWithRegistrar, "zr/webrtc");
   ZrLaunchAtLoginPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "LaunchAtLoginPlugin"));
-  ZrAudioRecorderPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "AudioRecorderPlugin"));
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "AudioRecorderPlugin", "zr_audio_recorder_plugin",
+                          ZrAudioRecorderPluginRegisterWithRegistrar, "zr/audio_recorder");
   ZrScreenInfoPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "ScreenInfoPlugin"));
   ZrTrayPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "TrayPlugin"));
-  ZrUrlLauncherPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "UrlLauncherPlugin"));
-  ZrSharePluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "SharePlugin"));
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "UrlLauncherPlugin", "zr_url_launcher_plugin",
+                          ZrUrlLauncherPluginRegisterWithRegistrar, "zr/url_launcher");
+  ZR_PLUGIN_ON_FIRST_CALL(engine, "SharePlugin", "zr_share_plugin",
+                          ZrSharePluginRegisterWithRegistrar, "zr/share");
   ZrWindowManagerPluginRegisterWithRegistrar(ZrEngineGetPluginRegistrar(engine, "WindowManagerPlugin"));
 }
 

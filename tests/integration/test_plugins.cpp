@@ -1,4 +1,5 @@
-// The engine registers the 13 plug-ins in order; each answers on its channel.
+// The engine registers the 13 plug-ins in order (some loaded on their
+// channel's first call); each answers on its channel.
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "engine/zr_engine.h"
@@ -49,6 +50,17 @@ class TestPlugins : public QObject {
       auto missing = awaitFailure<MissingPluginException>(channel.invokeMethod("noSuchMethod"));
       QVERIFY2(missing.has_value(), name);
     }
+
+    // A plug-in loaded on first call whose library is missing answers like an
+    // absent plug-in, and leaves its channel free.
+    ZrEngineRegisterPluginOnFirstCall(ZrViewControllerGetEngine(controller), "NoSuchPlugin",
+                                      "zr_no_such_plugin", "ZrNoSuchPluginRegisterWithRegistrar",
+                                      "zr/no_such_plugin");
+    QVERIFY(Engine::current()->registeredPlugins().endsWith("NoSuchPlugin"));
+    MethodChannel absent(QStringLiteral("zr/no_such_plugin"));
+    QVERIFY(absent.hasHandler());
+    QVERIFY(awaitFailure<MissingPluginException>(absent.invokeMethod("anything")).has_value());
+    QVERIFY(!absent.hasHandler());
 
     // The first frame is reported once, also for a hidden view.
     static int frames = 0;

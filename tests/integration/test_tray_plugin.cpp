@@ -8,12 +8,15 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QBuffer>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 extern "C" void ZrTrayPluginRegisterWithRegistrar(ZrPluginRegistrarRef registrar);
 
@@ -66,17 +69,28 @@ class TestTrayPlugin : public QObject {
   void icon_data() {
     QTest::addColumn<QByteArray>("bytes");  // written to the file; null: no file
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QList<QSize>>("sizes");  // offered by the tray icon
     QFile ico(QStringLiteral(ZR_ICON_FILE));
     QVERIFY(ico.open(QIODevice::ReadOnly));
     const QByteArray icon = ico.readAll();
-    QTest::newRow("the app icon") << icon << true;
-    QTest::newRow("no such file") << QByteArray() << false;
-    QTest::newRow("not an image") << QByteArray("plain text, not an icon") << false;
-    QTest::newRow("cut short") << icon.left(40) << false;
+    // The app icon holds 16, 32 and 48 pixel images and a 256 pixel PNG.
+    QTest::newRow("the app icon") << icon << true
+                                  << QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}};
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    QImage square(24, 24, QImage::Format_ARGB32);
+    square.fill(Qt::red);
+    QVERIFY(square.save(&pngBuffer, "PNG"));
+    QTest::newRow("a PNG image") << png << true << QList<QSize>{{24, 24}};
+    QTest::newRow("no such file") << QByteArray() << false << QList<QSize>{};
+    QTest::newRow("not an image") << QByteArray("plain text, not an icon") << false
+                                  << QList<QSize>{};
+    QTest::newRow("cut short") << icon.left(40) << false << QList<QSize>{};
   }
   void icon() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, accepted);
+    QFETCH(QList<QSize>, sizes);
     const QString path = dir.filePath(QString("icon-%1.ico").arg(QTest::currentDataTag()));
     if (!bytes.isNull()) {
       QFile f(path);
@@ -92,6 +106,13 @@ class TestTrayPlugin : public QObject {
     QSystemTrayIcon* tray = trayIcon();
     QCOMPARE(tray && !tray->icon().isNull(), accepted);
     QCOMPARE(tray && tray->isVisible(), accepted);
+    if (tray) {
+      QList<QSize> offered = tray->icon().availableSizes();
+      std::sort(offered.begin(), offered.end(),
+                [](QSize a, QSize b) { return a.width() < b.width(); });
+      offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+      QCOMPARE(offered, sizes);
+    }
   }
 
   // The tool-tip and the menu are kept even when no icon could be set.

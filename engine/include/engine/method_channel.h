@@ -85,6 +85,8 @@ class MethodChannel {
   // installed handler wins, so a test can take a plug-in's place.
   void setMethodCallHandler(MethodCallHandler handler) const;
   bool hasHandler() const;
+  // The installed handler (empty if none).
+  MethodCallHandler handler() const;
 
  private:
   QString _name;

@@ -104,6 +104,21 @@ ZR_ENGINE_EXPORT void ZrEngineSetNextFrameCallback(ZrEngineRef engine,
 ZR_ENGINE_EXPORT ZrPluginRegistrarRef ZrEngineGetPluginRegistrar(ZrEngineRef engine,
                                                                  const char* plugin_name);
 
+/* Registers the named plug-in on the first call on its method channel: the
+ * engine hands out the plug-in's registrar now (so the registration order
+ * stays the host's), and loads the library, runs its entry and passes the
+ * call on to the channel's new handler only when the app first calls on
+ * `channel`. `library` is the library's base name (no prefix or suffix),
+ * looked for beside the program, then by the system's loader. A library or
+ * entry that cannot be loaded leaves the channel without a handler (calls
+ * fail as on a missing plug-in). For plug-ins with one method channel that
+ * send nothing before their first call. */
+ZR_ENGINE_EXPORT void ZrEngineRegisterPluginOnFirstCall(ZrEngineRef engine,
+                                                        const char* plugin_name,
+                                                        const char* library,
+                                                        const char* entry,
+                                                        const char* channel);
+
 /* Dots per inch of a monitor (an HMONITOR on Windows; ignored elsewhere,
  * where the primary screen's logical DPI is answered). 96 is 100 %. */
 ZR_ENGINE_EXPORT unsigned int ZrDesktopGetDpiForMonitor(void* monitor);
