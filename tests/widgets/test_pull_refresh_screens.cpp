@@ -7,6 +7,7 @@
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
 #include "fake_secure_store.h"
+#include "read_ledger.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "screen_host.h"
@@ -70,6 +71,7 @@ class TestPullRefreshScreens : public QObject {
   FakeBackend server;
   FakeQuoteFeed feed;
   FakeSecureStore secure;
+  ReadLedger ledger{server};
   std::unique_ptr<TempDataDir> data;
 
  private slots:
@@ -183,6 +185,7 @@ class TestPullRefreshScreens : public QObject {
                return true;
              }, 30000),
              "the first load never read everything");
+    QVERIFY2(waitUntil([&] { return ledger.allAnswered(); }, 30000), qPrintable(ledger.open().join(", ")));
     QVERIFY(waitUntil([&] { return (pull = shownPull(page)) && !pull->refreshing(); }, 30000));
     pull = shownPull(page);
     QVERIFY(pull);
