@@ -74,9 +74,13 @@ PullRefresh::PullRefresh(QAbstractScrollArea* area, Action onRefresh)
   _gestureEnd->setSingleShot(true);
   _gestureEnd->setInterval(kGesturePauseMs);
   connect(_gestureEnd, &QTimer::timeout, this, [this] {
-    // A pause ends the gesture; a pull short of the trigger refreshes nothing.
+    // A pause takes back a pull short of the trigger. A touchpad gesture
+    // ends with its phases, and wheel events with time stamps by the pause
+    // between those stamps: a busy event loop that hands on a flick late
+    // does not split it into two refreshes. Only events without either are
+    // told apart by the clock.
     _wheelPull = 0;
-    _gestureSpent = false;
+    if (!_lastWheelPhased && _lastWheelAt == 0) _gestureSpent = false;
     if (!_dragStartY) setPull(0);
   });
   // Installed after the scroll area's own filter, so it sees the events first.
@@ -175,10 +179,16 @@ bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Wheel: {
       auto* e = static_cast<QWheelEvent*>(event);
-      if (e->phase() == Qt::ScrollBegin) {
+      const ulong at = e->timestamp();
+      const bool phased = e->phase() != Qt::NoScrollPhase;
+      const bool paused = !phased && at != 0 && _lastWheelAt != 0 &&
+                          (at < _lastWheelAt || at - _lastWheelAt > ulong(kGesturePauseMs));
+      if (e->phase() == Qt::ScrollBegin || paused) {
         _wheelPull = 0;
         _gestureSpent = false;
       }
+      _lastWheelAt = at;
+      _lastWheelPhased = phased;
       const int dy = e->pixelDelta().isNull() ? e->angleDelta().y() / 4 : e->pixelDelta().y();
       if (dy > 0 && atTop()) {
         _gestureEnd->start();

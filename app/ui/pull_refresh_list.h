@@ -71,6 +71,8 @@ class PullRefresh : public QObject {
   std::optional<int> _dragStartY;
   int _wheelPull = 0;
   bool _gestureSpent = false;  // this wheel gesture already started a refresh
+  ulong _lastWheelAt = 0;      // the last wheel event's time stamp (0: none)
+  bool _lastWheelPhased = false;
   QTimer* _gestureEnd;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

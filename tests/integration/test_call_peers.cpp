@@ -161,13 +161,13 @@ class TestCallPeers : public QObject {
   // Timers at half speed (one second = 500 ms); the plug-in's 5 s of
   // silence before "disconnected" is real time.
   void shortStopRestartsOnceLongStopEnds_data() {
-    QTest::addColumn<int>("stopMs");
+    // Bob stays stopped until Alice has restarted the connection (short), or
+    // until she has given the call up (long).
     QTest::addColumn<bool>("survives");
-    QTest::newRow("short: one restart, the call goes on") << 8000 << true;
-    QTest::newRow("long: connection lost") << 16000 << false;
+    QTest::newRow("short: one restart, the call goes on") << true;
+    QTest::newRow("long: connection lost") << false;
   }
   void shortStopRestartsOnceLongStopEnds() {
-    QFETCH(int, stopMs);
     QFETCH(bool, survives);
     PeerProcess alice(server.baseUrl(), "tok-alice", 1, "alice", 440, {"--second-ms", "500"});
     PeerProcess bob(server.baseUrl(), "tok-bob", 2, "bob", 660, {"--second-ms", "500"});
@@ -193,9 +193,15 @@ class TestCallPeers : public QObject {
     QCOMPARE(offersFrom(1), 1);
 
     ::kill(bob.pid(), SIGSTOP);
-    QTest::qWait(stopMs);
+    // The silence is seen by the media engine's own checks, then by the
+    // call's watch: how long that takes depends on the machine, so the stop
+    // lasts until Alice's side has acted (her restart offer, or her end).
+    const bool acted = waitUntil([&] { return offersFrom(1) == 2 || alice.find("phase ended") >= 0; }, 60000);
+    if (!survives && acted && alice.find("phase ended") < 0)
+      waitUntil([&] { return alice.find("phase ended") >= 0; }, 60000);
     const bool aliceEndedWhileStopped = alice.find("phase ended") >= 0;
     ::kill(bob.pid(), SIGCONT);
+    QVERIFY2(acted, qPrintable(alice.lines().join(" | ")));
     if (survives) {
       QVERIFY2(!aliceEndedWhileStopped, qPrintable(alice.lines().join(" | ")));
       // The restart's new connection can take a while on a loaded machine.

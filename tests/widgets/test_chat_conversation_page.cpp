@@ -374,7 +374,7 @@ class TestChatConversationPage : public QObject {
       if (change == "reload new") messenger->seedMessage(conv, kPeer, "came meanwhile", QDateTime::currentDateTimeUtc());
       QSignalSpy finished(page->listView(), &MessageListView::refreshFinished);
       auto pulled = page->listView()->pullRefresh();
-      QVERIFY(finished.wait(5000));
+      QVERIFY(finished.wait(30000));
       QCOMPARE(server.requests("GET", QStringLiteral("/api/chat/conversations/%1/messages").arg(conv)).size(), 1);
       QCOMPARE(page->messages().size(), change == "reload new" ? 51 : 50);
     }

@@ -22,6 +22,7 @@
 #include "test_util.h"
 #include "clipped_labels.h"
 #include "frame/zerano_app.h"
+#include "read_ledger.h"
 
 #include <QDir>
 #include <QLabel>
@@ -38,26 +39,29 @@ QString shotPath(const QString& name) {
   return QDir(dir).filePath(name);
 }
 
-// The screen has settled: for 300 ms no new request reached the back-end and
-// the number of its visible labels stayed the same (skeletons replaced by
+// The screen has settled: every read it sent was answered and taken in, and
+// the number of its visible labels stayed the same from one turn of the
+// event loop to the next with nothing left open (skeletons replaced by
 // figures, lists filled).
-bool settled(QWidget* page, const FakeBackend& server, int timeoutMs = 10000) {
-  auto fingerprint = [&] {
+bool settled(QWidget* page, const ReadLedger& reads, int timeoutMs = 60000) {
+  auto visibleLabels = [&] {
     int labels = 0;
     for (QLabel* l : page->findChildren<QLabel*>()) labels += l->isVisibleTo(page->window()) ? 1 : 0;
-    return qMakePair(server.requests().size(), labels);
+    return labels;
   };
-  auto last = fingerprint();
-  QElapsedTimer same;
-  same.start();
-  return waitUntil([&] {
-    const auto now = fingerprint();
-    if (now != last) {
-      last = now;
-      same.restart();
+  int last = -1;
+  const bool done = waitUntil([&] {
+    if (!reads.open().isEmpty()) {
+      last = -1;
+      return false;
     }
-    return now.second > 0 && same.elapsed() >= 300;
+    const int now = visibleLabels();
+    const bool same = now > 0 && now == last;
+    last = now;
+    return same;
   }, timeoutMs);
+  if (!done) qWarning() << "still open:" << reads.open();
+  return done;
 }
 
 // How many distinct colours a region holds (a blank region holds one).
@@ -77,6 +81,7 @@ class TestDesktopShellScreens : public QObject {
   FakeQuoteFeed feed;
   FakeSecureStore secure;
   TempDataDir data;
+  ReadLedger reads{server};
 
   QImage render(QWidget* w) {
     QTest::qWait(50);  // let deferred deletions and layouts settle
@@ -213,7 +218,7 @@ class TestDesktopShellScreens : public QObject {
     QVERIFY(shell);
     shell->select(entry);
     // Loaded: the demo figures are in (no skeleton left).
-    QVERIFY(settled(shell->page(), server));
+    QVERIFY(settled(shell->page(), reads));
     const QStringList cut = clippedLabels(app.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     if (lang == "ja" || lang == "hi" || lang == "es")

@@ -6,6 +6,7 @@
 // depth bars, the trades cap, the switcher sheet, and screenshots.
 #include "services/ai/ai_hooks.h"
 #include "account_harness.h"
+#include "read_ledger.h"
 #include "screen_host.h"
 #include "demo/market.h"
 #include "fake_quote_feed.h"
@@ -84,6 +85,7 @@ class TestMarketDetailPage : public QObject {
   Q_OBJECT
 
   AccountHarness h;
+  ReadLedger reads{h.server};
   std::unique_ptr<FakeQuoteFeed> feed;
   qint64 clock = 1700000000000LL;
 
@@ -105,8 +107,9 @@ class TestMarketDetailPage : public QObject {
   }
 
   // Waits until the page's pending reads have answered and its redraw ran.
-  static void settle(MarketDetailPage* p, int ms = 150) {
+  void settle(MarketDetailPage* p, int ms = 150) {
     QTest::qWait(ms);
+    QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
     p->_flushRedraw();
   }
 
@@ -357,7 +360,8 @@ class TestMarketDetailPage : public QObject {
     QCOMPARE(p->symbol(), "ETH");
     QVERIFY(waitUntil([&] { return h.server.requests("GET", "/api/market/ticker/" + oldId).size() == 1 &&
                                    h.server.requests("GET", "/api/market/ticker/" + newId).size() == 1; }));
-    QTest::qWait(450);  // every late answer of the old instrument is in
+    // Every late answer of the old instrument is in.
+    QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
     p->_flushRedraw();
     QCOMPARE(p->lastPrice(), 3000.0);
     QCOMPARE(p->candles().size(), 45);
@@ -390,7 +394,8 @@ class TestMarketDetailPage : public QObject {
     QTest::qWait(30);
     p->_selectBar("4H");
     QVERIFY(waitUntil([&] { return !p->candlesLoading(); }));
-    QTest::qWait(400);
+    // The late 1H candles are in too.
+    QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
     p->_flushRedraw();
     QCOMPARE(p->candles().size(), 45);
     QCOMPARE(p->bar(), "4H");

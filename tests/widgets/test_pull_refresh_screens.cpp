@@ -7,10 +7,13 @@
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
 #include "fake_secure_store.h"
+#include "read_ledger.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "screen_host.h"
 #include "services/account/auth_store.h"
+#include "services/intel/liquidation_board.h"
+#include "services/news/news_timeline.h"
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ui/pull_refresh_list.h"
@@ -68,6 +71,7 @@ class TestPullRefreshScreens : public QObject {
   FakeBackend server;
   FakeQuoteFeed feed;
   FakeSecureStore secure;
+  ReadLedger ledger{server};
   std::unique_ptr<TempDataDir> data;
 
  private slots:
@@ -82,6 +86,10 @@ class TestPullRefreshScreens : public QObject {
     quotes.replace("http:", "ws:");
     qputenv("ZR_QUOTE_FEED_URL", (quotes + "/ws/v5/public").toUtf8());
     L10n::instance().setCode("en");
+    // The screens' own timed reads (news, liquidations) come long after a
+    // row, however slow the machine: what a row counts is the gesture's.
+    LiquidationBoard::pollIntervalMs = 3600 * 1000;
+    NewsTimeline::refreshMs = 3600 * 1000;
     registerScreens();
     QVERIFY(logIn(server, "tok-pull", 7));
   }
@@ -169,7 +177,16 @@ class TestPullRefreshScreens : public QObject {
     QVERIFY(page);
     PullRefresh* pull = nullptr;
     QVERIFY2(waitUntil([&] { return (pull = shownPull(page)) != nullptr; }, 8000), "no pull-to-refresh list in view");
-    QTest::qWait(800);  // the first load settles
+    // The first load is out: every read has reached the back-end (none of
+    // them comes into the counts below).
+    QVERIFY2(waitUntil([&] {
+               for (const QString& read : reads)
+                 if (requestsTo(server, read) == 0) return false;
+               return true;
+             }, 30000),
+             "the first load never read everything");
+    QVERIFY2(waitUntil([&] { return ledger.allAnswered(); }, 30000), qPrintable(ledger.open().join(", ")));
+    QVERIFY(waitUntil([&] { return (pull = shownPull(page)) && !pull->refreshing(); }, 30000));
     pull = shownPull(page);
     QVERIFY(pull);
     QVERIFY(!pull->refreshing());
@@ -192,9 +209,13 @@ class TestPullRefreshScreens : public QObject {
       });
       connect(p, &PullRefresh::refreshFinished, &scope, [&] { ++ends; });
     };
-    // 12 wheel events about a frame apart, each to the list in view; the
-    // event loop runs between them, so a quick reload ends while they go on.
+    // 12 wheel events a frame apart (by their time stamps, as a real device
+    // stamps them, whenever the loaded machine hands them on), each to the
+    // list in view; the event loop runs between them, so a quick reload
+    // ends while they go on.
+    ulong stamp = 1000;
     auto flick = [&](bool phased) {
+      stamp += 10000;  // well apart from the flick before
       for (int i = 0; i < 12; ++i) {
         PullRefresh* shown = shownPull(page);
         if (!shown) continue;
@@ -207,6 +228,7 @@ class TestPullRefreshScreens : public QObject {
                                                : Qt::ScrollMomentum;
         QWheelEvent e(at, target->mapToGlobal(at), phased ? QPoint(0, 30) : QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, phase, false);
+        e.setTimestamp(stamp += 16);
         QApplication::sendEvent(target, &e);
         QTest::qWait(16);
       }
