@@ -652,6 +652,7 @@ void HomeMarketPage::_redrawControls() {
 
 void HomeMarketPage::_redraw() {
   ++_redraws;
+  _applyPushes();
   // The figure card, chips and sort bar only when they changed.
   if (!_v->vitalsShown || _v->chipsFor != _category || _v->sortsFor != _sortMode) _redrawControls();
 
@@ -729,6 +730,7 @@ QCoro::Task<void> HomeMarketPage::_load() {
     ids.append(t.instId);
   }
   _rows = rows;
+  _pushed.clear();  // the loaded rows replace what was pushed before
   _scheduleRedraw();
   _subscribeLive(ids);
   auto sparks = _loadSparks(ids);  // started, not awaited
@@ -816,12 +818,21 @@ void HomeMarketPage::_subscribeLive(const QStringList& instIds) {
 }
 
 void HomeMarketPage::_onPush(const TickerPush& push) {
-  for (RowData& r : _rows) {
+  for (const RowData& r : std::as_const(_rows)) {
     if (r.instId != push.instId) continue;
-    r = board::applyPush(r, push);
+    _pushed.insert(r.instId, push);
     _scheduleRedraw();
     return;
   }
+}
+
+void HomeMarketPage::_applyPushes() {
+  if (_pushed.isEmpty()) return;
+  for (RowData& r : _rows) {
+    const auto it = _pushed.constFind(r.instId);
+    if (it != _pushed.cend()) r = board::applyPush(r, *it);
+  }
+  _pushed.clear();
 }
 
 QCoro::Task<void> HomeMarketPage::_loadGlobal() {
