@@ -88,7 +88,8 @@ class RowView : public QWidget {
     const bool direction = row.positive != _row.positive;
     const bool price = row.price != _row.price;
     const bool note = direction || row.note != _row.note;
-    const bool trend = direction || row.delta != _row.delta || row.spark != _row.spark;
+    const bool sparkChanged = row.spark != _row.spark;
+    const bool trend = direction || row.delta != _row.delta || sparkChanged;
     const qreal oldTrendLeft = trendLeft();
     _row = row;
     _even = even;
@@ -106,8 +107,11 @@ class RowView : public QWidget {
     if (note) update(QRectF(c.c2.left() - half, split, c.c2.width() + kGap, height() - split).toAlignedRect());
     if (trend) {
       // The badge grows with its text and the sparkline sits left of it:
-      // the old and the new extent both.
-      const qreal left = std::min({c.c3.left() - half, oldTrendLeft, trendLeft()});
+      // the old and the new extent both. A change of the text alone in a
+      // badge of the same width leaves the sparkline as it is.
+      const bool badgeOnly = !direction && !sparkChanged && oldTrendLeft == trendLeft();
+      const qreal left = badgeOnly ? c.c3.right() - badgeWidth()
+                                   : std::min({c.c3.left() - half, oldTrendLeft, trendLeft()});
       update(QRectF(left, 0, width() - left, height()).toAlignedRect());
     }
   }
