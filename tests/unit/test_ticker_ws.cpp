@@ -341,6 +341,22 @@ class TestTickerWs : public QObject {
     QTest::newRow("instId of the wrong kind ends the frame")
         << R"({"data":[{"instId":"A","last":"1"},{"instId":5,"last":"2"},{"instId":"B","last":"3"}]})"
         << QStringList{"T A 1 0 0 0 0"};
+    // Ticker frames are read without a JSON document where they are plain;
+    // these read the same as through the full reader.
+    QTest::newRow("numbers written as numbers")
+        << R"({"data":[{"instId":"A","last":1.5e3,"open24h":-0,"high24h":-0.0,"low24h":true,"volCcy24h":null}]})"
+        << QStringList{"T A 1500 0 0 0 0"};
+    QTest::newRow("escaped and non-ASCII texts")
+        << R"({"arg":{"channel":"tick\u0065rs"},"data":[{"instId":"A\u002dB","last":"1"},{"instId":"Ä","last":"2"}]})"
+        << QStringList{"T A-B 1 0 0 0 0", QString::fromUtf8("T Ä 2 0 0 0 0")};
+    QTest::newRow("a repeated member keeps its last value")
+        << R"({"data":[{"instId":"A","last":"1","last":"2"}],"data":[{"instId":"B","last":"3"}]})"
+        << QStringList{"T B 3 0 0 0 0"};
+    QTest::newRow("members the list does not read")
+        << R"( { "data" : [ {"extra":{"k":[1,2.5e-3,{"z":null}],"b":false}, "instId" : "A" , "last" : "1" } ] , "x":[] } )"
+        << QStringList{"T A 1 0 0 0 0"};
+    QTest::newRow("text after the object") << R"({"data":[{"instId":"A","last":"1"}]} x)" << QStringList{};
+    QTest::newRow("an unclosed item") << R"({"data":[{"instId":"A","last":"1"},{"instId":"B")" << QStringList{};
     QTest::newRow("trades") << R"({"arg":{"channel":"trades","instId":"BTC-USDT-SWAP"},"data":[
         {"instId":"BTC-USDT-SWAP","px":"65000.1","sz":"0.5","side":"sell","ts":"1700000000123"},
         {"instId":"BTC-USDT-SWAP","px":"abc","sz":"1","side":"buy","ts":"1"},

@@ -360,6 +360,33 @@ class TestMarketScreens : public QObject {
         if (r.instId == "FET-USDT-SWAP") return r.price == QStringLiteral("$2.5");
       return false;
     }));
+
+    // A push repaints only the parts of its row that changed: what the
+    // window shows afterwards is the row as painted whole. Each step moves
+    // one part (price, high, change and its direction, turnover).
+    QWidget* sol = page->findChild<QWidget*>("row_SOL-USDT-SWAP");
+    QVERIFY(sol && sol->isVisible());
+    const auto onScreen = [&] {
+      const QPoint at = sol->mapTo(sol->window(), QPoint(0, 0));
+      return sol->window()->windowHandle()->screen()->grabWindow(sol->window()->winId(), at.x(), at.y(),
+                                                                 sol->width(), sol->height()).toImage();
+    };
+    const QList<std::array<double, 4>> steps{
+        {143.5, 142.1, 150, 1e7}, {143.5, 142.1, 151, 1e7}, {140.2, 142.1, 151, 1e7}, {140.2, 142.1, 151, 9e7}};
+    for (const auto& [last, open, high, vol] : steps) {
+      const QString price = board::_fmtPrice(last);
+      const QString highText = board::_fmtPrice(high);
+      // The row views take the push on the page's next redraw.
+      bool drawn = false;
+      const auto watch = connect(page, &HomeMarketPage::redrawn, this, [&] {
+        for (const board::RowData& r : page->rows())
+          if (r.instId == "SOL-USDT-SWAP") drawn = r.price == price && r.note.endsWith(highText);
+      });
+      feed.pushTicker("SOL-USDT-SWAP", last, open, high, open, vol);
+      QVERIFY(waitUntil([&] { return drawn; }));
+      disconnect(watch);
+      QVERIFY(waitUntil([&] { return onScreen() == sol->grab().toImage(); }));
+    }
   }
 
   void marketListFailedLoads() {

@@ -86,8 +86,10 @@ class RowView : public QWidget {
     // moves the price and the change); the coin icon never changes.
     const bool names = row.symbol != _row.symbol || row.vol != _row.vol;
     const bool direction = row.positive != _row.positive;
-    const bool prices = direction || row.price != _row.price || row.note != _row.note;
-    const bool trend = direction || row.delta != _row.delta || row.spark != _row.spark;
+    const bool price = row.price != _row.price;
+    const bool note = direction || row.note != _row.note;
+    const bool sparkChanged = row.spark != _row.spark;
+    const bool trend = direction || row.delta != _row.delta || sparkChanged;
     const qreal oldTrendLeft = trendLeft();
     _row = row;
     _even = even;
@@ -99,20 +101,31 @@ class RowView : public QWidget {
     const Columns c = columns();
     const qreal half = kGap / 2;
     if (names) update(QRectF(56, 0, c.c2.left() - half - 56, height()).toAlignedRect());
-    if (prices) update(QRectF(c.c2.left() - half, 0, c.c2.width() + kGap, height()).toAlignedRect());
+    // The price and the high below it are painted again on their own.
+    const qreal split = c.c2.top() + c.c2.height() / 2;
+    if (price) update(QRectF(c.c2.left() - half, 0, c.c2.width() + kGap, split).toAlignedRect());
+    if (note) update(QRectF(c.c2.left() - half, split, c.c2.width() + kGap, height() - split).toAlignedRect());
     if (trend) {
       // The badge grows with its text and the sparkline sits left of it:
-      // the old and the new extent both.
-      const qreal left = std::min({c.c3.left() - half, oldTrendLeft, trendLeft()});
+      // the old and the new extent both. A change of the text alone in a
+      // badge of the same width leaves the sparkline as it is.
+      const bool badgeOnly = !direction && !sparkChanged && oldTrendLeft == trendLeft();
+      const qreal left = badgeOnly ? c.c3.right() - badgeWidth()
+                                   : std::min({c.c3.left() - half, oldTrendLeft, trendLeft()});
       update(QRectF(left, 0, width() - left, height()).toAlignedRect());
     }
   }
   const RowData& row() const { return _row; }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* e) override {
     // Fonts are made once; texts, their widths and the sparkline are kept
     // from one paint to the next and made again only when they change.
+    // Texts and shapes outside the part being painted again are not drawn
+    // at all (a push mostly repaints the price and the change only); the
+    // margin keeps glyph edges that reach sideways past their boxes.
+    const QRegion& dirty = e->region();
+    auto needed = [&dirty](const QRectF& box) { return dirty.intersects(box.adjusted(-4, 0, 4, 0).toAlignedRect()); };
     static const QFont symFont = ZrText::sans({.size = 14, .weight = 700}).font();
     static const QFont smallFont = ZrText::sans({.size = 12}).font();
     static const QFont basePriceFont = ZrText::mono(13, {.weight = 600}).font();
@@ -129,35 +142,44 @@ class RowView : public QWidget {
 
     // pair and volume
     const QRectF names(c1.left() + 46, c1.top(), c1.width() - 46, half);
-    p.setPen(argb(ZrColors::text));
-    _stamps.draw(p, Symbol, names, Qt::AlignLeft | Qt::AlignVCenter, _row.symbol, symFont);
-    const qreal symW = _symbolWidth.of(symFont, _row.symbol);
-    p.setPen(argb(ZrColors::textSecondary));
-    _stamps.draw(p, Small, names.adjusted(symW, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                 QStringLiteral("/USDT"), smallFont);
-    _stamps.draw(p, Small, QRectF(names.left(), c1.top() + half, names.width(), half),
-                 Qt::AlignLeft | Qt::AlignVCenter, _row.vol, smallFont);
+    if (needed(QRectF(names.left(), c1.top(), names.width(), c1.height()))) {
+      p.setPen(argb(ZrColors::text));
+      _stamps.draw(p, Symbol, names, Qt::AlignLeft | Qt::AlignVCenter, _row.symbol, symFont);
+      const qreal symW = _symbolWidth.of(symFont, _row.symbol);
+      p.setPen(argb(ZrColors::textSecondary));
+      _stamps.draw(p, Small, names.adjusted(symW, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("/USDT"), smallFont);
+      _stamps.draw(p, Small, QRectF(names.left(), c1.top() + half, names.width(), half),
+                   Qt::AlignLeft | Qt::AlignVCenter, _row.vol, smallFont);
+    }
 
     // price and high
-    QFont priceFont = basePriceFont;
-    const qreal priceW = _priceWidth.of(basePriceFont, _row.price);
-    if (priceW > c2.width() && priceW > 0) priceFont.setPointSizeF(priceFont.pointSizeF() * c2.width() / priceW);
-    p.setPen(argb(ZrColors::text));
-    _stamps.draw(p, Price, QRectF(c2.left(), c2.top(), c2.width(), half), Qt::AlignRight | Qt::AlignVCenter,
-                 _row.price, priceFont);
-    p.setPen(dir);
-    _stamps.draw(p, Small, QRectF(c2.left(), c2.top() + half, c2.width(), half),
-                 Qt::AlignRight | Qt::AlignVCenter, _row.note, smallFont);
+    const QRectF priceBox(c2.left(), c2.top(), c2.width(), half);
+    if (needed(priceBox)) {
+      QFont priceFont = basePriceFont;
+      const qreal priceW = _priceWidth.of(basePriceFont, _row.price);
+      if (priceW > c2.width() && priceW > 0) priceFont.setPointSizeF(priceFont.pointSizeF() * c2.width() / priceW);
+      p.setPen(argb(ZrColors::text));
+      _stamps.draw(p, Price, priceBox, Qt::AlignRight | Qt::AlignVCenter, _row.price, priceFont);
+    }
+    const QRectF noteBox(c2.left(), c2.top() + half, c2.width(), half);
+    if (needed(noteBox)) {
+      p.setPen(dir);
+      _stamps.draw(p, Small, noteBox, Qt::AlignRight | Qt::AlignVCenter, _row.note, smallFont);
+    }
 
     // sparkline and change badge
     const qreal badgeW = badgeWidth();
     const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(_row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40));
-    p.drawRoundedRect(badge, 6, 6);
-    p.setPen(dir);
-    _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);
-    paintSpark(p, QRectF(badge.left() - 10 - 40, c3.center().y() - 10, 40, 20), dir, background);
+    if (needed(badge)) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(_row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40));
+      p.drawRoundedRect(badge, 6, 6);
+      p.setPen(dir);
+      _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);
+    }
+    const QRectF spark(badge.left() - 10 - 40, c3.center().y() - 10, 40, 20);
+    if (needed(spark)) paintSpark(p, spark, dir, background);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -565,7 +587,8 @@ QWidget* HomeMarketPage::_buildHeatmap() {
 QString HomeMarketPage::bodyState() const {
   if (!_loaded) return QStringLiteral("skeleton");
   if (_rows.isEmpty()) return QStringLiteral("failed");
-  if (shownRows().isEmpty()) return QStringLiteral("empty");
+  // The order does not change whether any row is shown.
+  if (board::_categorized(_rows, _category).isEmpty()) return QStringLiteral("empty");
   return QStringLiteral("list");
 }
 
@@ -633,6 +656,7 @@ void HomeMarketPage::_redrawControls() {
 
 void HomeMarketPage::_redraw() {
   ++_redraws;
+  _applyPushes();
   // The figure card, chips and sort bar only when they changed.
   if (!_v->vitalsShown || _v->chipsFor != _category || _v->sortsFor != _sortMode) _redrawControls();
 
@@ -710,6 +734,7 @@ QCoro::Task<void> HomeMarketPage::_load() {
     ids.append(t.instId);
   }
   _rows = rows;
+  _pushed.clear();  // the loaded rows replace what was pushed before
   _scheduleRedraw();
   _subscribeLive(ids);
   auto sparks = _loadSparks(ids);  // started, not awaited
@@ -797,12 +822,21 @@ void HomeMarketPage::_subscribeLive(const QStringList& instIds) {
 }
 
 void HomeMarketPage::_onPush(const TickerPush& push) {
-  for (RowData& r : _rows) {
+  for (const RowData& r : std::as_const(_rows)) {
     if (r.instId != push.instId) continue;
-    r = board::applyPush(r, push);
+    _pushed.insert(r.instId, push);
     _scheduleRedraw();
     return;
   }
+}
+
+void HomeMarketPage::_applyPushes() {
+  if (_pushed.isEmpty()) return;
+  for (RowData& r : _rows) {
+    const auto it = _pushed.constFind(r.instId);
+    if (it != _pushed.cend()) r = board::applyPush(r, *it);
+  }
+  _pushed.clear();
 }
 
 QCoro::Task<void> HomeMarketPage::_loadGlobal() {

@@ -73,6 +73,7 @@ class HomeMarketPage : public QWidget {
   QCoro::Task<void> _loadLongShort();
   void _subscribeLive(const QStringList& instIds);
   void _onPush(const TickerPush& push);
+  void _applyPushes();
   void _scheduleRedraw();
   void _redraw();
   void _redrawControls();
@@ -81,6 +82,9 @@ class HomeMarketPage : public QWidget {
   QWidget* _buildHeatmap();
 
   QList<board::RowData> _rows;
+  // The latest push of each row since the last redraw: a row's texts are
+  // made once per frame, not once per push.
+  QHash<QString, TickerPush> _pushed;
   int _sortMode = 0;
   QString _category = QStringLiteral("全部");
   bool _loaded = false;
