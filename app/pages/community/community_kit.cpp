@@ -2,6 +2,10 @@
 
 #include "pages/account/account_ui.h"
 #include "pages/community/community_ui.h"
+#include "frame/routes.h"
+#include "services/community/community_api.h"
+#include "ui/text_styles.h"
+#include "ui/zr_card.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/zr_label.h"
 
@@ -319,6 +323,38 @@ QLabel* cmBarTitle(QWidget* screen) { return screen->findChild<QLabel*>(QStringL
 QHBoxLayout* cmBarLayout(QWidget* screen) {
   QWidget* bar = screen->findChild<QWidget*>(QStringLiteral("appBar"));
   return bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+}
+
+QWidget* makeCmPostCard(const QJsonObject& post, const QString& metaLine, const QString& objectName) {
+  auto* inner = new QWidget;
+  auto* pc = new QVBoxLayout(inner);
+  pc->setContentsMargins(0, 0, 0, 0);
+  pc->setSpacing(6);
+  const QString title = cm::text(post.value(QStringLiteral("title")));
+  if (!title.isEmpty()) {
+    auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
+    t->setObjectName(QStringLiteral("postTitle"));
+    t->setWordWrap(true);
+    pc->addWidget(t);
+  }
+  auto* body = new CmClampText(cm::text(post.value(QStringLiteral("body"))),
+                               ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+  body->setObjectName(QStringLiteral("postBody"));
+  pc->addWidget(body);
+  if (!metaLine.isEmpty()) {
+    auto* meta = new ZrLabel(metaLine, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 11}), inner);
+    meta->setObjectName(QStringLiteral("postMeta"));
+    pc->addWidget(meta);
+  }
+  const qint64 id = cm::id(post.value(QStringLiteral("id")));
+  ZrCardOptions o;
+  o.padding = QMargins(14, 12, 14, 12);
+  o.onTap = [id] {
+    pushScreenNamed(QStringLiteral("PostDetailPage"), QVariantMap{{QStringLiteral("postId"), id}});
+  };
+  auto* card = new ZrCard(inner, o);
+  card->setObjectName(objectName);
+  return card;
 }
 
 }  // namespace zr

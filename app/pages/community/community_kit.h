@@ -122,6 +122,10 @@ QWidget* makeCmSpinnerBox();
 // when given, else in the middle.
 QWidget* makeCmCentredText(const QString& text, const QString& objectName, int topOffset = -1);
 
+// A post in a list of posts (search results, a topic's posts): its title,
+// three lines of its body and, when given, a meta line; a tap opens the post.
+QWidget* makeCmPostCard(const QJsonObject& post, const QString& metaLine, const QString& objectName);
+
 // A floating extended button (glyph and text) that keeps to the bottom
 // right of `screen`.
 QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& text, const QString& objectName);

@@ -110,30 +110,8 @@ void CommunityTopicsPage::redraw() {
   } else {
     for (const QJsonValue& v : std::as_const(_topicPosts)) {
       const QJsonObject post = v.toObject();
-      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post), [post]() -> QWidget* {
-                     auto* inner = new QWidget;
-                     auto* pc = new QVBoxLayout(inner);
-                     pc->setContentsMargins(0, 0, 0, 0);
-                     pc->setSpacing(6);
-                     const QString title = cm::text(post.value(K("title")));
-                     if (!title.isEmpty()) {
-                       auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
-                       t->setObjectName(K("postTitle"));
-                       t->setWordWrap(true);
-                       pc->addWidget(t);
-                     }
-                     auto* body = new CmClampText(cm::text(post.value(K("body"))),
-                                                  ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-                     body->setObjectName(K("postBody"));
-                     pc->addWidget(body);
-                     const qint64 id = cm::id(post.value(K("id")));
-                     ZrCardOptions o;
-                     o.padding = QMargins(14, 12, 14, 12);
-                     o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
-                     auto* card = new ZrCard(inner, o);
-                     card->setObjectName(K("topicPost"));
-                     return card;
-                   }, {}});
+      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post),
+                   [post] { return makeCmPostCard(post, QString(), K("topicPost")); }, {}});
     }
   }
   _body->showRows(rows);
