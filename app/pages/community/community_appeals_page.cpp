@@ -23,21 +23,6 @@ namespace zr {
 
 namespace {
 
-// Whether the failure is the back-end's answer (a refusal), not a missing one.
-bool refusedByServer(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const ApiException&) {
-    return true;
-  } catch (...) {
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace {
-
 QString K(const char* key) { return QString::fromLatin1(key); }
 QColor grey() { return argb(ZrColors::textSecondary); }
 constexpr int kSubmit = 1;
@@ -165,7 +150,7 @@ QCoro::Task<void> CommunityAppealsPage::_create() {
     // A refusal brings the dialog back with what was typed. Without an
     // answer the request may have gone through: the list is read back
     // instead of offering to send it again.
-    if (!refusedByServer(failure)) {
+    if (!cm::refusedByServer(failure)) {
       co_await _load();
       co_return;
     }

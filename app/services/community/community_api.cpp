@@ -51,6 +51,16 @@ QString failureText(std::exception_ptr error) {
   return tr("net_error_retry");
 }
 
+bool refusedByServer(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ApiException&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace cm
 
 namespace {

@@ -31,6 +31,9 @@ QString mimeForName(const QString& fileName);
 // The failure text shown for a submission: the ApiException message, else
 // the network text.
 QString failureText(std::exception_ptr error);
+// Whether a failed submission was refused by the back-end (an answer), not
+// left without an answer (it may then have gone through).
+bool refusedByServer(std::exception_ptr error);
 }  // namespace cm
 
 class CommunityApi {
