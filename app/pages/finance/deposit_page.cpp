@@ -47,8 +47,6 @@ constexpr QRgb kUnmatched = 0xFFFF6363;
 constexpr QRgb kAnnouncement = 0xFF32353C;
 constexpr QRgb kDialog = 0xFF1D2026;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));

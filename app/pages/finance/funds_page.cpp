@@ -38,8 +38,6 @@ constexpr QRgb kDown = 0xFFFF6363;
 constexpr QRgb kTabSelected = 0xFF82A4FF;
 constexpr QRgb kDivider = 0xFF2B2E3A;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
 bool has(const QJsonObject& e, const char* key) {

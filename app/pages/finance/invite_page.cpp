@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kMaxWidth = 560;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));

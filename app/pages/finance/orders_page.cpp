@@ -34,7 +34,6 @@ constexpr QRgb kUp = 0xFF00E388;
 constexpr QRgb kTrack = 0xFF272A31;
 constexpr QRgb kBar = 0xFF82A4FF;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 bool isNull(const QJsonObject& e, const char* key) {
   const QJsonValue v = at(e, key);

@@ -46,8 +46,6 @@ constexpr QRgb kLightBlue = 0xFF82A4FF;
 constexpr QRgb kSheetSurface = 0xFF1D2026;
 constexpr QRgb kNotice = 0xFF32353C;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
 bool isNull(const QJsonObject& e, const char* key) {

@@ -27,8 +27,6 @@ namespace {
 constexpr QRgb kGold = 0xFFF2CA50;
 constexpr QRgb kLightBlue = 0xFF82A4FF;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }

@@ -29,8 +29,6 @@ namespace zr {
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 class AddressBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {

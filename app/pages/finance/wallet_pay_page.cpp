@@ -115,12 +115,6 @@ class ElidedText : public QWidget {
 
 ZrTextStyle secondary12() { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}); }
 
-QString trWith(const char* key, const char* name, const QString& value) {
-  QString text = zr::tr(QString::fromLatin1(key));
-  text.replace(QStringLiteral("{") + QLatin1String(name) + QStringLiteral("}"), value);
-  return text;
-}
-
 }  // namespace
 
 bool isPositiveDecimalText(const QString& text) {
@@ -230,7 +224,7 @@ QCoro::Task<void> WalletConnectPage::_connect() {
     if (!self) co_return;
     if (accounts.isEmpty()) {
       _phase = _Phase::idle;
-      _error = trWith("wc_no_account", "network", _networkLabel(network));
+      _error = tWith("wc_no_account", {{"network", _networkLabel(network)}});
     } else {
       _address = accountAddress(accounts.first());
       _phase = _Phase::connected;
@@ -403,7 +397,7 @@ QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage>
     self->_phase = _Phase::done;
     self->_status = claim.value(QStringLiteral("status")).toString() == QLatin1String("credited")
                         ? zr::tr(QStringLiteral("wc_pay_success"))
-                        : trWith("wc_pay_onchain", "txid", result.txid);
+                        : tWith("wc_pay_onchain", {{"txid", result.txid}});
     self->rebuild();
   } catch (const ApiException& e) {
     if (self) self->_resultFail(e.message);
@@ -645,7 +639,7 @@ QWidget* WalletConnectPage::_payCard() {
     auto* note = new ZrLabel({}, secondary12());
     note->setObjectName(QStringLiteral("transferNote"));
     note->setWordWrap(true);
-    setPlainText(note, trWith("wc_transfer_note", "network", _networkLabel(_network)));
+    setPlainText(note, tWith("wc_transfer_note", {{"network", _networkLabel(_network)}}));
     col->addWidget(note);
     if (_phase == _Phase::connected) {
       col->addWidget(_primaryBtn(zr::tr(QStringLiteral("wc_confirm_pay")), QStringLiteral("payment"), [this] {

@@ -56,15 +56,6 @@ constexpr QRgb kGold = 0xFFF2CA50;
 constexpr QRgb kNotice = 0xFF32353C;
 constexpr int kFundsWithdrawalsTab = 3;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
-QString tWith(const char* key, std::initializer_list<std::pair<const char*, QString>> values) {
-  QString text = t(key);
-  for (const auto& [name, value] : values)
-    text.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
-  return text;
-}
-
 ZrTextStyle grey(qreal size = 13) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
