@@ -26,11 +26,7 @@ bool flag(const QJsonValue& value) { return value.isBool() && value.toBool(); }
 
 qint64 count(const QJsonValue& value) { return id(value); }
 
-QString text(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isNull() || value.isUndefined()) return {};
-  return jsonValueText(value);
-}
+QString text(const QJsonValue& value) { return jsonValueText(value, JsonTextRule::field()); }
 
 QJsonArray items(const QJsonObject& reply, const QString& key) { return reply.value(key).toArray(); }
 

@@ -93,7 +93,6 @@ QString _fmtQty(double x);
 QString _fmtPrice(double x);
 QString _comma(const QString& decimal);
 QString _fmtClock(qint64 t);
-QList<JsonNode> _asList(const JsonNode& value);
 std::optional<QList<RawEx>> _parseExchangeList(const JsonNode& value);
 std::optional<FeedItem> _toFeedItem(const JsonNode& row);
 QString baseSymbol(const QString& symbol);
