@@ -60,16 +60,8 @@ double _frac(double longUsd, double shortUsd) {
   return std::clamp(longUsd / sum, 0.0, 1.0);
 }
 
-QString _trim(double x) {
-  const double a = std::fabs(x);
-  return fixedDecimals(x, a >= 1000 ? 0 : a >= 100 ? 1 : 2);
-}
-
 QString _fmtUsdZh(double x) {
-  const double a = std::fabs(x);
-  if (a >= 1e8) return QStringLiteral("$") + _trim(x / 1e8) + QStringLiteral("亿");
-  if (a >= 1e4) return QStringLiteral("$") + _trim(x / 1e4) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 2);
+  return usdWanYi(x, {.yiDecimals = WanYiRule::kBySize, .wanDecimals = WanYiRule::kBySize});
 }
 
 QString _fmtQty(double x) {

@@ -87,7 +87,6 @@ const QStringList& rangeKeys();  // "1h", "4h", "12h", "24h"
 QString _str(const JsonNode& map, const QStringList& keys);
 QString _normName(const QString& name);
 double _frac(double longUsd, double shortUsd);
-QString _trim(double x);
 QString _fmtUsdZh(double x);
 QString _fmtQty(double x);
 QString _fmtPrice(double x);

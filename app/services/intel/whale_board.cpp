@@ -19,11 +19,7 @@ namespace zr {
 
 namespace whale {
 
-QString _fmtUsd(double x) {
-  if (x >= 100000000) return QStringLiteral("$") + fixedDecimals(x / 100000000, 2) + QStringLiteral("亿");
-  if (x >= 10000) return QStringLiteral("$") + fixedDecimals(x / 10000, 1) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 0);
-}
+QString _fmtUsd(double x) { return usdWanYi(x, {.plainDecimals = 0, .negativeBySize = false}); }
 
 QString _fmtPct(std::optional<double> pct) {
   if (!pct) return QStringLiteral("--");

@@ -155,12 +155,7 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
   return out;
 }
 
-QString _fmtUsdZh(double x) {
-  const double m = std::fabs(x);
-  if (m >= 1e8) return QStringLiteral("$") + fixedDecimals(x / 1e8, 2) + QStringLiteral("亿");
-  if (m >= 1e4) return QStringLiteral("$") + fixedDecimals(x / 1e4, 1) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 2);
-}
+QString _fmtUsdZh(double x) { return usdWanYi(x); }
 
 std::optional<double> _fearGreedValue(const JsonNode& v) {
   if (v.isObject()) {
