@@ -4,7 +4,6 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
-#include "pages/finance/wallet_pay_page.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
 #include "ui/bottom_sheet.h"
@@ -301,7 +300,7 @@ void ConvertSheet::_fitSheet() {
 QCoro::Task<void> ConvertSheet::_loadQuote() {
   QPointer self = this;
   const QString amount = _amount->text().trimmed();
-  if (!isPositiveDecimalText(amount)) {
+  if (!isPlainDecimalAboveZero(amount, Blanks::refused)) {
     _error = kInvalidAmount;
     _refresh();
     emit settled();

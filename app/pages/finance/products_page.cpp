@@ -177,16 +177,9 @@ double expectedPeriodIncome(const QJsonObject& product, double amount) {
   return amount * rate;
 }
 
-bool isBuyableAmount(const QString& trimmed) {
-  if (!isPlainDecimal(trimmed)) return false;
-  for (const QChar c : trimmed)
-    if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) return true;
-  return false;
-}
-
 QString _estimateText(const QJsonObject& product, const QString& typed) {
   const QString trimmed = typed.trimmed();
-  if (!isBuyableAmount(trimmed)) return {};
+  if (!isPlainDecimalAboveZero(trimmed)) return {};
   const double income = expectedPeriodIncome(product, trimmed.toDouble());
   if (!(income > 0)) return {};
   const double f = rateFloat(product);
@@ -674,7 +667,7 @@ void PurchaseSheet::_toast(const QString& text) {
 QCoro::Task<void> PurchaseSheet::_submit() {
   QPointer self = this;
   const QString amount = _amountCtrl->text().trimmed();
-  if (!isBuyableAmount(amount)) {
+  if (!isPlainDecimalAboveZero(amount)) {
     _error = QStringLiteral("请输入有效金额");
     refresh();
     _toast(t("prod_err_amount"));

@@ -1,5 +1,6 @@
 #include "pages/finance/wallet_pay_page.h"
 
+#include "core/money_text.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
 #include "frame/routes.h"
@@ -116,22 +117,6 @@ class ElidedText : public QWidget {
 ZrTextStyle secondary12() { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}); }
 
 }  // namespace
-
-bool isPositiveDecimalText(const QString& text) {
-  bool digits = false, nonZero = false, dot = false;
-  for (const QChar c : text) {
-    if (c == QLatin1Char('.')) {
-      if (dot) return false;
-      dot = true;
-    } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-      digits = true;
-      nonZero = nonZero || c != QLatin1Char('0');
-    } else {
-      return false;
-    }
-  }
-  return digits && nonZero;
-}
 
 WalletConnectPage::WalletConnectPage(const QVariant& argument, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("WalletConnectPage"));
@@ -280,7 +265,7 @@ void WalletConnectPage::_dismissResult() {
 QCoro::Task<void> WalletConnectPage::_pay() {
   if (_phase != _Phase::connected) co_return;  // one payment at a time
   const QString amount = _amount->text().trimmed();
-  if (!isPositiveDecimalText(amount)) {
+  if (!isPlainDecimalAboveZero(amount, Blanks::refused)) {
     _toast(zr::tr(QStringLiteral("wc_err_amount")));
     co_return;
   }

@@ -6,7 +6,6 @@
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
-#include "pages/finance/wallet_pay_page.h"
 #include "services/account/auth_store.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
@@ -599,7 +598,7 @@ QCoro::Task<void> WithdrawPage::_loadNetworks() {
 QCoro::Task<void> WithdrawPage::_doQuote() {
   QPointer self = this;
   const QuoteTag tag = currentInputs();
-  if (!isPositiveDecimalText(tag.amount)) {
+  if (!isPlainDecimalAboveZero(tag.amount, Blanks::refused)) {
     _quote.reset();
     _quoteTag.reset();
     ++_quoteSeq;  // replies to earlier amounts are superseded
@@ -747,7 +746,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
   const Submission submission{currentInputs(), _address->text().trimmed(), _networkLabel()};
   const QuoteTag& inputs = submission.inputs;
   const QString& address = submission.address;
-  if (!isPositiveDecimalText(inputs.amount)) {
+  if (!isPlainDecimalAboveZero(inputs.amount, Blanks::refused)) {
     _notice(t("wd_err_amount"));
     emit submitSettled();
     co_return;
