@@ -7,6 +7,7 @@
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -200,7 +201,7 @@ QCoro::Task<void> CommissionPage::_load() {
   }
   if (!self) co_return;
   if (failure) {
-    _error = financeErrorText(failure);
+    _error = errorText(failure, ErrorWording::retryLater());
   } else {
     _summary = summary;
     _team = team;

@@ -6,6 +6,7 @@
 #include "pages/account/account_ui.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -91,16 +92,6 @@ class CloseCross : public QToolButton {
     p.drawLine(box.topRight(), box.bottomLeft());
   }
 };
-
-QString messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-    return kNetworkError;
-  }
-}
 
 }  // namespace
 
@@ -323,7 +314,7 @@ QCoro::Task<void> ConvertSheet::_loadQuote() {
     // confirms the amount it quoted.
     if (_amount->text().trimmed() == amount) _quote = std::move(answer);
   } else {
-    _error = messageOf(failure);
+    _error = errorText(failure, {kNetworkError});
   }
   _busy = false;
   _refresh();
@@ -357,7 +348,7 @@ QCoro::Task<void> ConvertSheet::_submit() {
     _close(true);
     co_return;
   }
-  _error = messageOf(failure);
+  _error = errorText(failure, {kNetworkError});
   _quote.reset();
   _refresh();
   emit settled();

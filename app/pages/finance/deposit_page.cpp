@@ -9,6 +9,7 @@
 #include "pages/finance/finance_ui.h"
 #include "platform/url_launcher.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/qr_image.h"
@@ -271,7 +272,7 @@ QCoro::Task<void> DepositPage::_load() {
   }
   if (failure) {
     _loading = false;
-    _error = financeErrorText(failure);
+    _error = errorText(failure, ErrorWording::retryLater());
   } else {
     const QJsonValue address = addressAnswer.value(QStringLiteral("address"));
     _address = (address.isNull() || address.isUndefined()) ? std::nullopt
@@ -410,7 +411,7 @@ QCoro::Task<void> DepositPage::_doClaim(QString txid) {
     auto task = FinanceApi::claimDeposit(txid, network);
     answer = co_await std::move(task);
   } catch (...) {
-    if (self) showPlainNotice(this, financeErrorText(std::current_exception()));
+    if (self) showPlainNotice(this, errorText(std::current_exception(), ErrorWording::retryLater()));
     co_return;
   }
   if (!self) co_return;

@@ -10,6 +10,7 @@
 #include "ui/lazy_row_list.h"
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -609,7 +610,7 @@ QCoro::Task<void> FundsPage::_load() {
   if (!self) co_return;
   _loading = false;
   if (first->error) {
-    _error = financeErrorText(first->error);
+    _error = errorText(first->error, ErrorWording::retryLater());
     refreshHeader();
   } else {
     _apply(account->value, logs->value, settlements->value, commissions->value, withdrawals->value,

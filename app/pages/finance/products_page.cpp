@@ -11,6 +11,7 @@
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -271,7 +272,7 @@ QCoro::Task<void> ProductsPage::_load(bool silent) {
     _items = list;
   } catch (...) {
     if (!self) co_return;
-    if (!silent) _error = financeErrorText(std::current_exception());
+    if (!silent) _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   if (!silent) _loading = false;
   rebuild();

@@ -8,6 +8,7 @@
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -199,7 +200,7 @@ QCoro::Task<void> TeamPage::_load() {
     _team = answer;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();

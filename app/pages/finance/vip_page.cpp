@@ -6,6 +6,7 @@
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -141,7 +142,7 @@ QCoro::Task<void> VipPage::_load() {
     _data = data;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();

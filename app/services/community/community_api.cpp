@@ -37,16 +37,6 @@ QString mimeForName(const QString& fileName) {
   return QStringLiteral("image/jpeg");
 }
 
-QString failureText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-  }
-  return tr("net_error_retry");
-}
-
 bool refusedByServer(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
