@@ -8,6 +8,7 @@
 #include "services/net/api.h"
 #include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
+#include "ui/discard.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -29,14 +30,6 @@
 namespace zr {
 
 namespace {
-
-// Takes a view out at once (it no longer counts among the children) and
-// deletes it later.
-void discard(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
 
 constexpr QRgb kSheet = 0xFF1D2026;
 constexpr QRgb kNotice = 0xFF32353C;

@@ -9,6 +9,7 @@
 #include "services/account/auth_store.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "ui/discard.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -35,14 +36,6 @@
 namespace zr {
 
 namespace {
-
-// Takes a view out at once (it no longer counts among the children) and
-// deletes it later.
-void discard(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
 
 constexpr QRgb kPage = 0xFF10131A;
 constexpr QRgb kSurface = 0xFF1D2026;
