@@ -106,4 +106,18 @@ QString fmtQty(double x) {
   return trimZeros(fixedDecimals(x, 6));
 }
 
+QString usdWanYi(double x, WanYiRule rule) {
+  const auto fixed = [](double v, int decimals) {
+    if (decimals == WanYiRule::kBySize) {
+      const double a = std::fabs(v);
+      decimals = a >= 1000 ? 0 : a >= 100 ? 1 : 2;
+    }
+    return fixedDecimals(v, decimals);
+  };
+  const double size = rule.negativeBySize ? std::fabs(x) : x;
+  if (size >= 1e8) return QStringLiteral("$") + fixed(x / 1e8, rule.yiDecimals) + QStringLiteral("亿");
+  if (size >= 1e4) return QStringLiteral("$") + fixed(x / 1e4, rule.wanDecimals) + QStringLiteral("万");
+  return QStringLiteral("$") + fixed(x, rule.plainDecimals);
+}
+
 }  // namespace zr

@@ -37,4 +37,17 @@ QString fmtPrice(double x, bool dollar = false);
 // A quantity: 2 decimals from 1, 4 from 0.01, else up to 6 (trimmed).
 QString fmtQty(double x);
 
+// Dollars in the Chinese large units: "$" and the amount in 亿 (1e8) from
+// 1e8 on, in 万 (1e4) from 1e4 on, else plain. The screens differ in the
+// decimals and in how a negative amount counts, so that is the rule:
+struct WanYiRule {
+  static constexpr int kBySize = -1;  // 0 decimals from 1000, 1 from 100, else 2
+  int yiDecimals = 2;
+  int wanDecimals = 1;
+  int plainDecimals = 2;
+  // A negative amount reaches 万 and 亿 by its size; false: never.
+  bool negativeBySize = true;
+};
+QString usdWanYi(double x, WanYiRule rule = {});
+
 }  // namespace zr

@@ -96,4 +96,22 @@ std::optional<qint64> exactInt64(double d) {
   return truncToInt64(d);
 }
 
+bool holdsNumber(const QVariant& value, NonFinite nonFinite) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return nonFinite == NonFinite::counts || std::isfinite(value.toDouble());
+    default:
+      return false;
+  }
+}
+
 }  // namespace zr

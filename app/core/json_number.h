@@ -39,4 +39,9 @@ std::optional<qint64> truncToInt64(double d);
 // The number when it is a whole number inside qint64; nothing otherwise.
 std::optional<qint64> exactInt64(double d);
 
+// Whether a value holds a number of its own (an integer or floating type,
+// never a text). NaN and the infinities count, or (NonFinite::refused) not.
+enum class NonFinite { counts, refused };
+bool holdsNumber(const QVariant& value, NonFinite nonFinite = NonFinite::counts);
+
 }  // namespace zr

@@ -104,6 +104,14 @@ bool isPlainDecimal(const QString& text) {
   return digits > 0 && points <= 1;
 }
 
+bool isPlainDecimalAboveZero(const QString& text, Blanks blanks) {
+  if (blanks == Blanks::refused && text.trimmed().size() != text.size()) return false;
+  if (!isPlainDecimal(text)) return false;
+  for (const QChar c : text)
+    if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) return true;
+  return false;
+}
+
 QString shortestForm(double x) {
   if (!std::isfinite(x)) return nonFinite(x);
   const Digits d = digitsOf(x);

@@ -13,6 +13,12 @@ namespace zr {
 // group separator, inner blank, other digits, "NaN" or "Infinity".
 bool isPlainDecimal(const QString& text);
 
+// An amount that may be paid, bought, withdrawn or converted: a plain
+// decimal above zero (a digit 1 to 9 among its digits). Blanks around it are
+// trimmed as above, or (Blanks::refused) make it no amount at all.
+enum class Blanks { trimmed, refused };
+bool isPlainDecimalAboveZero(const QString& text, Blanks blanks = Blanks::trimmed);
+
 // The shortest decimal text that reads back as the same double, written out
 // without an exponent, with ".0" after a whole number: 100 gives "100.0",
 // 12.5 gives "12.5", 1e21 gives "1000000000000000000000.0".

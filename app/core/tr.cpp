@@ -3,6 +3,8 @@
 #include "core/l10n.h"
 #include "core/lang.h"
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -106,5 +108,27 @@ QString ZrStrings::t(const QString& code, const QString& key) const {
 }
 
 QString tr(const QString& key) { return L10n::instance().t(key); }
+
+QString fillNamed(const QString& text, NamedValues values) {
+  QString out;
+  qsizetype at = 0;
+  while (at < text.size()) {
+    const qsizetype open = text.indexOf(QLatin1Char('{'), at);
+    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open);
+    if (open < 0 || close < 0) break;
+    const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+    const auto* found = std::find_if(values.begin(), values.end(),
+                                     [&](const auto& v) { return name == QLatin1String(v.first); });
+    out += QStringView(text).mid(at, open - at);
+    out += found != values.end() ? QStringView(found->second) : QStringView(text).mid(open, close - open + 1);
+    at = close + 1;
+  }
+  out += QStringView(text).mid(at);
+  return out;
+}
+
+QString t(const char* key) { return tr(QString::fromLatin1(key)); }
+
+QString tWith(const char* key, NamedValues values) { return fillNamed(t(key), values); }
 
 }  // namespace zr

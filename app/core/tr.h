@@ -16,12 +16,26 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace zr {
 
 // The text of `key` in the current language (L10n); never empty-handed.
 QString tr(const QString& key);
+
+// Texts with named values: "{name}" in a text stands for the value of that
+// name. Values are filled in one pass over the text, so a value that itself
+// holds "{...}" (a user name, say) is never filled in again; a "{name}"
+// without a value stays as it is.
+using NamedValues = std::initializer_list<std::pair<const char*, QString>>;
+QString fillNamed(const QString& text, NamedValues values);
+
+// A screen's short forms: t("key") is tr("key"), tWith("key", {{"n", ...}})
+// is the text of the key with its values filled in.
+QString t(const char* key);
+QString tWith(const char* key, NamedValues values);
 
 class ZrStrings {
  public:

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/refresh_signals.h"
 #include "core/tr.h"
 #include "frame/routes.h"
@@ -23,17 +24,9 @@ namespace zr {
 
 namespace {
 // A value of an event as text: strings as they are, numbers without a
-// trailing ".0", anything else empty.
-QString asText(const QJsonValue& v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) {
-    const double d = v.toDouble();
-    if (const auto whole = exactInt64(d)) return QString::number(*whole);
-    return plainNumber(d);
-  }
-  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return {};
-}
+// trailing ".0" (every digit of a 64-bit whole number), anything else empty.
+constexpr JsonTextRule kEventText{.absentAsEmpty = true, .nestedAsEmpty = true, .allDigitsOfWholes = true};
+QString asText(const QJsonValue& v) { return jsonValueText(v, kEventText); }
 }  // namespace
 
 ShellWiring::ShellWiring(QWidget* shell, std::function<void()> openChat)

@@ -1,5 +1,6 @@
 #include "platform/share_service.h"
 
+#include "core/file_name.h"
 #include "engine/method_channel.h"
 
 #include <QVariantMap>
@@ -9,7 +10,7 @@ namespace zr {
 QCoro::Task<QString> ShareService::shareFile(QString path, QString suggestedName) {
   QVariantMap args;
   args.insert(QStringLiteral("path"), path);
-  args.insert(QStringLiteral("name"), suggestedName);
+  args.insert(QStringLiteral("name"), safeFileName(suggestedName, FileNameRule::shared()));
   const QVariant argument(args);
   const QString method = QStringLiteral("shareFile");
   const MethodChannel channel(channelName);

@@ -23,8 +23,8 @@ class ShareService {
   static inline const QString dismissed = QStringLiteral("dismissed");
   static inline const QString copied = QStringLiteral("copied");
 
-  // Offers the file at `path` for saving under `suggestedName` (made safe by
-  // the plug-in). Answers `shared` or `dismissed`; throws PlatformException
+  // Offers the file at `path` for saving under `suggestedName`, made safe by
+  // FileNameRule::shared() (the plug-in checks it again by the same rule). Answers `shared` or `dismissed`; throws PlatformException
   // with the reason when the file cannot be read or written, and what the
   // channel throws otherwise.
   static QCoro::Task<QString> shareFile(QString path, QString suggestedName);

@@ -1,6 +1,7 @@
 #include "ui/ai_share_card.h"
 
 #include "core/format.h"
+#include "core/json_number.h"
 #include "core/tr.h"
 #include "ui/qr_image.h"
 #include "ui/text_styles.h"
@@ -31,19 +32,6 @@ QSize aiShareLogicalSize(AiShareSize size) {
 // ---- data ----
 
 namespace {
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return true;
-    default:
-      return false;
-  }
-}
 QVariantMap mapOf(const QVariant& v) {
   return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
@@ -93,7 +81,7 @@ QStringList AiShareCardData::_numList(const QVariant& value) {
   if (value.typeId() != QMetaType::QVariantList) return {};
   QStringList out;
   for (const QVariant& item : value.toList()) {
-    const QString text = isNumber(item) ? _price(item.toDouble()) : _text(item).value_or(QString());
+    const QString text = holdsNumber(item) ? _price(item.toDouble()) : _text(item).value_or(QString());
     if (text.isEmpty()) continue;
     out << text;
     if (out.size() == 2) break;
@@ -115,7 +103,7 @@ QString AiShareCardData::direction() const {
 }
 int AiShareCardData::confidence() const {
   const QVariant v = _trend().value(QStringLiteral("confidence"));
-  if (!isNumber(v)) return 0;
+  if (!holdsNumber(v)) return 0;
   const double d = v.toDouble();
   if (!std::isfinite(d)) return 0;
   return int(std::trunc(std::clamp(d, -1e9, 1e9)));
@@ -139,7 +127,7 @@ QString aiReportNumber(double x) {
 namespace {
 // A stop or target: the report's figure for a number, else the text form.
 QString signalFigure(const QVariant& v) {
-  if (isNumber(v) && std::isfinite(v.toDouble())) return aiReportNumber(v.toDouble());
+  if (holdsNumber(v) && std::isfinite(v.toDouble())) return aiReportNumber(v.toDouble());
   return textOr(v, {});
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // documents folder when the platform reports no Downloads folder).
 #pragma once
 
+#include "core/file_name.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QStandardPaths>
@@ -11,12 +13,6 @@
 #include <optional>
 
 namespace zr {
-
-// The file name reduced to a bare, safe name: its last path component, with
-// control characters removed, characters that file systems refuse replaced
-// by "_", and leading and trailing dots and spaces dropped ("../../x/BTC.png"
-// -> "BTC.png"). Empty when nothing usable remains.
-QString safeFileName(const QString& fileName);
 
 // Writes the bytes to the folder under the safe form of the file name,
 // replacing a file of that name atomically and flushing it to disk. Returns

@@ -32,6 +32,8 @@ namespace {
 // A file name that names one file in the chosen folder and nothing else: no
 // folder parts, no characters Windows or Linux refuse, no leading dots (which
 // would hide it or name a folder), at most 200 characters with the suffix kept.
+// The app sends names already made safe by this same rule (its file-name rule
+// for shared files); a plug-in cannot use the app's code, so it checks again.
 QString safeFileName(const QString& suggested, const QString& fallback) {
   QString name = suggested;
   const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')),
@@ -40,6 +42,7 @@ QString safeFileName(const QString& suggested, const QString& fallback) {
   QString out;
   for (const QChar c : name) {
     if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+        c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph ||
         QStringLiteral("<>:\"|?*").contains(c))
       out.append(QLatin1Char('_'));
     else

@@ -8,6 +8,7 @@
 #include "services/account/auth_store.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "session_fixture.h"
 #include "test_util.h"
 
@@ -271,7 +272,7 @@ class TestCommunityApi : public QObject {
         awaitFailure<ApiException>(CommunityApi::submitPost("", false, QByteArray("x"), "image/jpeg"));
     QVERIFY(e);
     QCOMPARE(e->message, QString("too large"));
-    QCOMPARE(cm::failureText(std::make_exception_ptr(*e)), QString("too large"));
+    QCOMPARE(errorText(std::make_exception_ptr(*e), ErrorWording::retryLater()), QString("too large"));
     QCOMPARE(server.requests().size(), 1);
   }
 

@@ -4,6 +4,7 @@
 // formats, the overview cache, and the market list's rows, sorts and tiles.
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
@@ -75,12 +76,12 @@ class TestMarketScreenReaders : public QObject {
   void asListTakesTheFirstListInReceivedOrder() {
     // Sorted keys would pick "a" (two items); the answer sends "b" first.
     const JsonNode answer = parse(R"({"data": {"b": [{"x": 1}], "note": "n", "a": [{"x": 2}, {"x": 3}]}})");
-    const QList<JsonNode> list = overview::_asList(answer["data"]);
+    const QList<JsonNode> list = firstList(answer["data"]);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0]["x"].toDouble(), 1.0);
-    QCOMPARE(overview::_asList(parse(R"({"d": [1, 2]})")["d"]).size(), 2);
-    QVERIFY(overview::_asList(parse(R"({"d": "x"})")["d"]).isEmpty());
-    QVERIFY(overview::_asList(parse(R"({"d": {"k": 1}})")["d"]).isEmpty());
+    QCOMPARE(firstList(parse(R"({"d": [1, 2]})")["d"]).size(), 2);
+    QVERIFY(firstList(parse(R"({"d": "x"})")["d"]).isEmpty());
+    QVERIFY(firstList(parse(R"({"d": {"k": 1}})")["d"]).isEmpty());
   }
 
   void liqSums() {

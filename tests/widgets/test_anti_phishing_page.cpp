@@ -15,10 +15,6 @@
 using namespace zr;
 using namespace zr::test;
 
-namespace {
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-}  // namespace
-
 class TestAntiPhishingPage : public QObject {
   Q_OBJECT
 

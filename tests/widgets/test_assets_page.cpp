@@ -27,8 +27,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QString text(QWidget* root, const char* name) {
   auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
   if (l) return l->text();

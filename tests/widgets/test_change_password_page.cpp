@@ -13,10 +13,6 @@
 using namespace zr;
 using namespace zr::test;
 
-namespace {
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-}  // namespace
-
 class TestChangePasswordPage : public QObject {
   Q_OBJECT
 

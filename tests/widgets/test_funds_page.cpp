@@ -28,8 +28,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonValue json(const QString& text) {
   return QJsonDocument::fromJson(("[" + text + "]").toUtf8()).array().at(0);
 }

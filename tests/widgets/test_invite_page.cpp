@@ -26,8 +26,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QString text(QWidget* root, const char* name) {
   auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
   return l ? l->text() : QStringLiteral("<none>");

@@ -29,8 +29,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonObject okLogin(const QString& code = {}) {
   QJsonObject extra;
   if (!code.isEmpty()) extra.insert(QStringLiteral("anti_phishing_code"), code);

@@ -40,8 +40,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonObject envelope(const QJsonValue& data) { return QJsonObject{{"code", "0"}, {"data", data}}; }
 
 QJsonObject tickerAnswer(const QString& id, const QString& last, const QString& open,

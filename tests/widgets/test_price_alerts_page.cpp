@@ -25,10 +25,6 @@
 using namespace zr;
 using namespace zr::test;
 
-namespace {
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-}  // namespace
-
 class TestPriceAlertsPage : public QObject {
   Q_OBJECT
 

@@ -34,8 +34,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QJsonObject obj(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
 QString label(QWidget* root, const char* name) {

@@ -29,8 +29,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QString fill(const char* key, const QList<QPair<QString, QString>>& values) {
   QString s = t(key);
   for (const auto& [k, v] : values) s.replace("{" + k + "}", v);

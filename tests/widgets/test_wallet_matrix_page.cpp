@@ -22,8 +22,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 QString cardLabel(QWidget* page, const QString& key, const char* name) {
   QWidget* card = page->findChild<QWidget*>("networkCard_" + key);
   if (!card) return "<no card>";

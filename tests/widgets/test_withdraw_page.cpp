@@ -27,8 +27,6 @@ using namespace zr::test;
 
 namespace {
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 const QString kTron = QStringLiteral("TQ7mZ3kLx9P2vWcR8nYhB4dF6sJ1aE5gUo");  // 34 characters
 const QString kEvm = QStringLiteral("0x9d2fA3b4C5d6E7f8091a2B3c4D5e6F708192a3B4");  // 42 characters
 

@@ -2,6 +2,7 @@
 
 #include "ui/text_styles.h"
 #include "ui/toast.h"
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
@@ -13,6 +14,7 @@
 #include "ui/lazy_row_list.h"
 #include "ui/pull_refresh_list.h"
 #include "pages/account/load_error_view.h"
+#include "services/net/error_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -72,20 +74,7 @@ class PlatformIcon : public QWidget {
 };
 
 QString textOf(const QJsonObject& o, const char* key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  if (v.isUndefined() || v.isNull()) return {};
-  if (v.isString()) return v.toString();
-  return v.toVariant().toString();
-}
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-    return zr::tr(QStringLiteral("update_failed"));
-  }
+  return jsonValueText(o.value(QLatin1String(key)), JsonTextRule::scalar());
 }
 
 }  // namespace
@@ -260,7 +249,7 @@ QCoro::Task<void> DevicesPage::_load() {
   }
   if (!self) co_return;
   if (error) {
-    _loadError = errorText(error);
+    _loadError = errorText(error, ErrorWording::updateFailed());
     _toast(_loadError);
   } else {
     _loadError.clear();
@@ -297,7 +286,7 @@ QCoro::Task<void> DevicesPage::_confirmRemove(QJsonObject device) {
   }
   if (!self) co_return;
   if (error) {
-    _toast(errorText(error));
+    _toast(errorText(error, ErrorWording::updateFailed()));
     co_return;
   }
   co_await _load();

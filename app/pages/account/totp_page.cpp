@@ -11,6 +11,7 @@
 #include "services/account/auth_store.h"
 #include "pages/account/account_ui.h"
 #include "pages/account/load_error_view.h"
+#include "services/net/error_text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -43,16 +44,6 @@ class QrView : public QWidget {
  private:
   QImage _image;
 };
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-    return zr::tr(QStringLiteral("update_failed"));
-  }
-}
 
 }  // namespace
 
@@ -236,7 +227,7 @@ QCoro::Task<void> TotpPage::_setup() {
   }
   if (!self) co_return;
   if (error) {
-    _setupError = errorText(error);
+    _setupError = errorText(error, ErrorWording::updateFailed());
     showToast(this, _setupError, true);
   } else {
     _setupError.clear();
@@ -272,7 +263,7 @@ QCoro::Task<void> TotpPage::_submit() {
   if (!self) co_return;
   _submitting = false;
   if (error) {
-    showToast(this, errorText(error), true);
+    showToast(this, errorText(error, ErrorWording::updateFailed()), true);
     rebuild();
     co_return;
   }

@@ -30,10 +30,6 @@ constexpr QRgb kAmber = 0xFFF2CA50;
 constexpr QRgb kRed = 0xFFFF6363;
 constexpr QRgb kGreen = 0xFF00E388;
 
-QString fill(QString text, const QString& name, const QString& value) {
-  return text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-}
-
 std::optional<QDateTime> parseIso(const QString& text) {
   QString s = text.trimmed();
   if (s.isEmpty()) return std::nullopt;
@@ -92,15 +88,14 @@ QString AiStatusBar::textFor(const std::optional<AiAccess>& a) {
   const QString src = a->sourceLabel();
   if (a->isTrial()) {
     QString s = zr::tr(QStringLiteral("ai_status_line"));
-    s = fill(s, QStringLiteral("src"), src);
-    s = fill(s, QStringLiteral("used"), QString::number(a->usedToday));
-    s = fill(s, QStringLiteral("limit"), QString::number(a->dailyLimit));
-    return fill(s, QStringLiteral("left"), QString::number(a->remaining));
+    s = fillNamed(s, {{"src", src}});
+    s = fillNamed(s, {{"used", QString::number(a->usedToday)}});
+    s = fillNamed(s, {{"limit", QString::number(a->dailyLimit)}});
+    return fillNamed(s, {{"left", QString::number(a->remaining)}});
   }
-  if (!a->expiresAt) return fill(zr::tr(QStringLiteral("ai_status_order")), QStringLiteral("src"), src);
-  QString s = fill(zr::tr(QStringLiteral("ai_status_member")), QStringLiteral("src"), src);
-  return fill(s, QStringLiteral("date"),
-              _fmtDateTime(a->memberExpiresAt ? a->memberExpiresAt : a->expiresAt));
+  if (!a->expiresAt) return fillNamed(zr::tr(QStringLiteral("ai_status_order")), {{"src", src}});
+  QString s = fillNamed(zr::tr(QStringLiteral("ai_status_member")), {{"src", src}});
+  return fillNamed(s, {{"date", _fmtDateTime(a->memberExpiresAt ? a->memberExpiresAt : a->expiresAt)}});
 }
 
 QColor AiStatusBar::colorFor(const std::optional<AiAccess>& a) {
@@ -167,8 +162,8 @@ AiLockedCard::AiLockedCard(std::optional<AiAccess> access, std::function<void()>
 
   const QString price = access ? access->memberPrice : QStringLiteral("19");
   const QString days = QString::number(access ? access->memberDays : 30);
-  QString label = fill(zr::tr(QStringLiteral("ai_open_member_line")), QStringLiteral("price"), price);
-  label = fill(label, QStringLiteral("days"), days);
+  QString label = fillNamed(zr::tr(QStringLiteral("ai_open_member_line")), {{"price", price}});
+  label = fillNamed(label, {{"days", days}});
   auto makeButton = [this](const QString& text, const QString& css, std::function<void()> action) {
     auto* b = new QPushButton(text, this);
     b->setAccessibleName(text);
@@ -232,13 +227,13 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
   QString body;
   if (renew) {
     body = zr::tr(QStringLiteral("ai_renew_desc"));
-    body = fill(body, QStringLiteral("current"), _fmtDateTime(currentEnd));
-    body = fill(body, QStringLiteral("next"), next);
+    body = fillNamed(body, {{"current", _fmtDateTime(currentEnd)}});
+    body = fillNamed(body, {{"next", next}});
   } else {
     body = zr::tr(QStringLiteral("ai_member_desc"));
   }
-  body = fill(body, QStringLiteral("price"), price);
-  body = fill(body, QStringLiteral("days"), QString::number(days));
+  body = fillNamed(body, {{"price", price}});
+  body = fillNamed(body, {{"days", QString::number(days)}});
   auto* text = new ZrLabel(body, ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.5,
                                                 .size = 13.5}),
                            dialog);
@@ -308,8 +303,8 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
     if (!e.isUndefined() && !e.isNull()) newEnd = jsonValueText(e);
   }
   if (ctx) {
-    const QString text = newEnd ? fill(zr::tr(QStringLiteral("ai_buy_success_until")),
-                                       QStringLiteral("date"), _fmtDateTime(newEnd))
+    const QString text = newEnd ? fillNamed(zr::tr(QStringLiteral("ai_buy_success_until")),
+                                            {{"date", _fmtDateTime(newEnd)}})
                                 : zr::tr(QStringLiteral("ai_pay_success"));
     showFourSecondNotice(ctx, text);
   }

@@ -41,10 +41,6 @@ constexpr QRgb kAmber = 0xFFF2CA50;
 constexpr QRgb kGrey = 0xFF9EA0B2;
 constexpr QRgb kLight = 0xFFE1E2EB;
 
-QString fill(QString text, const QString& name, const QString& value) {
-  return text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-}
-
 QString rgba(QColor c, qreal alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
 }
@@ -430,9 +426,9 @@ QString _AiKlineSheet::_timeText(std::optional<qint64> ms) {
 QString _AiKlineSheet::_bannerText(std::optional<double> price, std::optional<double> change,
                                    std::optional<qint64> ms) {
   QString s = zr::tr(QStringLiteral("ai_live_price"));
-  s = fill(s, QStringLiteral("p"), price ? _priceText(*price) : QStringLiteral("-"));
-  s = fill(s, QStringLiteral("chg"), _changeText(change));
-  return fill(s, QStringLiteral("t"), _timeText(ms));
+  s = fillNamed(s, {{"p", price ? _priceText(*price) : QStringLiteral("-")}});
+  s = fillNamed(s, {{"chg", _changeText(change)}});
+  return fillNamed(s, {{"t", _timeText(ms)}});
 }
 
 QWidget* _AiKlineSheet::_priceBanner() {
@@ -460,8 +456,7 @@ QWidget* _AiKlineSheet::_trendCard(const QJsonObject& trend) {
   const QJsonValue conf = trend.value(QStringLiteral("confidence"));
   if (conf.isDouble()) {
     const double c = conf.toDouble();
-    auto* cl = new ZrLabel(fill(zr::tr(QStringLiteral("ai_confidence")), QStringLiteral("v"),
-                                QString::number(qint64(std::trunc(c)))),
+    auto* cl = new ZrLabel(fillNamed(zr::tr(QStringLiteral("ai_confidence")), {{"v", QString::number(qint64(std::trunc(c)))}}),
                            ZrText::mono(12, {.color = QColor::fromRgba(kGrey)}), card);
     cl->setObjectName(QStringLiteral("confidence"));
     row->addWidget(cl);

@@ -5,6 +5,7 @@
 #include "pages/account/account_ui.h"
 #include "pages/chat/chat_ui.h"
 #include "services/chat/chat_api.h"
+#include "services/net/error_text.h"
 #include "ui/lazy_row_list.h"
 #include "ui/text_styles.h"
 #include "ui/toast.h"
@@ -81,7 +82,7 @@ QCoro::Task<void> BlockedUsersPage::_unblock(BlockedUser user) {
   if (!self) co_return;
   if (error) {
     _unblocking.remove(id);
-    showToast(this, chatErrorText(error), true);
+    showToast(this, errorText(error, ErrorWording::detailedMessages()), true);
     co_return;
   }
   showToast(this, zr::tr(QStringLiteral("unblock_done")));

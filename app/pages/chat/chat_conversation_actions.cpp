@@ -9,6 +9,7 @@
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/text_styles.h"
 #include "ui/toast.h"
@@ -172,7 +173,7 @@ QCoro::Task<void> ChatConversationPage::_reportMessage(ChatMessage m) {
     Q_UNUSED(answer);
     if (self) showToast(this, zr::tr(QStringLiteral("report_done")));
   } catch (...) {
-    if (self) showToast(this, chatErrorText(std::current_exception()));
+    if (self) showToast(this, errorText(std::current_exception(), ErrorWording::detailedMessages()));
   }
 }
 
@@ -188,7 +189,7 @@ QCoro::Task<void> ChatConversationPage::_reportUser(qint64 userId) {
     Q_UNUSED(answer);
     if (self) showToast(this, zr::tr(QStringLiteral("report_done")));
   } catch (...) {
-    if (self) showToast(this, chatErrorText(std::current_exception()));
+    if (self) showToast(this, errorText(std::current_exception(), ErrorWording::detailedMessages()));
   }
 }
 
@@ -211,7 +212,7 @@ QCoro::Task<void> ChatConversationPage::_blockUser(qint64 userId, QString name) 
     showToast(this, zr::tr(QStringLiteral("block_done")));
     popScreen(this);
   } catch (...) {
-    if (self) showToast(this, chatErrorText(std::current_exception()));
+    if (self) showToast(this, errorText(std::current_exception(), ErrorWording::detailedMessages()));
   }
 }
 

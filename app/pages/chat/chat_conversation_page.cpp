@@ -1,5 +1,6 @@
 #include "pages/chat/chat_conversation_page.h"
 
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/chat/conversation_icons.h"
@@ -36,13 +37,6 @@
 namespace zr {
 
 namespace {
-
-std::optional<qint64> eventId(const QJsonValue& v) {
-  if (!v.isDouble()) return std::nullopt;
-  const double d = v.toDouble();
-  if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
-  return static_cast<qint64>(d);
-}
 
 // A widget that runs an action on a click.
 class Tappable : public QWidget {
@@ -434,7 +428,7 @@ void ChatConversationPage::flushLayout() {
 }
 
 void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
-  const std::optional<qint64> convId = eventId(event.value(QStringLiteral("conversation_id")));
+  const std::optional<qint64> convId = jsonId(event.value(QStringLiteral("conversation_id")));
   if (!convId || *convId != _conversation.id) return;
   const QString type = event.value(QStringLiteral("type")).toString();
   if (type == QLatin1String("message")) {
@@ -453,13 +447,13 @@ void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
     ChatDb::saveMessage(_conversation.id, message.toMap(), ChatDb::epoch());
     _markRead();
   } else if (type == QLatin1String("message_recalled")) {
-    const std::optional<qint64> id = eventId(event.value(QStringLiteral("message_id")));
+    const std::optional<qint64> id = jsonId(event.value(QStringLiteral("message_id")));
     if (!id) return;
     _messages.removeIf([id](const ChatMessage& m) { return m.id == *id; });
     rebuild();
     ChatDb::deleteMessage(_conversation.id, *id);
   } else if (type == QLatin1String("reaction")) {
-    const std::optional<qint64> id = eventId(event.value(QStringLiteral("message_id")));
+    const std::optional<qint64> id = jsonId(event.value(QStringLiteral("message_id")));
     if (!id) return;
     for (ChatMessage& m : _messages) {
       if (m.id != *id) continue;
@@ -468,7 +462,7 @@ void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
       break;
     }
   } else if (type == QLatin1String("read")) {
-    const std::optional<qint64> id = eventId(event.value(QStringLiteral("message_id")));
+    const std::optional<qint64> id = jsonId(event.value(QStringLiteral("message_id")));
     if (!id || *id <= _peerReadId) return;
     _peerReadId = *id;
     rebuild();

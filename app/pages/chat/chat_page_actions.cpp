@@ -1,6 +1,7 @@
 // The chat home's loading, live updates and the steps its header and rows take.
 #include "pages/chat/chat_page.h"
 
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
@@ -31,15 +32,6 @@ namespace zr {
 int ChatPage::_retryDelayMs = ChatPage::kRetryDelayMs;
 
 namespace {
-
-// An integer id in an event: a JSON number without a fraction. Anything else
-// (missing, text, real) is no id.
-std::optional<qint64> eventId(const QJsonValue& v) {
-  if (!v.isDouble()) return std::nullopt;
-  const double d = v.toDouble();
-  if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
-  return static_cast<qint64>(d);
-}
 
 std::optional<qint64> myId() { return AuthStore::instance().id(); }
 
@@ -154,7 +146,7 @@ void ChatPage::_onWsEvent(const QJsonObject& event) {
                                      QStringLiteral("message")};
   if (!handled.contains(type)) return;
   // Events without a usable conversation id change nothing.
-  const std::optional<qint64> convId = eventId(event.value(QStringLiteral("conversation_id")));
+  const std::optional<qint64> convId = jsonId(event.value(QStringLiteral("conversation_id")));
   if (!convId) return;
   const int index = indexOf(*convId);
 
@@ -189,7 +181,7 @@ void ChatPage::_onWsEvent(const QJsonObject& event) {
   Conversation& c = _conversations[index];
   if (type == QLatin1String("read")) {
     if (c.isGroup() || !c.lastMessage || !c.lastMessage->isMine || c.lastMessage->read == true) return;
-    const std::optional<qint64> upTo = eventId(event.value(QStringLiteral("message_id")));
+    const std::optional<qint64> upTo = jsonId(event.value(QStringLiteral("message_id")));
     if (upTo && *upTo < c.lastMessage->id) return;
     c = c.copyWith({.lastMessage = c.lastMessage->copyWith()});
     rebuild();
@@ -200,7 +192,7 @@ void ChatPage::_onWsEvent(const QJsonObject& event) {
     c = c.copyWith({.name = name});
     rebuild();
   } else if (type == QLatin1String("member_removed")) {
-    const std::optional<qint64> who = eventId(event.value(QStringLiteral("user_id")));
+    const std::optional<qint64> who = jsonId(event.value(QStringLiteral("user_id")));
     if (!who) return;
     const std::optional<qint64> me = myId();
     if (me && *who == *me) {

@@ -214,20 +214,4 @@ QWidget* makeFailureView(const QString& text, const QString& buttonText,
   return box;
 }
 
-QString chatErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (const NetworkException& e) {
-    return e.message;
-  } catch (const DecodeException& e) {
-    return e.message;
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return zr::tr(QStringLiteral("request_failed"));
-  }
-}
-
 }  // namespace zr

@@ -60,8 +60,5 @@ class BadgeButton : public QWidget {
 QWidget* makeFailureView(const QString& text, const QString& buttonText,
                          std::function<void()> onRetry);
 
-// The message of a failure as the user sees it: the server's message for a
-// refusal, else the failure's own text.
-QString chatErrorText(const std::exception_ptr& error);
 
 }  // namespace zr

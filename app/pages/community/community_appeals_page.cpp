@@ -7,6 +7,7 @@
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
@@ -146,7 +147,7 @@ QCoro::Task<void> CommunityAppealsPage::_create() {
   }
   if (!self) co_return;
   if (failure) {
-    showSubmissionMessage(this, cm::failureText(failure));
+    showSubmissionMessage(this, errorText(failure, ErrorWording::retryLater()));
     // A refusal brings the dialog back with what was typed. Without an
     // answer the request may have gone through: the list is read back
     // instead of offering to send it again.

@@ -8,6 +8,7 @@
 #include "platform/image_picker.h"
 #include "services/account/auth_store.h"
 #include "services/community/community_api.h"
+#include "services/net/error_text.h"
 #include "ui/char_limit.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -213,7 +214,7 @@ QCoro::Task<void> CommunityHomePage::_compose() {
     _keptText = state->text;
     _keptImage = state->image;
     _keptMime = state->mime;
-    showSubmissionMessage(this, cm::failureText(e));
+    showSubmissionMessage(this, errorText(e, ErrorWording::retryLater()));
   }
   _posting = false;
   redraw();

@@ -6,6 +6,7 @@
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
+#include "services/net/error_text.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
@@ -145,7 +146,7 @@ QCoro::Task<void> CommunityDraftsPage::_publish(QJsonObject draft) {
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;
-    showSubmissionMessage(this, cm::failureText(e));
+    showSubmissionMessage(this, errorText(e, ErrorWording::retryLater()));
     co_return;
   }
   if (!self) co_return;
@@ -162,7 +163,7 @@ QCoro::Task<void> CommunityDraftsPage::_delete(QJsonObject draft) {
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;
-    showSubmissionMessage(this, cm::failureText(e));
+    showSubmissionMessage(this, errorText(e, ErrorWording::retryLater()));
     co_return;
   }
   if (!self) co_return;

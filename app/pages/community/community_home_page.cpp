@@ -9,6 +9,7 @@
 #include "services/account/auth_store.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/net_image.h"
@@ -296,7 +297,7 @@ QCoro::Task<void> CommunityFeedTab::_load() {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;
     _loading = false;
-    _error = cm::failureText(e);
+    _error = errorText(e, ErrorWording::retryLater());
   }
   redraw();
 }

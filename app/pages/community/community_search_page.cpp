@@ -6,6 +6,7 @@
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
+#include "services/net/error_text.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_avatar.h"
@@ -166,7 +167,7 @@ QCoro::Task<void> CommunitySearchPage::_search() {
     if (!self || generation != _generation) co_return;
     _posts = QJsonArray();
     _people = QJsonArray();
-    _failure = cm::failureText(e);
+    _failure = errorText(e, ErrorWording::retryLater());
   }
   _loading = false;
   redraw();

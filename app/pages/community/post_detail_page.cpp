@@ -6,6 +6,7 @@
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/net_image.h"
 #include "ui/text_styles.h"
@@ -436,7 +437,7 @@ QCoro::Task<void> PostDetailPage::_load() {
   if (!self) co_return;
   _loading = false;
   if (failure) {
-    _error = cm::failureText(failure);
+    _error = errorText(failure, ErrorWording::retryLater());
   } else {
     _post = post;
     _comments = cm::items(comments);

@@ -7,6 +7,7 @@
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -211,7 +212,7 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
   }
   if (!self) co_return;
   if (failure) {
-    showSubmissionMessage(this, cm::failureText(failure));
+    showSubmissionMessage(this, errorText(failure, ErrorWording::retryLater()));
     // A refusal brings the dialog back with what was typed. Without an
     // answer the request may have gone through: the list is read back
     // instead of offering to send it again.
@@ -360,7 +361,7 @@ QCoro::Task<void> TicketDetailPage::_send() {
   } catch (...) {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;
-    showSubmissionMessage(this, cm::failureText(e));
+    showSubmissionMessage(this, errorText(e, ErrorWording::retryLater()));
   }
   if (!self) co_return;
   if (sent) {

@@ -7,6 +7,7 @@
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_avatar.h"
@@ -428,7 +429,7 @@ QCoro::Task<void> UserProfilePage::_editProfile() {
     const std::exception_ptr e = std::current_exception();
     if (!self) co_return;
     _keptEdit = std::make_tuple(typedAlias, typedBio, chosen);
-    showSubmissionMessage(this, cm::failureText(e));
+    showSubmissionMessage(this, errorText(e, ErrorWording::retryLater()));
     co_return;
   }
   co_await _load();

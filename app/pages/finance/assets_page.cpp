@@ -40,8 +40,6 @@ constexpr QRgb kGold = 0xFFF2CA50;
 constexpr QRgb kLightBlue = 0xFF7CC4FF;
 constexpr QRgb kCopyNotice = 0xFF32353C;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));

@@ -7,6 +7,7 @@
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr int kMaxWidth = 720;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
@@ -51,7 +50,7 @@ QJsonValue field(const std::optional<QJsonObject>& map, const char* key) {
 
 QString genLabel(qint64 gen) {
   if (gen >= 1 && gen <= 3) return t(gen == 1 ? "comm_gen1" : gen == 2 ? "comm_gen2" : "comm_gen3");
-  return trFill("comm_gen_badge", {{"n", QString::number(gen)}});
+  return tWith("comm_gen_badge", {{"n", QString::number(gen)}});
 }
 
 // The pull-down's action: one more load while the screen lives.
@@ -202,7 +201,7 @@ QCoro::Task<void> CommissionPage::_load() {
   }
   if (!self) co_return;
   if (failure) {
-    _error = financeErrorText(failure);
+    _error = errorText(failure, ErrorWording::retryLater());
   } else {
     _summary = summary;
     _team = team;
@@ -267,7 +266,7 @@ QWidget* CommissionPage::_summaryCard() {
   v->addWidget(label(t("comm_total"), ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.7), .size = 13})));
   v->addWidget(label(moneyFixed(FinanceApi::d(field(_summary, "total")), 2),
                      ZrText::mono(32, {.color = Qt::white, .weight = 700}), "commissionTotal"));
-  v->addWidget(label(trFill("comm_today", {{"n", moneyFixed(FinanceApi::d(field(_summary, "today")), 2)}}),
+  v->addWidget(label(tWith("comm_today", {{"n", moneyFixed(FinanceApi::d(field(_summary, "today")), 2)}}),
                      ZrText::sans({.color = argb(ZrColors::up), .size = 13, .weight = 600}), "commissionToday"));
   v->addSpacing(6);
   auto* row = new QHBoxLayout;
@@ -291,7 +290,7 @@ QWidget* CommissionPage::_teamCard() {
   head->setSpacing(8);
   head->addWidget(new ReferralIcon(QStringLiteral("group"), 18, argb(ZrColors::up)));
   head->addWidget(label(t("comm_my_team_level"), ZrText::sans({.size = 14, .weight = 600})), 1);
-  head->addWidget(label(trFill("comm_team_level_num", {{"n", QString::number(FinanceApi::i(field(_team, "team_level")))}}),
+  head->addWidget(label(tWith("comm_team_level_num", {{"n", QString::number(FinanceApi::i(field(_team, "team_level")))}}),
                         ZrText::display(16, {.color = argb(ZrColors::up), .weight = 700}), "teamLevel"));
   head->addWidget(new ReferralIcon(QStringLiteral("chevron"), 16, argb(ZrColors::textSecondary)));
   v->addLayout(head);
@@ -310,7 +309,7 @@ QWidget* CommissionPage::_teamCard() {
     vl->setObjectName(QStringLiteral("genRate%1").arg(g));
     vl->setAlignment(Qt::AlignCenter);
     tv->addWidget(vl);
-    auto* ll = label(trFill("comm_gen_rebate", {{"label", genLabel(g)}}), grey());
+    auto* ll = label(tWith("comm_gen_rebate", {{"label", genLabel(g)}}), grey());
     ll->setAlignment(Qt::AlignCenter);
     tv->addWidget(ll);
     tiles->addWidget(tile, 1);
@@ -324,12 +323,12 @@ QWidget* CommissionPage::_teamCard() {
       gap = t("comm_team_max");
     } else {
       const QString memberGap = FinanceApi::text(field(_team, "next_member_gap"));
-      gap = trFill("comm_team_gap", {{"next", FinanceApi::text(field(_team, "next_level"))},
+      gap = tWith("comm_team_gap", {{"next", FinanceApi::text(field(_team, "next_level"))},
                                      {"member_gap", memberGap.isEmpty() ? QStringLiteral("0") : memberGap},
                                      {"holding_gap", moneyFixed(FinanceApi::d(field(_team, "next_holding_gap")), 0)}});
     }
   }
-  auto* meta = label(trFill("comm_team_meta", {{"members", QString::number(FinanceApi::i(field(_team, "member_count")))},
+  auto* meta = label(tWith("comm_team_meta", {{"members", QString::number(FinanceApi::i(field(_team, "member_count")))},
                                               {"holding", moneyFixed(FinanceApi::d(field(_team, "total_holding")), 2)},
                                               {"gap", gap}}),
                      grey(), "teamMeta");
@@ -345,7 +344,7 @@ QWidget* CommissionPage::_recordsCard() {
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->addWidget(label(t("comm_records_title"), ZrText::sans({.size = 15, .weight = 600})), 1);
-  head->addWidget(label(trFill("comm_records_count", {{"n", QString::number(_records ? _records->size() : 0)}}),
+  head->addWidget(label(tWith("comm_records_count", {{"n", QString::number(_records ? _records->size() : 0)}}),
                         grey(), "recordsCount"));
   v->addLayout(head);
 
@@ -421,7 +420,7 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   badge->setFixedSize(34, 34);
   auto* bl = new QVBoxLayout(badge);
   bl->setContentsMargins(1, 1, 1, 1);
-  auto* badgeText = label(trFill("comm_gen_badge", {{"n", QString::number(gen)}}),
+  auto* badgeText = label(tWith("comm_gen_badge", {{"n", QString::number(gen)}}),
                           ZrText::sans({.color = argb(ZrColors::accentLight), .size = 10, .weight = 700}), "recordBadge");
   badgeText->setAlignment(Qt::AlignCenter);
   bl->addWidget(badgeText);
@@ -435,25 +434,25 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   const QString name = (buyer.isUndefined() || buyer.isNull())
                            ? t("comm_user_prefix") + FinanceApi::text(get("buyer_id"))
                            : FinanceApi::asReceived(buyer);
-  auto* from = new ElidedLabel(trFill("comm_from", {{"name", name}}), ZrText::sans({.size = 13, .weight = 600}));
+  auto* from = new ElidedLabel(tWith("comm_from", {{"name", name}}), ZrText::sans({.size = 13, .weight = 600}));
   from->setObjectName(QStringLiteral("recordFrom"));
   first->addWidget(from, 1);
   auto* tag = new FilledBox(withOpacity(ZrColors::up, 0.12), QColor(), 4);
   auto* tl = new QHBoxLayout(tag);
   tl->setContentsMargins(6, 1, 6, 1);
-  tl->addWidget(label(trFill("comm_gen_rebate", {{"label", genLabel(gen)}}),
+  tl->addWidget(label(tWith("comm_gen_rebate", {{"label", genLabel(gen)}}),
                       ZrText::sans({.color = argb(ZrColors::up), .size = 10, .weight = 600}), "recordTag"));
   first->addWidget(tag, 0, Qt::AlignVCenter);
   lines->addLayout(first);
   const QString period = FinanceApi::text(get("period_no"));
-  auto* meta = new ElidedLabel(trFill("comm_order_meta", {{"order", FinanceApi::text(get("order_id"))},
+  auto* meta = new ElidedLabel(tWith("comm_order_meta", {{"order", FinanceApi::text(get("order_id"))},
                                                           {"period", period.isEmpty() ? QStringLiteral("-") : period},
                                                           {"base", moneyFixed(FinanceApi::d(get("base_amount")), 2)},
                                                           {"rate", _pct(get("rate"))}}),
                                ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}));
   meta->setObjectName(QStringLiteral("recordMeta"));
   lines->addWidget(meta);
-  auto* times = new ElidedLabel(trFill("comm_settle_line", {{"settle", _fmtTime(get("settle_at"))},
+  auto* times = new ElidedLabel(tWith("comm_settle_line", {{"settle", _fmtTime(get("settle_at"))},
                                                             {"create", _fmtTime(get("created_at"))}}),
                                 grey(11));
   times->setObjectName(QStringLiteral("recordTimes"));

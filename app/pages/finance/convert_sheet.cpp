@@ -4,10 +4,11 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
-#include "pages/finance/wallet_pay_page.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
+#include "ui/discard.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -29,14 +30,6 @@
 namespace zr {
 
 namespace {
-
-// Takes a view out at once (it no longer counts among the children) and
-// deletes it later.
-void discard(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
 
 constexpr QRgb kSheet = 0xFF1D2026;
 constexpr QRgb kNotice = 0xFF32353C;
@@ -92,16 +85,6 @@ class CloseCross : public QToolButton {
     p.drawLine(box.topRight(), box.bottomLeft());
   }
 };
-
-QString messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-    return kNetworkError;
-  }
-}
 
 }  // namespace
 
@@ -301,7 +284,7 @@ void ConvertSheet::_fitSheet() {
 QCoro::Task<void> ConvertSheet::_loadQuote() {
   QPointer self = this;
   const QString amount = _amount->text().trimmed();
-  if (!isPositiveDecimalText(amount)) {
+  if (!isPlainDecimalAboveZero(amount, Blanks::refused)) {
     _error = kInvalidAmount;
     _refresh();
     emit settled();
@@ -324,7 +307,7 @@ QCoro::Task<void> ConvertSheet::_loadQuote() {
     // confirms the amount it quoted.
     if (_amount->text().trimmed() == amount) _quote = std::move(answer);
   } else {
-    _error = messageOf(failure);
+    _error = errorText(failure, {kNetworkError});
   }
   _busy = false;
   _refresh();
@@ -358,7 +341,7 @@ QCoro::Task<void> ConvertSheet::_submit() {
     _close(true);
     co_return;
   }
-  _error = messageOf(failure);
+  _error = errorText(failure, {kNetworkError});
   _quote.reset();
   _refresh();
   emit settled();

@@ -9,6 +9,7 @@
 #include "pages/finance/finance_ui.h"
 #include "platform/url_launcher.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/qr_image.h"
@@ -46,8 +47,6 @@ constexpr QRgb kConfirming = 0xFFF2CA50;
 constexpr QRgb kUnmatched = 0xFFFF6363;
 constexpr QRgb kAnnouncement = 0xFF32353C;
 constexpr QRgb kDialog = 0xFF1D2026;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -273,7 +272,7 @@ QCoro::Task<void> DepositPage::_load() {
   }
   if (failure) {
     _loading = false;
-    _error = financeErrorText(failure);
+    _error = errorText(failure, ErrorWording::retryLater());
   } else {
     const QJsonValue address = addressAnswer.value(QStringLiteral("address"));
     _address = (address.isNull() || address.isUndefined()) ? std::nullopt
@@ -412,7 +411,7 @@ QCoro::Task<void> DepositPage::_doClaim(QString txid) {
     auto task = FinanceApi::claimDeposit(txid, network);
     answer = co_await std::move(task);
   } catch (...) {
-    if (self) showPlainNotice(this, financeErrorText(std::current_exception()));
+    if (self) showPlainNotice(this, errorText(std::current_exception(), ErrorWording::retryLater()));
     co_return;
   }
   if (!self) co_return;

@@ -118,16 +118,6 @@ void showPlainNotice(QWidget* screen, const QString& text) {
   showNotice(screen, text, options);
 }
 
-QString financeErrorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-    return zr::tr(QStringLiteral("net_error_retry"));
-  }
-}
-
 namespace {
 
 class FinanceButton : public QPushButton {

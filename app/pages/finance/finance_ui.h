@@ -57,9 +57,6 @@ const DepositNetwork* depositNetwork(const QString& key);
 // The plain message bar: default look, 4 seconds.
 void showPlainNotice(QWidget* screen, const QString& text);
 
-// The user-facing text of a failure: an ApiException's message, else the
-// text of `net_error_retry`.
-QString financeErrorText(const std::exception_ptr& error);
 
 // A flat push button of the finance screens: filled with the accent, or
 // outlined with `color`; at least 44 high.

@@ -10,6 +10,7 @@
 #include "ui/lazy_row_list.h"
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -37,8 +38,6 @@ constexpr QRgb kUp = 0xFF00E388;
 constexpr QRgb kDown = 0xFFFF6363;
 constexpr QRgb kTabSelected = 0xFF82A4FF;
 constexpr QRgb kDivider = 0xFF2B2E3A;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
@@ -611,7 +610,7 @@ QCoro::Task<void> FundsPage::_load() {
   if (!self) co_return;
   _loading = false;
   if (first->error) {
-    _error = financeErrorText(first->error);
+    _error = errorText(first->error, ErrorWording::retryLater());
     refreshHeader();
   } else {
     _apply(account->value, logs->value, settlements->value, commissions->value, withdrawals->value,

@@ -6,6 +6,7 @@
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/invite_poster.h"
 #include "pages/finance/referral_ui.h"
+#include "services/net/error_text.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_card.h"
@@ -27,8 +28,6 @@ namespace zr {
 namespace {
 
 constexpr int kMaxWidth = 560;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -175,7 +174,7 @@ QCoro::Task<void> InvitePage::_load() {
     _info = std::move(info);
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _busy = false;
   rebuild();
@@ -202,7 +201,7 @@ QCoro::Task<void> InvitePage::_bind() {
     bound = true;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _busy = false;
   rebuild();

@@ -48,8 +48,6 @@ constexpr int kQrMargin = 10;
 constexpr int kQrCardInset = 13;
 constexpr int kBadge = 38;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
 // The background picture tinted once; every poster draws the same pixels.
 const QImage& tintedBackground() {
   static const QImage image = [] {

@@ -7,6 +7,7 @@
 #include "pages/finance/finance_ui.h"
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/lazy_row_list.h"
 #include "ui/text_styles.h"
@@ -34,7 +35,6 @@ constexpr QRgb kUp = 0xFF00E388;
 constexpr QRgb kTrack = 0xFF272A31;
 constexpr QRgb kBar = 0xFF82A4FF;
 
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 bool isNull(const QJsonObject& e, const char* key) {
   const QJsonValue v = at(e, key);
@@ -213,7 +213,7 @@ QCoro::Task<void> OrdersPage::_load() {
     _items = list;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();
@@ -423,7 +423,7 @@ QCoro::Task<void> OrderDetailSheet::_load() {
     _order = order;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();

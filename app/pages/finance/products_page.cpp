@@ -11,6 +11,7 @@
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/bottom_sheet.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -45,8 +46,6 @@ constexpr QRgb kDown = 0xFFFF6363;
 constexpr QRgb kLightBlue = 0xFF82A4FF;
 constexpr QRgb kSheetSurface = 0xFF1D2026;
 constexpr QRgb kNotice = 0xFF32353C;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
@@ -179,16 +178,9 @@ double expectedPeriodIncome(const QJsonObject& product, double amount) {
   return amount * rate;
 }
 
-bool isBuyableAmount(const QString& trimmed) {
-  if (!isPlainDecimal(trimmed)) return false;
-  for (const QChar c : trimmed)
-    if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) return true;
-  return false;
-}
-
 QString _estimateText(const QJsonObject& product, const QString& typed) {
   const QString trimmed = typed.trimmed();
-  if (!isBuyableAmount(trimmed)) return {};
+  if (!isPlainDecimalAboveZero(trimmed)) return {};
   const double income = expectedPeriodIncome(product, trimmed.toDouble());
   if (!(income > 0)) return {};
   const double f = rateFloat(product);
@@ -280,7 +272,7 @@ QCoro::Task<void> ProductsPage::_load(bool silent) {
     _items = list;
   } catch (...) {
     if (!self) co_return;
-    if (!silent) _error = financeErrorText(std::current_exception());
+    if (!silent) _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   if (!silent) _loading = false;
   rebuild();
@@ -676,7 +668,7 @@ void PurchaseSheet::_toast(const QString& text) {
 QCoro::Task<void> PurchaseSheet::_submit() {
   QPointer self = this;
   const QString amount = _amountCtrl->text().trimmed();
-  if (!isBuyableAmount(amount)) {
+  if (!isPlainDecimalAboveZero(amount)) {
     _error = QStringLiteral("请输入有效金额");
     refresh();
     _toast(t("prod_err_amount"));

@@ -43,8 +43,6 @@ double expectedPeriodIncome(const QJsonObject& product, double amount);
 QString _estimateText(const QJsonObject& product, const QString& typed);
 // The success dialog's expected income: "I" or "low – high", two decimals.
 QString buySuccessIncome(const QJsonObject& product, double amount);
-// A typed amount that may be bought: a plain decimal above 0.
-bool isBuyableAmount(const QString& trimmed);
 // The bought amount as the dialog names it: the typed digits with at least
 // two decimals ("1000" -> "1000.00", "0.125" -> "0.125", ".5" -> "0.50").
 QString boughtAmountText(const QString& trimmed);

@@ -140,27 +140,6 @@ void FilledBox::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
-QString trFill(const char* key, std::initializer_list<std::pair<const char*, QString>> values) {
-  // One pass over the looked-up text, so a value that itself holds "{...}"
-  // (a user name, say) is never filled in again.
-  const QString text = zr::tr(QString::fromLatin1(key));
-  QString out;
-  qsizetype at = 0;
-  while (at < text.size()) {
-    const qsizetype open = text.indexOf(QLatin1Char('{'), at);
-    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open);
-    if (open < 0 || close < 0) break;
-    const QString name = text.mid(open + 1, close - open - 1);
-    const auto* found = std::find_if(values.begin(), values.end(),
-                                     [&](const auto& v) { return name == QLatin1String(v.first); });
-    out += text.mid(at, open - at);
-    out += found != values.end() ? found->second : text.mid(open, close - open + 1);
-    at = close + 1;
-  }
-  out += text.mid(at);
-  return out;
-}
-
 void showReferralNotice(QWidget* screen, const QString& text) {
   NoticeOptions options;
   options.background = QColor::fromRgba(0xFF32353C);

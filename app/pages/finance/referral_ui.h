@@ -71,9 +71,6 @@ class FilledBox : public QWidget {
   qreal _radius;
 };
 
-// The looked-up text of `key` with every "{name}" replaced by its value.
-QString trFill(const char* key, std::initializer_list<std::pair<const char*, QString>> values);
-
 // The floating notice of the invite screen: 1 second on 0xFF32353C, size 13.
 void showReferralNotice(QWidget* screen, const QString& text);
 

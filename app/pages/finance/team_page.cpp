@@ -8,6 +8,7 @@
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "services/net/error_text.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -31,8 +32,6 @@ namespace zr {
 namespace {
 
 constexpr int kMaxWidth = 720;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -201,7 +200,7 @@ QCoro::Task<void> TeamPage::_load() {
     _team = answer;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();
@@ -275,7 +274,7 @@ QWidget* TeamPage::levelCard() {
   v->setSpacing(14);
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
-  top->addWidget(label(trFill("team_level_num", {{"n", QString::number(currentLevel())}}),
+  top->addWidget(label(tWith("team_level_num", {{"n", QString::number(currentLevel())}}),
                        ZrText::display(32, {.color = Qt::white, .weight = 700}), "teamLevelNum"));
   top->addWidget(label(t("team_level_label"), ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.8), .size = 13})), 1,
                  Qt::AlignBottom);
@@ -289,7 +288,7 @@ QWidget* TeamPage::levelCard() {
     col->addWidget(label(caption, ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.7), .size = 12})));
     halves->addLayout(col, 1);
   };
-  half(trFill("team_members_num", {{"n", textOrZero("member_count")}}), t("team_members_label"), "teamMembers");
+  half(tWith("team_members_num", {{"n", textOrZero("member_count")}}), t("team_members_label"), "teamMembers");
   half(moneyFixed(FinanceApi::d(get("total_holding")), 2), t("team_holding_label"), "teamHolding");
   v->addLayout(halves);
 
@@ -306,7 +305,7 @@ QWidget* TeamPage::levelCard() {
     vl->setObjectName(QStringLiteral("teamRate%1").arg(g));
     vl->setAlignment(Qt::AlignCenter);
     tv->addWidget(vl);
-    auto* cl = label(trFill("comm_gen_rebate", {{"label", genLabel(g)}}),
+    auto* cl = label(tWith("comm_gen_rebate", {{"label", genLabel(g)}}),
                      ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.75), .size = 11}));
     cl->setAlignment(Qt::AlignCenter);
     tv->addWidget(cl);
@@ -320,7 +319,7 @@ QWidget* TeamPage::levelCard() {
     if (!present(get("next_level")))
       gap = t("team_max_level");
     else
-      gap = trFill("team_to_next", {{"next", FinanceApi::text(get("next_level"))},
+      gap = tWith("team_to_next", {{"next", FinanceApi::text(get("next_level"))},
                                     {"member_gap", textOrZero("next_member_gap")},
                                     {"holding_gap", moneyFixed(FinanceApi::d(get("next_holding_gap")), 0)}});
   }
@@ -338,13 +337,13 @@ QWidget* TeamPage::_teamRow(const TeamLevelRow& row, int currentLevel) {
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(14, 10, 14, 10);
   h->setSpacing(8);
-  auto* level = label(trFill("team_level_num", {{"n", QString::number(row.level)}}),
+  auto* level = label(tWith("team_level_num", {{"n", QString::number(row.level)}}),
                       ZrText::sans({.color = on ? argb(ZrColors::accentLight) : argb(ZrColors::text), .size = 13,
                                     .weight = on ? 700 : 500}),
                       "rowLevel");
   level->setFixedWidth(40);
   h->addWidget(level);
-  auto* req = label(trFill("team_row_req", {{"members", QString::number(row.members)},
+  auto* req = label(tWith("team_row_req", {{"members", QString::number(row.members)},
                                             {"holding", QString::number(row.holding)}}),
                     ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}), "rowRequirement");
   req->setMinimumWidth(0);

@@ -6,6 +6,7 @@
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr QRgb kGold = 0xFFF2CA50;
 constexpr QRgb kLightBlue = 0xFF82A4FF;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
@@ -143,7 +142,7 @@ QCoro::Task<void> VipPage::_load() {
     _data = data;
   } catch (...) {
     if (!self) co_return;
-    _error = financeErrorText(std::current_exception());
+    _error = errorText(std::current_exception(), ErrorWording::retryLater());
   }
   _loading = false;
   rebuild();

@@ -6,6 +6,7 @@
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
 #include "services/finance/finance_api.h"
+#include "services/net/error_text.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -28,8 +29,6 @@
 namespace zr {
 
 namespace {
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
 
 class AddressBox : public QWidget {
  protected:
@@ -86,7 +85,7 @@ QCoro::Task<void> WalletMatrixPage::_load() {
   if (failure) {
     // All or nothing: the last addresses and totals stay.
     _loading = false;
-    showPlainNotice(this, financeErrorText(failure));
+    showPlainNotice(this, errorText(failure, ErrorWording::retryLater()));
     rebuild();
     emit loadSettled();
     co_return;

@@ -1,5 +1,6 @@
 #include "pages/finance/wallet_pay_page.h"
 
+#include "core/money_text.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
 #include "frame/routes.h"
@@ -115,29 +116,7 @@ class ElidedText : public QWidget {
 
 ZrTextStyle secondary12() { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}); }
 
-QString trWith(const char* key, const char* name, const QString& value) {
-  QString text = zr::tr(QString::fromLatin1(key));
-  text.replace(QStringLiteral("{") + QLatin1String(name) + QStringLiteral("}"), value);
-  return text;
-}
-
 }  // namespace
-
-bool isPositiveDecimalText(const QString& text) {
-  bool digits = false, nonZero = false, dot = false;
-  for (const QChar c : text) {
-    if (c == QLatin1Char('.')) {
-      if (dot) return false;
-      dot = true;
-    } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-      digits = true;
-      nonZero = nonZero || c != QLatin1Char('0');
-    } else {
-      return false;
-    }
-  }
-  return digits && nonZero;
-}
 
 WalletConnectPage::WalletConnectPage(const QVariant& argument, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("WalletConnectPage"));
@@ -230,7 +209,7 @@ QCoro::Task<void> WalletConnectPage::_connect() {
     if (!self) co_return;
     if (accounts.isEmpty()) {
       _phase = _Phase::idle;
-      _error = trWith("wc_no_account", "network", _networkLabel(network));
+      _error = tWith("wc_no_account", {{"network", _networkLabel(network)}});
     } else {
       _address = accountAddress(accounts.first());
       _phase = _Phase::connected;
@@ -286,7 +265,7 @@ void WalletConnectPage::_dismissResult() {
 QCoro::Task<void> WalletConnectPage::_pay() {
   if (_phase != _Phase::connected) co_return;  // one payment at a time
   const QString amount = _amount->text().trimmed();
-  if (!isPositiveDecimalText(amount)) {
+  if (!isPlainDecimalAboveZero(amount, Blanks::refused)) {
     _toast(zr::tr(QStringLiteral("wc_err_amount")));
     co_return;
   }
@@ -403,7 +382,7 @@ QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage>
     self->_phase = _Phase::done;
     self->_status = claim.value(QStringLiteral("status")).toString() == QLatin1String("credited")
                         ? zr::tr(QStringLiteral("wc_pay_success"))
-                        : trWith("wc_pay_onchain", "txid", result.txid);
+                        : tWith("wc_pay_onchain", {{"txid", result.txid}});
     self->rebuild();
   } catch (const ApiException& e) {
     if (self) self->_resultFail(e.message);
@@ -645,7 +624,7 @@ QWidget* WalletConnectPage::_payCard() {
     auto* note = new ZrLabel({}, secondary12());
     note->setObjectName(QStringLiteral("transferNote"));
     note->setWordWrap(true);
-    setPlainText(note, trWith("wc_transfer_note", "network", _networkLabel(_network)));
+    setPlainText(note, tWith("wc_transfer_note", {{"network", _networkLabel(_network)}}));
     col->addWidget(note);
     if (_phase == _Phase::connected) {
       col->addWidget(_primaryBtn(zr::tr(QStringLiteral("wc_confirm_pay")), QStringLiteral("payment"), [this] {

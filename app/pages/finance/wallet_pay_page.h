@@ -96,10 +96,6 @@ class WalletConnectPage : public QWidget {
   QWidget* _content = nullptr;
 };
 
-// Whether `text` is a plain decimal number above zero ("12.5", "0.01"; not
-// "1e3", "-5", "0", " ", "abc").
-bool isPositiveDecimalText(const QString& text);
-
 void registerWalletConnectPage();
 
 }  // namespace zr

@@ -6,10 +6,10 @@
 #include "frame/routes.h"
 #include "pages/account/account_ui.h"
 #include "pages/finance/finance_ui.h"
-#include "pages/finance/wallet_pay_page.h"
 #include "services/account/auth_store.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
+#include "ui/discard.h"
 #include "ui/shell_page.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -37,14 +37,6 @@ namespace zr {
 
 namespace {
 
-// Takes a view out at once (it no longer counts among the children) and
-// deletes it later.
-void discard(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
-
 constexpr QRgb kPage = 0xFF10131A;
 constexpr QRgb kSurface = 0xFF1D2026;
 constexpr QRgb kBorder = 0xFF272A31;
@@ -55,15 +47,6 @@ constexpr QRgb kChipFill = 0xFF2E5CFF;
 constexpr QRgb kGold = 0xFFF2CA50;
 constexpr QRgb kNotice = 0xFF32353C;
 constexpr int kFundsWithdrawalsTab = 3;
-
-QString t(const char* key) { return zr::tr(QString::fromLatin1(key)); }
-
-QString tWith(const char* key, std::initializer_list<std::pair<const char*, QString>> values) {
-  QString text = t(key);
-  for (const auto& [name, value] : values)
-    text.replace(QLatin1Char('{') + QLatin1String(name) + QLatin1Char('}'), value);
-  return text;
-}
 
 ZrTextStyle grey(qreal size = 13) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
@@ -608,7 +591,7 @@ QCoro::Task<void> WithdrawPage::_loadNetworks() {
 QCoro::Task<void> WithdrawPage::_doQuote() {
   QPointer self = this;
   const QuoteTag tag = currentInputs();
-  if (!isPositiveDecimalText(tag.amount)) {
+  if (!isPlainDecimalAboveZero(tag.amount, Blanks::refused)) {
     _quote.reset();
     _quoteTag.reset();
     ++_quoteSeq;  // replies to earlier amounts are superseded
@@ -756,7 +739,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
   const Submission submission{currentInputs(), _address->text().trimmed(), _networkLabel()};
   const QuoteTag& inputs = submission.inputs;
   const QString& address = submission.address;
-  if (!isPositiveDecimalText(inputs.amount)) {
+  if (!isPlainDecimalAboveZero(inputs.amount, Blanks::refused)) {
     _notice(t("wd_err_amount"));
     emit submitSettled();
     co_return;

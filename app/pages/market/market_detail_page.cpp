@@ -139,12 +139,7 @@ QString MarketDetailPage::_fmtPrice(double x) {
 }
 QString MarketDetailPage::_fmtNum(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtPrice(x); }
 QString MarketDetailPage::_fmtSz(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtQty(x); }
-QString MarketDetailPage::_fmtZh(double x) {
-  const double a = std::fabs(x);
-  if (a >= 1e8) return QStringLiteral("$") + fixedDecimals(x / 1e8, 2) + QStringLiteral("亿");
-  if (a >= 1e4) return QStringLiteral("$") + fixedDecimals(x / 1e4, 1) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 2);
-}
+QString MarketDetailPage::_fmtZh(double x) { return usdWanYi(x); }
 QString MarketDetailPage::_fmtClock(qint64 ms) {
   if (ms < 1) return QStringLiteral("--:--:--");
   // Trades come many to a second: the local time of a second is worked out

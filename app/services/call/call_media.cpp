@@ -1,6 +1,7 @@
 // The call's peer connection: ICE servers, offer and answer, relay switch and restart, quality, diagnostics.
 #include "services/call/call_service.h"
 
+#include "core/json_number.h"
 #include "core/settings.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
@@ -31,23 +32,8 @@ constexpr int kAudioBitrate = 32000;
 
 QString sessionToken() { return AuthStore::instance().token().value_or(QString()); }
 
-bool isNumber(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return std::isfinite(v.toDouble());
-    default:
-      return false;
-  }
-}
+// A statistic that holds a finite number.
+bool isNumber(const QVariant& v) { return holdsNumber(v, NonFinite::refused); }
 
 bool isTrue(const QVariant& v) { return v.typeId() == QMetaType::Bool && v.toBool(); }
 

@@ -90,9 +90,6 @@ class ChatApi {
   // answer's head, no log-out on 401.
   static constexpr int kUploadTimeoutMs = 60000;
   static QCoro::Task<QString> uploadFile(QByteArray bytes, QString fileName);
-  // The file name as it goes into the part header: quotes, backslashes and
-  // line breaks become "_" (the extension stays).
-  static QString _safeFileName(const QString& fileName);
   static QCoro::Task<QList<Reaction>> toggleReaction(qint64 messageId, QString emoji);
   static QCoro::Task<QJsonObject> recallMessage(qint64 messageId);
   static QCoro::Task<QJsonArray> searchMessages(QString query);

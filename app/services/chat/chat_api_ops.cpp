@@ -2,6 +2,7 @@
 // searches, message requests, reports, blocks, friends and groups.
 #include "services/chat/chat_api.h"
 
+#include "core/file_name.h"
 #include "core/url_encode.h"
 #include "services/net/api.h"
 #include "services/net/http.h"
@@ -64,15 +65,6 @@ QCoro::Task<ChatMessage> ChatApi::sendMessage(qint64 conversationId, QString con
   co_return ChatMessage::fromJson(answer);
 }
 
-QString ChatApi::_safeFileName(const QString& fileName) {
-  QString out = fileName;
-  for (QChar& c : out)
-    if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c == QLatin1Char('\r') ||
-        c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85))
-      c = QLatin1Char('_');
-  return out;
-}
-
 QCoro::Task<QString> ChatApi::uploadFile(QByteArray bytes, QString fileName) {
   QNetworkRequest request(ZrApi::url(kPrefix + QStringLiteral("/files")));
   const QString token = _token();
@@ -83,7 +75,7 @@ QCoro::Task<QString> ChatApi::uploadFile(QByteArray bytes, QString fileName) {
   QHttpPart file;
   // The name is written as raw UTF-8 inside the quotes.
   const QByteArray disposition = QByteArrayLiteral("form-data; name=\"file\"; filename=\"") +
-                                 _safeFileName(fileName).toUtf8() + QByteArrayLiteral("\"");
+                                 safeFileName(fileName, FileNameRule::uploaded()).toUtf8() + QByteArrayLiteral("\"");
   file.setRawHeader("Content-Disposition", disposition);
   file.setRawHeader("Content-Type", QByteArrayLiteral("application/octet-stream"));
   file.setBody(bytes);

@@ -26,11 +26,7 @@ bool flag(const QJsonValue& value) { return value.isBool() && value.toBool(); }
 
 qint64 count(const QJsonValue& value) { return id(value); }
 
-QString text(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isNull() || value.isUndefined()) return {};
-  return jsonValueText(value);
-}
+QString text(const QJsonValue& value) { return jsonValueText(value, JsonTextRule::field()); }
 
 QJsonArray items(const QJsonObject& reply, const QString& key) { return reply.value(key).toArray(); }
 
@@ -39,16 +35,6 @@ QString mimeForName(const QString& fileName) {
   if (lower.endsWith(QLatin1String(".png"))) return QStringLiteral("image/png");
   if (lower.endsWith(QLatin1String(".webp"))) return QStringLiteral("image/webp");
   return QStringLiteral("image/jpeg");
-}
-
-QString failureText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const ApiException& e) {
-    return e.message;
-  } catch (...) {
-  }
-  return tr("net_error_retry");
 }
 
 bool refusedByServer(std::exception_ptr error) {

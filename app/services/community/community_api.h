@@ -28,9 +28,6 @@ QString text(const QJsonValue& value);   // text form; missing: empty
 QJsonArray items(const QJsonObject& reply, const QString& key = QStringLiteral("items"));
 // "image/png", "image/webp", else "image/jpeg", by the file name's ending.
 QString mimeForName(const QString& fileName);
-// The failure text shown for a submission: the ApiException message, else
-// the network text.
-QString failureText(std::exception_ptr error);
 // Whether a failed submission was refused by the back-end (an answer), not
 // left without an answer (it may then have gone through).
 bool refusedByServer(std::exception_ptr error);

@@ -218,10 +218,7 @@ QCoro::Task<QJsonObject> FinanceApi::convert(QString amount, QString idempotency
 
 QString FinanceApi::asReceived(const QJsonValue& value) { return jsonValueText(value); }
 
-QString FinanceApi::text(const QJsonValue& value) {
-  if (value.isNull() || value.isUndefined()) return {};
-  return jsonValueText(value);
-}
+QString FinanceApi::text(const QJsonValue& value) { return jsonValueText(value, JsonTextRule::field()); }
 
 double FinanceApi::d(const QJsonValue& value) { return numberOr(value, 0); }
 

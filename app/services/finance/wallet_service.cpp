@@ -15,12 +15,6 @@ std::shared_ptr<WalletReply> g_creating;  // the creation under way, shared by e
 
 QString str(const char* s) { return QString::fromLatin1(s); }
 
-// A JSON value as text; "" for a missing or null value.
-QString textOf(const QJsonValue& v) {
-  if (v.isNull() || v.isUndefined()) return {};
-  return jsonValueText(v);
-}
-
 }  // namespace
 
 WalletStateError::WalletStateError(QString m) : message(std::move(m)), _what(message.toUtf8()) {}
@@ -138,14 +132,14 @@ WalletSession WalletService::_sessionFor(const QString& network, const QString& 
 QCoro::Task<QString> WalletService::sendEvmTransaction(QString network, QJsonObject transaction) {
   if (!g_client) throw WalletStateError(kNotConnected);
   if (!isEvm(network)) throw WalletClientError(str("not an EVM network: ") + network);
-  const QString from = textOf(transaction.value(str("from")));
+  const QString from = jsonValueText(transaction.value(str("from")), JsonTextRule::field());
   const WalletSession s = _sessionFor(network, from);
   const std::shared_ptr<WalletSignClient> c = g_client;
   const QString chain = evmChainId(network);
   const QString method = str("eth_sendTransaction");
   const QByteArray params = jsonText(QJsonArray{transaction});
   const QJsonValue answer = co_await c->request(s.topic, chain, method, params);
-  const QString hash = textOf(answer);
+  const QString hash = jsonValueText(answer, JsonTextRule::field());
   if (hash.isEmpty()) throw WalletStateError(kNoHash);
   co_return hash;
 }

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/zr_data.h"
@@ -34,28 +35,7 @@ const QStringList& displayOrder() {
   return list;
 }
 
-QList<JsonNode> _asList(const JsonNode& value) {
-  if (value.isArray()) return value.items();
-  if (value.isObject())
-    for (const auto& member : value.members())
-      if (member.second.isArray()) return member.second.items();
-  return {};
-}
-
 namespace {
-
-// A value as text, the way a number or a text reads; other kinds give a
-// text that parses as nothing.
-QString asText(const JsonNode& v) {
-  if (v.isString()) return v.toString();
-  if (v.isNumber()) {
-    const double d = v.toDouble();
-    if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-    return plainNumber(d);
-  }
-  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return {};
-}
 
 QString fixed(double x, int decimals) { return fixedDecimals(x, decimals); }
 
@@ -74,11 +54,11 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
                                                                  const JsonNode& data,
                                                                  const QString& priceText) {
   std::optional<JsonNode> entry;
-  for (const JsonNode& item : _asList(data)) {
+  for (const JsonNode& item : firstList(data)) {
     if (!item.isObject()) continue;
     JsonNode sym = item["symbol"];
     if (sym.isNull()) sym = item["coin"];
-    if (asText(sym).toUpper() == symbol) {
+    if (jsonValueText(sym, JsonTextRule::scalar()).toUpper() == symbol) {
       entry = item;
       break;
     }

@@ -79,7 +79,6 @@ const QStringList& baseCoins();
 const QStringList& extraCoins();
 const QStringList& displayOrder();
 
-QList<JsonNode> _asList(const JsonNode& value);
 // A venue entry's rate by its alias keys, scaled when it came as a fraction.
 double _venueRate(const JsonNode& venue);
 std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& symbol,

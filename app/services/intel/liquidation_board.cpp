@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/zr_data.h"
@@ -35,19 +36,11 @@ const QStringList& rangeKeys() {
   return keys;
 }
 
-namespace {
-// A number as the decimal text a user would write: no needless ".0".
-QString numberText(double d) {
-  if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-  return plainNumber(d);
-}
-}  // namespace
-
 QString _str(const JsonNode& map, const QStringList& keys) {
   for (const QString& key : keys) {
     const JsonNode v = map[key];
     if (v.isString() && !v.toString().isEmpty()) return v.toString();
-    if (v.isNumber()) return numberText(v.toDouble());
+    if (v.isNumber()) return numberValueText(v.toDouble());
   }
   return {};
 }
@@ -67,16 +60,8 @@ double _frac(double longUsd, double shortUsd) {
   return std::clamp(longUsd / sum, 0.0, 1.0);
 }
 
-QString _trim(double x) {
-  const double a = std::fabs(x);
-  return fixedDecimals(x, a >= 1000 ? 0 : a >= 100 ? 1 : 2);
-}
-
 QString _fmtUsdZh(double x) {
-  const double a = std::fabs(x);
-  if (a >= 1e8) return QStringLiteral("$") + _trim(x / 1e8) + QStringLiteral("亿");
-  if (a >= 1e4) return QStringLiteral("$") + _trim(x / 1e4) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 2);
+  return usdWanYi(x, {.yiDecimals = WanYiRule::kBySize, .wanDecimals = WanYiRule::kBySize});
 }
 
 QString _fmtQty(double x) {
@@ -99,14 +84,6 @@ QString _fmtPrice(double x) {
 QString _fmtClock(qint64 t) {
   const qint64 ms = t <= 100000000000LL ? t * 1000 : t;
   return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
-QList<JsonNode> _asList(const JsonNode& value) {
-  if (value.isArray()) return value.items();
-  if (value.isObject())
-    for (const auto& member : value.members())
-      if (member.second.isArray()) return member.second.items();
-  return {};
 }
 
 namespace {
@@ -135,7 +112,7 @@ bool isAggregate(const QString& name) { return _normName(name) == QLatin1String(
 
 std::optional<QList<RawEx>> _parseExchangeList(const JsonNode& value) {
   QList<RawEx> out;
-  for (const JsonNode& row : _asList(value)) {
+  for (const JsonNode& row : firstList(value)) {
     if (!row.isObject()) continue;
     const QString name = _str(row, kNameKeys);
     if (name.isEmpty()) continue;
@@ -296,7 +273,7 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   }
 
   qint64 count = 0;
-  for (const JsonNode& row : _asList((*answer)["exchange"]["24h"]["data"]))
+  for (const JsonNode& row : firstList((*answer)["exchange"]["24h"]["data"]))
     if (row.isObject() && row["count"].isNumber()) count += qint64(std::trunc(row["count"].toDouble()));
   if (count == 0 && (*answer)["count_24h"].isNumber())
     count = qint64(std::trunc((*answer)["count_24h"].toDouble()));
@@ -307,8 +284,8 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
 
   QList<FeedItem> feed;
   QHash<QString, int> placeOf;
-  const QList<JsonNode> lists[] = {_asList((*answer)["recent"]["data"]),
-                                   _asList((*answer)["orders"]["orders"])};
+  const QList<JsonNode> lists[] = {firstList((*answer)["recent"]["data"]),
+                                   firstList((*answer)["orders"]["orders"])};
   for (const QList<JsonNode>& list : lists) {
     for (const JsonNode& row : list) {
       if (!row.isObject()) continue;

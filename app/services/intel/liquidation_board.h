@@ -87,13 +87,11 @@ const QStringList& rangeKeys();  // "1h", "4h", "12h", "24h"
 QString _str(const JsonNode& map, const QStringList& keys);
 QString _normName(const QString& name);
 double _frac(double longUsd, double shortUsd);
-QString _trim(double x);
 QString _fmtUsdZh(double x);
 QString _fmtQty(double x);
 QString _fmtPrice(double x);
 QString _comma(const QString& decimal);
 QString _fmtClock(qint64 t);
-QList<JsonNode> _asList(const JsonNode& value);
 std::optional<QList<RawEx>> _parseExchangeList(const JsonNode& value);
 std::optional<FeedItem> _toFeedItem(const JsonNode& row);
 QString baseSymbol(const QString& symbol);

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/json_writer.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
@@ -18,11 +19,7 @@ namespace zr {
 
 namespace whale {
 
-QString _fmtUsd(double x) {
-  if (x >= 100000000) return QStringLiteral("$") + fixedDecimals(x / 100000000, 2) + QStringLiteral("亿");
-  if (x >= 10000) return QStringLiteral("$") + fixedDecimals(x / 10000, 1) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 0);
-}
+QString _fmtUsd(double x) { return usdWanYi(x, {.plainDecimals = 0, .negativeBySize = false}); }
 
 QString _fmtPct(std::optional<double> pct) {
   if (!pct) return QStringLiteral("--");
@@ -37,24 +34,12 @@ QString _str(const JsonNode& map, const QStringList& keys, const QString& fallba
   for (const QString& key : keys) {
     const JsonNode v = map[key];
     if (v.isString() && !v.toString().isEmpty()) return v.toString();
-    if (v.isNumber()) {
-      const double d = v.toDouble();
-      if (d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-      return plainNumber(d);
-    }
+    if (v.isNumber()) return numberValueText(v.toDouble());
   }
   return fallback;
 }
 
 namespace {
-
-QList<JsonNode> asList(const JsonNode& value) {
-  if (value.isArray()) return value.items();
-  if (value.isObject())
-    for (const auto& member : value.members())
-      if (member.second.isArray()) return member.second.items();
-  return {};
-}
 
 double amountOf(const JsonNode& alert) {
   for (const char* key : {"positionSize", "positionValue", "usdValue", "amountUsd", "size"}) {
@@ -77,7 +62,7 @@ QVariant timeOf(const JsonNode& alert) {
 
 QList<WhaleFeedItem> _parseAlerts(const JsonNode& alerts) {
   QList<WhaleFeedItem> out;
-  for (const JsonNode& alert : asList(alerts)) {
+  for (const JsonNode& alert : firstList(alerts)) {
     if (!alert.isObject()) continue;
     WhaleFeedItem item;
     item.symbol = _str(alert, {"symbol", "coin", "asset"}, QStringLiteral("UNKNOWN"));

@@ -1,9 +1,8 @@
 #include "services/market/market_models.h"
 
+#include "core/iso_time.h"
 #include "services/net/api.h"
 #include "services/market/market_json.h"
-
-#include <QRegularExpression>
 
 namespace zr {
 
@@ -12,21 +11,6 @@ using namespace market_json;
 namespace {
 
 constexpr auto k(const char* s) { return QLatin1StringView(s); }
-
-// An ISO-8601 date-time ("T" or a blank between date and time, an optional
-// fraction and zone). A time with a zone becomes local time; one without is
-// local already. Invalid when it does not parse.
-QDateTime parseIsoDateTime(const QString& raw) {
-  QString s = raw.trimmed();
-  if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
-  // Qt reads at most milliseconds: cut longer fractions to three digits.
-  static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
-  s.replace(longFraction, QStringLiteral("\\1"));
-  QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!t.isValid()) return {};
-  if (t.timeSpec() != Qt::LocalTime) t = t.toLocalTime();
-  return t;
-}
 
 }  // namespace
 
@@ -104,7 +88,7 @@ NewsItem NewsItem::fromJson(const QJsonObject& j) {
   n.sourceUrl = optionalText(j, k("source_url"));
   n.source = text(j, k("source"));
   n.category = text(j, k("category"), QStringLiteral("news"));
-  const QDateTime at = parseIsoDateTime(text(j, k("publish_at")));
+  const QDateTime at = parseLocalIso(text(j, k("publish_at")));
   n.publishAt = at.isValid() ? at : QDateTime::currentDateTime();
   n.sentiment = optionalText(j, k("sentiment"));
   n.likeCount = integer(j, k("like_count"), 0);

@@ -1,6 +1,7 @@
 #include "services/market/overview_cards.h"
 
 #include "core/format.h"
+#include "core/json_text.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/market_json.h"
@@ -14,35 +15,6 @@
 #include <cmath>
 
 namespace zr::overview {
-
-QString textOf(const JsonNode& v) {
-  switch (v.kind()) {
-    case JsonNode::Kind::string:
-      return v.toString();
-    case JsonNode::Kind::number: {
-      const double d = v.toDouble();
-      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-        return QString::number(qint64(d));
-      return plainNumber(d);
-    }
-    case JsonNode::Kind::boolean:
-      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case JsonNode::Kind::null:
-    case JsonNode::Kind::missing:
-      return QStringLiteral("null");
-    default:
-      return QString::fromUtf8(v.toJson());
-  }
-}
-
-QList<JsonNode> _asList(const JsonNode& v) {
-  if (v.isArray()) return v.items();
-  if (v.isObject()) {
-    for (const auto& [key, value] : v.members())
-      if (value.isArray()) return value.items();
-  }
-  return {};
-}
 
 JsonNode firstPresent(const JsonNode& object, const QStringList& keys) {
   for (const QString& key : keys) {
@@ -64,13 +36,13 @@ std::optional<LiqSums> _liqSums(const JsonNode& data) {
   static const QStringList totalKeys{QStringLiteral("liquidationUsd"),
                                      QStringLiteral("liquidation_usd"),
                                      QStringLiteral("totalLiquidationUsd"), QStringLiteral("volUsd")};
-  const QList<JsonNode> rows = _asList(data);
+  const QList<JsonNode> rows = firstList(data);
   if (rows.isEmpty()) return std::nullopt;
   LiqSums sums;
   for (const JsonNode& row : rows) {
     if (!row.isObject()) continue;
     const JsonNode exchange = row[QStringLiteral("exchange")];
-    const QString name = exchange.isMissing() ? QString() : textOf(exchange).toLower();
+    const QString name = exchange.isMissing() ? QString() : jsonValueText(exchange).toLower();
     if (name == QLatin1String("all")) continue;
     const double l = numberOr(firstPresent(row, longKeys), 0);
     const double s = numberOr(firstPresent(row, shortKeys), 0);
@@ -92,7 +64,7 @@ double liqLongRatio(const LiqSums& sums) {
 std::optional<double> _avgFundingRate(const JsonNode& data) {
   static const QStringList keys{QStringLiteral("fundingRate"), QStringLiteral("rate"),
                                 QStringLiteral("funding_rate")};
-  const QList<JsonNode> rows = _asList(data);
+  const QList<JsonNode> rows = firstList(data);
   double sum = 0;
   int n = 0;
   for (const JsonNode& row : rows) {
@@ -127,14 +99,14 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
   static const QStringList timeKeys{QStringLiteral("create_time"), QStringLiteral("createTime"),
                                     QStringLiteral("time")};
   QList<WhaleItem> out;
-  for (const JsonNode& item : _asList(alerts)) {
+  for (const JsonNode& item : firstList(alerts)) {
     if (out.size() >= 3) break;
     if (!item.isObject()) continue;
     const JsonNode sym = firstPresent(item, symbolKeys);
-    const QString symbol = sym.isNull() ? QString() : textOf(sym);
+    const QString symbol = sym.isNull() ? QString() : jsonValueText(sym);
     if (symbol.isEmpty()) continue;
     const JsonNode addr = firstPresent(item, addrKeys);
-    const QString address = addr.isNull() ? QString() : textOf(addr);
+    const QString address = addr.isNull() ? QString() : jsonValueText(addr);
     const double usd = numberOr(firstPresent(item, usdKeys), 0);
     const double action = numberOr(firstPresent(item, actionKeys), 0);
     WhaleItem w;
@@ -183,12 +155,7 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
   return out;
 }
 
-QString _fmtUsdZh(double x) {
-  const double m = std::fabs(x);
-  if (m >= 1e8) return QStringLiteral("$") + fixedDecimals(x / 1e8, 2) + QStringLiteral("亿");
-  if (m >= 1e4) return QStringLiteral("$") + fixedDecimals(x / 1e4, 1) + QStringLiteral("万");
-  return QStringLiteral("$") + fixedDecimals(x, 2);
-}
+QString _fmtUsdZh(double x) { return usdWanYi(x); }
 
 std::optional<double> _fearGreedValue(const JsonNode& v) {
   if (v.isObject()) {

@@ -16,15 +16,9 @@
 
 namespace zr::overview {
 
-// A list as it is; an object gives its first member, in received order,
-// that is a list; anything else an empty list.
-QList<JsonNode> _asList(const JsonNode& v);
 // The value under the first key that is present and not null; a missing
 // node when none is.
 JsonNode firstPresent(const JsonNode& object, const QStringList& keys);
-// The text form of a value: texts as they are, whole numbers without a
-// fraction, null and missing as "null", lists and objects as JSON.
-QString textOf(const JsonNode& v);
 
 struct LiqSums {
   double total = 0;

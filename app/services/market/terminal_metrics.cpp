@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_number.h"
+#include "core/json_text.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/market_json.h"
 #include "services/market/overview_cards.h"
@@ -89,7 +90,7 @@ std::optional<QList<int>> parseHistory(const JsonNode& history) {
     if (item.isNumber()) {
       out.append(int(std::trunc(item.toDouble())));
     } else {
-      out.append(int(market_json::parseInt(overview::textOf(item)).value_or(0)));
+      out.append(int(market_json::parseInt(jsonValueText(item)).value_or(0)));
     }
   }
   return out;

@@ -44,28 +44,6 @@ QString requestFailedText(int status) {
   return zr::tr(QStringLiteral("request_failed")) + QStringLiteral(" (%1)").arg(status);
 }
 
-QString jsonValueText(const QJsonValue& value) {
-  switch (value.type()) {
-    case QJsonValue::String:
-      return value.toString();
-    case QJsonValue::Double: {
-      const double d = value.toDouble();
-      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
-        return QString::number(static_cast<qint64>(d));
-      return plainNumber(d);
-    }
-    case QJsonValue::Bool:
-      return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-      return QStringLiteral("null");
-    case QJsonValue::Object:
-    case QJsonValue::Array:
-      return QString::fromUtf8(jsonText(value));
-  }
-  return {};
-}
-
 QUrl ZrApi::url(const QString& path) {
   return QUrl(Settings::backendBaseUrl() + path, QUrl::StrictMode);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/json_reader.h"
+#include "core/json_text.h"
 #include "core/json_writer.h"
 
 #include <QByteArray>
@@ -110,8 +111,5 @@ class ZrApi {
 
 // The generic failure text: "<request_failed> (<status>)".
 QString requestFailedText(int status);
-
-// A JSON value as the text a user sees (numbers without a needless ".0").
-QString jsonValueText(const QJsonValue& value);
 
 }  // namespace zr

@@ -1,12 +1,12 @@
 #include "services/news/zr_interaction.h"
 
+#include "core/iso_time.h"
 #include "core/json_writer.h"
 #include "services/account/auth_store.h"
 #include "services/market/market_json.h"
 #include "services/net/api.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 namespace zr {
 
@@ -26,19 +26,6 @@ bool boolean(const QJsonObject& o, QLatin1StringView key) {
   if (!v.isBool())
     throw DecodeException(QStringLiteral("\"%1\" is not a boolean").arg(QString(key)));
   return v.toBool();
-}
-
-// ISO 8601 with "T" or a blank, an optional fraction and zone; a time without
-// a zone is local. Invalid when it does not parse.
-QDateTime parseLocalIso(const QString& raw) {
-  QString s = raw.trimmed();
-  if (s.size() > 10 && s.at(10) == QLatin1Char(' ')) s[10] = QLatin1Char('T');
-  static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
-  s.replace(longFraction, QStringLiteral("\\1"));
-  QDateTime t = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!t.isValid()) return {};
-  if (t.timeSpec() != Qt::LocalTime) t = t.toLocalTime();
-  return t;
 }
 
 QList<ZrComment> commentList(const QJsonObject& answer) {
