@@ -6,12 +6,14 @@
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace zr {
 
@@ -24,7 +26,14 @@ class RoundedImage : public QWidget {
     // guess the format loads every image-format plug-in to ask them first).
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
+    // Kept at the size it is drawn, in device pixels: the file is far larger
+    // than the block (its full size would hold a megabyte of pixels).
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const int side = qCeil(size * ratio);
+    if (reader.size().isValid() && reader.size().width() > side)
+      reader.setScaledSize(reader.size().scaled(side, side, Qt::KeepAspectRatio));
     _pix = QPixmap::fromImage(reader.read());
+    _pix.setDevicePixelRatio(ratio);
     setFixedSize(size, size);
   }
 

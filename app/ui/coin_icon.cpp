@@ -8,6 +8,7 @@
 #include "ui/zr_avatar.h"
 
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -85,7 +86,13 @@ void CoinIcon::load() {
   } else if (shippedSymbols().contains(icon)) {
     static QHash<QString, QImage> assets;  // decoded once per symbol
     auto it = assets.find(icon);
-    if (it == assets.end()) it = assets.insert(icon, QImage(assetPath(icon)));
+    if (it == assets.end()) {
+      // Read as the PNG it is: a reader left to guess the format loads every
+      // image-format plug-in to ask them first.
+      QImageReader reader(assetPath(icon), "png");
+      reader.setAutoDetectImageFormat(false);
+      it = assets.insert(icon, reader.read());
+    }
     setImage(*it);
   } else {
     NetImage::fetch(iconUrl(icon), this, [this, generation](QImage image) {

@@ -179,12 +179,14 @@ class EngineImpl : public Engine {
       _view->window()->update();
       return;
     }
-    // A hidden view still draws its frame, off-screen.
+    // A hidden view still draws its frame, off-screen: its top-left pixel,
+    // as the picture is thrown away. A whole frame would first have to fault
+    // in megabytes of fresh memory (1280 x 720: 10 ms and more) on the way
+    // to the first frame on screen.
     QTimer::singleShot(0, _view, [this, v = _view] {
       if (!v) return;
-      QImage frame(v->size() * v->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-      frame.setDevicePixelRatio(v->devicePixelRatioF());
-      v->render(&frame);
+      QImage frame(1, 1, QImage::Format_ARGB32_Premultiplied);
+      v->render(&frame, QPoint(), QRegion(0, 0, 1, 1));
       frameDrawn();
     });
   }

@@ -16,6 +16,7 @@
 #include "test_util.h"
 #include "frame/zerano_app.h"
 
+#include <QFile>
 #include <QtTest>
 
 using namespace zr;
@@ -113,6 +114,13 @@ class TestStartup : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(engine.view()));
     QTest::qWait(200);
     QCOMPARE(indexOf(kWebRtc, "prepare"), -1);
+    // Nor any media library: the video player's comes with the first video.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("/app.so"));
+    QVERIFY(!mapped.contains("libQt6Multimedia"));
+    QVERIFY(!mapped.contains("zr_video_playback"));
   }
 
   // A stored session: the socket is connecting and the push upload under

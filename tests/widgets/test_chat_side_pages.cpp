@@ -10,6 +10,7 @@
 #include "pages/chat/group_info_page.h"
 #include "pages/chat/image_viewer_page.h"
 #include "pages/chat/video_player_page.h"
+#include "platform/video_playback.h"
 #include "screen_host.h"
 #include "services/chat/chat_api.h"
 #include "ui/lazy_row_list.h"
@@ -18,10 +19,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +78,12 @@ QByteArray makeMp4(const QString& path) {
   if (!ok) return {};
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether a library whose file name holds `name` is mapped into this process.
+bool libraryLoaded(const QString& name) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(maps.readAll()).contains(name);
 }
 
 void clickAt(QWidget* w, QPoint at) {
@@ -312,6 +322,55 @@ class TestChatSidePages : public QObject {
     QSignalSpy slowClosing(slow, &ImageViewerPage::closeRequested);
     clickAt(slow, QPoint(20, 20));
     QCOMPARE(slowClosing.size(), 1);
+  }
+
+  // The player library, and Qt Multimedia with it, comes with the first
+  // video opened, not before (the screens above open none).
+  void videoLibraryWithTheFirstVideo() {
+    QVERIFY(!libraryLoaded(QStringLiteral("libQt6Multimedia")));
+    QVERIFY(!libraryLoaded(QStringLiteral("zr_video_playback")));
+    server.on("GET", "/files/gone.mp4", Answer::json(QJsonObject{{"detail", "Not Found"}}, 404));
+    ScreenHost host;
+    auto* player = host.push(new VideoPlayerPage(server.baseUrl() + "/files/gone.mp4"));
+    QVERIFY(player->controller());
+    QVERIFY(libraryLoaded(QStringLiteral("/zr_video_playback.so")));
+    QVERIFY(libraryLoaded(QStringLiteral("libQt6Multimedia")));
+    QVERIFY(waitUntil([&] { return player->failed(); }, 15000));
+  }
+
+  // Without its player library (missing, or not a player library) the screen
+  // fails at once as where the platform has no video player: the same
+  // crossed-out camera as a bad address, taps do nothing, close still closes.
+  void videoWithoutPlayerLibrary_data() {
+    QTest::addColumn<QString>("library");
+    const QString folder = QFileInfo(videoPlaybackLibrary()).absolutePath();
+    QTest::newRow("missing") << folder + "/no_such_player.so";
+    QTest::newRow("no player entry") << folder + "/app.so";
+  }
+  void videoWithoutPlayerLibrary() {
+    QFETCH(QString, library);
+    QVERIFY(QFileInfo::exists(videoPlaybackLibrary()));
+    ScreenHost host;
+    auto* badAddress = host.push(new VideoPlayerPage(QStringLiteral("no address")));
+    QVERIFY(waitUntil([&] { return badAddress->failed(); }));
+    const QImage failure = badAddress->grab().toImage();
+
+    setVideoPlaybackLibrary(library);
+    const auto restore = qScopeGuard([] { setVideoPlaybackLibrary({}); });
+    server.on("GET", "/files/clip.mp4", Answer::raw(200, mp4, "video/mp4"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^video player: the video player library")));
+    auto* player = host.push(new VideoPlayerPage(server.baseUrl() + "/files/clip.mp4"));
+    QVERIFY(!player->controller());
+    QVERIFY(waitUntil([&] { return player->failed(); }));
+    QVERIFY(!player->ready());
+    clickAt(player, player->videoFrame().center());
+    QVERIFY(!player->playing());
+    QVERIFY(server.requests("GET", "/files/clip.mp4").isEmpty());
+    QCOMPARE(player->grab().toImage(), failure);
+    host.screenshot("video_player_no_library");
+    QPointer<VideoPlayerPage> alive = player;
+    static_cast<QPushButton*>(player->closeButton())->click();
+    QVERIFY(waitUntil([&] { return !alive || !alive->isVisible(); }));
   }
 
   void videoPlays() {

@@ -3,18 +3,16 @@
 #include "core/tr.h"
 #include "pages/account/account_ui.h"
 #include "pages/chat/chat_ui.h"
+#include "platform/video_playback.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 
-#include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace zr {
 
@@ -54,48 +52,33 @@ VideoPlayerPage::VideoPlayerPage(QString url, QWidget* parent) : QWidget(parent)
     if (Navigator* nav = Navigator::instance()) nav->pop(self);
   });
 
-  _controller = new QMediaPlayer(this);
-#ifdef Q_OS_WIN
-  // No video player on this platform: initialisation fails at once.
-  QTimer::singleShot(0, this, [this] { onFailed(); });
-#else
-  _sink = new QVideoSink(this);
-  _controller->setVideoSink(_sink);
-  QObject::connect(_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (!_ready) return;
-    QVideoFrame copy = frame;
-    _frame = copy.toImage();
-    update();
-  });
-  QObject::connect(_controller, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-    if (s == QMediaPlayer::LoadedMedia && !_ready && !_failed) onReady();
-    if (s == QMediaPlayer::InvalidMedia) onFailed();
-  });
-  QObject::connect(_controller, &QMediaPlayer::errorOccurred, this,
-                   [this](QMediaPlayer::Error error, const QString&) {
-                     if (error != QMediaPlayer::NoError) onFailed();
-                   });
-  QObject::connect(_controller, &QMediaPlayer::playbackStateChanged, this, [this] { update(); });
+  // The player library is loaded with the first video; without it (no video
+  // player on this platform, or the library missing) initialisation fails.
+  QString reason;
+  _controller = createVideoPlayback(
+      {.loaded = [this] { if (!_ready && !_failed) onReady(); },
+       .failed = [this] { onFailed(); },
+       .picture = [this](const QImage& picture) {
+         if (!_ready) return;
+         _frame = picture;
+         update();
+       },
+       .stateChanged = [this] { update(); }},
+      &reason);
   const QUrl address(_url);
-  if (!address.isValid() || address.scheme().isEmpty())
+  if (!_controller) {
+    qWarning("video player: %s", qUtf8Printable(reason));
     QTimer::singleShot(0, this, [this] { onFailed(); });
-  else
-    _controller->setSource(address);
-#endif
-}
-
-VideoPlayerPage::~VideoPlayerPage() {
-  // Releases the player before the sink it draws into.
-  if (_controller) {
-    _controller->stop();
-    delete _controller;
-    _controller = nullptr;
+  } else if (!address.isValid() || address.scheme().isEmpty()) {
+    QTimer::singleShot(0, this, [this] { onFailed(); });
+  } else {
+    _controller->open(address);
   }
 }
 
-bool VideoPlayerPage::playing() const {
-  return _controller && _controller->playbackState() == QMediaPlayer::PlayingState;
-}
+VideoPlayerPage::~VideoPlayerPage() { _controller.reset(); }
+
+bool VideoPlayerPage::playing() const { return _controller && _controller->playing(); }
 
 void VideoPlayerPage::onReady() {
   _ready = true;

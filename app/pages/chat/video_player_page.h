@@ -7,10 +7,11 @@
 #include <QString>
 #include <QWidget>
 
-class QMediaPlayer;
-class QVideoSink;
+#include <memory>
 
 namespace zr {
+
+class VideoPlayback;
 
 class VideoPlayerPage : public QWidget {
   Q_OBJECT
@@ -23,7 +24,8 @@ class VideoPlayerPage : public QWidget {
   bool ready() const { return _ready; }
   bool failed() const { return _failed; }
   bool playing() const;
-  QMediaPlayer* controller() const { return _controller; }
+  // The player; none once it failed to be made (no player library).
+  VideoPlayback* controller() const { return _controller.get(); }
   // The square the picture is drawn in.
   QRect videoFrame() const;
   QWidget* closeButton() const { return _close; }
@@ -45,8 +47,7 @@ class VideoPlayerPage : public QWidget {
   void onFailed();
 
   QString _url;
-  QMediaPlayer* _controller = nullptr;
-  QVideoSink* _sink = nullptr;
+  std::unique_ptr<VideoPlayback> _controller;
   bool _ready = false;
   bool _failed = false;
   QImage _frame;
