@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/call/call_icons.h"
 #include "pages/chat/chat_ui.h"
 #include "services/call/call_service.h"

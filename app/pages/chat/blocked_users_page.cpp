@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_ui.h"
 #include "services/chat/chat_api.h"
 #include "ui/lazy_row_list.h"

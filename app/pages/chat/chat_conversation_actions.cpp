@@ -4,7 +4,8 @@
 #include "pages/chat/chat_conversation_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_ui.h"
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"

@@ -1,7 +1,9 @@
 #include "pages/chat/chat_conversation_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
+#include "frame/routes.h"
 #include "pages/chat/conversation_icons.h"
 #include "pages/chat/group_info_page.h"
 #include "pages/chat/image_viewer_page.h"

@@ -4,7 +4,7 @@
 #include "core/format.h"
 #include "core/int_notifier.h"
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "ui/bottom_sheet.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"

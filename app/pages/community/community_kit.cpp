@@ -1,6 +1,7 @@
 #include "pages/community/community_kit.h"
 
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_ui.h"
 #include "frame/routes.h"
 #include "services/community/community_api.h"

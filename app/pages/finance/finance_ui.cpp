@@ -7,7 +7,7 @@
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/invite_poster.h"
 #include "pages/finance/referral_ui.h"

@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/ai/share_files.h"
 #include "pages/finance/referral_ui.h"
 #include "ui/qr_image.h"

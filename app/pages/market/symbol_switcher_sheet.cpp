@@ -4,7 +4,7 @@
 #include "core/format.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/market/market_detail_views.h"
 #include "services/market/market_board.h"
 #include "services/market/zr_data.h"

@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "platform/share_service.h"
 #include "platform/url_launcher.h"
 #include "services/account/auth_store.h"
