@@ -4,7 +4,7 @@
 #include "core/tr.h"
 #include "core/url_encode.h"
 #include "ui/zr_spinner.h"
-#include "pages/ai/share_files.h"
+#include "platform/share_files.h"
 #include "pages/finance/referral_ui.h"
 #include "ui/qr_image.h"
 #include "ui/save_png.h"
