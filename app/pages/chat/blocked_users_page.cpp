@@ -11,6 +11,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

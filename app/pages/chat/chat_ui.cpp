@@ -188,32 +188,6 @@ void BadgeButton::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) click();
 }
 
-QWidget* makeFailureView(const QString& text, const QString& buttonText,
-                         std::function<void()> onRetry) {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("failure"));
-  auto* v = new QVBoxLayout(box);
-  v->addStretch(1);
-  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  label->setObjectName(QStringLiteral("failureText"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  v->addWidget(label);
-  auto* button = new QPushButton(buttonText);
-  button->setObjectName(QStringLiteral("retryButton"));
-  button->setAccessibleName(buttonText);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;border-radius:8px;"
-      "padding:8px 20px;}"));
-  QObject::connect(button, &QPushButton::clicked, box, [onRetry] { onRetry(); });
-  v->addSpacing(12);
-  v->addWidget(button, 0, Qt::AlignHCenter);
-  v->addStretch(1);
-  return box;
-}
-
 QString chatErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

@@ -1,6 +1,6 @@
 // Small pieces shared by the chat screens: line glyphs drawn with the
-// painter, a header button with a count badge, an error failure text with a
-// retry button, and the error text of a failed request.
+// painter, a header button with a count badge, and the error text of a
+// failed request.
 #pragma once
 
 #include <QColor>
@@ -55,10 +55,6 @@ class BadgeButton : public QWidget {
   int _count = 0;
   std::function<void()> _onTap;
 };
-
-// A centred text with a button under it (failed loads).
-QWidget* makeFailureView(const QString& text, const QString& buttonText,
-                         std::function<void()> onRetry);
 
 // The message of a failure as the user sees it: the server's message for a
 // refusal, else the failure's own text.

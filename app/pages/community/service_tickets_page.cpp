@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -275,7 +276,7 @@ void TicketDetailPage::redraw() {
   const bool closed = _ticket && _ticket->value(K("status")).toString() == QLatin1String("closed");
   _replyBar->setVisible(!_loading && !closed);
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->show(centredSpinner(QStringLiteral("cmSpinner")));
     return;
   }
   if (!_thread) {

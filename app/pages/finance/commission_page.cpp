@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -248,14 +248,4 @@ void FinanceErrorBox::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-QWidget* centredSpinner(const QString& objectName) {
-  auto* box = new QWidget;
-  box->setObjectName(objectName);
-  auto* v = new QVBoxLayout(box);
-  v->addStretch(1);
-  v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-  v->addStretch(1);
-  return box;
-}
-
 }  // namespace zr

@@ -106,8 +106,4 @@ class FinanceErrorBox : public QWidget {
   ZrLabel* _label;
 };
 
-// A 28-pixel spinner centred in a box that fills the space it is given (a
-// screen's first load).
-QWidget* centredSpinner(const QString& objectName);
-
 }  // namespace zr
