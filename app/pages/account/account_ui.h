@@ -3,9 +3,6 @@
 #pragma once
 
 #include "ui/zr_screen_frame.h"
-// The chat page still reaches the dialog and the spinner through here.
-#include "ui/zr_dialog.h"
-#include "ui/zr_spinner.h"
 
 #include <QString>
 
