@@ -4,6 +4,7 @@
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_elided_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,22 +21,6 @@ QLabel* chevron() {
   return label;
 }
 
-class ElidedLabel : public ZrLabel {
- public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {0, ZrLabel::minimumSizeHint().height()}; }
-  QSize sizeHint() const override { return {0, ZrLabel::sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shown);
-  }
-};
-
 }  // namespace
 
 ZrCard* makeRow(const QString& label, const QString& value, bool withChevron,
@@ -48,7 +33,7 @@ ZrCard* makeRow(const QString& label, const QString& value, bool withChevron,
   auto* l = new ZrLabel(label, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
   l->setObjectName(QStringLiteral("rowLabel"));
   h->addWidget(l);
-  auto* v = new ElidedLabel(value, ZrText::sans({.size = 14}));
+  auto* v = new ZrElidedLabel(value, ZrText::sans({.size = 14}), Qt::AlignRight);
   v->setObjectName(QStringLiteral("rowValue"));
   h->addWidget(v, 1);
   if (withChevron) h->addWidget(chevron());
