@@ -22,15 +22,8 @@
 namespace zr {
 
 HomeGlyph::HomeGlyph(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setObjectName(QStringLiteral("glyph_") + _name);
-}
-
-void HomeGlyph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&HomeGlyph::paint, std::move(name), size, std::move(color), parent) {
+  setObjectName(QStringLiteral("glyph_") + ZrGlyph::name());
 }
 
 void HomeGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {

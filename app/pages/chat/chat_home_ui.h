@@ -3,6 +3,8 @@
 // text buttons and chips, and the list and confirmation dialogs.
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
@@ -25,20 +27,12 @@ class ZrDialog;
 // "chat_bubble", "group", "plus", "check_circle", "circle", "error",
 // "close", "settings", "more", "people", "mic_off", "pin", "bell_off",
 // "copy".
-class HomeGlyph : public QWidget {
+class HomeGlyph : public ZrGlyph {
   Q_OBJECT
 
  public:
   HomeGlyph(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // An icon action of a screen header; with a counter, a red pill at its top

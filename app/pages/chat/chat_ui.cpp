@@ -17,15 +17,8 @@
 namespace zr {
 
 ChatGlyph::ChatGlyph(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setObjectName(QStringLiteral("glyph_") + _name);
-}
-
-void ChatGlyph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&ChatGlyph::paint, std::move(name), size, std::move(color), parent) {
+  setObjectName(QStringLiteral("glyph_") + ZrGlyph::name());
 }
 
 void ChatGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {

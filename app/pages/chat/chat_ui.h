@@ -3,6 +3,8 @@
 // failed request.
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -18,20 +20,12 @@ class IntNotifier;
 
 // A glyph: "pin", "pin_outline", "bell", "bell_off", "delete", "people",
 // "phone", "broken_image", "videocam_off", "close", "play".
-class ChatGlyph : public QWidget {
+class ChatGlyph : public ZrGlyph {
   Q_OBJECT
 
  public:
   ChatGlyph(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // A round header button with a glyph and a red count badge that follows

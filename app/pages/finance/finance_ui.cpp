@@ -86,14 +86,7 @@ void paintFinanceIcon(QPainter& p, const QString& name, const QRectF& box, const
 }
 
 FinanceIcon::FinanceIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void FinanceIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintFinanceIcon(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&paintFinanceIcon, std::move(name), size, std::move(color), parent) {
 }
 
 const QList<DepositNetwork>& depositNetworks() {
