@@ -1,6 +1,7 @@
 // Pieces of the chat home, friends and group screens: their line glyphs, the
 // header action with a count badge, the avatar colour of a name, small
-// text buttons and chips, and the list and confirmation dialogs.
+// text buttons and chips (the list and confirmation dialogs are in
+// ui/zr_sheets).
 #pragma once
 
 #include "ui/zr_glyph.h"
@@ -74,26 +75,5 @@ QLineEdit* makeChatField(const QString& hint, const QString& glyph);
 
 // The empty state of a list: a glyph above a grey line.
 QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap = 60);
-
-// A dialog listing options (an avatar and a name each); completes with the
-// index chosen, -1 when dismissed.
-QCoro::Task<int> pickFromList(QWidget* parent, const QString& objectName, const QString& title,
-                              QList<QPair<QString, QString>> namesAndAvatars, int avatarRadius);
-
-// One entry of a choice sheet.
-struct SheetEntry {
-  QString key;
-  QString text;
-  QColor color;
-};
-// A bottom sheet listing the entries; completes with the chosen key, "" when
-// dismissed. The sheet's content carries `objectName`, each entry the object
-// name "entry_" + key.
-QCoro::Task<QString> chooseFromSheet(QWidget* context, QString objectName, QList<SheetEntry> entries);
-
-// A confirmation dialog: title, text, a grey cancel and a red action.
-// Completes true only for the action.
-QCoro::Task<bool> confirmDanger(QWidget* parent, const QString& objectName, const QString& title,
-                                const QString& text, const QString& action);
 
 }  // namespace zr

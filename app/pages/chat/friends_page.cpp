@@ -13,6 +13,7 @@
 #include "ui/zr_avatar.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
+#include "ui/zr_sheets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

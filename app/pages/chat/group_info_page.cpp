@@ -16,6 +16,7 @@
 #include "ui/zr_card.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
+#include "ui/zr_sheets.h"
 
 #include <QApplication>
 #include <algorithm>
