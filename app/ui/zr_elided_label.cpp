@@ -6,11 +6,18 @@ namespace zr {
 
 ZrElidedLabel::ZrElidedLabel(const QString& text, const ZrTextStyle& style, Qt::Alignment alignment,
                              QWidget* parent)
-    : ZrLabel(text, style, parent), _alignment(alignment) {}
+    : ZrLabel(text, style, parent) {
+  setAlignment(alignment);
+}
 
 void ZrElidedLabel::setHintWidth(Hint hint, int cap) {
   _hint = hint;
   _cap = cap;
+  updateGeometry();
+}
+
+void ZrElidedLabel::setMinimumWidthHint(int width) {
+  _minimum = width;
   updateGeometry();
 }
 
@@ -20,7 +27,7 @@ void ZrElidedLabel::setMinimumForEllipsis(bool on) {
 }
 
 QSize ZrElidedLabel::minimumSizeHint() const {
-  const int width = _minimumForEllipsis ? fontMetrics().horizontalAdvance(QStringLiteral("T…")) : 0;
+  const int width = _minimumForEllipsis ? fontMetrics().horizontalAdvance(QStringLiteral("T…")) : _minimum;
   return {width, ZrLabel::minimumSizeHint().height()};
 }
 
@@ -42,7 +49,7 @@ void ZrElidedLabel::paintEvent(QPaintEvent*) {
   p.setFont(font());
   p.setPen(palette().color(QPalette::WindowText));
   const QRect area = contentsRect();
-  p.drawText(area, _alignment | Qt::AlignVCenter,
+  p.drawText(area, int(alignment()) | Qt::AlignVCenter,
              fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
 }
 

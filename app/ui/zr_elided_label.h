@@ -5,8 +5,9 @@
 
 namespace zr {
 
-// One line of text cut with an ellipsis to the width it is given; text()
-// keeps the whole text. By default it asks for no width of its own (its
+// One line of text cut with an ellipsis to the width it is given, placed by
+// its alignment (left by default) and centred vertically; text() keeps the
+// whole text. By default it asks for no width of its own (its
 // minimum and size hint are 0 wide), so a row gives it what is left.
 class ZrElidedLabel : public ZrLabel {
   Q_OBJECT
@@ -23,6 +24,8 @@ class ZrElidedLabel : public ZrLabel {
   void setHintWidth(Hint hint, int cap = 0);
   // Keeps room for one character and the ellipsis ("T…") as its minimum.
   void setMinimumForEllipsis(bool on);
+  // The width of its minimum size hint (0 by default).
+  void setMinimumWidthHint(int width);
 
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
@@ -31,10 +34,10 @@ class ZrElidedLabel : public ZrLabel {
   void paintEvent(QPaintEvent*) override;
 
  private:
-  Qt::Alignment _alignment;
   Hint _hint = Hint::none;
   int _cap = 0;
   bool _minimumForEllipsis = false;
+  int _minimum = 0;
 };
 
 }  // namespace zr
