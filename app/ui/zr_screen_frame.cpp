@@ -49,6 +49,19 @@ class BackButtonFollower : public QObject {
 
 }  // namespace
 
+QToolButton* makeBackButton(QWidget* parent) {
+  auto* back = new QToolButton(parent);
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  back->setText(QStringLiteral("‹"));
+  back->setFont(ZrText::sans({.size = 26}).font());
+  back->setAutoRaise(true);
+  back->setCursor(Qt::PointingHandCursor);
+  back->setFixedSize(40, 40);
+  back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
+  return back;
+}
+
 QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBack) {
   screen->setAutoFillBackground(true);
   QPalette pal = screen->palette();
@@ -66,15 +79,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
   barLayout->setContentsMargins(8, 0, 16, 0);
   barLayout->setSpacing(4);
   if (withBack) {
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
-    back->setText(QStringLiteral("‹"));
-    back->setFont(ZrText::sans({.size = 26}).font());
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    back->setFixedSize(40, 40);
-    back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
+    QToolButton* back = makeBackButton(bar);
     QObject::connect(back, &QToolButton::clicked, screen, [screen] { popScreen(screen); });
     barLayout->addWidget(back);
     new BackButtonFollower(screen, back, barLayout);

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -16,6 +17,10 @@ namespace zr {
 // the screen can be closed, and the title) and returns the layout of the body
 // below it.
 QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBack = true);
+
+// The "‹" back button of a screen's bar (object name "backButton"), 40 by
+// 40; the caller connects what it does.
+QToolButton* makeBackButton(QWidget* parent);
 
 // A vertically scrolling list with the given insets; `content` receives the
 // layout to add rows to.

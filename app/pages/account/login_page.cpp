@@ -14,6 +14,7 @@
 #include "services/account/invite_link_store.h"
 #include "pages/account/auth_form.h"
 #include "pages/account/phishing_notice.h"
+#include "ui/zr_screen_frame.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -147,15 +148,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   bar->setFixedHeight(48);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 4, 8, 0);
-  _back = new QToolButton(bar);
-  _back->setObjectName(QStringLiteral("backButton"));
-  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
-  _back->setText(QStringLiteral("‹"));
-  _back->setFont(ZrText::sans({.size = 26}).font());
-  _back->setAutoRaise(true);
-  _back->setCursor(Qt::PointingHandCursor);
-  _back->setFixedSize(40, 40);
-  _back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
+  _back = makeBackButton(bar);
   connect(_back, &QToolButton::clicked, this, [this] { closeScreen(this); });
   barRow->addWidget(_back);
   barRow->addStretch(1);
