@@ -62,11 +62,15 @@ QToolButton* makeBackButton(QWidget* parent) {
   return back;
 }
 
+void fillBackground(QWidget* widget, const QColor& colour) {
+  widget->setAutoFillBackground(true);
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::Window, colour);
+  widget->setPalette(pal);
+}
+
 QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBack) {
-  screen->setAutoFillBackground(true);
-  QPalette pal = screen->palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::surfaceLowest));
-  screen->setPalette(pal);
+  fillBackground(screen, argb(ZrColors::surfaceLowest));
 
   auto* outer = new QVBoxLayout(screen);
   outer->setContentsMargins(0, 0, 0, 0);

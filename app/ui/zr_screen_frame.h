@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QString>
 
+class QColor;
 class QLabel;
 class QToolButton;
 class QScrollArea;
@@ -12,6 +13,9 @@ class QVBoxLayout;
 class QWidget;
 
 namespace zr {
+
+// Fills the background of `widget` (a screen, a bar) with `colour`.
+void fillBackground(QWidget* widget, const QColor& colour);
 
 // Gives `screen` the lowest surface colour, an app bar (a back button when
 // the screen can be closed, and the title) and returns the layout of the body

@@ -132,10 +132,7 @@ void AgreeBox::paintEvent(QPaintEvent*) {
 
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LoginPage"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::background));
-  setPalette(pal);
+  fillBackground(this, argb(ZrColors::background));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -461,10 +458,7 @@ QCoro::Task<void> LoginPage::_maybePromptPhishing() {
   dialog->setWindowTitle(zr::tr(QStringLiteral("phish_login_prompt_title")));
   dialog->setModal(true);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAutoFillBackground(true);
-  QPalette pal = dialog->palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::surface));
-  dialog->setPalette(pal);
+  fillBackground(dialog, argb(ZrColors::surface));
   dialog->setFixedWidth(360);
   auto* box = new QVBoxLayout(dialog);
   box->setContentsMargins(24, 22, 16, 12);

@@ -360,10 +360,7 @@ const QStringList& CommunityHomePage::tabIds() {
 
 CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(parent), _embedded(embedded) {
   setObjectName(QStringLiteral("CommunityHomePage"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::background));
-  setPalette(pal);
+  fillBackground(this, argb(ZrColors::background));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
