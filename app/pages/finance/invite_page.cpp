@@ -1,4 +1,5 @@
 #include "pages/finance/invite_page.h"
+#include "ui/zr_states.h"
 
 #include "core/tr.h"
 #include "frame/routes.h"
@@ -213,13 +214,7 @@ void InvitePage::rebuild() {
     _shown->deleteLater();
   }
   if (_busy && !_info) {
-    auto* centre = new QWidget;
-    centre->setObjectName(QStringLiteral("inviteSpinner"));
-    auto* v = new QVBoxLayout(centre);
-    v->addStretch(1);
-    v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-    v->addStretch(1);
-    _shown = centre;
+    _shown = centredSpinner(QStringLiteral("inviteSpinner"));
   } else {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("inviteList"));
