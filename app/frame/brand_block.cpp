@@ -5,6 +5,7 @@
 #include "ui/zr_glow_dot.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
+#include "ui/zr_elided_label.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -55,22 +56,6 @@ class RoundedImage : public QWidget {
   QPixmap _pix;
 };
 
-// One line of text cut with an ellipsis when the room is short.
-class ElidedLabel : public ZrLabel {
- public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("T…")), ZrLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-  }
-};
-
 }  // namespace
 
 QWidget* makeBrandBlock(QWidget* parent) {
@@ -84,8 +69,10 @@ QWidget* makeBrandBlock(QWidget* parent) {
   col->setSpacing(2);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  auto* name = new ElidedLabel(QStringLiteral("Tidewell"),
-                               ZrText::display(15, {.weight = 700}), block);
+  auto* name = new ZrElidedLabel(QStringLiteral("Tidewell"),
+                                 ZrText::display(15, {.weight = 700}), Qt::AlignLeft, block);
+  name->setHintWidth(ZrElidedLabel::Hint::natural);
+  name->setMinimumForEllipsis(true);
   name->setObjectName(QStringLiteral("BrandName"));
   nameRow->addWidget(name, 1);
   nameRow->addWidget(new ZrPill(QStringLiteral("Alpha"), argb(ZrColors::accentLight), {}, block));

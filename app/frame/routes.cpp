@@ -1,5 +1,7 @@
 #include "frame/routes.h"
 
+#include "ui/navigator.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -89,6 +91,14 @@ QWidget* makePlaceholderPage(const QString& screen) {
   label->setStyleSheet(QStringLiteral("color: #9EA0B2; font-size: 16px;"));
   layout->addWidget(label);
   return page;
+}
+
+void pushScreenNamed(const QString& screen, const QVariant& argument) {
+  Navigator* nav = Navigator::instance();
+  if (!nav) return;
+  QWidget* page = Routes::build(screen, argument);
+  if (!page) return;
+  auto shown = nav->push(page);  // started, not awaited
 }
 
 }  // namespace zr

@@ -40,4 +40,8 @@ class Routes {
 // The plain page of a screen that is not here yet.
 QWidget* makePlaceholderPage(const QString& screen);
 
+// Builds the screen by name (Routes::build) and pushes it above the current
+// one; its result is ignored.
+void pushScreenNamed(const QString& screen, const QVariant& argument = {});
+
 }  // namespace zr

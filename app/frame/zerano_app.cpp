@@ -127,6 +127,12 @@ QList<QWidget*> ZeranoApp::screens() const {
   return out;
 }
 
+bool ZeranoApp::holds(const QWidget* screen) const {
+  for (const auto& e : _entries)
+    if (e.screen && e.screen.data() == screen) return true;
+  return false;
+}
+
 QWidget* ZeranoApp::topScreen() const {
   for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
     if (it->screen) return it->screen;

@@ -41,6 +41,7 @@ class ZeranoApp : public QWidget, public Navigator {
   QCoro::Task<QVariant> push(QWidget* screen) override;
   void pop(QWidget* screen, QVariant result = {}) override;
   void popToRoot() override;
+  bool holds(const QWidget* screen) const override;
 
  signals:
   void shellReplaced();

@@ -29,6 +29,11 @@ class Navigator {
   virtual void pop(QWidget* screen, QVariant result = {}) = 0;
   // Closes every screen above the shell.
   virtual void popToRoot() = 0;
+  // Whether `screen` is one of the screens pushed above the shell.
+  virtual bool holds(const QWidget* screen) const {
+    (void)screen;
+    return false;
+  }
 };
 
 }  // namespace zr

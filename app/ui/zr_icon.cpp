@@ -11,19 +11,7 @@
 namespace zr {
 
 ZrIcon::ZrIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ZrIcon::setColor(const QColor& color) {
-  _color = color;
-  update();
-}
-
-void ZrIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&ZrIcon::paint, std::move(name), size, std::move(color), parent) {
 }
 
 void ZrIcon::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QPushButton>
 #include <QColor>
 #include <QRectF>
@@ -14,21 +16,12 @@ namespace zr {
 // in one colour, so a state shows in its colour and fill: "thumb" and
 // "thumb_filled", "star" and "star_filled", "bell" and "bell_filled",
 // "chat", "share".
-class ZrIcon : public QWidget {
+class ZrIcon : public ZrGlyph {
   Q_OBJECT
 
  public:
   ZrIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
-  void setColor(const QColor& color);
-  QString name() const { return _name; }
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // A flat button of one painted icon with an optional label beside it, both

@@ -14,6 +14,7 @@
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
 #include "ui/bottom_sheet.h"
+#include "ui/zr_screen_frame.h"
 
 #include <QDir>
 #include <QtTest>

@@ -10,7 +10,7 @@
 #include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "frame/zerano_app.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,7 @@
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "frame/zerano_app.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/community/community_home_page.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"

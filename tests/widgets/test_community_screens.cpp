@@ -10,7 +10,7 @@
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
 #include "frame/zerano_app.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/community/community_announcements_page.h"
 #include "pages/community/community_appeals_page.h"
 #include "pages/community/community_drafts_page.h"

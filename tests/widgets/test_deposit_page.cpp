@@ -8,7 +8,7 @@
 #include "fake_finance.h"
 #include "fake_plugins.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/finance/deposit_page.h"
 #include "qr_decode.h"
 #include "screen_host.h"

@@ -12,7 +12,7 @@
 #include "fake_quote_feed.h"
 
 #include "core/color_pref.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "core/tr.h"
 #include "pages/market/market_detail_page.h"
 #include "pages/market/market_detail_views.h"

@@ -6,7 +6,7 @@
 #include "core/tr.h"
 #include "fake_finance.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/orders_page.h"
 #include "pages/finance/vip_page.h"

@@ -8,7 +8,8 @@
 #include "demo/demo_data.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "frame/routes.h"
 #include "pages/market/price_alerts_page.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/toast.h"

@@ -18,6 +18,7 @@
 #include "qr_decode.h"
 #include "screen_host.h"
 #include "services/finance/wallet_service.h"
+#include "ui/zr_screen_frame.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

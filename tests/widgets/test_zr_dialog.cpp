@@ -2,7 +2,8 @@
 // dismissed, and 0 as well when the page that owns the open dialog is
 // destroyed (a forced logout, the shell rebuilt for a new language): a
 // coroutine waiting on it must not hang.
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_spinner.h"
 #include "test_util.h"
 
 #include <QAbstractButton>

@@ -10,11 +10,14 @@
 #include "frame/routes.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "ui/lazy_row_list.h"
 #include "ui/pull_refresh_list.h"
 #include "pages/account/load_error_view.h"
 #include "services/net/error_text.h"
+#include "ui/zr_sheets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -261,15 +264,12 @@ QCoro::Task<void> DevicesPage::_load() {
 
 QCoro::Task<void> DevicesPage::_confirmRemove(QJsonObject device) {
   QPointer self = this;
-  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("dev_offline")));
-  dialog->setObjectName(QStringLiteral("offlineDialog"));
-  auto* text = new ZrLabel(zr::tr(QStringLiteral("dev_offline_confirm")),
-                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), dialog);
-  dialog->body()->addWidget(text);
-  dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
-  dialog->addButton(zr::tr(QStringLiteral("dev_offline")), 1, true);
-  const int answer = co_await ZrDialog::ask(dialog);
-  if (!self || answer != 1) co_return;
+  QCoro::Task<bool> asking =
+      confirmDanger(this, QStringLiteral("offlineDialog"), zr::tr(QStringLiteral("dev_offline")),
+                    zr::tr(QStringLiteral("dev_offline_confirm")), zr::tr(QStringLiteral("dev_offline")),
+                    {.wrap = false, .greyCancel = false, .cancelName = {}, .confirmName = {}});
+  const bool confirmed = co_await std::move(asking);
+  if (!self || !confirmed) co_return;
   std::exception_ptr error;
   const QJsonValue id = device.value(QStringLiteral("id"));
   const double raw = id.toDouble();

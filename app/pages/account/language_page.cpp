@@ -7,7 +7,7 @@
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -14,6 +14,7 @@
 #include "services/account/invite_link_store.h"
 #include "pages/account/auth_form.h"
 #include "pages/account/phishing_notice.h"
+#include "ui/zr_screen_frame.h"
 
 #include <QCoroSignal>
 #include <QDateTime>
@@ -131,10 +132,7 @@ void AgreeBox::paintEvent(QPaintEvent*) {
 
 LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LoginPage"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::background));
-  setPalette(pal);
+  fillBackground(this, argb(ZrColors::background));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
@@ -147,15 +145,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   bar->setFixedHeight(48);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 4, 8, 0);
-  _back = new QToolButton(bar);
-  _back->setObjectName(QStringLiteral("backButton"));
-  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
-  _back->setText(QStringLiteral("‹"));
-  _back->setFont(ZrText::sans({.size = 26}).font());
-  _back->setAutoRaise(true);
-  _back->setCursor(Qt::PointingHandCursor);
-  _back->setFixedSize(40, 40);
-  _back->setStyleSheet(QStringLiteral("QToolButton{color:#E1E2EB;border:none;}"));
+  _back = makeBackButton(bar);
   connect(_back, &QToolButton::clicked, this, [this] { closeScreen(this); });
   barRow->addWidget(_back);
   barRow->addStretch(1);
@@ -468,10 +458,7 @@ QCoro::Task<void> LoginPage::_maybePromptPhishing() {
   dialog->setWindowTitle(zr::tr(QStringLiteral("phish_login_prompt_title")));
   dialog->setModal(true);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAutoFillBackground(true);
-  QPalette pal = dialog->palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::surface));
-  dialog->setPalette(pal);
+  fillBackground(dialog, argb(ZrColors::surface));
   dialog->setFixedWidth(360);
   auto* box = new QVBoxLayout(dialog);
   box->setContentsMargins(24, 22, 16, 12);

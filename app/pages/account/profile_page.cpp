@@ -20,8 +20,11 @@
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
 #include "platform/image_picker.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/account/account_ui.h"
-#include "pages/ai/ai_membership.h"
+#include "services/ai/ai_hooks.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -493,11 +496,11 @@ QCoro::Task<void> ProfilePage::_openPurchase() {
   _purchasing = true;
   for (QWidget* card : findChildren<QWidget*>(QStringLiteral("aiMemberCard"))) card->setEnabled(false);
   const std::optional<AiAccess> current = _access;
-  const PurchaseResult result = co_await showMemberPurchase(this, current);
+  const bool changed = co_await AiMemberPurchase::open(this, current);
   if (!self) co_return;
   // A purchase whose outcome is unknown may have gone through: the access
   // is read back before a purchase is offered again.
-  if (result == PurchaseResult::bought || result == PurchaseResult::unknown) {
+  if (changed) {
     QCoro::Task<void> loading = _loadAiAccess();
     co_await std::move(loading);
     if (!self) co_return;

@@ -9,7 +9,8 @@
 #include "frame/routes.h"
 #include "services/net/api.h"
 #include "services/account/auth_store.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/account/load_error_view.h"
 #include "services/net/error_text.h"
 

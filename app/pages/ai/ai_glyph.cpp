@@ -8,20 +8,7 @@
 namespace zr {
 
 AiGlyph::AiGlyph(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AiGlyph::set(const QString& name, const QColor& color) {
-  _name = name;
-  _color = color;
-  update();
-}
-
-void AiGlyph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&AiGlyph::paint, std::move(name), size, std::move(color), parent) {
 }
 
 void AiGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {

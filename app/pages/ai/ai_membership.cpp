@@ -1,7 +1,7 @@
 #include "pages/ai/ai_membership.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/ai/ai_glyph.h"
 #include "services/account/auth_store.h"
 #include "services/ai/ai_api.h"

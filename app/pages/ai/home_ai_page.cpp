@@ -752,6 +752,11 @@ void registerHomeAiPage() {
   installAiKlineReport([](QWidget* context, const QString& instId, const QString& bar) {
     auto opening = _AiKlineSheet::showAiKlineReport(context, instId, bar);  // not awaited
   });
+  AiMemberPurchase::install([](QWidget* context, std::optional<AiAccess> access) -> QCoro::Task<bool> {
+    QCoro::Task<PurchaseResult> task = showMemberPurchase(context, std::move(access));
+    const PurchaseResult result = co_await std::move(task);
+    co_return result == PurchaseResult::bought || result == PurchaseResult::unknown;
+  });
 }
 
 }  // namespace zr

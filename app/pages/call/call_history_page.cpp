@@ -2,9 +2,9 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/call/call_icons.h"
-#include "pages/chat/chat_ui.h"
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
 #include "ui/pull_refresh_list.h"
@@ -13,6 +13,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -104,14 +104,7 @@ void paintCallIcon(QPainter& p, const QString& name, const QRectF& box, const QC
 }
 
 CallIcon::CallIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void CallIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintCallIcon(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&paintCallIcon, std::move(name), size, std::move(color), parent) {
 }
 
 }  // namespace zr

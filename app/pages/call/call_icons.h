@@ -1,6 +1,8 @@
 // The line icons of the call screens, drawn with the painter.
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -14,19 +16,11 @@ namespace zr {
 // "down", "info", "copy", "missed", "outgoing", "incoming".
 void paintCallIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
-class CallIcon : public QWidget {
+class CallIcon : public ZrGlyph {
   Q_OBJECT
 
  public:
   CallIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 }  // namespace zr

@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_ui.h"
 #include "services/chat/chat_api.h"
 #include "services/net/error_text.h"
@@ -11,6 +12,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

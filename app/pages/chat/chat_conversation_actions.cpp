@@ -4,7 +4,8 @@
 #include "pages/chat/chat_conversation_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_ui.h"
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
@@ -14,6 +15,7 @@
 #include "ui/text_styles.h"
 #include "ui/toast.h"
 #include "ui/zr_label.h"
+#include "ui/zr_sheets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -195,16 +197,13 @@ QCoro::Task<void> ChatConversationPage::_reportUser(qint64 userId) {
 
 QCoro::Task<void> ChatConversationPage::_blockUser(qint64 userId, QString name) {
   QPointer self = this;
-  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("block_title")));
-  dialog->setObjectName(QStringLiteral("blockDialog"));
-  auto* text = new ZrLabel(zr::tr(QStringLiteral("block_confirm")).replace(QStringLiteral("{name}"), name),
-                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  text->setWordWrap(true);
-  dialog->body()->addWidget(text);
-  dialog->addButton(zr::tr(QStringLiteral("cancel")), 0)->setObjectName(QStringLiteral("blockCancel"));
-  dialog->addButton(zr::tr(QStringLiteral("block_confirm_btn")), 1, true)->setObjectName(QStringLiteral("blockConfirm"));
-  const int confirmed = co_await ZrDialog::ask(dialog);
-  if (!self || confirmed != 1) co_return;
+  QCoro::Task<bool> asking = confirmDanger(
+      this, QStringLiteral("blockDialog"), zr::tr(QStringLiteral("block_title")),
+      zr::tr(QStringLiteral("block_confirm")).replace(QStringLiteral("{name}"), name),
+      zr::tr(QStringLiteral("block_confirm_btn")),
+      {.greyCancel = false, .cancelName = QStringLiteral("blockCancel"), .confirmName = QStringLiteral("blockConfirm")});
+  const bool confirmed = co_await std::move(asking);
+  if (!self || !confirmed) co_return;
   try {
     const QJsonObject answer = co_await ChatApi::blockUser(userId);
     Q_UNUSED(answer);

@@ -2,7 +2,9 @@
 
 #include "core/json_text.h"
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
+#include "frame/routes.h"
 #include "pages/chat/conversation_icons.h"
 #include "pages/chat/group_info_page.h"
 #include "pages/chat/image_viewer_page.h"

@@ -1,7 +1,10 @@
 // Pieces of the chat home, friends and group screens: their line glyphs, the
 // header action with a count badge, the avatar colour of a name, small
-// text buttons and chips, and the list and confirmation dialogs.
+// text buttons and chips (the list and confirmation dialogs are in
+// ui/zr_sheets).
 #pragma once
+
+#include "ui/zr_glyph.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -25,20 +28,12 @@ class ZrDialog;
 // "chat_bubble", "group", "plus", "check_circle", "circle", "error",
 // "close", "settings", "more", "people", "mic_off", "pin", "bell_off",
 // "copy".
-class HomeGlyph : public QWidget {
+class HomeGlyph : public ZrGlyph {
   Q_OBJECT
 
  public:
   HomeGlyph(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // An icon action of a screen header; with a counter, a red pill at its top
@@ -80,26 +75,5 @@ QLineEdit* makeChatField(const QString& hint, const QString& glyph);
 
 // The empty state of a list: a glyph above a grey line.
 QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap = 60);
-
-// A dialog listing options (an avatar and a name each); completes with the
-// index chosen, -1 when dismissed.
-QCoro::Task<int> pickFromList(QWidget* parent, const QString& objectName, const QString& title,
-                              QList<QPair<QString, QString>> namesAndAvatars, int avatarRadius);
-
-// One entry of a choice sheet.
-struct SheetEntry {
-  QString key;
-  QString text;
-  QColor color;
-};
-// A bottom sheet listing the entries; completes with the chosen key, "" when
-// dismissed. The sheet's content carries `objectName`, each entry the object
-// name "entry_" + key.
-QCoro::Task<QString> chooseFromSheet(QWidget* context, QString objectName, QList<SheetEntry> entries);
-
-// A confirmation dialog: title, text, a grey cancel and a red action.
-// Completes true only for the action.
-QCoro::Task<bool> confirmDanger(QWidget* parent, const QString& objectName, const QString& title,
-                                const QString& text, const QString& action);
 
 }  // namespace zr

@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_api.h"

@@ -4,7 +4,7 @@
 #include "core/json_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_search_page.h"
 #include "pages/chat/chat_ui.h"

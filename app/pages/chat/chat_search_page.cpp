@@ -1,7 +1,8 @@
 #include "pages/chat/chat_search_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_models.h"

@@ -17,15 +17,8 @@
 namespace zr {
 
 ChatGlyph::ChatGlyph(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setObjectName(QStringLiteral("glyph_") + _name);
-}
-
-void ChatGlyph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paint(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&ChatGlyph::paint, std::move(name), size, std::move(color), parent) {
+  setObjectName(QStringLiteral("glyph_") + ZrGlyph::name());
 }
 
 void ChatGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
@@ -188,30 +181,6 @@ void BadgeButton::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) click();
 }
 
-QWidget* makeFailureView(const QString& text, const QString& buttonText,
-                         std::function<void()> onRetry) {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("failure"));
-  auto* v = new QVBoxLayout(box);
-  v->addStretch(1);
-  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  label->setObjectName(QStringLiteral("failureText"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  v->addWidget(label);
-  auto* button = new QPushButton(buttonText);
-  button->setObjectName(QStringLiteral("retryButton"));
-  button->setAccessibleName(buttonText);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;border-radius:8px;"
-      "padding:8px 20px;}"));
-  QObject::connect(button, &QPushButton::clicked, box, [onRetry] { onRetry(); });
-  v->addSpacing(12);
-  v->addWidget(button, 0, Qt::AlignHCenter);
-  v->addStretch(1);
-  return box;
 }
 
 }  // namespace zr

@@ -1,7 +1,9 @@
 // Small pieces shared by the chat screens: line glyphs drawn with the
-// painter, a header button with a count badge, an error failure text with a
-// retry button, and the error text of a failed request.
+// painter, a header button with a count badge, and the error text of a
+// failed request.
 #pragma once
+
+#include "ui/zr_glyph.h"
 
 #include <QColor>
 #include <QString>
@@ -18,20 +20,12 @@ class IntNotifier;
 
 // A glyph: "pin", "pin_outline", "bell", "bell_off", "delete", "people",
 // "phone", "broken_image", "videocam_off", "close", "play".
-class ChatGlyph : public QWidget {
+class ChatGlyph : public ZrGlyph {
   Q_OBJECT
 
  public:
   ChatGlyph(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // A round header button with a glyph and a red count badge that follows
@@ -55,10 +49,6 @@ class BadgeButton : public QWidget {
   int _count = 0;
   std::function<void()> _onTap;
 };
-
-// A centred text with a button under it (failed loads).
-QWidget* makeFailureView(const QString& text, const QString& buttonText,
-                         std::function<void()> onRetry);
 
 
 }  // namespace zr

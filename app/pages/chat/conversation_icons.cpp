@@ -144,20 +144,7 @@ void paintConversationIcon(QPainter& p, const QString& name, const QRectF& box, 
 }
 
 ConversationIcon::ConversationIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ConversationIcon::setIcon(const QString& name, const QColor& color) {
-  _name = name;
-  _color = color;
-  update();
-}
-
-void ConversationIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintConversationIcon(p, _name, rect(), _color);
+    : ZrGlyph(&paintConversationIcon, std::move(name), size, std::move(color), parent) {
 }
 
 ElideLabel::ElideLabel(const QString& text, const ZrTextStyle& style) : ZrLabel(QString(), style) {

@@ -5,6 +5,8 @@
 // "flag", "album", "camera", "video".
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -19,20 +21,12 @@ namespace zr {
 void paintConversationIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
 // A widget showing one of the icons.
-class ConversationIcon : public QWidget {
+class ConversationIcon : public ZrGlyph {
   Q_OBJECT
 
  public:
   ConversationIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
-  void setIcon(const QString& name, const QColor& color);
-  QString name() const { return _name; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
+  void setIcon(const QString& name, const QColor& color) { set(name, color); }
 };
 
 // A one-line label that cuts its text with an ellipsis to fit its width.

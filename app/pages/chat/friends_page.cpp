@@ -1,7 +1,8 @@
 #include "pages/chat/friends_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_home_ui.h"
 #include "ui/lazy_row_list.h"
@@ -12,6 +13,7 @@
 #include "ui/zr_avatar.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
+#include "ui/zr_sheets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,8 @@
 #include "pages/chat/group_create_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_home_ui.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"

@@ -2,7 +2,9 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/net/api.h"
@@ -14,6 +16,7 @@
 #include "ui/zr_card.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
+#include "ui/zr_sheets.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "pages/chat/image_viewer_page.h"
 
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/chat/chat_ui.h"
 #include "ui/navigator.h"
 #include "ui/net_image.h"

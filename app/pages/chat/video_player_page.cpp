@@ -1,7 +1,7 @@
 #include "pages/chat/video_player_page.h"
 
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/chat/chat_ui.h"
 #include "platform/video_playback.h"
 #include "ui/navigator.h"

@@ -2,7 +2,7 @@
 // optional image; the post (or draft) is sent after the dialog closed.
 #include "core/media_type.h"
 #include "core/tr.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "pages/community/community_home_page.h"
 #include "pages/community/community_ui.h"
 #include "platform/image_picker.h"

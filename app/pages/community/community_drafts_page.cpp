@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"

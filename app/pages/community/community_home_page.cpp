@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "platform/image_picker.h"
@@ -360,10 +361,7 @@ const QStringList& CommunityHomePage::tabIds() {
 
 CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(parent), _embedded(embedded) {
   setObjectName(QStringLiteral("CommunityHomePage"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, argb(ZrColors::background));
-  setPalette(pal);
+  fillBackground(this, argb(ZrColors::background));
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,8 @@
 #include "pages/community/community_kit.h"
 
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_states.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_ui.h"
 #include "frame/routes.h"
 #include "services/community/community_api.h"
@@ -130,14 +132,14 @@ void CmBody::setInsets(const QMargins& insets, int spacing) {
 void CmBody::showLoading(bool overList) {
   if (listShown() && !overList) return;
   if (_current && _current->objectName() == QLatin1String("cmSpinner")) return;
-  show(makeCmSpinnerBox());
+  show(centredSpinner(QStringLiteral("cmSpinner")));
 }
 
 void CmBody::showText(const QString& text, const QString& objectName, int topOffset) {
   clearRows();
   const QString what = objectName + QLatin1Char('\n') + QString::number(topOffset) + QLatin1Char('\n') + text;
   if (_current && _current->property(kTextProperty).toString() == what) return;
-  QWidget* box = makeCmCentredText(text, objectName, topOffset);
+  QWidget* box = makeCentredText(text, objectName, topOffset);
   box->setProperty(kTextProperty, what);
   show(box);
   // Nothing to keep a place in: the list goes (the text is not pulled).
@@ -216,36 +218,6 @@ void CmBody::showRows(const QList<CmRow>& rows) {
     _order = order;
   }
   show(_list.data());
-}
-
-QWidget* makeCmSpinnerBox() {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("cmSpinner"));
-  auto* col = new QVBoxLayout(box);
-  col->addStretch(1);
-  col->addWidget(new ZrSpinner(28, argb(ZrColors::primary), box), 0, Qt::AlignHCenter);
-  col->addStretch(1);
-  return box;
-}
-
-QWidget* makeCmCentredText(const QString& text, const QString& objectName, int topOffset) {
-  auto* box = new QWidget;
-  auto* col = new QVBoxLayout(box);
-  col->setContentsMargins(24, 0, 24, 0);
-  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), box);
-  label->setObjectName(objectName);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  if (topOffset >= 0) {
-    col->addSpacing(topOffset);
-    col->addWidget(label);
-    col->addStretch(1);
-  } else {
-    col->addStretch(1);
-    col->addWidget(label);
-    col->addStretch(1);
-  }
-  return box;
 }
 
 namespace {

@@ -116,12 +116,6 @@ class CmBody : public QWidget {
   QList<QWidget*> _order;
 };
 
-// A centred progress spinner filling its box.
-QWidget* makeCmSpinnerBox();
-// Centred text of 13 in the secondary colour, `topOffset` below the top
-// when given, else in the middle.
-QWidget* makeCmCentredText(const QString& text, const QString& objectName, int topOffset = -1);
-
 // A post in a list of posts (search results, a topic's posts): its title,
 // three lines of its body and, when given, a meta line; a tap opens the post.
 QWidget* makeCmPostCard(const QJsonObject& post, const QString& metaLine, const QString& objectName);

@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
@@ -10,6 +10,7 @@
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_label.h"
+#include "ui/zr_tap_row.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -23,28 +24,6 @@ namespace zr {
 namespace {
 
 QString K(const char* key) { return QString::fromLatin1(key); }
-
-// One notification: a tap runs `onTap`.
-class NotificationRow : public QWidget {
- public:
-  NotificationRow(std::function<void()> onTap) : _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-  void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
-    QPainter p(this);
-    p.fillRect(rect(), QColor(255, 255, 255, 8));
-  }
-
- private:
-  std::function<void()> _onTap;
-};
 
 // The type's glyph in a circle: lighter when read.
 class TypeBadge : public QWidget {
@@ -164,14 +143,14 @@ QWidget* CommunityNotificationsPage::_row(int index) {
   const QString key = cmRecordKey(n);
   QPointer<CommunityNotificationsPage> self(this);
   // The row stays while its record does: a tap finds the record's place now.
-  auto* row = new NotificationRow([self, key] {
+  auto* row = new ZrTapRow([self, key] {
     if (!self) return;
     for (int i = 0; i < self->_items.size(); ++i) {
       if (cmRecordKey(self->_items.at(i).toObject()) != key) continue;
       auto t = self->_open(i);
       return;
     }
-  });
+  }, QColor(255, 255, 255, 8));
   row->setObjectName(K("notificationRow"));
   row->setProperty("shown", shownApartFromRead(n));
   auto* h = new QHBoxLayout(row);

@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
@@ -12,6 +12,7 @@
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -135,7 +136,7 @@ void CommunitySearchPage::redraw() {
     const QString text = _failure ? *_failure : zr::tr(K("cm_search_no_result"));
     const QString name = _failure ? K("searchFailure") : K("noResults");
     rows.append({K("none"), (name + QLatin1Char('\n') + text).toUtf8(),
-                 [text, name] { return makeCmCentredText(text, name, 80); }, {}});
+                 [text, name] { return makeCentredText(text, name, 80); }, {}});
   } else {
     for (const QJsonValue& v : std::as_const(_posts)) {
       const QJsonObject post = v.toObject();

@@ -137,20 +137,7 @@ void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QCo
 }
 
 CmGlyph::CmGlyph(const QString& name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(name), _color(color) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void CmGlyph::set(const QString& name, QColor color) {
-  _name = name;
-  _color = color;
-  update();
-}
-
-void CmGlyph::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintCmGlyph(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&paintCmGlyph, name, size, std::move(color), parent) {
 }
 
 CmGlyphButton::CmGlyphButton(const QString& glyph, int glyphSize, QColor color, QWidget* parent)

@@ -2,6 +2,7 @@
 // buttons, the community avatar and the 4-second submission message.
 #pragma once
 
+#include "ui/zr_glyph.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -19,20 +20,11 @@ class ZrToast;
 // explore, chevron, back, more, gavel, person_add, verified, group, delete.
 void paintCmGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
-class CmGlyph : public QWidget {
+class CmGlyph : public ZrGlyph {
   Q_OBJECT
+
  public:
   CmGlyph(const QString& name, int size, QColor color, QWidget* parent = nullptr);
-  void set(const QString& name, QColor color);
-  QString name() const { return _name; }
-  QColor color() const { return _color; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // A flat button showing one glyph (with an optional count after it). Its

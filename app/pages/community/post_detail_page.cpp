@@ -1,8 +1,10 @@
 #include "pages/community/post_detail_page.h"
+#include "ui/zr_states.h"
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
 #include "services/net/api.h"
@@ -146,11 +148,7 @@ PostDetailPage::PostDetailPage(qint64 postId, QWidget* parent) : QWidget(parent)
 
   _stack = new QStackedWidget(this);
   _stack->setObjectName(QStringLiteral("detailContent"));
-  _spinnerPage = new QWidget(_stack);
-  auto* sl = new QVBoxLayout(_spinnerPage);
-  sl->addStretch(1);
-  sl->addWidget(new ZrSpinner(28, argb(ZrColors::primary), _spinnerPage), 0, Qt::AlignHCenter);
-  sl->addStretch(1);
+  _spinnerPage = centredSpinner(QString());
   _stack->addWidget(_spinnerPage);
   _errorPage = new QWidget(_stack);
   auto* el = new QVBoxLayout(_errorPage);

@@ -2,7 +2,8 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
 #include "services/community/community_api.h"
@@ -13,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -275,7 +277,7 @@ void TicketDetailPage::redraw() {
   const bool closed = _ticket && _ticket->value(K("status")).toString() == QLatin1String("closed");
   _replyBar->setVisible(!_loading && !closed);
   if (_loading) {
-    _body->show(makeCmSpinnerBox());
+    _body->show(centredSpinner(QStringLiteral("cmSpinner")));
     return;
   }
   if (!_thread) {

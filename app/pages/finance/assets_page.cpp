@@ -5,7 +5,6 @@
 #include "core/refresh_signals.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
 #include "pages/finance/convert_sheet.h"
 #include "pages/finance/finance_ui.h"
 #include "services/account/auth_store.h"

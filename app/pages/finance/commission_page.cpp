@@ -3,7 +3,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
@@ -14,6 +14,8 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
+#include "ui/zr_elided_label.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -60,19 +62,11 @@ QCoro::Task<void> reloadOf(QPointer<CommissionPage> page) {
   co_await std::move(load);
 }
 
-// One line, cut with an ellipsis; text() keeps the whole text.
-class ElidedLabel : public ZrLabel {
+// One line, cut with an ellipsis; its size hint asks for 10 pixels at most.
+class ElidedLabel : public ZrElidedLabel {
  public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {0, ZrLabel::minimumSizeHint().height()}; }
-  QSize sizeHint() const override { return {qMin(ZrLabel::sizeHint().width(), 10), ZrLabel::sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+  ElidedLabel(const QString& text, const ZrTextStyle& style) : ZrElidedLabel(text, style) {
+    setHintWidth(Hint::capped, 10);
   }
 };
 

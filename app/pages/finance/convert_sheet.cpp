@@ -3,7 +3,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
 #include "services/net/error_text.h"

@@ -7,7 +7,7 @@
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -86,14 +86,7 @@ void paintFinanceIcon(QPainter& p, const QString& name, const QRectF& box, const
 }
 
 FinanceIcon::FinanceIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void FinanceIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintFinanceIcon(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&paintFinanceIcon, std::move(name), size, std::move(color), parent) {
 }
 
 const QList<DepositNetwork>& depositNetworks() {
@@ -236,16 +229,6 @@ void FinanceErrorBox::paintEvent(QPaintEvent*) {
   p.setPen(QPen(withOpacity(ZrColors::down, 0.3), 1));
   p.setBrush(withOpacity(ZrColors::down, 0.1));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-}
-
-QWidget* centredSpinner(const QString& objectName) {
-  auto* box = new QWidget;
-  box->setObjectName(objectName);
-  auto* v = new QVBoxLayout(box);
-  v->addStretch(1);
-  v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-  v->addStretch(1);
-  return box;
 }
 
 }  // namespace zr

@@ -2,6 +2,7 @@
 // buttons, the pull-to-refresh list, and the error box of the finance lists.
 #pragma once
 
+#include "ui/zr_glyph.h"
 #include "ui/pull_refresh_list.h"
 
 #include <QColor>
@@ -26,19 +27,11 @@ class ZrLabel;
 // "radar", "chevron".
 void paintFinanceIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
-class FinanceIcon : public QWidget {
+class FinanceIcon : public ZrGlyph {
   Q_OBJECT
 
  public:
   FinanceIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // One deposit network: key, label, chain name and speed as text keys.
@@ -102,9 +95,5 @@ class FinanceErrorBox : public QWidget {
  private:
   ZrLabel* _label;
 };
-
-// A 28-pixel spinner centred in a box that fills the space it is given (a
-// screen's first load).
-QWidget* centredSpinner(const QString& objectName);
 
 }  // namespace zr

@@ -1,8 +1,10 @@
 #include "pages/finance/invite_page.h"
+#include "ui/zr_states.h"
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/invite_poster.h"
 #include "pages/finance/referral_ui.h"
@@ -11,6 +13,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_elided_label.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -38,22 +41,6 @@ ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name =
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
-
-// One line, cut with an ellipsis; text() keeps the whole text.
-class ElidedLabel : public ZrLabel {
- public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {0, ZrLabel::minimumSizeHint().height()}; }
-  QSize sizeHint() const override { return {0, ZrLabel::sizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-  }
-};
 
 // The full-width buttons of the share card: filled on the accent or
 // outlined, an icon before the label.
@@ -226,13 +213,7 @@ void InvitePage::rebuild() {
     _shown->deleteLater();
   }
   if (_busy && !_info) {
-    auto* centre = new QWidget;
-    centre->setObjectName(QStringLiteral("inviteSpinner"));
-    auto* v = new QVBoxLayout(centre);
-    v->addStretch(1);
-    v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
-    v->addStretch(1);
-    _shown = centre;
+    _shown = centredSpinner(QStringLiteral("inviteSpinner"));
   } else {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("inviteList"));
@@ -324,11 +305,11 @@ QWidget* InvitePage::_codeCard() {
   ch->addStretch(1);
   row("inv_my_code", codeBox, "assets_copy", code, "inv_code_copied", "copyCodeButton");
   v->addSpacing(6);
-  auto* web = new ElidedLabel(_inviteLink(), ZrText::mono(13));
+  auto* web = new ZrElidedLabel(_inviteLink(), ZrText::mono(13));
   web->setObjectName(QStringLiteral("inviteWebLink"));
   row("inv_link", web, "inv_copy_link", _inviteLink(), "inv_link_copied", "copyWebLinkButton");
   v->addSpacing(6);
-  auto* app = new ElidedLabel(_inviteAppLink(), ZrText::mono(13));
+  auto* app = new ZrElidedLabel(_inviteAppLink(), ZrText::mono(13));
   app->setObjectName(QStringLiteral("inviteAppLink"));
   row("inv_app_link", app, "assets_copy", _inviteAppLink(), "inv_app_link_copied", "copyAppLinkButton");
   return card(inner, "codeCard");
@@ -350,7 +331,7 @@ QWidget* InvitePage::_inviterCard() {
     h->addWidget(new ReferralIcon(QStringLiteral("person"), 18, argb(ZrColors::textSecondary)));
     const QString name = info.inviterUsername ? *info.inviterUsername
                                               : t("assets_user_prefix") + QString::number(*info.inviterId);
-    auto* nameLabel = new ElidedLabel(name, ZrText::sans({.size = 14, .weight = 600}));
+    auto* nameLabel = new ZrElidedLabel(name, ZrText::sans({.size = 14, .weight = 600}));
     nameLabel->setObjectName(QStringLiteral("inviterName"));
     h->addWidget(nameLabel, 1);
     h->addWidget(label(t("inv_bound_fixed"), ZrText::mono(12, {.color = argb(ZrColors::up)}), "inviterFixedTag"));

@@ -97,14 +97,7 @@ void paintReferralIcon(QPainter& p, const QString& name, const QRectF& box, cons
 }
 
 ReferralIcon::ReferralIcon(QString name, int size, QColor color, QWidget* parent)
-    : QWidget(parent), _name(std::move(name)), _color(std::move(color)) {
-  setFixedSize(size, size);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ReferralIcon::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  paintReferralIcon(p, _name, QRectF(rect()), _color);
+    : ZrGlyph(&paintReferralIcon, std::move(name), size, std::move(color), parent) {
 }
 
 GradientBox::GradientBox(QColor from, QColor to, qreal radius, QWidget* parent)

@@ -3,6 +3,8 @@
 // diagonal gradient, and text helpers for the placeholders in braces.
 #pragma once
 
+#include "ui/zr_glyph.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -21,19 +23,11 @@ namespace zr {
 // paintFinanceIcon ("error", "chevron", "wallet", "radar", "copy", ...).
 void paintReferralIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 
-class ReferralIcon : public QWidget {
+class ReferralIcon : public ZrGlyph {
   Q_OBJECT
 
  public:
   ReferralIcon(QString name, int size, QColor color, QWidget* parent = nullptr);
-  QString name() const { return _name; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QString _name;
-  QColor _color;
 };
 
 // A rounded box filled with a gradient from its top-left to its bottom-right

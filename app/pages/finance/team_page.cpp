@@ -3,7 +3,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/referral_ui.h"
 #include "services/finance/finance_api.h"
@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_states.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>

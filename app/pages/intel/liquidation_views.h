@@ -8,6 +8,7 @@
 #include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_elided_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,18 +51,11 @@ inline ZrLabel* label(const QString& text, const ZrTextStyle& style, QWidget* pa
 inline ZrTextStyle thStyle() { return ZrText::sans({.color = rgba(kHeading), .size = 12, .weight = 500}); }
 
 // A line of text that shortens itself with an ellipsis.
-class ElideLabel : public ZrLabel {
+class ElideLabel : public ZrElidedLabel {
  public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {8, ZrLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  ElideLabel(const QString& text, const ZrTextStyle& style) : ZrElidedLabel(text, style) {
+    setHintWidth(Hint::natural);
+    setMinimumWidthHint(8);
   }
 };
 

@@ -4,7 +4,6 @@
 #include "core/format.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
 #include "pages/market/market_widgets.h"
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"

@@ -6,7 +6,6 @@
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
 #include "pages/market/market_widgets.h"
 #include "services/market/overview_ordered.h"
 #include "services/market/zr_data.h"

@@ -3,7 +3,9 @@
 #include "core/json_writer.h"
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
+#include "ui/zr_spinner.h"
+#include "ui/zr_screen_frame.h"
 #include "pages/market/market_detail_views.h"
 #include "services/market/market_json.h"
 #include "services/market/price_alerts_api.h"
@@ -14,6 +16,7 @@
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
+#include "ui/zr_sheets.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -423,15 +426,12 @@ QCoro::Task<void> PriceAlertsPage::_add() {
 
 QCoro::Task<void> PriceAlertsPage::_confirmDelete(QJsonObject alert) {
   QPointer<PriceAlertsPage> self = this;
-  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("pref_price_alert")));
-  dialog->setObjectName(QStringLiteral("deleteAlertDialog"));
-  auto* text = new ZrLabel(zr::tr(QStringLiteral("pa_del_confirm")),
-                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), dialog);
-  dialog->body()->addWidget(text);
-  dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
-  dialog->addButton(zr::tr(QStringLiteral("pa_del_ok")), 1, true);
-  const int answer = co_await ZrDialog::ask(dialog);
-  if (!self || answer != 1) co_return;
+  QCoro::Task<bool> asking =
+      confirmDanger(this, QStringLiteral("deleteAlertDialog"), zr::tr(QStringLiteral("pref_price_alert")),
+                    zr::tr(QStringLiteral("pa_del_confirm")), zr::tr(QStringLiteral("pa_del_ok")),
+                    {.wrap = false, .greyCancel = false, .cancelName = {}, .confirmName = {}});
+  const bool confirmed = co_await std::move(asking);
+  if (!self || !confirmed) co_return;
   const QJsonValue id = alert.value(QStringLiteral("id"));
   std::exception_ptr error;
   try {

@@ -4,7 +4,7 @@
 #include "core/format.h"
 #include "core/tr.h"
 #include "core/zr_data_fmt.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_spinner.h"
 #include "pages/market/market_detail_views.h"
 #include "services/market/market_board.h"
 #include "services/market/zr_data.h"
@@ -12,6 +12,7 @@
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_label.h"
+#include "ui/zr_tap_row.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,30 +32,6 @@ namespace zr {
 namespace {
 
 QString baseOf(const QString& instId) { return instId.section(QLatin1Char('-'), 0, 0); }
-
-// A tappable row.
-class SwitcherRow : public QWidget {
- public:
-  SwitcherRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-  void paintEvent(QPaintEvent*) override {
-    if (!underMouse()) return;
-    QPainter p(this);
-    p.fillRect(rect(), withOpacity(ZrColors::surfaceHigh, 0.6));
-  }
-  void enterEvent(QEnterEvent*) override { update(); }
-  void leaveEvent(QEvent*) override { update(); }
-
- private:
-  std::function<void()> _onTap;
-};
 
 void styleTypeButton(QAbstractButton* b, bool on) {
   b->setStyleSheet(
@@ -237,7 +214,7 @@ bool SymbolSwitcherSheet::spinnerShown() const { return _area->currentWidget() =
 
 QWidget* SymbolSwitcherSheet::_row(const OkxTicker& t) {
   const QString id = t.instId;
-  auto* row = new SwitcherRow([this, id] { if (_onSelect) _onSelect(id); }, _list);
+  auto* row = new ZrTapRow([this, id] { if (_onSelect) _onSelect(id); }, withOpacity(ZrColors::surfaceHigh, 0.6), _list);
   row->setObjectName(QStringLiteral("switcherRow"));
   row->setAccessibleName(id);
   row->setFixedHeight(56);

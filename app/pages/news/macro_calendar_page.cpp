@@ -10,6 +10,7 @@
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/zr_label.h"
+#include "ui/zr_tap_row.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -36,24 +37,6 @@ ZrLabel* label(const QString& text, const ZrTextStyle& style) {
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
 }
-
-class Tappable : public QFrame {
- public:
-  explicit Tappable(std::function<void()> onTap) : _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) {
-      auto action = _onTap;
-      action();
-    }
-  }
-
- private:
-  std::function<void()> _onTap;
-};
 
 QPushButton* navButton(const QString& name, const QString& glyph) {
   auto* b = new QPushButton(glyph);
@@ -138,7 +121,7 @@ QWidget* MacroCalendarPage::_dateNav() {
   QPointer<MacroCalendar> cal(_calendar);
   connect(prev, &QPushButton::clicked, this, [cal] { if (cal) cal->shift(-1); });
   l->addWidget(prev);
-  auto* mid = new Tappable([cal] { if (cal) cal->resetToday(); });
+  auto* mid = new ZrTapFrame([cal] { if (cal) cal->resetToday(); });
   mid->setObjectName(QStringLiteral("MacroDateArea"));
   auto* ml = new QVBoxLayout(mid);
   ml->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +222,7 @@ int MacroCalendarPage::_cardHeight(const MacroEventItem& item, int width) {
 }
 
 QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {
-  auto* card = new Tappable([this, item] { openDetail(item); });
+  auto* card = new ZrTapFrame([this, item] { openDetail(item); });
   card->setObjectName(QStringLiteral("MacroEventCard"));
   card->setStyleSheet(QStringLiteral("#MacroEventCard { background: #191C22; border: 1px solid rgba(67,70,86,0.5);"
                                      " border-radius: 12px; }"));

@@ -2,7 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
-#include "pages/account/account_ui.h"
+#include "ui/zr_dialog.h"
 #include "platform/share_service.h"
 #include "platform/url_launcher.h"
 #include "services/account/auth_store.h"
@@ -14,6 +14,7 @@
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
+#include "ui/zr_tap_row.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -62,24 +63,6 @@ ZrLabel* selectable(const QString& text, const ZrTextStyle& style) {
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return l;
 }
-
-class Tappable : public QFrame {
- public:
-  explicit Tappable(std::function<void()> onTap) : _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) {
-      auto action = _onTap;
-      action();
-    }
-  }
-
- private:
-  std::function<void()> _onTap;
-};
 
 QPushButton* textButton(const QString& name, const QString& text, QRgb colour, bool bold = false) {
   auto* b = new QPushButton(text);
@@ -402,7 +385,7 @@ QWidget* NewsDetailPage::_metaRow() {
 QWidget* NewsDetailPage::_cover(const QString& url) { return new CoverImage(url); }
 
 QWidget* NewsDetailPage::_sourceCard(const QString& url) {
-  auto* card = new Tappable([this, url] { (void)openSource(url); });
+  auto* card = new ZrTapFrame([this, url] { (void)openSource(url); });
   card->setObjectName(QStringLiteral("NewsSourceCard"));
   card->setStyleSheet(QStringLiteral("#NewsSourceCard { background: %1; border: 1px solid rgba(67,70,86,0.5);"
                                      " border-radius: 12px; }").arg(css(kCard)));
@@ -449,7 +432,7 @@ QWidget* NewsDetailPage::_composerBox() {
   auto* al = new QVBoxLayout(area);
   al->setContentsMargins(0, 0, 0, 0);
   al->setSpacing(0);
-  auto* prompt = new Tappable([this] { (void)requireLogin(); });
+  auto* prompt = new ZrTapFrame([this] { (void)requireLogin(); });
   prompt->setObjectName(QStringLiteral("NewsLoginToComment"));
   prompt->setAccessibleName(zr::tr("news_login_to_comment"));
   prompt->setStyleSheet(QStringLiteral("#NewsLoginToComment { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -554,7 +537,7 @@ QWidget* NewsDetailPage::_commentsList() {
 
 QWidget* NewsDetailPage::_commentsRetry() {
   QPointer<NewsArticle> art(_article);
-  auto* line = new Tappable([art] {
+  auto* line = new ZrTapFrame([art] {
     if (art) (void)art->loadComments(art->comments().isEmpty());
   });
   line->setObjectName(QStringLiteral("NewsCommentsRetry"));

@@ -11,6 +11,8 @@
 #include "ui/text_styles.h"
 #include "ui/zr_glow_dot.h"
 #include "ui/zr_label.h"
+#include "ui/zr_elided_label.h"
+#include "ui/zr_tap_row.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -49,38 +51,12 @@ ZrLabel* label(const QString& text, const ZrTextStyle& style) {
 }
 
 // A line that shortens itself with an ellipsis.
-class ElideLabel : public ZrLabel {
+class ElideLabel : public ZrElidedLabel {
  public:
-  using ZrLabel::ZrLabel;
-  QSize minimumSizeHint() const override { return {8, ZrLabel::minimumSizeHint().height()}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  ElideLabel(const QString& text, const ZrTextStyle& style) : ZrElidedLabel(text, style) {
+    setHintWidth(Hint::natural);
+    setMinimumWidthHint(8);
   }
-};
-
-// A box that runs an action when clicked.
-class Tappable : public QFrame {
- public:
-  explicit Tappable(std::function<void()> onTap) : _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) {
-      auto action = _onTap;
-      action();
-    }
-  }
-
- private:
-  std::function<void()> _onTap;
 };
 
 void glow(QWidget* w, QRgb colour) {
@@ -158,7 +134,7 @@ int NewsPage::shownCards() const { return _cards->rowCount(); }
 
 // One tab or chip, restyled in place when the filter changes.
 struct NewsPage::Choice {
-  Tappable* box = nullptr;
+  ZrTapFrame* box = nullptr;
   QList<ZrLabel*> labels;  // icon (tabs) and text
   ZrGlowDot* dot = nullptr;
   bool chip = false;
@@ -337,7 +313,7 @@ QWidget* NewsPage::_breakingTicker() {
   const QDateTime now = NewsTimeline::now();
   if (!item || !NewsTimeline::isFresh(item->publishAt, now)) return nullptr;
   const qint64 id = item->id;
-  auto* card = new Tappable([this, id] { openArticle(id); });
+  auto* card = new ZrTapFrame([this, id] { openArticle(id); });
   card->setObjectName(QStringLiteral("NewsBreaking"));
   card->setStyleSheet(QStringLiteral("#NewsBreaking { background: %1; border-radius: 12px; }").arg(css(kRaised)));
   auto* outer = new QHBoxLayout(card);
@@ -374,7 +350,7 @@ QWidget* NewsPage::_subNavTabs() {
   auto tab = [&](const QString& name, const QString& icon, const QString& text, std::function<bool()> active,
                  bool dot, std::function<void()> onTap) {
     auto* c = new Choice;
-    c->box = new Tappable(std::move(onTap));
+    c->box = new ZrTapFrame(std::move(onTap));
     c->box->setObjectName(name);
     c->selected = std::move(active);
     auto* bl = new QHBoxLayout(c->box);
@@ -420,7 +396,7 @@ QWidget* NewsPage::_categoryChips() {
   auto chip = [&](const QString& name, const QString& text, std::function<bool()> selected, QRgb fill, bool dot,
                   std::function<void()> onTap) {
     auto* c = new Choice;
-    c->box = new Tappable(std::move(onTap));
+    c->box = new ZrTapFrame(std::move(onTap));
     c->box->setObjectName(name);
     c->chip = true;
     c->fill = fill;

@@ -17,6 +17,10 @@ ShareCard::Hook& shareCardHook() {
   static ShareCard::Hook hook;
   return hook;
 }
+AiMemberPurchase::Hook& memberPurchaseHook() {
+  static AiMemberPurchase::Hook hook;
+  return hook;
+}
 }  // namespace
 
 void installAiKlineReport(AiKlineReportHook hook) { klineHook() = std::move(hook); }
@@ -42,6 +46,15 @@ QCoro::Task<void> ShareCard::share(QWidget* context, ShareCardRequest request) {
   if (!shareCardHook()) co_return;
   QCoro::Task<void> task = shareCardHook()(context, std::move(request));
   co_await std::move(task);
+}
+
+void AiMemberPurchase::install(Hook hook) { memberPurchaseHook() = std::move(hook); }
+
+QCoro::Task<bool> AiMemberPurchase::open(QWidget* context, std::optional<AiAccess> access) {
+  if (!memberPurchaseHook()) co_return false;
+  QCoro::Task<bool> task = memberPurchaseHook()(context, std::move(access));
+  const bool changed = co_await std::move(task);
+  co_return changed;
 }
 
 }  // namespace zr

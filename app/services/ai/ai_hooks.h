@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/candle.h"
+#include "services/ai/ai_access.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -14,6 +15,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -49,6 +51,17 @@ struct ShareCard {
   static bool installed();
   // Runs the installed hook; completes at once when there is none.
   static QCoro::Task<void> share(QWidget* context, ShareCardRequest request);
+};
+
+// The membership purchase dialog of the AI screens, opened from other
+// screens (the profile) for the access record or none. Completes true when
+// the access may have changed (bought, or a failed request that may have gone
+// through) so the caller reads it back; false when nothing was bought and
+// while no hook is installed.
+struct AiMemberPurchase {
+  using Hook = std::function<QCoro::Task<bool>(QWidget* context, std::optional<AiAccess> access)>;
+  static void install(Hook hook);
+  static QCoro::Task<bool> open(QWidget* context, std::optional<AiAccess> access);
 };
 
 }  // namespace zr

@@ -1,0 +1,73 @@
+#include "ui/zr_states.h"
+
+#include "ui/text_styles.h"
+#include "ui/theme.h"
+#include "ui/zr_label.h"
+#include "ui/zr_spinner.h"
+
+#include <QObject>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zr {
+
+QWidget* centredSpinner(const QString& objectName) {
+  auto* box = new QWidget;
+  box->setObjectName(objectName);
+  auto* v = new QVBoxLayout(box);
+  v->addStretch(1);
+  v->addWidget(new ZrSpinner(28), 0, Qt::AlignHCenter);
+  v->addStretch(1);
+  return box;
+}
+
+
+QWidget* makeCentredText(const QString& text, const QString& objectName, int topOffset) {
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(24, 0, 24, 0);
+  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), box);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  if (topOffset >= 0) {
+    col->addSpacing(topOffset);
+    col->addWidget(label);
+    col->addStretch(1);
+  } else {
+    col->addStretch(1);
+    col->addWidget(label);
+    col->addStretch(1);
+  }
+  return box;
+}
+
+
+QWidget* makeFailureView(const QString& text, const QString& buttonText,
+                         std::function<void()> onRetry) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("failure"));
+  auto* v = new QVBoxLayout(box);
+  v->addStretch(1);
+  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  label->setObjectName(QStringLiteral("failureText"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  v->addWidget(label);
+  auto* button = new QPushButton(buttonText);
+  button->setObjectName(QStringLiteral("retryButton"));
+  button->setAccessibleName(buttonText);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
+  button->setStyleSheet(QStringLiteral(
+      "QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;border-radius:8px;"
+      "padding:8px 20px;}"));
+  QObject::connect(button, &QPushButton::clicked, box, [onRetry] { onRetry(); });
+  v->addSpacing(12);
+  v->addWidget(button, 0, Qt::AlignHCenter);
+  v->addStretch(1);
+  return box;
+}
+
+
+}  // namespace zr

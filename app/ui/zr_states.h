@@ -1,0 +1,26 @@
+// The bodies a screen shows in place of its content: the loading spinner,
+// a centred line of text (empty lists, messages) and the failure with its
+// retry button.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zr {
+
+// A 28-pixel spinner centred in a box that fills the space it is given (a
+// screen's first load); the box carries `objectName`.
+QWidget* centredSpinner(const QString& objectName);
+
+// Centred text of 13 in the secondary colour, `topOffset` below the top
+// when given, else in the middle.
+QWidget* makeCentredText(const QString& text, const QString& objectName, int topOffset = -1);
+
+// A centred text with a button under it (failed loads).
+QWidget* makeFailureView(const QString& text, const QString& buttonText,
+                         std::function<void()> onRetry);
+
+}  // namespace zr

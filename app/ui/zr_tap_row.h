@@ -1,0 +1,47 @@
+// Containers that run an action when tapped: a row tinted while the pointer
+// is over it, and a plain frame.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QWidget>
+
+#include <functional>
+
+namespace zr {
+
+// A plain container for a row's content: a left-button release inside it runs
+// `onTap`; while hovered its whole area is filled with `hover`.
+class ZrTapRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  ZrTapRow(std::function<void()> onTap, QColor hover, QWidget* parent = nullptr);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  std::function<void()> _onTap;
+  QColor _hover;
+};
+
+// A frame that runs `onTap` on a left-button release inside it (the action
+// may close the screen that holds it).
+class ZrTapFrame : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit ZrTapFrame(std::function<void()> onTap, QWidget* parent = nullptr);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void()> _onTap;
+};
+
+}  // namespace zr
