@@ -33,7 +33,7 @@ int ChatPage::_retryDelayMs = ChatPage::kRetryDelayMs;
 
 namespace {
 
-std::optional<qint64> myId() { return AuthStore::instance().id(); }
+std::optional<qint64> ownId() { return AuthStore::instance().id(); }
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void ChatPage::_onWsEvent(const QJsonObject& event) {
       auto reload = _load();
       return;
     }
-    if (!_moveToFront(_conversations, index, event.value(QStringLiteral("message")), myId())) return;
+    if (!_moveToFront(_conversations, index, event.value(QStringLiteral("message")), ownId())) return;
     _syncUnreadBadge();
     _buildBody();
     return;
@@ -194,7 +194,7 @@ void ChatPage::_onWsEvent(const QJsonObject& event) {
   } else if (type == QLatin1String("member_removed")) {
     const std::optional<qint64> who = jsonId(event.value(QStringLiteral("user_id")));
     if (!who) return;
-    const std::optional<qint64> me = myId();
+    const std::optional<qint64> me = ownId();
     if (me && *who == *me) {
       removeConversation(*convId);
       _syncUnreadBadge();

@@ -181,6 +181,4 @@ void BadgeButton::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) click();
 }
 
-}
-
 }  // namespace zr
