@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "platform/share_service.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ void showSaveNotice(QWidget* screen, const std::optional<QString>& savedPath) {
   const QString text = savedPath ? zr::tr(QStringLiteral("ai_share_saved_hint"))
                                        .replace(QStringLiteral("{path}"), *savedPath)
                                  : zr::tr(QStringLiteral("ai_share_failed"));
-  showNotice(screen, text, {.background = QColor::fromRgba(0xFF32353C), .durationMs = 4000});
+  showNotice(screen, text, {.background = QColor::fromRgba(ZrColors::surfaceHighest), .durationMs = 4000});
 }
 
 }  // namespace zr
