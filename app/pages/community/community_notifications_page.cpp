@@ -39,7 +39,7 @@ class NotificationRow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     if (!underMouse()) return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(255, 255, 255, 8));
+    p.fillRect(rect(), argb(ZrColors::white, 8));
   }
 
  private:
@@ -112,8 +112,9 @@ CommunityNotificationsPage::CommunityNotificationsPage(QWidget* parent) : QWidge
   _markAllButton->setCursor(Qt::PointingHandCursor);
   _markAllButton->setFlat(true);
   _markAllButton->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
-  _markAllButton->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 8px;}"
-                                         "QPushButton:disabled{color:#434656;}"));
+  _markAllButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 8px;}"
+                                         "QPushButton:disabled{color:%2;}")
+                                         .arg(cssColor(ZrColors::accentLight), cssColor(ZrColors::outline)));
   QPointer<CommunityNotificationsPage> self(this);
   connect(_markAllButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_markAll();
