@@ -71,11 +71,11 @@ inline QColor argb(QRgb value, int alpha) {
   return c;
 }
 
-// The colour as a style-sheet value: "#rrggbb" when opaque, else
+// The colour as a style-sheet value: "#RRGGBB" when opaque, else
 // "rgba(r,g,b,a)" with the alpha as 0..255.
 inline QString cssColor(QRgb value) {
   const QColor c = QColor::fromRgba(value);
-  if (c.alpha() == 255) return c.name(QColor::HexRgb);
+  if (c.alpha() == 255) return c.name(QColor::HexRgb).toUpper();
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
