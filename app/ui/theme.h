@@ -33,10 +33,51 @@ inline constexpr QRgb error = 0xFFFFB4AB;            // error texts of standard 
 inline constexpr QRgb accentLight = 0xFF82A4FF;      // links, small icons, pills
 inline constexpr QRgb warning = 0xFFF2CA50;          // warnings and cautions
 inline constexpr QRgb onBright = 0xFF000000;         // text on primary, secondary and error
+inline constexpr QRgb veil = onBright;               // black veils and shadows (at partial alpha)
+inline constexpr QRgb white = 0xFFFFFFFF;            // labels on accent buttons, base of white veils
+inline constexpr QRgb textBright = 0xFFF0F0FF;       // sheet titles, labels of outlined and save buttons
+inline constexpr QRgb textOnFill = 0xFFF5F6FA;       // labels of filled action buttons
+inline constexpr QRgb accentHover = 0xFF4470FF;      // accent buttons under the mouse
+inline constexpr QRgb accentDeep = 0xFF1B3BA8;       // far end of accent gradient cards
+inline constexpr QRgb cyanBright = 0xFF00D8F6;       // news flash marks and timeline accents
+inline constexpr QRgb upBright = 0xFF58FFA5;         // bullish marks in the news
+inline constexpr QRgb upDeep = 0xFF005A34;           // dark green behind green badges
+inline constexpr QRgb amber = 0xFFF59E0B;            // pending marks, the neutral sentiment band
+inline constexpr QRgb skyBlue = 0xFF7CC4FF;          // team marks on the assets screen
+inline constexpr QRgb errorPale = 0xFFFFDAD6;        // text on error-tinted boxes
+inline constexpr QRgb hairline = 0x14FFFFFF;         // dividers on dark cards (white at 8 %)
+inline constexpr QRgb hairlineFaint = 0x0FFFFFFF;    // faint dividers (white at 6 %)
+// Verdicts of the economic calendar: a figure better or worse than forecast.
+inline constexpr QRgb verdictBetter = 0xFF2EBD85;
+inline constexpr QRgb verdictWorse = 0xFFF6465D;
+// The liquidation screen's heat palette.
+inline constexpr QRgb heatRed = 0xFFEF4444;          // liquidation totals, red heat cells
+inline constexpr QRgb heatGreen = 0xFF10B981;        // green heat cells and figures
+inline constexpr QRgb heatGreenDeep = 0xFF059669;    // far end of the green heat gradient
+inline constexpr QRgb heatBarGreen = 0xFF34D399;     // long side of position bars
+inline constexpr QRgb heatBarRed = 0xFFF87171;       // short side of position bars
+inline constexpr QRgb headingGrey = 0xFF949AA8;      // table headings of the liquidation screen
+inline constexpr QRgb highlightBlue = 0xFF688DFF;    // "LIVE" and "CORE" marks, highlighted figures
+inline constexpr QRgb rowSurface = 0xFF151921;       // highlighted table rows
 }  // namespace ZrColors
 
 // A colour from an ARGB value, alpha kept (QColor(QRgb) drops it).
 inline QColor argb(QRgb value) { return QColor::fromRgba(value); }
+// The colour of `value` with the exact alpha `alpha` (0..255), e.g. the down
+// colour at 0x66 is argb(ZrColors::down, 0x66).
+inline QColor argb(QRgb value, int alpha) {
+  QColor c = QColor::fromRgba(value);
+  c.setAlpha(alpha);
+  return c;
+}
+
+// The colour as a style-sheet value: "#RRGGBB" when opaque, else
+// "rgba(r,g,b,a)" with the alpha as 0..255.
+inline QString cssColor(QRgb value) {
+  const QColor c = QColor::fromRgba(value);
+  if (c.alpha() == 255) return c.name(QColor::HexRgb).toUpper();
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
 
 // The colour with its opacity set to `opacity` (0..1), rounded to the
 // nearest alpha step: "0xFF2B2E3A at 50 %" is withOpacity(0xFF2B2E3A, 0.5).

@@ -138,8 +138,9 @@ AuthField::AuthField(const QString& hint, LineIcon icon, bool obscure, QWidget* 
           [this, mono, sans](const QString& text) { setFont(text.isEmpty() ? sans : mono); });
   setTextMargins(40, 0, 12, 0);
   QString sheet = QStringLiteral(
-      "QLineEdit { background: transparent; border: none; color: #E1E2EB;"
-      " selection-background-color: #2E5CFF; selection-color: #FFFFFF;");
+      "QLineEdit { background: transparent; border: none; color: %1;"
+      " selection-background-color: %2; selection-color: %3;")
+      .arg(cssColor(ZrColors::text), cssColor(ZrColors::accent), cssColor(ZrColors::white));
   if (obscure) {
     setEchoMode(QLineEdit::Password);
     sheet += QStringLiteral(" lineedit-password-character: 8226;");
@@ -320,7 +321,7 @@ void FormButton::paintEvent(QPaintEvent*) {
   p.setBrush(fillColor());
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   if (_busy) return;
-  p.setPen(_kind == Kind::Submit ? QColor(Qt::white) : argb(0xFFF0F0FF));
+  p.setPen(_kind == Kind::Submit ? QColor(Qt::white) : argb(ZrColors::textBright));
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -400,9 +401,10 @@ QWidget* centredColumn(QWidget* page, int maxWidth, QRgb background) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
       "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-      "QScrollBar::handle:vertical { background: #32353C; border-radius: 4px; min-height: 32px; }"
+      "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+      .arg(cssColor(ZrColors::surfaceHighest)));
   auto* content = new QWidget;
   content->setAutoFillBackground(true);
   QPalette pal = content->palette();

@@ -46,8 +46,8 @@ class BusyRing : public QWidget {
 };
 
 // A single-line field: the hint inside the empty field, a leading icon in the
-// secondary colour, input in JetBrainsMono 13 on 0xFF0B0E14, outlined in
-// 0xFF2B2E3A at 60 %, and in the accent 1.5 wide while focused. Obscured
+// secondary colour, input in JetBrainsMono 13 on ZrColors::surfaceLowest, outlined in
+// ZrColors::outlineVariant at 60 %, and in the accent 1.5 wide while focused. Obscured
 // fields show "•". Enter does not submit anything.
 class AuthField : public QLineEdit {
   Q_OBJECT
@@ -108,8 +108,8 @@ class ErrorBox : public QFrame {
 
 // A full-width button of the forms. `Submit`: 48 high, accent, white bold
 // label with spacing 2; busy: disabled, accent at 50 % and an 18-pixel white
-// ring. `Save`: rounded accent box with a bold label in 0xFFF0F0FF; busy:
-// 0xFF272A31 with a 20-pixel ring in 0xFF82A4FF (clicks still arrive; the
+// ring. `Save`: rounded accent box with a bold label in ZrColors::textBright; busy:
+// ZrColors::surfaceHigh with a 20-pixel ring in ZrColors::accentLight (clicks still arrive; the
 // screen ignores them while busy).
 class FormButton : public QPushButton {
   Q_OBJECT

@@ -1,6 +1,7 @@
 #include "pages/account/devices_page.h"
 
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "core/json_text.h"
 #include "core/tr.h"
@@ -227,7 +228,7 @@ QWidget* DevicesPage::_card(const QJsonObject& device) {
     off->setFlat(true);
     off->setCursor(Qt::PointingHandCursor);
     off->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
-    off->setStyleSheet(QStringLiteral("QPushButton{color:#FF6363;border:none;padding:6px;}"));
+    off->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px;}").arg(cssColor(ZrColors::down)));
     QPointer self = this;
     connect(off, &QPushButton::clicked, this, [self, device] {
       if (self) auto removing = self->_confirmRemove(device);  // started, not awaited

@@ -98,13 +98,17 @@ LegalPage::State LegalPage::state() const {
 
 QString LegalPage::documentStyleSheet() {
   return QStringLiteral(
-      "body { margin: 0; padding: 0; background-color: #10131A; color: #E1E2EB;"
+      "body { margin: 0; padding: 0; background-color: %1; color: %2;"
       " font-size: 14px; line-height: 170%; }"
-      "h1 { font-size: 20px; font-weight: bold; color: #E1E2EB; text-align: center; }"
-      "h2 { font-size: 16px; font-weight: 600; color: #E1E2EB; margin-top: 20px; margin-bottom: 6px; }"
-      "h3 { font-size: 14px; font-weight: 600; color: #E1E2EB; }"
-      "a { color: #B8C3FF; }"
-      "em { color: #9EA0B2; }");
+      "h1 { font-size: 20px; font-weight: bold; color: %2; text-align: center; }"
+      "h2 { font-size: 16px; font-weight: 600; color: %2; margin-top: 20px; margin-bottom: 6px; }"
+      "h3 { font-size: 14px; font-weight: 600; color: %2; }"
+      "a { color: %3; }"
+      "em { color: %4; }")
+      .arg(cssColor(ZrColors::background),
+           cssColor(ZrColors::text),
+           cssColor(ZrColors::primary),
+           cssColor(ZrColors::textSecondary));
 }
 
 void LegalPage::showState() {

@@ -23,7 +23,7 @@ QWidget* makeLoadError(const QString& message, std::function<void()> onRetry) {
   text->setWordWrap(true);
   v->addWidget(text);
   const QString retryText = zr::tr(QStringLiteral("common_retry"));
-  auto* label = new ZrLabel(retryText, ZrText::sans({.color = QColor(0xF5, 0xF6, 0xFA), .size = 14,
+  auto* label = new ZrLabel(retryText, ZrText::sans({.color = argb(ZrColors::textOnFill), .size = 14,
                                                      .weight = 600}));
   label->setAlignment(Qt::AlignCenter);
   ZrCard::Options options;

@@ -36,7 +36,7 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kLinkColor = 0xFFB8C3FF;
+constexpr QRgb kLinkColor = ZrColors::primary;
 
 QString hex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 
@@ -179,7 +179,8 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   // The mode switch.
   auto* seg = new QFrame(column);
   seg->setObjectName(QStringLiteral("modeSwitch"));
-  seg->setStyleSheet(QStringLiteral("#modeSwitch { background: #0B0E14; border-radius: 10px; }"));
+  seg->setStyleSheet(QStringLiteral("#modeSwitch { background: %1; border-radius: 10px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* segRow = new QHBoxLayout(seg);
   segRow->setContentsMargins(4, 4, 4, 4);
   segRow->setSpacing(4);
@@ -486,7 +487,7 @@ QCoro::Task<void> LoginPage::_maybePromptPhishing() {
     return b;
   };
   QPushButton* later = textButton(zr::tr(QStringLiteral("phish_later")), ZrColors::textSecondary, 500);
-  QPushButton* setNow = textButton(zr::tr(QStringLiteral("phish_set_now")), 0xFF00E388, 600);
+  QPushButton* setNow = textButton(zr::tr(QStringLiteral("phish_set_now")), ZrColors::up, 600);
   later->setObjectName(QStringLiteral("phishLater"));
   setNow->setObjectName(QStringLiteral("phishSetNow"));
   buttons->addWidget(later);

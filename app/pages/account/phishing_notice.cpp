@@ -14,7 +14,7 @@ namespace zr {
 
 namespace {
 // The notice's green is fixed: it does not follow the up/down colour choice.
-constexpr QRgb kGreen = 0xFF00E388;
+constexpr QRgb kGreen = ZrColors::up;
 
 class ShieldView : public QWidget {
  public:

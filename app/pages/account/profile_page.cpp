@@ -1,5 +1,6 @@
 #include "pages/account/profile_page.h"
 
+#include "ui/theme.h"
 #include "ui/zr_accessible.h"
 
 #include "core/color_pref.h"
@@ -62,7 +63,7 @@ QString _dateOf(const std::optional<QString>& text) {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
+constexpr QRgb kGold = ZrColors::warning;
 
 QString fill(QString text, const QString& key, const QString& value) {
   return text.replace(QLatin1Char('{') + key + QLatin1Char('}'), value);
@@ -209,9 +210,10 @@ ProfilePage::ProfilePage(QWidget* parent) : QWidget(parent) {
   _tabBar->setAccessibleName(zr::tr(QStringLiteral("user_center")));
   _tabBar->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
   _tabBar->setStyleSheet(QStringLiteral(
-      "QTabBar::tab{color:#9EA0B2;background:transparent;border:none;padding:12px 0;"
+      "QTabBar::tab{color:%1;background:transparent;border:none;padding:12px 0;"
       "border-bottom:2px solid transparent;}"
-      "QTabBar::tab:selected{color:#B8C3FF;border-bottom:2px solid #B8C3FF;}"));
+      "QTabBar::tab:selected{color:%2;border-bottom:2px solid %2;}")
+      .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::primary)));
   body->addWidget(_tabBar);
   _stack = new QStackedWidget(this);
   body->addWidget(_stack, 1);
@@ -276,7 +278,7 @@ QWidget* ProfilePage::_avatar() {
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 20, 20);
-        p.fillPath(path, QColor(0, 0, 0, qRound(255 * 0.45)));
+        p.fillPath(path, argb(ZrColors::veil, qRound(255 * 0.45)));
       }
     };
     auto* veil = new Veil(box);
@@ -336,7 +338,7 @@ QWidget* ProfilePage::_aiMemberCard() {
                                                               .size = 18, .weight = 700}));
   icon->setAlignment(Qt::AlignCenter);
   icon->setFixedSize(38, 38);
-  icon->setStyleSheet(QStringLiteral("background:#F2CA50;border-radius:19px;"));
+  icon->setStyleSheet(QStringLiteral("background:%1;border-radius:19px;").arg(cssColor(ZrColors::warning)));
   h->addWidget(icon);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);

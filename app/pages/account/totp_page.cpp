@@ -2,6 +2,7 @@
 
 #include "ui/qr_image.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "core/tr.h"
 #include "ui/zr_card.h"
@@ -59,9 +60,10 @@ TotpPage::TotpPage(QWidget* parent) : QWidget(parent) {
   _code->setFont(ZrText::mono(13).font());
   _code->setMinimumHeight(48);
   _code->setStyleSheet(QStringLiteral(
-      "QLineEdit{background:#0B0E14;color:#E1E2EB;border:1px solid rgba(43,46,58,153);"
+      "QLineEdit{background:%1;color:%2;border:1px solid rgba(43,46,58,153);"
       "border-radius:10px;padding:0 12px;}"
-      "QLineEdit:focus{border:1.5px solid #2E5CFF;}"));
+      "QLineEdit:focus{border:1.5px solid %3;}")
+      .arg(cssColor(ZrColors::surfaceLowest), cssColor(ZrColors::text), cssColor(ZrColors::accent)));
   {
     QImage pin(18, 18, QImage::Format_ARGB32_Premultiplied);
     pin.fill(Qt::transparent);
@@ -199,7 +201,7 @@ void TotpPage::rebuild() {
   } else {
     bo.color = bound ? argb(ZrColors::down) : argb(ZrColors::accent);
     name = zr::tr(bound ? QStringLiteral("totp_unbind") : QStringLiteral("totp_bind"));
-    auto* label = new ZrLabel(name, ZrText::sans({.color = QColor(0xF5, 0xF6, 0xFA), .size = 14,
+    auto* label = new ZrLabel(name, ZrText::sans({.color = argb(ZrColors::textOnFill), .size = 14,
                                                   .weight = 700}));
     label->setAlignment(Qt::AlignCenter);
     content = label;

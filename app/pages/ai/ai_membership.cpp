@@ -25,10 +25,11 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF82A4FF;
-constexpr QRgb kAmber = 0xFFF2CA50;
-constexpr QRgb kRed = 0xFFFF6363;
-constexpr QRgb kGreen = 0xFF00E388;
+constexpr QRgb kBlue = ZrColors::accentLight;
+constexpr QRgb kAmber = ZrColors::warning;
+constexpr QRgb kRed = ZrColors::down;
+constexpr QRgb kGreen = ZrColors::up;
+constexpr QRgb kProductBorder = 0xFF454652;  // one-off: outline of the buy-a-product button
 
 std::optional<QDateTime> parseIso(const QString& text) {
   QString s = text.trimmed();
@@ -47,7 +48,7 @@ QString fmtLocal(const QDateTime& dt) {
 
 void showFourSecondNotice(QWidget* context, const QString& text) {
   NoticeOptions options;
-  options.background = QColor::fromRgba(0xFF32353C);
+  options.background = QColor::fromRgba(ZrColors::surfaceHighest);
   options.durationMs = 4000;
   showNotice(context, text, options);
 }
@@ -176,18 +177,23 @@ AiLockedCard::AiLockedCard(std::optional<AiAccess> access, std::function<void()>
     return b;
   };
   _member = makeButton(label,
-                       QStringLiteral("QPushButton{background:#2E5CFF;color:#FFFFFF;border:none;"
+                       QStringLiteral("QPushButton{background:%1;color:%2;border:none;"
                                       "border-radius:10px;padding:10px;}"
-                                      "QPushButton:hover{background:#4470FF;}"),
+                                      "QPushButton:hover{background:%3;}")
+                                      .arg(cssColor(ZrColors::accent),
+                                           cssColor(ZrColors::white),
+                                           cssColor(ZrColors::accentHover)),
                        std::move(onBuyMember));
   _product = makeButton(zr::tr(QStringLiteral("ai_buy_product_hint")),
-                        QStringLiteral("QPushButton{background:transparent;color:#E1E2EB;"
-                                       "border:1px solid #454652;border-radius:10px;padding:9px;}"
-                                       "QPushButton:hover{background:rgba(255,255,255,10);}"),
+                        QStringLiteral("QPushButton{background:transparent;color:%1;"
+                                       "border:1px solid %2;border-radius:10px;padding:9px;}"
+                                       "QPushButton:hover{background:rgba(255,255,255,10);}")
+                                       .arg(cssColor(ZrColors::text), cssColor(kProductBorder)),
                         std::move(onBuyProduct));
   _invite = makeButton(zr::tr(QStringLiteral("ai_invite_hint")),
-                       QStringLiteral("QPushButton{background:transparent;color:#F2CA50;border:none;"
-                                      "padding:6px;}QPushButton:hover{text-decoration:underline;}"),
+                       QStringLiteral("QPushButton{background:transparent;color:%1;border:none;"
+                                      "padding:6px;}QPushButton:hover{text-decoration:underline;}")
+                                      .arg(cssColor(ZrColors::warning)),
                        std::move(onInvite));
   _member->setObjectName(QStringLiteral("aiBuyMember"));
   _product->setObjectName(QStringLiteral("aiBuyProduct"));
@@ -200,8 +206,8 @@ AiLockedCard::AiLockedCard(std::optional<AiAccess> access, std::function<void()>
 void AiLockedCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QColor(0x2B, 0x2E, 0x3A, 128));
-  p.setBrush(QColor::fromRgba(0xFF191C22));
+  p.setPen(argb(ZrColors::outlineVariant, 128));
+  p.setBrush(QColor::fromRgba(ZrColors::surfaceLow));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
@@ -245,7 +251,8 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
 
   auto* row = new QFrame(dialog);
   row->setObjectName(QStringLiteral("payRow"));
-  row->setStyleSheet(QStringLiteral("QFrame#payRow{background:#272A31;border-radius:10px;}"));
+  row->setStyleSheet(QStringLiteral("QFrame#payRow{background:%1;border-radius:10px;}")
+      .arg(cssColor(ZrColors::surfaceHigh)));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(14, 11, 14, 11);
   h->addWidget(new ZrLabel(zr::tr(QStringLiteral("ai_pay_from_balance")),
@@ -266,9 +273,12 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
   QAbstractButton* confirm = dialog->addButton(
       zr::tr(renew ? QStringLiteral("ai_renew_confirm") : QStringLiteral("ai_pay_confirm")), 1);
   confirm->setObjectName(QStringLiteral("purchaseConfirm"));
-  confirm->setStyleSheet(QStringLiteral("QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;"
+  confirm->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;"
                                         "border-radius:8px;padding:8px 16px;}"
-                                        "QPushButton:hover{background:#4470FF;}"));
+                                        "QPushButton:hover{background:%3;}")
+                                        .arg(cssColor(ZrColors::white),
+                                             cssColor(ZrColors::accent),
+                                             cssColor(ZrColors::accentHover)));
 
   const int choice = co_await ZrDialog::ask(dialog);
   if (choice != 1) co_return PurchaseResult::notBought;

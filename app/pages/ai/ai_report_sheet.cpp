@@ -34,12 +34,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF82A4FF;
-constexpr QRgb kGreen = 0xFF00E388;
-constexpr QRgb kRed = 0xFFFF6363;
-constexpr QRgb kAmber = 0xFFF2CA50;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kLight = 0xFFE1E2EB;
+constexpr QRgb kBlue = ZrColors::accentLight;
+constexpr QRgb kGreen = ZrColors::up;
+constexpr QRgb kRed = ZrColors::down;
+constexpr QRgb kAmber = ZrColors::warning;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kLight = ZrColors::text;
 
 QString rgba(QColor c, qreal alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
@@ -106,10 +106,10 @@ class Card : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor border = QColor::fromRgba(0xFF2B2E3A);
+    QColor border = QColor::fromRgba(ZrColors::outlineVariant);
     border.setAlphaF(0.5);
     p.setPen(border);
-    p.setBrush(QColor::fromRgba(0xFF191C22));
+    p.setBrush(QColor::fromRgba(ZrColors::surfaceLow));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
   }
 };
@@ -128,7 +128,7 @@ class ConfidenceBar : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFF272A31));
+    p.setBrush(QColor::fromRgba(ZrColors::surfaceHigh));
     p.drawRoundedRect(rect(), 2, 2);
     p.setBrush(_c);
     p.drawRoundedRect(QRectF(0, 0, width() * _f, height()), 2, 2);
@@ -360,7 +360,8 @@ void _AiKlineSheet::render() {
     retry->setAccessibleName(retry->text());
     retry->setFlat(true);
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:8px;}"));
+    retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px;}")
+        .arg(cssColor(ZrColors::accentLight)));
     connect(retry, &QPushButton::clicked, this, [this] { auto loading = _load(); });
     _bodyLayout->addWidget(retry, 0, Qt::AlignHCenter);
     _bodyLayout->addStretch(1);
@@ -432,7 +433,7 @@ QString _AiKlineSheet::_bannerText(std::optional<double> price, std::optional<do
 }
 
 QWidget* _AiKlineSheet::_priceBanner() {
-  QColor fill = QColor::fromRgba(0xFF272A31);
+  QColor fill = QColor::fromRgba(ZrColors::surfaceHigh);
   fill.setAlphaF(0.5);
   auto* w = new Shaded(fill, 8, _body);
   w->setObjectName(QStringLiteral("priceBanner"));
@@ -564,7 +565,7 @@ QWidget* _AiKlineSheet::_signalCard(const QJsonObject& signal) {
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(8);
     auto tile = [&](const QString& labelKey, const QJsonValue& v, QRgb color, const QString& name) {
-      auto* t = new Shaded(QColor::fromRgba(0xFF272A31), 8, card);
+      auto* t = new Shaded(QColor::fromRgba(ZrColors::surfaceHigh), 8, card);
       t->setObjectName(name);
       auto* tv = new QVBoxLayout(t);
       tv->setContentsMargins(10, 8, 10, 8);
@@ -596,7 +597,7 @@ QWidget* _AiKlineSheet::_signalCard(const QJsonObject& signal) {
 
 void _AiKlineSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(0xFF10131A));
+  p.fillRect(rect(), QColor::fromRgba(ZrColors::background));
 }
 
 }  // namespace zr

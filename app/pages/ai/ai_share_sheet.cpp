@@ -11,6 +11,7 @@
 #include "ui/save_png.h"
 #include "ui/share_poster.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 
@@ -121,9 +122,13 @@ QCoro::Task<QString> shareAiCard(AiShareCardData data, QByteArray png, AiShareSi
 
 namespace {
 
-constexpr QRgb kSheet = 0xFF10131A;
-constexpr QRgb kMuted = 0xFF9EA0B2;
-constexpr QRgb kBlue = 0xFF2E5CFF;
+constexpr QRgb kSheet = ZrColors::background;
+constexpr QRgb kMuted = ZrColors::textSecondary;
+constexpr QRgb kBlue = ZrColors::accent;
+constexpr QRgb kPreviewWell = 0xFF060B18;     // one-off: the well behind the poster preview
+constexpr QRgb kCopyDisabled = 0xFF5A5D6B;    // one-off: label of the disabled copy-link button
+constexpr QRgb kShareDisabled = 0xFF23346F;   // one-off: fill of the disabled share button
+constexpr QRgb kShareDisabledText = 0xFFB8C2E8;  // one-off: label of the disabled share button
 
 class SharePreview : public QWidget {
  public:
@@ -138,7 +143,7 @@ class SharePreview : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
     if (_sheet->loading()) {
-      p.setPen(QPen(QColor::fromRgba(0xFF82A4FF), 2));
+      p.setPen(QPen(QColor::fromRgba(ZrColors::accentLight), 2));
       const QRectF ring(area.center() - QPointF(9, 9), QSizeF(18, 18));
       p.drawArc(ring, 90 * 16, -270 * 16);
       return;
@@ -158,8 +163,8 @@ class SharePreview : public QWidget {
     const QSizeF shown = poster * scale;
     const QRectF box(area.center() - QPointF(shown.width() / 2 + 10, shown.height() / 2 + 10),
                      shown + QSizeF(20, 20));
-    p.setBrush(QColor::fromRgba(0xFF060B18));
-    QColor border = QColor::fromRgba(0xFF2B2E3A);
+    p.setBrush(QColor::fromRgba(kPreviewWell));
+    QColor border = QColor::fromRgba(ZrColors::outlineVariant);
     border.setAlphaF(0.5f);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
@@ -180,10 +185,12 @@ QString buttonText(QString text) { return text.replace(QLatin1Char('&'), QString
 
 void styleChip(QPushButton* chip, bool chosen) {
   chip->setStyleSheet(
-      chosen ? QStringLiteral("QPushButton{background:#2E5CFF;color:#F0F0FF;border:none;border-radius:14px;"
+      chosen ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:14px;"
                               "padding:6px 14px;font-weight:600;}")
-             : QStringLiteral("QPushButton{background:#272A31;color:#9EA0B2;border:1px solid rgba(43,46,58,153);"
-                              "border-radius:14px;padding:6px 14px;}"));
+                              .arg(cssColor(ZrColors::accent), cssColor(ZrColors::textBright))
+             : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid rgba(43,46,58,153);"
+                              "border-radius:14px;padding:6px 14px;}")
+                              .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::textSecondary)));
 }
 
 }  // namespace
@@ -206,23 +213,24 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
 
   auto* handle = new QWidget(this);
   handle->setFixedSize(36, 4);
-  handle->setStyleSheet(QStringLiteral("background:#2B2E3A;border-radius:2px;"));
+  handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(cssColor(ZrColors::outlineVariant)));
   column->addWidget(handle, 0, Qt::AlignHCenter);
 
   auto* header = new QHBoxLayout();
   header->setSpacing(8);
-  header->addWidget(new ZrIcon(QStringLiteral("arrow_up_right"), 18, QColor::fromRgba(0xFF82A4FF), this));
+  header->addWidget(new ZrIcon(QStringLiteral("arrow_up_right"), 18, QColor::fromRgba(ZrColors::accentLight), this));
   auto* title = new QLabel(this);
   title->setTextFormat(Qt::PlainText);
   title->setText(zr::tr(QStringLiteral("ai_share_title")));
   title->setFont(ZrText::sans({.size = 15, .weight = 700}).font());
-  title->setStyleSheet(QStringLiteral("color:#F0F0FF;"));
+  title->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(ZrColors::textBright)));
   header->addWidget(title, 1);
   auto* close = new QPushButton(QStringLiteral("✕"), this);
   close->setAccessibleName(zr::tr(QStringLiteral("a11y_close")));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;font-size:16px;padding:4px;}"));
+  close->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;padding:4px;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   connect(close, &QPushButton::clicked, this, [this] { BottomSheet::close(this); });
   header->addWidget(close);
   column->addLayout(header);
@@ -249,19 +257,22 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignCenter);
   hint->setFont(ZrText::sans({.size = 12}).font());
-  hint->setStyleSheet(QStringLiteral("color:#9EA0B2;"));
+  hint->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(ZrColors::textSecondary)));
   column->addWidget(hint);
 
   auto* buttons = new QHBoxLayout();
   buttons->setSpacing(10);
   _copy = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_copy_link"))), this);
   _copy->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#F0F0FF;background:transparent;border:1px solid #2B2E3A;border-radius:10px;padding:11px;}"
-      "QPushButton:disabled{color:#5A5D6B;}"));
+      "QPushButton{color:%1;background:transparent;border:1px solid %2;border-radius:10px;padding:11px;}"
+      "QPushButton:disabled{color:%3;}")
+      .arg(cssColor(ZrColors::textBright), cssColor(ZrColors::outlineVariant), cssColor(kCopyDisabled)));
   _shareBtn = new QPushButton(buttonText(zr::tr(QStringLiteral("ai_share_now"))), this);
   _shareBtn->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;border-radius:10px;padding:11px;font-weight:700;}"
-      "QPushButton:disabled{background:#23346F;color:#B8C2E8;}"));
+      "QPushButton{color:%1;background:%2;border:none;border-radius:10px;padding:11px;font-weight:700;}"
+      "QPushButton:disabled{background:%3;color:%4;}")
+      .arg(cssColor(ZrColors::white), cssColor(ZrColors::accent), cssColor(kShareDisabled),
+           cssColor(kShareDisabledText)));
   for (QPushButton* b : {_copy, _shareBtn}) b->setCursor(Qt::PointingHandCursor);
   buttons->addWidget(_copy, 1);
   buttons->addWidget(_shareBtn, 2);
@@ -307,7 +318,7 @@ void _AiShareSheet::refresh() {
 }
 
 void _AiShareSheet::_toast(const QString& text) {
-  showNotice(this, text, {.background = QColor::fromRgba(0xFF32353C), .durationMs = 4000});
+  showNotice(this, text, {.background = QColor::fromRgba(ZrColors::surfaceHighest), .durationMs = 4000});
 }
 
 void _AiShareSheet::paintEvent(QPaintEvent*) {

@@ -50,10 +50,10 @@ namespace {
 
 constexpr int kStored = 50;  // messages kept in the preference
 constexpr int kSent = 10;    // earlier messages sent with a question
-constexpr QRgb kAccent = 0xFF2E5CFF;
-constexpr QRgb kBlue = 0xFF82A4FF;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kText = 0xFFE1E2EB;
+constexpr QRgb kAccent = ZrColors::accent;
+constexpr QRgb kBlue = ZrColors::accentLight;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kText = ZrColors::text;
 
 // A chat bubble: rounded 14 everywhere but the corner at its speaker's side.
 class BubbleFrame : public QWidget {
@@ -84,8 +84,8 @@ class BubbleFrame : public QWidget {
       border = QColor::fromRgba(kAccent);
       border.setAlphaF(0.40);
     } else {
-      fill = QColor::fromRgba(0xFF191C22);
-      border = QColor::fromRgba(0xFF2B2E3A);
+      fill = QColor::fromRgba(ZrColors::surfaceLow);
+      border = QColor::fromRgba(ZrColors::outlineVariant);
       border.setAlphaF(0.5);
     }
     p.setPen(QPen(border, 1));
@@ -236,7 +236,7 @@ namespace {
 
 void showLongNotice(QWidget* screen, const QString& text) {
   NoticeOptions options;
-  options.background = QColor::fromRgba(0xFF32353C);
+  options.background = QColor::fromRgba(ZrColors::surfaceHighest);
   options.durationMs = 4000;
   showNotice(screen, text, options);
 }
@@ -271,7 +271,7 @@ QString HomeAiPage::_mdLite(const QString& text) {
   for (const auto& [piece, bold] : _mdLiteParts(text)) {
     const QString escaped = piece.toHtmlEscaped();  // outside text never becomes markup
     if (bold)
-      html += QStringLiteral("<b style=\"color:#E1E2EB;font-weight:700\">") + escaped +
+      html += QStringLiteral("<b style=\"color:%1;font-weight:700\">").arg(cssColor(ZrColors::text)) + escaped +
               QStringLiteral("</b>");
     else
       html += escaped;
@@ -625,8 +625,12 @@ QWidget* HomeAiPage::_emptyState() {
       chip->setCursor(Qt::PointingHandCursor);
       chip->setFont(ZrText::sans({.size = 13}).font());
       chip->setStyleSheet(QStringLiteral(
-          "QPushButton{background:#1D2026;color:#E1E2EB;border:1px solid #2B2E3A;"
-          "border-radius:16px;padding:7px 14px;}QPushButton:hover{border-color:#82A4FF;}"));
+          "QPushButton{background:%1;color:%2;border:1px solid %3;"
+          "border-radius:16px;padding:7px 14px;}QPushButton:hover{border-color:%4;}")
+          .arg(cssColor(ZrColors::surface),
+               cssColor(ZrColors::text),
+               cssColor(ZrColors::outlineVariant),
+               cssColor(ZrColors::accentLight)));
       connect(chip, &QPushButton::clicked, page, [self, q] {
         if (self) auto sending = self->_send(q);  // started, not awaited
       });
@@ -653,8 +657,11 @@ QWidget* HomeAiPage::_inputBar() {
   _input->setAccessibleName(zr::tr(QStringLiteral("ai_input_hint")));
   _input->setFont(ZrText::sans({.size = 14}).font());
   _input->setTabChangesFocus(true);
-  _input->setStyleSheet(QStringLiteral("QPlainTextEdit{background:#191C22;color:#E1E2EB;"
-                                       "border:1px solid #2B2E3A;border-radius:10px;padding:4px 8px;}"));
+  _input->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;color:%2;"
+                                       "border:1px solid %3;border-radius:10px;padding:4px 8px;}")
+                                       .arg(cssColor(ZrColors::surfaceLow),
+                                            cssColor(ZrColors::text),
+                                            cssColor(ZrColors::outlineVariant)));
   _input->installEventFilter(this);
   const int line = _input->fontMetrics().lineSpacing();
   auto fit = [this, line] {
@@ -709,14 +716,17 @@ void HomeAiPage::updateSendButton() {
   {
     QPainter p(&icon);
     AiGlyph::paint(p, _busy ? QStringLiteral("stop") : QStringLiteral("send"), QRectF(0, 0, 16, 16),
-                   _busy ? QColor::fromRgba(0xFF000000) : QColor(Qt::white));
+                   _busy ? QColor::fromRgba(ZrColors::onBright) : QColor(Qt::white));
   }
   _sendButton->setIcon(QIcon(icon));
   _sendButton->setStyleSheet(
-      _busy ? QStringLiteral("QPushButton{background:rgba(255,180,171,204);color:#000000;border:none;"
-                             "border-radius:10px;padding:0 14px;}")
-            : QStringLiteral("QPushButton{background:#2E5CFF;color:#FFFFFF;border:none;"
-                             "border-radius:10px;padding:0 14px;}QPushButton:hover{background:#4470FF;}"));
+      _busy ? QStringLiteral("QPushButton{background:rgba(255,180,171,204);color:%1;border:none;"
+                             "border-radius:10px;padding:0 14px;}").arg(cssColor(ZrColors::onBright))
+            : QStringLiteral("QPushButton{background:%1;color:%2;border:none;"
+                             "border-radius:10px;padding:0 14px;}QPushButton:hover{background:%3;}")
+                             .arg(cssColor(ZrColors::accent),
+                                  cssColor(ZrColors::white),
+                                  cssColor(ZrColors::accentHover)));
 }
 
 void HomeAiPage::updateBottom() {

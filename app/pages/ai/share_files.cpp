@@ -1,6 +1,7 @@
 #include "pages/ai/share_files.h"
 
 #include "core/tr.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 
 namespace zr {
@@ -9,7 +10,7 @@ void showSaveNotice(QWidget* screen, const std::optional<QString>& savedPath) {
   const QString text = savedPath ? zr::tr(QStringLiteral("ai_share_saved_hint"))
                                        .replace(QStringLiteral("{path}"), *savedPath)
                                  : zr::tr(QStringLiteral("ai_share_failed"));
-  showNotice(screen, text, {.background = QColor::fromRgba(0xFF32353C), .durationMs = 4000});
+  showNotice(screen, text, {.background = QColor::fromRgba(ZrColors::surfaceHighest), .durationMs = 4000});
 }
 
 }  // namespace zr

@@ -13,7 +13,7 @@ class QWidget;
 namespace zr {
 
 // The notice after a fallback save: the saved path in `ai_share_saved_hint`,
-// or `ai_share_failed` when nothing was saved; 4 s on 0xFF32353C.
+// or `ai_share_failed` when nothing was saved; 4 s on ZrColors::surfaceHighest.
 void showSaveNotice(QWidget* screen, const std::optional<QString>& savedPath);
 
 }  // namespace zr

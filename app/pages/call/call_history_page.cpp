@@ -25,9 +25,9 @@
 namespace zr {
 
 namespace {
-constexpr QRgb kMissed = 0xFFFF6363;
-constexpr QRgb kOutgoing = 0xFFB8C3FF;
-constexpr QRgb kIncoming = 0xFF00E388;
+constexpr QRgb kMissed = ZrColors::down;
+constexpr QRgb kOutgoing = ZrColors::primary;
+constexpr QRgb kIncoming = ZrColors::up;
 
 QString hhmm(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 
@@ -139,8 +139,8 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   refresh->setFlat(true);
   refresh->setCursor(Qt::PointingHandCursor);
   refresh->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#9EA0B2;border:none;font-size:18px;border-radius:8px;}"
-      "QPushButton:hover{background:rgba(255,255,255,16);}"));
+      "QPushButton{color:%1;border:none;font-size:18px;border-radius:8px;}"
+      "QPushButton:hover{background:rgba(255,255,255,16);}").arg(cssColor(ZrColors::textSecondary)));
   QPointer self = this;
   QObject::connect(refresh, &QPushButton::clicked, this, [self] {
     if (!self) return;

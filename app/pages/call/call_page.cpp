@@ -25,9 +25,9 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF00E388;
-constexpr QRgb kRed = 0xFFFF6363;
-constexpr QRgb kGrey = 0xFF9EA0B2;
+constexpr QRgb kGreen = ZrColors::up;
+constexpr QRgb kRed = ZrColors::down;
+constexpr QRgb kGrey = ZrColors::textSecondary;
 
 // A round call button with its label below: `round` is a large filled circle
 // with a glow, otherwise a smaller outlined circle (lighter when active).
@@ -80,7 +80,7 @@ class CallButton : public QAbstractButton {
       p.drawEllipse(c);
       paintCallIcon(p, _icon, QRectF(c).adjusted(16, 16, -16, -16), Qt::white);
     } else {
-      p.setBrush(QColor::fromRgba(_active ? 0xFF32353C : 0xFF1D2026));
+      p.setBrush(QColor::fromRgba(_active ? ZrColors::surfaceHighest : ZrColors::surface));
       p.setPen(QPen(QColor::fromRgba(ZrColors::outline), 1));
       p.drawEllipse(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5));
       paintCallIcon(p, _icon, QRectF(c).adjusted(15, 15, -15, -15), QColor::fromRgba(ZrColors::text));
@@ -410,7 +410,8 @@ CallDiagnosticsView::CallDiagnosticsView(QWidget* parent) : QWidget(parent) {
   close->setObjectName(QStringLiteral("diagCloseButton"));
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 10px;}"));
+  close->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 10px;}")
+      .arg(cssColor(ZrColors::accentLight)));
   QObject::connect(close, &QPushButton::clicked, this, [this] { BottomSheet::close(this); });
   head->addWidget(close);
   v->addLayout(head);
@@ -421,7 +422,8 @@ CallDiagnosticsView::CallDiagnosticsView(QWidget* parent) : QWidget(parent) {
   _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   _text->setFont(ZrText::mono(12).font());
   _text->setFrameShape(QFrame::NoFrame);
-  _text->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:#9EA0B2;}"));
+  _text->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   _text->setPlainText(QStringLiteral("采集中…"));
   v->addWidget(_text, 1);
   auto* copy = new QPushButton(zr::tr(QStringLiteral("call_diag_copy")), this);
@@ -429,8 +431,9 @@ CallDiagnosticsView::CallDiagnosticsView(QWidget* parent) : QWidget(parent) {
   copy->setCursor(Qt::PointingHandCursor);
   copy->setMinimumHeight(42);
   copy->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#E1E2EB;border:1px solid #434656;border-radius:10px;padding:8px;}"
-      "QPushButton:hover{background:rgba(255,255,255,12);}"));
+      "QPushButton{color:%1;border:1px solid %2;border-radius:10px;padding:8px;}"
+      "QPushButton:hover{background:rgba(255,255,255,12);}")
+      .arg(cssColor(ZrColors::text), cssColor(ZrColors::outline)));
   auto* copyIcon = new CallIcon(QStringLiteral("copy"), 16, QColor::fromRgba(ZrColors::text), copy);
   copyIcon->move(14, 13);
   QObject::connect(copy, &QPushButton::clicked, this, [this] { _copy(); });

@@ -16,7 +16,7 @@
 namespace zr {
 
 namespace {
-constexpr QRgb kRed = 0xFFFF6363;
+constexpr QRgb kRed = ZrColors::down;
 
 QString two(qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
@@ -77,7 +77,7 @@ void MiniCallBar::rebuild() {
   auto* dot = new QWidget(_content);
   dot->setFixedSize(8, 8);
   dot->setObjectName(QStringLiteral("miniDot"));
-  dot->setStyleSheet(QStringLiteral("background:#00E388;border-radius:4px;"));
+  dot->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(cssColor(ZrColors::up)));
   h->addWidget(dot);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);

@@ -9,6 +9,7 @@
 #include "services/net/error_text.h"
 #include "ui/lazy_row_list.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_card.h"
 #include "ui/zr_label.h"
@@ -146,8 +147,8 @@ QWidget* BlockedUsersPage::_row(const BlockedUser& user) {
   button->setFlat(true);
   button->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
   button->setStyleSheet(QStringLiteral(
-      "QPushButton{color:#82A4FF;border:none;padding:6px 10px;}"
-      "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}"));
+      "QPushButton{color:%1;border:none;padding:6px 10px;}"
+      "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}").arg(cssColor(ZrColors::accentLight)));
   QPointer self = this;
   QObject::connect(button, &QPushButton::clicked, button, [self, user] {
     if (self) auto unblocking = self->_unblock(user);  // started, not awaited

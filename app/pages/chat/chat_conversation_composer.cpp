@@ -12,6 +12,7 @@
 #include "services/chat/chat_db.h"
 #include "ui/bottom_sheet.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_label.h"
 
@@ -171,8 +172,8 @@ class AttachItem : public QWidget {
     tile->setFixedSize(56, 56);
     tile->setObjectName(QStringLiteral("attachTile"));
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("#attachTile{background:#1D2026;border:1px solid rgba(43,46,58,0.8);"
-                                       "border-radius:14px;}"));
+    tile->setStyleSheet(QStringLiteral("#attachTile{background:%1;border:1px solid rgba(43,46,58,0.8);"
+                                       "border-radius:14px;}").arg(cssColor(ZrColors::surface)));
     auto* tl = new QHBoxLayout(tile);
     tl->setContentsMargins(0, 0, 0, 0);
     tl->addWidget(new ConversationIcon(icon, 26, argb(ZrColors::accentLight)), 0, Qt::AlignCenter);
@@ -228,7 +229,8 @@ QWidget* ChatConversationPage::buildComposer() {
   auto* composer = new QWidget;
   composer->setObjectName(QStringLiteral("composer"));
   composer->setAttribute(Qt::WA_StyledBackground);
-  composer->setStyleSheet(QStringLiteral("#composer{background:#10131A;border-top:1px solid rgba(43,46,58,0.8);}"));
+  composer->setStyleSheet(QStringLiteral("#composer{background:%1;border-top:1px solid rgba(43,46,58,0.8);}")
+      .arg(cssColor(ZrColors::background)));
   auto* v = new QVBoxLayout(composer);
   v->setContentsMargins(12, 8, 12, 10);
   v->setSpacing(8);
@@ -276,8 +278,9 @@ QWidget* ChatConversationPage::buildComposer() {
   _input->setObjectName(QStringLiteral("composerInput"));
   _input->setPlaceholderText(zr::tr(QStringLiteral("chat_input_hint")));
   _input->setAccessibleName(zr::tr(QStringLiteral("chat_input_hint")));
-  _input->setStyleSheet(QStringLiteral("QTextEdit{background:#1D2026;color:#E1E2EB;border:1px solid "
-                                       "rgba(43,46,58,0.8);border-radius:19px;padding:4px 10px;}"));
+  _input->setStyleSheet(QStringLiteral("QTextEdit{background:%1;color:%2;border:1px solid "
+                                       "rgba(43,46,58,0.8);border-radius:19px;padding:4px 10px;}")
+                                       .arg(cssColor(ZrColors::surface), cssColor(ZrColors::text)));
   row->addWidget(_input, 1);
   _holdBar = new HoldBar(this);
   _holdBar->setObjectName(QStringLiteral("holdToTalk"));

@@ -10,6 +10,7 @@
 #include "ui/pull_refresh_list.h"
 #include "ui/shell_page.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_card.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
@@ -106,10 +107,11 @@ void ChatPage::selectTopTab(int tab) {
     const bool on = i == _topTab;
     b->setFont(ZrText::sans({.size = 15, .weight = on ? 700 : 500}).font());
     // The selected tab: light accent with a short bar under it.
-    b->setStyleSheet(on ? QStringLiteral("QPushButton{color:#82A4FF;border:none;border-bottom:2px solid #82A4FF;"
-                                         "padding:0 2px;background:transparent;}")
-                        : QStringLiteral("QPushButton{color:#9EA0B2;border:none;border-bottom:2px solid "
-                                         "transparent;padding:0 2px;background:transparent;}"));
+    b->setStyleSheet(on ? QStringLiteral("QPushButton{color:%1;border:none;border-bottom:2px solid %1;"
+                                         "padding:0 2px;background:transparent;}").arg(cssColor(ZrColors::accentLight))
+                        : QStringLiteral("QPushButton{color:%1;border:none;border-bottom:2px solid "
+                                         "transparent;padding:0 2px;background:transparent;}")
+                                         .arg(cssColor(ZrColors::textSecondary)));
   }
 }
 
@@ -357,8 +359,9 @@ void ChatPage::_buildBody() {
     retry->setAccessibleName(retry->text());
     retry->setCursor(Qt::PointingHandCursor);
     retry->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
-    retry->setStyleSheet(QStringLiteral("QPushButton{color:#FFFFFF;background:#2E5CFF;border:none;"
-                                        "border-radius:16px;padding:7px 22px;}"));
+    retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:none;"
+                                        "border-radius:16px;padding:7px 22px;}")
+                                        .arg(cssColor(ZrColors::white), cssColor(ZrColors::accent)));
     QObject::connect(retry, &QPushButton::clicked, this, [self] {
       if (self) auto reload = self->_load();
     });

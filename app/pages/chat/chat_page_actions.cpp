@@ -17,6 +17,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_label.h"
 
@@ -243,7 +244,7 @@ QCoro::Task<void> ChatPage::_conversationActions(Conversation conversation) {
   addRow(QStringLiteral("delete"), QStringLiteral("delete"),
          zr::tr(conversation.isGroup() ? QStringLiteral("chat_leave_group")
                                        : QStringLiteral("chat_delete_conversation")),
-         QColor::fromRgba(0xFFFF6363));
+         QColor::fromRgba(ZrColors::down));
   BottomSheetOptions options;
   options.heightFactor = 0.3;
   const QVariant choice = co_await BottomSheet::showSheet(this, content, options);
@@ -289,8 +290,9 @@ QCoro::Task<void> ChatPage::_confirmDelete(Conversation conversation) {
   dialog->body()->addWidget(hint);
   QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
   cancel->setObjectName(QStringLiteral("cancelButton"));
-  cancel->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;padding:8px 12px;}"
-                                       "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}"));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}"
+                                       "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}")
+                                       .arg(cssColor(ZrColors::textSecondary)));
   dialog->addButton(zr::tr(QStringLiteral("confirm")), 1, true)
       ->setObjectName(QStringLiteral("confirmButton"));
   const int answer = co_await ZrDialog::ask(dialog);

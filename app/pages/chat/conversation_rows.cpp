@@ -6,6 +6,7 @@
 #include "pages/chat/chat_home_ui.h"
 #include "ui/net_image.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_avatar.h"
 
 #include <QMouseEvent>
@@ -128,9 +129,9 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
     const int w = std::max(20, QFontMetrics(f).horizontalAdvance(t.unread) + 12);
     const QRectF pill(right - w, lower.top(), w, 20);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(0xFFFF6363, 0.25));
+    p.setBrush(withOpacity(ZrColors::down, 0.25));
     p.drawRoundedRect(pill.adjusted(-2, -2, 2, 2), 12, 12);
-    p.setBrush(QColor::fromRgba(0xFFFF6363));
+    p.setBrush(QColor::fromRgba(ZrColors::down));
     p.drawRoundedRect(pill, 10, 10);
     p.setPen(Qt::white);
     p.setFont(f);
@@ -138,7 +139,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
     columnW = std::max(columnW, w);
   } else if (!t.receipt.isEmpty()) {
     const bool read = t.receipt == QLatin1String("read");
-    p.setPen(QPen(read ? QColor::fromRgba(0xFF00D7F4) : argb(ZrColors::outline), 1.6, Qt::SolidLine, Qt::RoundCap,
+    p.setPen(QPen(read ? QColor::fromRgba(ZrColors::cyan) : argb(ZrColors::outline), 1.6, Qt::SolidLine, Qt::RoundCap,
                   Qt::RoundJoin));
     auto tick = [&p](double x, double y) {
       p.drawLine(QPointF(x, y + 5), QPointF(x + 3.5, y + 8.5));
@@ -182,7 +183,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
     x += 20;
   }
   if (pillW) {
-    const QColor blue = QColor::fromRgba(0xFF82A4FF);
+    const QColor blue = QColor::fromRgba(ZrColors::accentLight);
     const QRectF pill(x, box.top() + 15, pillW, 18);
     p.setPen(QPen(withOpacity(blue, 0.25), 1));
     p.setBrush(withOpacity(blue, 0.12));
@@ -198,7 +199,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
   const int lineTop = box.top() + 38;
   if (!t.prefix.isEmpty()) {
     const int w = std::min(pm.horizontalAdvance(t.prefix) + 2, std::max(0, textRight - px));
-    p.setPen(QColor::fromRgba(0xFF00D7F4));
+    p.setPen(QColor::fromRgba(ZrColors::cyan));
     p.drawText(QRect(px, lineTop, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
                pm.elidedText(t.prefix, Qt::ElideRight, w));
     px += w;

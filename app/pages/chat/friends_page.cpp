@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_label.h"
@@ -388,7 +389,8 @@ void FriendsPage::_buildTabs() {
       badge->setObjectName(QStringLiteral("requestsBadge"));
       badge->setAlignment(Qt::AlignCenter);
       badge->setMinimumWidth(20);
-      badge->setStyleSheet(QStringLiteral("background:#FF6363;border-radius:9px;padding:0 6px;"));
+      badge->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;padding:0 6px;")
+          .arg(cssColor(ZrColors::down)));
       hl->addWidget(badge);
     }
     h->addWidget(holder);

@@ -11,6 +11,7 @@
 #include "ui/char_limit.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
@@ -87,7 +88,7 @@ class RemoveBadge : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(0xFFFF6363));
+    p.setBrush(QColor::fromRgba(ZrColors::down));
     p.drawEllipse(QRectF(1, 1, 16, 16));
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(6, 6), QPointF(12, 12));
@@ -253,7 +254,7 @@ QCoro::Task<void> GroupInfoPage::_memberMenu(GroupMember member) {
     if (key == QLatin1String("demote")) entries << SheetEntry{key, zr::tr(QStringLiteral("grp_demote")), normal};
     if (key == QLatin1String("promote")) entries << SheetEntry{key, zr::tr(QStringLiteral("grp_promote")), normal};
     if (key == QLatin1String("remove"))
-      entries << SheetEntry{key, zr::tr(QStringLiteral("grp_remove")), QColor::fromRgba(0xFFFF6363)};
+      entries << SheetEntry{key, zr::tr(QStringLiteral("grp_remove")), QColor::fromRgba(ZrColors::down)};
   }
   const QString sheetName = QStringLiteral("memberMenu");
   const QString choice = co_await chooseFromSheet(this, sheetName, entries);
@@ -440,11 +441,12 @@ QCoro::Task<void> GroupInfoPage::_groupSettings() {
   muteAll->setObjectName(QStringLiteral("muteAll"));
   muteAll->setAccessibleName(muteAll->text());
   muteAll->setChecked(_conversation.muteAll);
-  muteAll->setStyleSheet(QStringLiteral("QCheckBox{color:#E1E2EB;}"));
+  muteAll->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}").arg(cssColor(ZrColors::text)));
   dialog->body()->addWidget(muteAll);
   QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
   cancel->setObjectName(QStringLiteral("cancelButton"));
-  cancel->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;padding:8px 12px;}"));
+  cancel->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   dialog->addButton(zr::tr(QStringLiteral("save")), 1)->setObjectName(QStringLiteral("saveButton"));
   QPointer<QPlainTextEdit> textGuard = text;
   QPointer<QComboBox> modeGuard = mode;
@@ -503,7 +505,7 @@ QCoro::Task<void> GroupInfoPage::_barMenu() {
     if (key == QLatin1String("transfer"))
       entries << SheetEntry{key, zr::tr(QStringLiteral("grp_transfer")), argb(ZrColors::text)};
     if (key == QLatin1String("dissolve"))
-      entries << SheetEntry{key, zr::tr(QStringLiteral("grp_dissolve")), QColor::fromRgba(0xFFFF6363)};
+      entries << SheetEntry{key, zr::tr(QStringLiteral("grp_dissolve")), QColor::fromRgba(ZrColors::down)};
   }
   if (entries.isEmpty()) co_return;
   const QString sheetName = QStringLiteral("groupMenu");

@@ -20,6 +20,8 @@ using namespace message_rows;
 
 namespace {
 
+constexpr QRgb kVideoThumb = 0xFF05060A;  // one-off: the ground of a video message's thumbnail
+
 void fillBubble(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border,
                 std::optional<bool> tailRight) {
   // Radius 12 except the lower corner on the sender's side (3).
@@ -144,10 +146,10 @@ void MessageListView::paintVideoThumb(QPainter& p, const QRect& r, std::optional
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x05, 0x06, 0x0A));
+  p.setBrush(argb(kVideoThumb));
   p.drawRoundedRect(r, 10, 10);
   paintConversationIcon(p, QStringLiteral("play_circle"), QRectF(r.center().x() - 22, r.center().y() - 22, 44, 44),
-                        QColor(255, 255, 255, 220));
+                        argb(ZrColors::white, 220));
   if (duration) {
     p.setFont(ZrText::mono(12).font());
     p.setPen(argb(ZrColors::text));

@@ -138,7 +138,7 @@ void VideoPlayerPage::paintEvent(QPaintEvent*) {
   if (!playing()) {
     const QPointF c = QRectF(rect()).center();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 140));
+    p.setBrush(argb(ZrColors::veil, 140));
     p.drawEllipse(c, 36, 36);
     ChatGlyph::paint(p, QStringLiteral("play"), QRectF(c.x() - 22, c.y() - 22, 44, 44), Qt::white);
   }

@@ -131,7 +131,8 @@ QCoro::Task<void> CommunityAppealsPage::_create() {
   }
   QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
   cancel->setObjectName(K("appealCancel"));
-  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
   submit->setObjectName(K("appealSubmit"));
   QString typed;

@@ -132,7 +132,8 @@ QCoro::Task<void> CommunityHomePage::_compose() {
   field->setAccessibleName(zr::tr(QStringLiteral("cm_compose_hint")));
   field->setFont(ZrText::sans({.size = 14}).font());
   field->setStyleSheet(QStringLiteral(
-      "QPlainTextEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:8px;}"));
+      "QPlainTextEdit{background:%1;color:%2;border:none;border-radius:10px;padding:8px;}")
+      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
   const int lineH = QFontMetrics(field->font()).lineSpacing();
   field->setFixedHeight(lineH * 5 + 24);
   field->setPlainText(state->text);
@@ -165,8 +166,9 @@ QCoro::Task<void> CommunityHomePage::_compose() {
     p.end();
     add->setIcon(QIcon(icon));
   }
-  add->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;text-align:left;padding:6px 0;}"
-                                    "QPushButton:disabled{color:#434656;}"));
+  add->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;padding:6px 0;}"
+                                    "QPushButton:disabled{color:%2;}")
+                                    .arg(cssColor(ZrColors::accentLight), cssColor(ZrColors::outline)));
   QPointer<QAbstractButton> addGuard(add);
   QPointer<Preview> previewGuard(preview);
   QObject::connect(add, &QPushButton::clicked, dialog, [state, addGuard, previewGuard] {
@@ -176,7 +178,7 @@ QCoro::Task<void> CommunityHomePage::_compose() {
 
   QAbstractButton* draftButton = dialog->addButton(zr::tr(QStringLiteral("cm_save_draft")), kDraft);
   draftButton->setObjectName(QStringLiteral("composeDraft"));
-  draftButton->setStyleSheet(QStringLiteral("color:#9EA0B2;"));
+  draftButton->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(ZrColors::textSecondary)));
   QAbstractButton* publishButton = dialog->addButton(zr::tr(QStringLiteral("cm_publish")), kPublish);
   publishButton->setObjectName(QStringLiteral("composePublish"));
   QFont bold = publishButton->font();

@@ -77,8 +77,9 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
     p.end();
     publish->setIcon(QIcon(icon));
   }
-  publish->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 8px;text-align:left;}"
-                                        "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}"));
+  publish->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 8px;text-align:left;}"
+                                        "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}")
+                                        .arg(cssColor(ZrColors::accentLight)));
   connect(publish, &QPushButton::clicked, this, [self, draft] {
     if (self) auto t = self->_publish(draft);
   });

@@ -253,7 +253,8 @@ CommunityFeedTab::CommunityFeedTab(QString tabId, QWidget* parent) : QWidget(par
   retry->setObjectName(QStringLiteral("feedRetry"));
   retry->setFlat(true);
   retry->setCursor(Qt::PointingHandCursor);
-  retry->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 14px;}"));
+  retry->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 14px;}")
+      .arg(cssColor(ZrColors::accentLight)));
   el->addWidget(retry, 0, Qt::AlignHCenter);
   el->addStretch(1);
   _stack->addWidget(_errorPage);
@@ -418,8 +419,9 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
       _badge->setObjectName(QStringLiteral("unreadBadge"));
       _badge->setFont(ZrText::sans({.size = 9}).font());
       const int radius = badgeHeight(_badge->fontMetrics()) / 2;
-      _badge->setStyleSheet(QStringLiteral("QLabel{background:#FF6363;color:white;border-radius:%1px;padding:0;}")
-                                .arg(radius));
+      _badge->setStyleSheet(QStringLiteral("QLabel{background:%2;color:white;border-radius:%1px;padding:0;}")
+                                .arg(radius)
+                                .arg(cssColor(ZrColors::down)));
       _badge->setAlignment(Qt::AlignCenter);
       _badge->hide();
     } else {
@@ -436,9 +438,10 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
   for (const char* key : {"cm_tab_recommended", "cm_tab_following", "cm_tab_latest", "cm_tab_discover"})
     _tabBar->addTab(zr::tr(QString::fromLatin1(key)));
   _tabBar->setStyleSheet(QStringLiteral(
-      "QTabBar::tab{background:transparent;color:#9EA0B2;padding:8px 14px;border:none;"
+      "QTabBar::tab{background:transparent;color:%1;padding:8px 14px;border:none;"
       "border-bottom:2px solid transparent;font-size:14px;}"
-      "QTabBar::tab:selected{color:#E1E2EB;border-bottom:2px solid #2E5CFF;font-weight:600;}"));
+      "QTabBar::tab:selected{color:%2;border-bottom:2px solid %3;font-weight:600;}")
+      .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::text), cssColor(ZrColors::accent)));
   outer->addWidget(_tabBar);
 
   _body = new QStackedWidget(this);
@@ -466,8 +469,9 @@ CommunityHomePage::CommunityHomePage(bool embedded, QWidget* parent) : QWidget(p
     _composeButton->setIcon(QIcon(pen));
   }
   _composeButton->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#2E5CFF;color:white;border:none;border-radius:22px;padding:0 20px;}"
-      "QPushButton:disabled{background:#32353C;color:#9EA0B2;}"));
+      "QPushButton{background:%1;color:white;border:none;border-radius:22px;padding:0 20px;}"
+      "QPushButton:disabled{background:%2;color:%3;}")
+      .arg(cssColor(ZrColors::accent), cssColor(ZrColors::surfaceHighest), cssColor(ZrColors::textSecondary)));
   _composeButton->setFixedHeight(44);
   connect(_composeButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_compose();
@@ -494,7 +498,8 @@ QWidget* CommunityHomePage::buildLoginPrompt() {
   go->setObjectName(QStringLiteral("promptLogin"));
   go->setCursor(Qt::PointingHandCursor);
   go->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#2E5CFF;color:white;border:none;border-radius:8px;padding:10px 28px;}"));
+      "QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:10px 28px;}")
+      .arg(cssColor(ZrColors::accent)));
   connect(go, &QPushButton::clicked, box, [] {
     if (Navigator* nav = Navigator::instance()) auto t = nav->pushNamed(QStringLiteral("/login"));
   });

@@ -91,8 +91,9 @@ CommunityNotificationsPage::CommunityNotificationsPage(QWidget* parent) : QWidge
   _markAllButton->setCursor(Qt::PointingHandCursor);
   _markAllButton->setFlat(true);
   _markAllButton->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
-  _markAllButton->setStyleSheet(QStringLiteral("QPushButton{color:#82A4FF;border:none;padding:6px 8px;}"
-                                         "QPushButton:disabled{color:#434656;}"));
+  _markAllButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 8px;}"
+                                         "QPushButton:disabled{color:%2;}")
+                                         .arg(cssColor(ZrColors::accentLight), cssColor(ZrColors::outline)));
   QPointer<CommunityNotificationsPage> self(this);
   connect(_markAllButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_markAll();

@@ -48,7 +48,8 @@ CommunitySearchPage::CommunitySearchPage(QWidget* parent) : QWidget(parent) {
   _query->setAccessibleName(zr::tr(K("cm_search_hint")));
   _query->setFont(ZrText::sans({.size = 15}).font());
   _query->setFrame(false);
-  _query->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#E1E2EB;border:none;}"));
+  _query->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;border:none;}")
+      .arg(cssColor(ZrColors::text)));
   {
     QPalette pal = _query->palette();
     pal.setColor(QPalette::PlaceholderText, grey());

@@ -183,7 +183,8 @@ QWidget* PostDetailPage::_composer() {
   _input->setAccessibleName(zr::tr(QStringLiteral("cm_comment_hint")));
   _input->setFont(ZrText::sans({.size = 14}).font());
   _input->setStyleSheet(QStringLiteral(
-      "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:18px;padding:8px 14px;}"));
+      "QLineEdit{background:%1;color:%2;border:none;border-radius:18px;padding:8px 14px;}")
+      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
   row->addWidget(_input, 1);
   _sendButton = new CmGlyphButton(QStringLiteral("send"), 20, argb(ZrColors::accentLight), _composerBox);
   _sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -543,8 +544,9 @@ QCoro::Task<void> PostDetailPage::_report() {
     entry->setCursor(Qt::PointingHandCursor);
     entry->setFont(ZrText::sans({.size = 15}).font());
     entry->setStyleSheet(QStringLiteral(
-        "QPushButton{color:#E1E2EB;background:transparent;border:none;text-align:left;padding:12px 4px;}"
-        "QPushButton:hover{background:#272A31;border-radius:8px;}"));
+        "QPushButton{color:%1;background:transparent;border:none;text-align:left;padding:12px 4px;}"
+        "QPushButton:hover{background:%2;border-radius:8px;}")
+        .arg(cssColor(ZrColors::text), cssColor(ZrColors::surfaceHigh)));
     QObject::connect(entry, &QPushButton::clicked, entry, [entry, reason] { BottomSheet::close(entry, reason); });
     col->addWidget(entry);
   }

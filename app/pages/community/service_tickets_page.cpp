@@ -191,11 +191,12 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
   }
   QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
   cancel->setObjectName(K("ticketCancel"));
-  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
   submit->setObjectName(K("ticketSubmit"));
-  submit->setStyleSheet(QStringLiteral("QPushButton{background:#2E5CFF;color:white;border:none;border-radius:8px;"
-                                       "padding:8px 16px;}"));
+  submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
+                                       "padding:8px 16px;}").arg(cssColor(ZrColors::accent)));
   QString typedSubject, typedMessage;
   connect(dialog, &QDialog::finished, this, [&typedSubject, &typedMessage, subject, message] {
     typedSubject = subject.text();
@@ -253,7 +254,8 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(p
   _reply->setAccessibleName(zr::tr(K("svc_message_hint")));
   _reply->setFont(ZrText::sans({.size = 14}).font());
   _reply->setStyleSheet(QStringLiteral(
-      "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:18px;padding:8px 14px;}"));
+      "QLineEdit{background:%1;color:%2;border:none;border-radius:18px;padding:8px 14px;}")
+      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
   row->addWidget(_reply, 1);
   _sendButton = new CmGlyphButton(K("send"), 20, argb(ZrColors::accentLight), _replyBar);
   _sendButton->setObjectName(K("replySend"));

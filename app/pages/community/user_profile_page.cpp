@@ -36,6 +36,8 @@ namespace {
 QColor grey() { return argb(ZrColors::textSecondary); }
 
 constexpr int kSave = 1;
+constexpr QRgb kFollowingDisabledText = 0xFF636678;  // one-off: label of the busy "following" button
+constexpr QRgb kFollowDisabled = 0xFF24357A;         // one-off: fill of the busy "follow" button
 
 QString K(const char* key) { return QString::fromLatin1(key); }
 
@@ -107,9 +109,13 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
   auto* menu = new QMenu(_menuButton);
   menu->setObjectName(K("profileMenuList"));
   menu->setStyleSheet(QStringLiteral(
-      "QMenu{background:#272A31;border:1px solid #2B2E3A;border-radius:8px;padding:4px;}"
-      "QMenu::item{color:#FF6363;padding:8px 20px;border-radius:6px;}"
-      "QMenu::item:selected{background:#32353C;}"));
+      "QMenu{background:%1;border:1px solid %2;border-radius:8px;padding:4px;}"
+      "QMenu::item{color:%3;padding:8px 20px;border-radius:6px;}"
+      "QMenu::item:selected{background:%4;}")
+      .arg(cssColor(ZrColors::surfaceHigh),
+           cssColor(ZrColors::outlineVariant),
+           cssColor(ZrColors::down),
+           cssColor(ZrColors::surfaceHighest)));
   QAction* block = menu->addAction(zr::tr(K("cm_block")));
   block->setObjectName(K("blockAction"));
   connect(block, &QAction::triggered, this, [self] {
@@ -200,10 +206,12 @@ void UserProfilePage::redraw() {
   const bool following = cm::flag(profile.value(K("is_following")));
   _followButton->setText(zr::tr(following ? K("cm_following") : K("cm_follow")));
   _followButton->setStyleSheet(
-      following ? QStringLiteral("QPushButton{background:#272A31;color:#E1E2EB;border:none;border-radius:17px;padding:0 18px;}"
-                                 "QPushButton:disabled{color:#636678;}")
-                : QStringLiteral("QPushButton{background:#2E5CFF;color:white;border:none;border-radius:17px;padding:0 18px;}"
-                                 "QPushButton:disabled{background:#24357A;color:#9EA0B2;}"));
+      following ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:17px;padding:0 18px;}"
+                                 "QPushButton:disabled{color:%3;}")
+                      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text), cssColor(kFollowingDisabledText))
+                : QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:17px;padding:0 18px;}"
+                                 "QPushButton:disabled{background:%2;color:%3;}")
+                      .arg(cssColor(ZrColors::accent), cssColor(kFollowDisabled), cssColor(ZrColors::textSecondary)));
   _followButton->setEnabled(!_busy);
 
   // A reload keeps the profile shown; the spinner stands only before it.
@@ -398,8 +406,9 @@ QCoro::Task<void> UserProfilePage::_editProfile() {
   combo->setAccessibleName(zr::tr(K("cm_visibility")));
   combo->setFont(ZrText::sans({.size = 14}).font());
   combo->setStyleSheet(QStringLiteral(
-      "QComboBox{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:8px 10px;}"
-      "QComboBox QAbstractItemView{background:#272A31;color:#E1E2EB;selection-background-color:#32353C;}"));
+      "QComboBox{background:%1;color:%2;border:none;border-radius:10px;padding:8px 10px;}"
+      "QComboBox QAbstractItemView{background:%1;color:%2;selection-background-color:%3;}")
+      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text), cssColor(ZrColors::surfaceHighest)));
   const char* visKeys[] = {"cm_vis_public", "cm_vis_followers", "cm_vis_private"};
   for (int i = 0; i < visibilities().size(); ++i) combo->addItem(zr::tr(K(visKeys[i])), visibilities()[i]);
   combo->setCurrentIndex(std::max(0, int(visibilities().indexOf(visibility))));
@@ -407,7 +416,8 @@ QCoro::Task<void> UserProfilePage::_editProfile() {
 
   QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
   cancel->setObjectName(K("editCancel"));
-  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:#9EA0B2;}"));
+  cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
+      .arg(cssColor(ZrColors::textSecondary)));
   QAbstractButton* save = dialog->addButton(zr::tr(K("save")), kSave);
   save->setObjectName(K("editSave"));
 

@@ -35,9 +35,9 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kLightBlue = 0xFF7CC4FF;
-constexpr QRgb kCopyNotice = 0xFF32353C;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kLightBlue = ZrColors::skyBlue;
+constexpr QRgb kCopyNotice = ZrColors::surfaceHighest;
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);

@@ -31,6 +31,8 @@ namespace zr {
 namespace {
 
 constexpr int kMaxWidth = 720;
+constexpr QRgb kSummaryTop = 0xFF1B2A6B;     // one-off: near end of the summary card's gradient
+constexpr QRgb kSummaryBottom = 0xFF0B1026;  // one-off: far end of the summary card's gradient
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -235,7 +237,7 @@ void CommissionPage::rebuild() {
 }
 
 QWidget* CommissionPage::_actionBtn(const QString& icon, const QString& text, const QString& route, bool primary) {
-  auto* b = new FillButton(primary ? argb(ZrColors::accent) : withOpacity(0xFFFFFFFF, 0.12), 10);
+  auto* b = new FillButton(primary ? argb(ZrColors::accent) : withOpacity(ZrColors::white, 0.12), 10);
   b->setAccessibleName(text);
   auto* h = new QHBoxLayout(b);
   h->setContentsMargins(10, 11, 10, 11);
@@ -252,12 +254,12 @@ QWidget* CommissionPage::_actionBtn(const QString& icon, const QString& text, co
 }
 
 QWidget* CommissionPage::_summaryCard() {
-  auto* box = new GradientBox(argb(0xFF1B2A6B), argb(0xFF0B1026), 14);
+  auto* box = new GradientBox(argb(kSummaryTop), argb(kSummaryBottom), 14);
   box->setObjectName(QStringLiteral("summaryCard"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(18, 18, 18, 18);
   v->setSpacing(8);
-  v->addWidget(label(t("comm_total"), ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.7), .size = 13})));
+  v->addWidget(label(t("comm_total"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 13})));
   v->addWidget(label(moneyFixed(FinanceApi::d(field(_summary, "total")), 2),
                      ZrText::mono(32, {.color = Qt::white, .weight = 700}), "commissionTotal"));
   v->addWidget(label(tWith("comm_today", {{"n", moneyFixed(FinanceApi::d(field(_summary, "today")), 2)}}),

@@ -31,9 +31,9 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kSheet = 0xFF1D2026;
-constexpr QRgb kNotice = 0xFF32353C;
-constexpr QRgb kGold = 0xFFF2CA50;
+constexpr QRgb kSheet = ZrColors::surface;
+constexpr QRgb kNotice = ZrColors::surfaceHighest;
+constexpr QRgb kGold = ZrColors::warning;
 
 const QString kInvalidAmount = QStringLiteral("请输入有效金额");
 const QString kNetworkError = QStringLiteral("网络错误, 请稍后重试");
@@ -138,7 +138,8 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
   _amount->setFont(ZrText::mono(15).font());
   _amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   _amount->setFrame(false);
-  _amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #E1E2EB; border: none; }"));
+  _amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
+      .arg(cssColor(ZrColors::text)));
   _amount->setAccessibleName(QStringLiteral("转化金额 (USDT)"));
   fieldRow->addWidget(_amount, 1);
   fieldRow->addWidget(new ZrLabel(QStringLiteral("USDT"), grey(13)));
@@ -173,8 +174,8 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(ZrText::sans({.size = 15, .weight = 600}).font());
   button->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background: #2E5CFF; border: none; border-radius: 12px; }"
-      "QPushButton:disabled { background: rgba(46,92,255,128); }"));
+      "QPushButton { color: white; background: %1; border: none; border-radius: 12px; }"
+      "QPushButton:disabled { background: rgba(46,92,255,128); }").arg(cssColor(ZrColors::accent)));
   auto* spinnerRow = new QHBoxLayout(button);
   spinnerRow->setContentsMargins(0, 0, 0, 0);
   _spinner = new ZrSpinner(20, Qt::white);

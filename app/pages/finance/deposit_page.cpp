@@ -44,11 +44,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kCredited = 0xFF00E388;
-constexpr QRgb kConfirming = 0xFFF2CA50;
-constexpr QRgb kUnmatched = 0xFFFF6363;
-constexpr QRgb kAnnouncement = 0xFF32353C;
-constexpr QRgb kDialog = 0xFF1D2026;
+constexpr QRgb kCredited = ZrColors::up;
+constexpr QRgb kConfirming = ZrColors::warning;
+constexpr QRgb kUnmatched = ZrColors::down;
+constexpr QRgb kAnnouncement = ZrColors::surfaceHighest;
+constexpr QRgb kDialog = ZrColors::surface;
+constexpr QRgb kTether = 0xFF26A17B;  // one-off: the USDT badge
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -153,7 +154,7 @@ QWidget* qrFrame(const QString& address) {
   if (!address.isEmpty()) {
     QImage image = qrCodeImage(address, kSize, QrErrorCorrection::medium, 2)
                        .convertToFormat(QImage::Format_ARGB32);
-    const QRgb dark = 0xFF0B0E14;
+    const QRgb dark = ZrColors::surfaceLowest;
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
@@ -461,7 +462,8 @@ QWidget* DepositPage::appBar() {
   back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: #1D2026; }"));
+  back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")
+      .arg(cssColor(ZrColors::surface)));
   auto* backIcon = new FinanceIcon(QStringLiteral("back"), 18, argb(ZrColors::text), back);
   backIcon->move(9, 9);
   connect(back, &QToolButton::clicked, this, [this] { popScreen(this); });
@@ -469,7 +471,7 @@ QWidget* DepositPage::appBar() {
   auto* title = label(t("dep_title"), ZrText::sans({.size = 16, .weight = 600}), "appBarTitle");
   h->addWidget(title);
   hideInShellPageArea(this, {back, title});
-  h->addWidget(new ZrPill(QStringLiteral("WEB3"), QColor::fromRgba(0xFFB8C3FF)));
+  h->addWidget(new ZrPill(QStringLiteral("WEB3"), QColor::fromRgba(ZrColors::primary)));
   h->addStretch(1);
   auto* rules = new QToolButton;
   rules->setObjectName(QStringLiteral("rulesButton"));
@@ -479,8 +481,8 @@ QWidget* DepositPage::appBar() {
   rules->setToolButtonStyle(Qt::ToolButtonTextOnly);
   rules->setFont(ZrText::sans({.size = 13, .weight = 500}).font());
   rules->setStyleSheet(QStringLiteral(
-      "QToolButton { color: #E1E2EB; background: #1D2026; border: none; border-radius: 16px;"
-      " padding: 6px 14px 6px 32px; }"));
+      "QToolButton { color: %1; background: %2; border: none; border-radius: 16px;"
+      " padding: 6px 14px 6px 32px; }").arg(cssColor(ZrColors::text), cssColor(ZrColors::surface)));
   auto* help = new FinanceIcon(QStringLiteral("help"), 16, argb(ZrColors::primary), rules);
   help->move(11, 8);
   connect(rules, &QToolButton::clicked, this, [this] { auto shown = _showRules(); });
@@ -519,7 +521,7 @@ QWidget* DepositPage::assetCard() {
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(12, 12, 12, 12);
   h->setSpacing(12);
-  h->addWidget(new Badge(40, QColor::fromRgba(0xFF26A17B), {}, Qt::white, QStringLiteral("₮")));
+  h->addWidget(new Badge(40, QColor::fromRgba(kTether), {}, Qt::white, QStringLiteral("₮")));
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
   auto* top = new QHBoxLayout;
@@ -636,7 +638,7 @@ QWidget* DepositPage::qrCard() {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(label(t("dep_receive_addr"), ZrText::sans({.size = 14, .weight = 600})));
-  head->addWidget(new ZrPill(networkLabel, QColor::fromRgba(0xFFB8C3FF)));
+  head->addWidget(new ZrPill(networkLabel, QColor::fromRgba(ZrColors::primary)));
   head->addStretch(1);
   head->addWidget(new ZrGlowDot(argb(ZrColors::up), 8));
   head->addWidget(label(t("dep_long_term"), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
@@ -662,21 +664,22 @@ QWidget* DepositPage::qrCard() {
   copy->setObjectName(QStringLiteral("copyAddressButton"));
   connect(copy, &QAbstractButton::clicked, this, [this] { _copyAddress(); });
   v->addWidget(copy);
-  auto* warn = new Box(withOpacity(QColor::fromRgba(0xFFFFB4AB), 0.15), Qt::transparent, 10);
+  auto* warn = new Box(withOpacity(QColor::fromRgba(ZrColors::error), 0.15), Qt::transparent, 10);
   auto* wh = new QHBoxLayout(warn);
   wh->setContentsMargins(12, 10, 12, 10);
   wh->setSpacing(8);
-  wh->addWidget(new FinanceIcon(QStringLiteral("info"), 16, QColor::fromRgba(0xFFFFB4AB)), 0, Qt::AlignTop);
+  wh->addWidget(new FinanceIcon(QStringLiteral("info"), 16, QColor::fromRgba(ZrColors::error)), 0, Qt::AlignTop);
   // The network label stands out inside the sentence; the texts are our own tables'.
   auto* sentence = new QLabel;
   sentence->setObjectName(QStringLiteral("networkWarning"));
   sentence->setWordWrap(true);
   sentence->setTextFormat(Qt::RichText);
   sentence->setFont(ZrText::sans({.size = 12}).font());
-  sentence->setText(QStringLiteral("<span style='color:#FFDAD6'>%1</span><span style='color:#FFB4AB; font-weight:600'>%2</span>"
-                                   "<span style='color:#FFDAD6'>%3</span>")
+  sentence->setText(QStringLiteral("<span style='color:%4'>%1</span><span style='color:%5; font-weight:600'>%2</span>"
+                                   "<span style='color:%4'>%3</span>")
                         .arg(t("dep_warn_prefix").toHtmlEscaped(), networkLabel.toHtmlEscaped(),
-                             t("dep_warn_suffix").toHtmlEscaped()));
+                             t("dep_warn_suffix").toHtmlEscaped(), cssColor(ZrColors::errorPale),
+                             cssColor(ZrColors::error)));
   wh->addWidget(sentence, 1);
   v->addWidget(warn);
   return card(inner);

@@ -84,9 +84,10 @@ void FinanceTabsPage::styleSegments() {
     _segments[n]->setFont(ZrText::sans({.size = 14, .weight = on ? 700 : 500}).font());
     _segments[n]->setStyleSheet(
         on ? QStringLiteral("QPushButton { color: white; background: rgba(46, 92, 255, 0.18);"
-                            " border: 1px solid #2E5CFF; border-radius: 8px; }")
-           : QStringLiteral("QPushButton { color: #9EA0B2; background: transparent;"
-                            " border: 1px solid #434656; border-radius: 8px; }"));
+                            " border: 1px solid %1; border-radius: 8px; }").arg(cssColor(ZrColors::accent))
+           : QStringLiteral("QPushButton { color: %1; background: transparent;"
+                            " border: 1px solid %2; border-radius: 8px; }")
+                            .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::outline)));
   }
 }
 

@@ -33,12 +33,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kPageBackground = 0xFF10131A;
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kUp = 0xFF00E388;
-constexpr QRgb kDown = 0xFFFF6363;
-constexpr QRgb kTabSelected = 0xFF82A4FF;
-constexpr QRgb kDivider = 0xFF2B2E3A;
+constexpr QRgb kPageBackground = ZrColors::background;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kUp = ZrColors::up;
+constexpr QRgb kDown = ZrColors::down;
+constexpr QRgb kTabSelected = ZrColors::accentLight;
+constexpr QRgb kDivider = ZrColors::outlineVariant;
 
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
@@ -366,7 +366,8 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("fundsHeader"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#fundsHeader { background: #1D2026; border: 1px solid #272A31; border-radius: 12px; }"));
+  card->setStyleSheet(QStringLiteral("#fundsHeader { background: %1; border: 1px solid %2; border-radius: 12px; }")
+      .arg(cssColor(ZrColors::surface), cssColor(ZrColors::surfaceHigh)));
   auto* cardRow = new QHBoxLayout(card);
   cardRow->setContentsMargins(16, 14, 10, 14);
   cardRow->setSpacing(14);
@@ -411,8 +412,9 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
   reload->setCursor(Qt::PointingHandCursor);
   reload->setFixedSize(36, 36);
   reload->setFont(ZrText::sans({.size = 20}).font());
-  reload->setStyleSheet(QStringLiteral("QPushButton { color: #9EA0B2; border: none; background: transparent; }"
-                                       "QPushButton:disabled { color: #434656; }"));
+  reload->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }"
+                                       "QPushButton:disabled { color: %2; }")
+                                       .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::outline)));
   connect(reload, &QPushButton::clicked, this, [this] { auto load = _load(); });
   _reload = reload;
   cardRow->addWidget(reload, 0, Qt::AlignTop);

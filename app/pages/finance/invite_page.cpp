@@ -31,6 +31,7 @@ namespace zr {
 namespace {
 
 constexpr int kMaxWidth = 560;
+constexpr QRgb kCopyPressed = 0xFF2448CC;  // one-off: the copy buttons while pressed
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
@@ -84,9 +85,10 @@ QPushButton* copyButton(const QString& text) {
   b->setCursor(Qt::PointingHandCursor);
   b->setAccessibleName(text);
   b->setFont(ZrText::sans({.size = 12, .weight = 700}).font());
-  b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2E5CFF; border: none;"
+  b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                   " border-radius: 8px; padding: 6px 12px; }"
-                                  "QPushButton:pressed { background: #2448CC; }"));
+                                  "QPushButton:pressed { background: %2; }")
+                       .arg(cssColor(ZrColors::accent), cssColor(kCopyPressed)));
   return b;
 }
 
@@ -366,8 +368,9 @@ QWidget* InvitePage::_inviterCard() {
     bind->setMinimumSize(88, 40);
     bind->setEnabled(!_busy);
     bind->setFont(ZrText::sans({.size = 14, .weight = 700}).font());
-    bind->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2E5CFF; border: none; border-radius: 10px; }"
-                                       "QPushButton:disabled { background: rgba(46, 92, 255, 0.5); }"));
+    bind->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 10px; }"
+                                       "QPushButton:disabled { background: rgba(46, 92, 255, 0.5); }")
+                                       .arg(cssColor(ZrColors::accent)));
     QPointer self = this;
     connect(bind, &QAbstractButton::clicked, this, [self] {
       if (self) auto started = self->_bind();

@@ -37,11 +37,15 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kBase = 0xFF070D1C;
-constexpr QRgb kLine = 0xFF34415E;
-constexpr QRgb kInk = 0xFFF0F0FF;
-constexpr QRgb kBlue = 0xFF82A4FF;
-constexpr QRgb kTint = 0xFF315DFF;
+// The poster is one figure with a palette of its own.
+constexpr QRgb kBase = 0xFF070D1C;  // one-off: the poster's ground
+constexpr QRgb kLine = 0xFF34415E;  // one-off: the poster's rules and outlines
+constexpr QRgb kInk = ZrColors::textBright;
+constexpr QRgb kBlue = ZrColors::accentLight;
+constexpr QRgb kTint = 0xFF315DFF;  // one-off: tint over the poster picture
+constexpr QRgb kPillFill = 0xFF1A2742;     // one-off: the poster's invite pill
+constexpr QRgb kStripFill = 0xFF0D1528;    // one-off: the poster's feature strip
+constexpr QRgb kCodeFill = 0xFF121D34;     // one-off: the poster's invite-code box
 constexpr qreal kRadius = 16;
 constexpr int kQrSize = 172;       // including the quiet margin
 constexpr int kQrMargin = 10;
@@ -142,7 +146,7 @@ class InvitePill : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withOpacity(kLine, 0.65), 1));
-    p.setBrush(withOpacity(0xFF1A2742, 0.8));
+    p.setBrush(withOpacity(kPillFill, 0.8));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     p.setPen(Qt::NoPen);
     p.setBrush(argb(kBlue));
@@ -190,7 +194,7 @@ class FeatureStrip : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withOpacity(kLine, 0.45), 1));
-    p.setBrush(withOpacity(0xFF0D1528, 0.82));
+    p.setBrush(withOpacity(kStripFill, 0.82));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
 
@@ -268,7 +272,7 @@ class CodeBox : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(withOpacity(kBlue, 0.35), 1));
-    p.setBrush(withOpacity(0xFF121D34, 0.9));
+    p.setBrush(withOpacity(kCodeFill, 0.9));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
 };
@@ -509,7 +513,7 @@ void _InvitePosterView::paintNatural(QPainter& p) {
     constexpr int kSteps = 12;
     for (int n = kSteps; n >= 1; --n) {
       const qreal spread = 12.0 * n / kSteps;
-      p.setBrush(QColor(0, 0, 0, int(0.35 * 255 / kSteps * 1.4)));
+      p.setBrush(argb(ZrColors::veil, int(0.35 * 255 / kSteps * 1.4)));
       p.drawRoundedRect(shadow.adjusted(-spread, -spread, spread, spread), 12 + spread, 12 + spread);
     }
     p.restore();
@@ -662,8 +666,8 @@ _InviteSharePreviewDialog::_InviteSharePreviewDialog(QString code, QString link,
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedHeight(48);
   button->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #2E5CFF; border: none; border-radius: 12px; }"
-      "QPushButton:disabled { background: rgba(46, 92, 255, 0.65); }"));
+      "QPushButton { background: %1; border: none; border-radius: 12px; }"
+      "QPushButton:disabled { background: rgba(46, 92, 255, 0.65); }").arg(cssColor(ZrColors::accent)));
   auto* inside = new QHBoxLayout(button);
   inside->setContentsMargins(12, 0, 12, 0);
   inside->setSpacing(8);
@@ -737,7 +741,7 @@ bool _InviteSharePreviewDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void _InviteSharePreviewDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(0, 0, 0, qRound(255 * kBarrierOpacity * _shown)));
+  p.fillRect(rect(), argb(ZrColors::veil, qRound(255 * kBarrierOpacity * _shown)));
   if (_shown < 1 && !_snapshot.isNull()) {
     // Fading in while growing from 0.96 to 1.0 about the centre.
     const qreal scale = 0.96 + 0.04 * _shown;

@@ -31,10 +31,10 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kUp = 0xFF00E388;
-constexpr QRgb kTrack = 0xFF272A31;
-constexpr QRgb kBar = 0xFF82A4FF;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kUp = ZrColors::up;
+constexpr QRgb kTrack = ZrColors::surfaceHigh;
+constexpr QRgb kBar = ZrColors::accentLight;
 
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 bool isNull(const QJsonObject& e, const char* key) {
@@ -367,7 +367,7 @@ OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(pa
   handle->setObjectName(QStringLiteral("dragHandle"));
   handle->setFixedSize(36, 4);
   handle->setAttribute(Qt::WA_StyledBackground);
-  handle->setStyleSheet(QStringLiteral("background: #2B2E3A; border-radius: 2px;"));
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(ZrColors::outlineVariant)));
   v->addWidget(handle, 0, Qt::AlignHCenter);
   auto* titleRow = new QHBoxLayout;
   titleRow->setContentsMargins(20, 10, 12, 10);
@@ -378,14 +378,15 @@ OrderDetailSheet::OrderDetailSheet(qint64 orderId, QWidget* parent) : QWidget(pa
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);
-  close->setStyleSheet(QStringLiteral("QPushButton { color: #9EA0B2; border: none; font-size: 16px; }"));
+  close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 16px; }")
+      .arg(cssColor(ZrColors::textSecondary)));
   connect(close, &QPushButton::clicked, this, [this] { BottomSheet::close(this); });
   titleRow->addWidget(close);
   v->addLayout(titleRow);
   auto* rule = new QWidget;
   rule->setFixedHeight(1);
   rule->setAttribute(Qt::WA_StyledBackground);
-  rule->setStyleSheet(QStringLiteral("background: #2B2E3A;"));
+  rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(ZrColors::outlineVariant)));
   v->addWidget(rule);
   _content = new QWidget;
   auto* cv = new QVBoxLayout(_content);
@@ -471,7 +472,8 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("statBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#statBox { background: #1D2026; border: 1px solid #272A31; border-radius: 10px; }"));
+    box->setStyleSheet(QStringLiteral("#statBox { background: %1; border: 1px solid %2; border-radius: 10px; }")
+        .arg(cssColor(ZrColors::surface), cssColor(ZrColors::surfaceHigh)));
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(14, 12, 14, 12);
     bv->setSpacing(4);
@@ -504,7 +506,8 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("progressCard"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#progressCard { background: #1D2026; border: 1px solid #272A31; border-radius: 12px; }"));
+  card->setStyleSheet(QStringLiteral("#progressCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+      .arg(cssColor(ZrColors::surface), cssColor(ZrColors::surfaceHigh)));
   auto* cv = new QVBoxLayout(card);
   cv->setContentsMargins(16, 14, 16, 14);
   cv->setSpacing(10);
@@ -582,7 +585,8 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
       auto* row = new QWidget;
       row->setObjectName(QStringLiteral("settlementRow"));
       row->setAttribute(Qt::WA_StyledBackground);
-      row->setStyleSheet(QStringLiteral("#settlementRow { border-bottom: 1px solid #2B2E3A; }"));
+      row->setStyleSheet(QStringLiteral("#settlementRow { border-bottom: 1px solid %1; }")
+          .arg(cssColor(ZrColors::outlineVariant)));
       auto* rh = new QHBoxLayout(row);
       rh->setContentsMargins(0, 10, 0, 10);
       auto* left = new QVBoxLayout;

@@ -42,12 +42,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kUp = 0xFF00E388;
-constexpr QRgb kDown = 0xFFFF6363;
-constexpr QRgb kLightBlue = 0xFF82A4FF;
-constexpr QRgb kSheetSurface = 0xFF1D2026;
-constexpr QRgb kNotice = 0xFF32353C;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kUp = ZrColors::up;
+constexpr QRgb kDown = ZrColors::down;
+constexpr QRgb kLightBlue = ZrColors::accentLight;
+constexpr QRgb kSheetSurface = ZrColors::surface;
+constexpr QRgb kNotice = ZrColors::surfaceHighest;
 
 QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
@@ -131,7 +131,7 @@ class ConfirmButton : public QPushButton {
  private:
   ZrSpinner* _spinner;
   bool _busy = false;
-  QColor _textColor = QColor(0xF5, 0xF6, 0xFA);
+  QColor _textColor = argb(ZrColors::textOnFill);
 };
 
 }  // namespace
@@ -469,7 +469,8 @@ QCoro::Task<void> ProductsPage::_showBuySuccess(QJsonObject product, QString amo
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("buyOkBox"));
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("#buyOkBox { background: #272A31; border-radius: 10px; }"));
+  box->setStyleSheet(QStringLiteral("#buyOkBox { background: %1; border-radius: 10px; }")
+      .arg(cssColor(ZrColors::surfaceHigh)));
   auto* bh = new QHBoxLayout(box);
   bh->setContentsMargins(14, 12, 14, 12);
   bh->addWidget(new ZrLabel(t("prod_buy_ok_expected"), secondary(13)));
@@ -516,7 +517,8 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   close->setFlat(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(32, 32);
-  close->setStyleSheet(QStringLiteral("QPushButton { color: #9EA0B2; border: none; font-size: 16px; }"));
+  close->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 16px; }")
+      .arg(cssColor(ZrColors::textSecondary)));
   connect(close, &QPushButton::clicked, this, [this] { BottomSheet::close(this); });
   top->addWidget(close, 0, Qt::AlignTop);
   v->addLayout(top);
@@ -578,7 +580,8 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   _amountCtrl->setFont(ZrText::mono(16).font());
   _amountCtrl->setFrame(false);
   _amountCtrl->setMinimumHeight(40);
-  _amountCtrl->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #E1E2EB; border: none; }"));
+  _amountCtrl->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
+      .arg(cssColor(ZrColors::text)));
   fh->addWidget(_amountCtrl, 1);
   fh->addWidget(new ZrLabel(QStringLiteral("USDT"), secondary(13)));
   v->addWidget(_fieldBox);
@@ -636,7 +639,7 @@ void PurchaseSheet::refresh() {
   setPlainText(_errorLabel, _error.value_or(QString()));
   _errorLabel->setVisible(_error.has_value());
   _fieldBox->setStyleSheet(_error ? QStringLiteral("#amountBox { background: rgba(39, 42, 49, 128); border-radius: 10px; "
-                                                   "border: 1px solid #FF6363; }")
+                                                   "border: 1px solid %1; }").arg(cssColor(ZrColors::down))
                                   : QStringLiteral("#amountBox { background: rgba(39, 42, 49, 128); border-radius: 10px; "
                                                    "border: 1px solid transparent; }"));
   auto* confirm = static_cast<ConfirmButton*>(_confirm);
@@ -644,7 +647,7 @@ void PurchaseSheet::refresh() {
   confirm->setBusy(_submitting);
   confirm->setText(_limitReached() ? t("prod_limit_reached") : t("prod_confirm_buy"));
   confirm->setAccessibleName(confirm->text());
-  confirm->setTextColor(_limitReached() ? argb(ZrColors::textSecondary) : QColor(0xF5, 0xF6, 0xFA));
+  confirm->setTextColor(_limitReached() ? argb(ZrColors::textSecondary) : argb(ZrColors::textOnFill));
 }
 
 QCoro::Task<void> PurchaseSheet::_loadBalance() {
@@ -707,10 +710,12 @@ QCoro::Task<void> PurchaseSheet::_submit() {
       dialog->body()->addWidget(body);
       QAbstractButton* bind = dialog->addButton(t("prod_go_bind"), 1);
       bind->setObjectName(QStringLiteral("goBind"));
-      bind->setStyleSheet(QStringLiteral("QPushButton{color:#9EA0B2;border:none;padding:8px 12px;}"));
+      bind->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}")
+          .arg(cssColor(ZrColors::textSecondary)));
       QAbstractButton* go = dialog->addButton(t("prod_continue_buy"), 2);
       go->setObjectName(QStringLiteral("continueBuy"));
-      go->setStyleSheet(QStringLiteral("QPushButton{color:#F2CA50;border:none;padding:8px 12px;font-weight:600;}"));
+      go->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;font-weight:600;}")
+          .arg(cssColor(ZrColors::warning)));
       auto asked = ZrDialog::ask(dialog);
       const int answer = co_await std::move(asked);
       if (!self) co_return;

@@ -268,7 +268,7 @@ QWidget* TeamPage::levelCard() {
     const QString text = FinanceApi::text(get(key));
     return text.isEmpty() ? QStringLiteral("0") : text;
   };
-  auto* box = new GradientBox(argb(0xFF2E5CFF), argb(0xFF1B3BA8), 14);
+  auto* box = new GradientBox(argb(ZrColors::accent), argb(ZrColors::accentDeep), 14);
   box->setObjectName(QStringLiteral("teamLevelCard"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(18, 18, 18, 18);
@@ -277,7 +277,7 @@ QWidget* TeamPage::levelCard() {
   top->setSpacing(10);
   top->addWidget(label(tWith("team_level_num", {{"n", QString::number(currentLevel())}}),
                        ZrText::display(32, {.color = Qt::white, .weight = 700}), "teamLevelNum"));
-  top->addWidget(label(t("team_level_label"), ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.8), .size = 13})), 1,
+  top->addWidget(label(t("team_level_label"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.8), .size = 13})), 1,
                  Qt::AlignBottom);
   v->addLayout(top);
 
@@ -286,7 +286,7 @@ QWidget* TeamPage::levelCard() {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
     col->addWidget(label(value, ZrText::mono(18, {.color = Qt::white, .weight = 700}), name));
-    col->addWidget(label(caption, ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.7), .size = 12})));
+    col->addWidget(label(caption, ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 12})));
     halves->addLayout(col, 1);
   };
   half(tWith("team_members_num", {{"n", textOrZero("member_count")}}), t("team_members_label"), "teamMembers");
@@ -298,7 +298,7 @@ QWidget* TeamPage::levelCard() {
   for (int g = 1; g <= 3; ++g) {
     const QJsonValue rate = get(QByteArray("gen" + QByteArray::number(g) + "_rate").constData());
     const QString value = present(rate) ? moneyFixed(pct(rate), 1) + QLatin1Char('%') : QStringLiteral("—");
-    auto* tile = new FilledBox(withOpacity(0xFFFFFFFF, 0.12), QColor(), 10);
+    auto* tile = new FilledBox(withOpacity(ZrColors::white, 0.12), QColor(), 10);
     auto* tv = new QVBoxLayout(tile);
     tv->setContentsMargins(6, 10, 6, 10);
     tv->setSpacing(3);
@@ -307,7 +307,7 @@ QWidget* TeamPage::levelCard() {
     vl->setAlignment(Qt::AlignCenter);
     tv->addWidget(vl);
     auto* cl = label(tWith("comm_gen_rebate", {{"label", genLabel(g)}}),
-                     ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.75), .size = 11}));
+                     ZrText::sans({.color = withOpacity(ZrColors::white, 0.75), .size = 11}));
     cl->setAlignment(Qt::AlignCenter);
     tv->addWidget(cl);
     tiles->addWidget(tile, 1);
@@ -324,7 +324,7 @@ QWidget* TeamPage::levelCard() {
                                     {"member_gap", textOrZero("next_member_gap")},
                                     {"holding_gap", moneyFixed(FinanceApi::d(get("next_holding_gap")), 0)}});
   }
-  auto* gapLabel = label(gap, ZrText::sans({.color = withOpacity(0xFFFFFFFF, 0.85), .size = 12}), "teamGap");
+  auto* gapLabel = label(gap, ZrText::sans({.color = withOpacity(ZrColors::white, 0.85), .size = 12}), "teamGap");
   gapLabel->setWordWrap(true);
   v->addWidget(gapLabel);
   return box;

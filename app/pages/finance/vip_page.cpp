@@ -26,8 +26,8 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kLightBlue = 0xFF82A4FF;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kLightBlue = ZrColors::accentLight;
 
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
@@ -49,7 +49,7 @@ class LevelCard : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
     g.setColorAt(0, argb(ZrColors::accent));
-    g.setColorAt(1, argb(0xFF1B3BA8));
+    g.setColorAt(1, argb(ZrColors::accentDeep));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(rect()), 16, 16);
@@ -70,7 +70,7 @@ class GoldBar : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 51));
+    p.setBrush(argb(ZrColors::white, 51));
     p.drawRoundedRect(QRectF(rect()), 3, 3);
     if (_fraction > 0) {
       p.setBrush(argb(kGold));
@@ -163,7 +163,8 @@ void VipPage::rebuild() {
   auto* table = new QWidget;
   table->setObjectName(QStringLiteral("vipTable"));
   table->setAttribute(Qt::WA_StyledBackground);
-  table->setStyleSheet(QStringLiteral("#vipTable { background: #1D2026; border-radius: 12px; }"));
+  table->setStyleSheet(QStringLiteral("#vipTable { background: %1; border-radius: 12px; }")
+      .arg(cssColor(ZrColors::surface)));
   auto* tv = new QVBoxLayout(table);
   tv->setContentsMargins(0, 4, 0, 4);
   tv->setSpacing(0);
@@ -173,7 +174,7 @@ void VipPage::rebuild() {
       auto* rule = new QWidget;
       rule->setFixedHeight(1);
       rule->setAttribute(Qt::WA_StyledBackground);
-      rule->setStyleSheet(QStringLiteral("background: #2B2E3A;"));
+      rule->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(ZrColors::outlineVariant)));
       tv->addWidget(rule);
     }
     tv->addWidget(_vipRow(entry, marked));

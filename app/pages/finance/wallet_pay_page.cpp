@@ -36,6 +36,9 @@ namespace zr {
 
 namespace {
 
+constexpr QRgb kPrimaryPressed = 0xFF274ED9;  // one-off: the primary button while pressed
+constexpr QRgb kDismissText = 0xFFC4C6D0;   // one-off: label of the result's dismiss button
+
 // The few line glyphs of this screen: link, check, payment, error.
 class PayGlyph : public QWidget {
  public:
@@ -136,8 +139,8 @@ WalletConnectPage::WalletConnectPage(const QVariant& argument, QWidget* parent) 
   _amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   _amount->setFrame(false);
   _amount->setStyleSheet(QStringLiteral(
-      "QLineEdit{background:transparent;color:#E1E2EB;border:none;padding:0;}"
-      "QLineEdit:disabled{color:#9EA0B2;}"));
+      "QLineEdit{background:transparent;color:%1;border:none;padding:0;}"
+      "QLineEdit:disabled{color:%2;}").arg(cssColor(ZrColors::text), cssColor(ZrColors::textSecondary)));
   QObject::connect(_amount, &QLineEdit::returnPressed, this, [this] {
     if (_phase == _Phase::connected) auto paying = _pay();  // started, not awaited
   });
@@ -438,14 +441,15 @@ QWidget* WalletConnectPage::_primaryBtn(const QString& label, const QString& ico
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(44);
   button->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#2E5CFF;border:none;border-radius:10px;}"
-      "QPushButton:pressed{background:#274ED9;}"));
+      "QPushButton{background:%1;border:none;border-radius:10px;}"
+      "QPushButton:pressed{background:%2;}")
+      .arg(cssColor(ZrColors::accent), cssColor(kPrimaryPressed)));
   auto* row = new QHBoxLayout(button);
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(8);
   row->addStretch(1);
-  row->addWidget(new PayGlyph(icon, 18, argb(0xFFF0F0FF)));
-  auto* text = new ZrLabel(label, ZrText::sans({.color = argb(0xFFF0F0FF), .size = 14, .weight = 600}));
+  row->addWidget(new PayGlyph(icon, 18, argb(ZrColors::textBright)));
+  auto* text = new ZrLabel(label, ZrText::sans({.color = argb(ZrColors::textBright), .size = 14, .weight = 600}));
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(text);
   row->addStretch(1);
@@ -460,7 +464,8 @@ QWidget* WalletConnectPage::_walletBtn(const QString& label, std::function<void(
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(ZrText::sans({.size = 12, .weight = 500}).font());
   button->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#272A31;color:#E1E2EB;border:none;border-radius:8px;padding:8px 12px;}"));
+      "QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:8px 12px;}")
+      .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
   QObject::connect(button, &QPushButton::clicked, this, std::move(action));
   return button;
 }
@@ -499,7 +504,8 @@ QWidget* WalletConnectPage::_connectCard() {
       auto* frame = new QWidget;
       frame->setObjectName(QStringLiteral("qrFrame"));
       frame->setAttribute(Qt::WA_StyledBackground);
-      frame->setStyleSheet(QStringLiteral("#qrFrame{background:#FFFFFF;border-radius:12px;}"));
+      frame->setStyleSheet(QStringLiteral("#qrFrame{background:%1;border-radius:12px;}")
+          .arg(cssColor(ZrColors::white)));
       auto* frameLayout = new QVBoxLayout(frame);
       frameLayout->setContentsMargins(10, 10, 10, 10);
       auto* qr = new QLabel;
@@ -552,7 +558,8 @@ QWidget* WalletConnectPage::_payCard() {
   disconnect->setAccessibleName(disconnect->text());
   disconnect->setCursor(Qt::PointingHandCursor);
   disconnect->setFont(ZrText::sans({.size = 12, .weight = 500}).font());
-  disconnect->setStyleSheet(QStringLiteral("QPushButton{color:#FF6363;background:transparent;border:none;}"));
+  disconnect->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;}")
+      .arg(cssColor(ZrColors::down)));
   QObject::connect(disconnect, &QPushButton::clicked, this, [this] {
     auto leaving = _disconnect();  // started, not awaited
   });
@@ -592,7 +599,8 @@ QWidget* WalletConnectPage::_payCard() {
       dismiss->setMinimumHeight(40);
       dismiss->setFont(ZrText::sans({.size = 13, .weight = 500}).font());
       dismiss->setStyleSheet(QStringLiteral(
-          "QPushButton{background:transparent;color:#C4C6D0;border:1px solid #434656;border-radius:10px;}"));
+          "QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;}")
+          .arg(cssColor(kDismissText), cssColor(ZrColors::outline)));
       QObject::connect(dismiss, &QPushButton::clicked, this, [this] { _dismissResult(); });
       col->addWidget(dismiss);
     } else {
@@ -613,7 +621,8 @@ QWidget* WalletConnectPage::_payCard() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("amountBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#amountBox{border:1px solid #434656;border-radius:8px;}"));
+    box->setStyleSheet(QStringLiteral("#amountBox{border:1px solid %1;border-radius:8px;}")
+        .arg(cssColor(ZrColors::outline)));
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(12, 10, 12, 10);
     boxRow->addWidget(_amount, 1);

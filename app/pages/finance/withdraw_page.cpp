@@ -39,15 +39,15 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kPage = 0xFF10131A;
-constexpr QRgb kSurface = 0xFF1D2026;
-constexpr QRgb kBorder = 0xFF272A31;
-constexpr QRgb kIncome = 0xFF00E388;
-constexpr QRgb kPrincipal = 0xFF82A4FF;
-constexpr QRgb kChipBorder = 0xFF82A4FF;
-constexpr QRgb kChipFill = 0xFF2E5CFF;
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kNotice = 0xFF32353C;
+constexpr QRgb kPage = ZrColors::background;
+constexpr QRgb kSurface = ZrColors::surface;
+constexpr QRgb kBorder = ZrColors::surfaceHigh;
+constexpr QRgb kIncome = ZrColors::up;
+constexpr QRgb kPrincipal = ZrColors::accentLight;
+constexpr QRgb kChipBorder = ZrColors::accentLight;
+constexpr QRgb kChipFill = ZrColors::accent;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kNotice = ZrColors::surfaceHighest;
 constexpr int kFundsWithdrawalsTab = 3;
 
 ZrTextStyle grey(qreal size = 13) {
@@ -147,11 +147,15 @@ void styleInput(QLineEdit* field, bool mono) {
   field->setMinimumHeight(48);
   field->setFont(mono ? ZrText::mono(15).font() : ZrText::sans({.size = 14}).font());
   field->setStyleSheet(QStringLiteral(
-      "QLineEdit{background:#1D2026;color:#E1E2EB;border:1px solid #272A31;border-radius:12px;padding:0 14px;}"
-      "QLineEdit:focus{border:1px solid #2E5CFF;}"));
+      "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:12px;padding:0 14px;}"
+      "QLineEdit:focus{border:1px solid %4;}")
+      .arg(cssColor(ZrColors::surface),
+           cssColor(ZrColors::text),
+           cssColor(ZrColors::surfaceHigh),
+           cssColor(ZrColors::accent)));
 }
 
-// The dialogs of the screen: the dialog look on 0xFF1D2026.
+// The dialogs of the screen: the dialog look on ZrColors::surface.
 class WithdrawDialog : public ZrDialog {
  public:
   using ZrDialog::ZrDialog;
@@ -164,8 +168,9 @@ class WithdrawDialog : public ZrDialog {
 };
 
 void makeGold(QAbstractButton* button) {
-  button->setStyleSheet(QStringLiteral("QPushButton{color:#F2CA50;border:none;padding:8px 12px;}"
-                                       "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}"));
+  button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}"
+                                       "QPushButton:hover{background:rgba(255,255,255,12);border-radius:8px;}")
+                                       .arg(cssColor(ZrColors::warning)));
 }
 
 }  // namespace
@@ -275,8 +280,8 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   submit->setCursor(Qt::PointingHandCursor);
   submit->setFont(ZrText::sans({.size = 15, .weight = 600}).font());
   submit->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background: #2E5CFF; border: none; border-radius: 12px; }"
-      "QPushButton:disabled { background: rgba(46,92,255,128); }"));
+      "QPushButton { color: white; background: %1; border: none; border-radius: 12px; }"
+      "QPushButton:disabled { background: rgba(46,92,255,128); }").arg(cssColor(ZrColors::accent)));
   auto* spin = new QHBoxLayout(submit);
   spin->setContentsMargins(0, 0, 0, 0);
   _submitSpinner = new ZrSpinner(20, Qt::white);
@@ -381,7 +386,8 @@ QWidget* WithdrawPage::_appBar() {
   back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
-  back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: #1D2026; }"));
+  back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")
+      .arg(cssColor(ZrColors::surface)));
   auto* backIcon = new FinanceIcon(QStringLiteral("back"), 18, argb(ZrColors::text), back);
   backIcon->move(9, 9);
   connect(back, &QToolButton::clicked, this, [this] { popScreen(this); });

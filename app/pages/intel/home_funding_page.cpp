@@ -31,15 +31,15 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kSurface = 0xFF1D2026;
+constexpr QRgb kSurface = ZrColors::surface;
 constexpr QRgb kGreen = fund::kGreen;
 constexpr QRgb kLight = fund::kLightAccent;
 constexpr QRgb kRed = fund::kRed;
 constexpr QRgb kGrey = fund::kGrey;
-constexpr QRgb kDim = 0xFF434656;
-constexpr QRgb kAccent = 0xFF2E5CFF;
-constexpr QRgb kCyan = 0xFF00D7F4;
-constexpr QRgb kDark = 0xFF0B0E14;
+constexpr QRgb kDim = ZrColors::outline;
+constexpr QRgb kAccent = ZrColors::accent;
+constexpr QRgb kCyan = ZrColors::cyan;
+constexpr QRgb kDark = ZrColors::surfaceLowest;
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QColor alpha(QRgb c, double a) {
@@ -108,7 +108,7 @@ QWidget* card(QWidget* content) {
   return new ZrCard(content, {.padding = {18, 18, 18, 18}, .color = rgba(kSurface), .radius = 16});
 }
 
-QFrame* divider(QRgb colour = 0x0FFFFFFF) {
+QFrame* divider(QRgb colour = ZrColors::hairlineFaint) {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(alpha(colour, qAlpha(colour) / 255.0).name(QColor::HexArgb)));
@@ -215,7 +215,7 @@ class ExpandControl : public QPushButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(alpha(0xFF272A31, underMouse() ? 0.9 : 0.6));
+    p.setBrush(alpha(ZrColors::surfaceHigh, underMouse() ? 0.9 : 0.6));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     const QFontMetricsF fm(font());
     const qreal tw = fm.horizontalAdvance(text());
@@ -341,7 +341,8 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   header->addWidget(pill(zr::tr(QStringLiteral("fund_settle_8h")), kGreen, alpha(kGreen, 0.12), alpha(kGreen, 0.3)));
   auto* chip = new QWidget;
   chip->setObjectName(QStringLiteral("BtcRateChip"));
-  chip->setStyleSheet(QStringLiteral("#BtcRateChip { background: #0B0E14; border-radius: 10px; }"));
+  chip->setStyleSheet(QStringLiteral("#BtcRateChip { background: %1; border-radius: 10px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* ch = new QHBoxLayout(chip);
   ch->setContentsMargins(10, 4, 10, 4);
   ch->setSpacing(6);
@@ -366,7 +367,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   apyRow->addWidget(apr, 0, Qt::AlignBottom);
   apyRow->addStretch(1);
   left->addLayout(apyRow);
-  auto* health = pill(_board->_healthLabel(), kGreen, alpha(0xFF005A34, 0.4), alpha(kGreen, 0.3), true, 6);
+  auto* health = pill(_board->_healthLabel(), kGreen, alpha(ZrColors::upDeep, 0.4), alpha(kGreen, 0.3), true, 6);
   health->setObjectName(QStringLiteral("BtcHealth"));
   left->addWidget(health, 0, Qt::AlignLeft);
   middle->addLayout(left, 1);
@@ -380,7 +381,8 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   countdown->setObjectName(QStringLiteral("Countdown"));
   countdown->setContentsMargins(12, 6, 10, 6);
   countdown->setStyleSheet(QStringLiteral(
-      "background: #0B0E14; border: 1px solid rgba(184,195,255,0.18); border-radius: 8px;"));
+      "background: %1; border: 1px solid rgba(184,195,255,0.18); border-radius: 8px;")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   _countdownLabel = countdown;
   right->addWidget(countdown, 0, Qt::AlignRight);
   right->addWidget(label(zr::tr(QStringLiteral("fund_settle_cycle")), ZrText::sans({.color = rgba(kDim), .size = 12})), 0,
@@ -441,7 +443,7 @@ QWidget* HomeFundingPage::_arbCard(int index) {
   const FundingPick pick = _board->picks().value(index);
   const bool first = index == 0;
   const QRgb accent = first ? kGreen : kLight;
-  const QColor badgeBg = first ? alpha(0xFF005A34, 0.4) : alpha(kAccent, 0.3);
+  const QColor badgeBg = first ? alpha(ZrColors::upDeep, 0.4) : alpha(kAccent, 0.3);
   auto* body = new QWidget;
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(0, 0, 0, 0);
@@ -459,7 +461,7 @@ QWidget* HomeFundingPage::_arbCard(int index) {
   apy->setObjectName(QStringLiteral("PickApy"));
   v->addWidget(apy);
   v->addWidget(label(zr::tr(QStringLiteral("fund_expected_apy")), ZrText::sans({.color = alpha(kGreen, 0.8), .size = 12})));
-  v->addWidget(divider(0x14FFFFFF));
+  v->addWidget(divider(ZrColors::hairline));
   auto* bottom = new QHBoxLayout;
   auto* period = label(pick.periodText, ZrText::mono(12, {.color = rgba(kGrey)}));
   period->setObjectName(QStringLiteral("PickPeriod"));
@@ -478,7 +480,7 @@ QWidget* HomeFundingPage::_buildTrend() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
   v->addWidget(new FundingTrendChart(_board->_trend));
-  v->addWidget(divider(0x14FFFFFF));
+  v->addWidget(divider(ZrColors::hairline));
   auto* dates = new QHBoxLayout;
   const QDate today = QDate::currentDate();
   for (int back : {6, 4, 2}) {
@@ -503,10 +505,12 @@ QWidget* HomeFundingPage::_filterPill(const QString& text, const QString& key) {
   b->setCheckable(true);
   b->setChecked(active);
   b->setFont(ZrText::sans({.size = 12, .weight = active ? 700 : 500}).font());
-  b->setStyleSheet(active ? QStringLiteral("QPushButton { color: #B8C3FF; background: #32353C; border: none;"
+  b->setStyleSheet(active ? QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                            " border-radius: 8px; padding: 6px 12px; }")
-                          : QStringLiteral("QPushButton { color: #9EA0B2; background: transparent; border: none;"
-                                           " border-radius: 8px; padding: 6px 12px; }"));
+                                           .arg(cssColor(ZrColors::primary), cssColor(ZrColors::surfaceHighest))
+                          : QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                           " border-radius: 8px; padding: 6px 12px; }")
+                                           .arg(cssColor(ZrColors::textSecondary)));
   QPointer<FundingBoard> board(_board);
   connect(b, &QPushButton::clicked, this, [board, key] {
     if (board) board->chooseFilter(key);
@@ -529,7 +533,8 @@ QWidget* HomeFundingPage::_buildMatrix() {
 
   auto* filters = new QWidget;
   filters->setObjectName(QStringLiteral("FilterBar"));
-  filters->setStyleSheet(QStringLiteral("#FilterBar { background: #0B0E14; border-radius: 10px; }"));
+  filters->setStyleSheet(QStringLiteral("#FilterBar { background: %1; border-radius: 10px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* fh = new QHBoxLayout(filters);
   fh->setContentsMargins(4, 4, 4, 4);
   fh->setSpacing(4);
@@ -549,7 +554,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
   heads->addLayout(rateHead, 5);
   heads->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_col_apy")), th, Qt::AlignRight), 3);
   v->addLayout(heads);
-  v->addWidget(divider(0x14FFFFFF));
+  v->addWidget(divider(ZrColors::hairline));
 
   const QList<FundingRow> rows = _board->visibleRows();
   if (rows.isEmpty()) {
@@ -604,7 +609,7 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
   rate->setObjectName(QStringLiteral("rate"));
   rate->setAlignment(Qt::AlignHCenter);
   mid->addWidget(rate);
-  const QString sep = QStringLiteral("<span style=\"color:#434656\"> / </span>");
+  const QString sep = QStringLiteral("<span style=\"color:%1\"> / </span>").arg(cssColor(ZrColors::outline));
   QStringList parts;
   for (qsizetype i = 0; i < row.venueTexts.size(); ++i)
     parts << QStringLiteral("<span style=\"color:%1\">%2</span>")

@@ -246,7 +246,7 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
   figures->addWidget(_ui->monitorPct);
   v->addLayout(figures);
 
-  _ui->monitorBar = new WeightBar(8, rgba(0xFF0B0E14), {}, false, true);
+  _ui->monitorBar = new WeightBar(8, rgba(ZrColors::surfaceLowest), {}, false, true);
   _ui->monitorBar->setObjectName(QStringLiteral("MonitorBar"));
   v->addWidget(_ui->monitorBar);
 
@@ -277,8 +277,10 @@ void HomeLiquidationPage::_updateMonitor() {
     if (b->property("on").isValid() && b->property("on").toBool() == on) continue;
     b->setProperty("on", on);
     b->setFont(ZrText::mono(12, {.weight = on ? 700 : 400}).font());
-    b->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: #2E5CFF; border-radius: 6px; padding: 3px 10px; border: none; }")
-                        : QStringLiteral("QPushButton { color: #9EA0B2; background: transparent; padding: 3px 10px; border: none; }"));
+    b->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: %1; border-radius: 6px; padding: 3px 10px; border: none; }")
+                              .arg(cssColor(ZrColors::accent))
+                        : QStringLiteral("QPushButton { color: %1; background: transparent; padding: 3px 10px; border: none; }")
+                              .arg(cssColor(ZrColors::textSecondary)));
   }
   _ui->monitorTotal->setText(valid ? liq::_fmtUsdZh(record->total) : QStringLiteral("--"));
   _ui->monitorPct->setText(zr::tr(QStringLiteral("liq_long_short_pct"))
@@ -369,7 +371,7 @@ QWidget* HomeLiquidationPage::_bullet(QLabel** textOut) {
   text->setTextFormat(Qt::RichText);
   text->setWordWrap(true);
   text->setFont(ZrText::sans({.size = 13}).font());
-  text->setStyleSheet(QStringLiteral("color: #9EA0B2;"));
+  text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ZrColors::textSecondary)));
   h->addWidget(text, 1);
   *textOut = text;
   return row;
@@ -422,7 +424,8 @@ void HomeLiquidationPage::_updateTotals() {
   }
   // Outside texts are escaped before they go into the rich text.
   auto hi = [](const QString& s) {
-    return QStringLiteral("<span style=\"color:#688DFF; font-family:'JetBrains Mono'; font-weight:600;\">") +
+    return QStringLiteral("<span style=\"color:%1; font-family:'JetBrains Mono'; font-weight:600;\">")
+        .arg(cssColor(ZrColors::highlightBlue)) +
            s.toHtmlEscaped() + QStringLiteral("</span>");
   };
   const QString total24 = _board->_rangeTexts.value(QStringLiteral("24h")).total;

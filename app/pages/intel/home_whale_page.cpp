@@ -50,7 +50,7 @@ QString glyph(const WhaleFeedItem& item) {
 QColor changeColour(std::optional<double> total, std::optional<double> change) {
   if (!total) return argb(ZrColors::textSecondary);
   if (!change) return argb(ZrColors::outline);
-  return rgba(*change >= 0 ? 0xFF00E388 : 0xFFFF6363);
+  return rgba(*change >= 0 ? ZrColors::up : ZrColors::down);
 }
 
 QPushButton* flatButton(const QString& text, const QString& name) {
@@ -107,7 +107,8 @@ QWidget* HomeWhalePage::_metricBox(const QString& title, std::optional<double> t
                                    std::optional<double> change, const QString& caption) {
   auto* box = new QWidget;
   box->setObjectName(QStringLiteral("MetricBox"));
-  box->setStyleSheet(QStringLiteral("#MetricBox { background: #0B0E14; border-radius: 12px; }"));
+  box->setStyleSheet(QStringLiteral("#MetricBox { background: %1; border-radius: 12px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(6);
@@ -141,7 +142,7 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   title->addStretch(1);
   // An active bell in green while push is on, else an outlined grey one.
   auto* bell = new ZrIconButton(_board->pushEnabled ? QStringLiteral("bell_filled") : QStringLiteral("bell"), 18,
-                                rgba(_board->pushEnabled ? 0xFF00E388 : 0xFF9EA0B2));
+                                rgba(_board->pushEnabled ? ZrColors::up : ZrColors::textSecondary));
   bell->setObjectName(QStringLiteral("Bell"));
   bell->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
   bell->setCheckable(true);
@@ -149,15 +150,15 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   bell->setProperty("active", _board->pushEnabled);
   connect(bell, &QAbstractButton::clicked, this, &HomeWhalePage::_openSubscribeSheet);
   title->addWidget(bell);
-  if (_board->pushEnabled) title->addWidget(new ZrGlowDot(rgba(0xFF00E388), 5), 0, Qt::AlignTop);
+  if (_board->pushEnabled) title->addWidget(new ZrGlowDot(rgba(ZrColors::up), 5), 0, Qt::AlignTop);
   auto* pill = new QWidget;
   pill->setObjectName(QStringLiteral("LivePill"));
   pill->setStyleSheet(QStringLiteral("#LivePill { background: rgba(0,227,136,0.1); border-radius: 10px; }"));
   auto* ph = new QHBoxLayout(pill);
   ph->setContentsMargins(8, 3, 10, 3);
   ph->setSpacing(6);
-  ph->addWidget(new ZrGlowDot(rgba(0xFF00E388), 6));
-  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = rgba(0xFF00E388), .size = 12})));
+  ph->addWidget(new ZrGlowDot(rgba(ZrColors::up), 6));
+  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = rgba(ZrColors::up), .size = 12})));
   title->addWidget(pill);
   v->addLayout(title);
 
@@ -172,7 +173,8 @@ QWidget* HomeWhalePage::_liquidityOverview() {
 
   auto* stables = new QWidget;
   stables->setObjectName(QStringLiteral("StablesBox"));
-  stables->setStyleSheet(QStringLiteral("#StablesBox { background: #0B0E14; border-radius: 12px; }"));
+  stables->setStyleSheet(QStringLiteral("#StablesBox { background: %1; border-radius: 12px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* sv = new QVBoxLayout(stables);
   sv->setContentsMargins(14, 12, 14, 12);
   sv->setSpacing(8);
@@ -211,8 +213,10 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   for (const auto& [value, key] : filters) {
     const bool on = value == _board->filter;
     auto* pill = flatButton(zr::tr(key), QStringLiteral("filter:") + (value.isEmpty() ? QStringLiteral("all") : QStringLiteral("position")));
-    pill->setStyleSheet(on ? QStringLiteral("QPushButton { color: #E1E2EB; font-weight: 700; background: #2E5CFF; border-radius: 14px; padding: 5px 14px; border: none; }")
-                           : QStringLiteral("QPushButton { color: #9EA0B2; background: rgba(39,42,49,0.6); border-radius: 14px; padding: 5px 14px; border: 1px solid rgba(43,46,58,0.8); }"));
+    pill->setStyleSheet(on ? QStringLiteral("QPushButton { color: %1; font-weight: 700; background: %2; border-radius: 14px; padding: 5px 14px; border: none; }")
+        .arg(cssColor(ZrColors::text), cssColor(ZrColors::accent))
+                           : QStringLiteral("QPushButton { color: %1; background: rgba(39,42,49,0.6); border-radius: 14px; padding: 5px 14px; border: 1px solid rgba(43,46,58,0.8); }")
+                               .arg(cssColor(ZrColors::textSecondary)));
     const QString f = value;
     connect(pill, &QPushButton::clicked, this, [this, f] {
       _board->filter = f;
@@ -228,7 +232,8 @@ QWidget* HomeWhalePage::_liquidityOverview() {
 QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("WhaleCard"));
-  card->setStyleSheet(QStringLiteral("#WhaleCard { background: #191C22; border: 1px solid rgba(43,46,58,0.5); border-radius: 14px; }"));
+  card->setStyleSheet(QStringLiteral("#WhaleCard { background: %1; border: 1px solid rgba(43,46,58,0.5); border-radius: 14px; }")
+      .arg(cssColor(ZrColors::surfaceLow)));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(10);
@@ -238,7 +243,8 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   dir->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(css(item.color, 0.2)));
   top->addWidget(dir);
   auto* chain = label(item.chain, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
-  chain->setStyleSheet(QStringLiteral("background: #272A31; border-radius: 6px; padding: 1px 6px;"));
+  chain->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
+      .arg(cssColor(ZrColors::surfaceHigh)));
   top->addWidget(chain);
   top->addStretch(1);
   top->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
@@ -266,14 +272,16 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
 
   auto* foot = new QWidget;
   foot->setObjectName(QStringLiteral("TxBar"));
-  foot->setStyleSheet(QStringLiteral("#TxBar { background: #0B0E14; border-radius: 8px; }"));
+  foot->setStyleSheet(QStringLiteral("#TxBar { background: %1; border-radius: 8px; }")
+      .arg(cssColor(ZrColors::surfaceLowest)));
   auto* fh = new QHBoxLayout(foot);
   fh->setContentsMargins(10, 6, 10, 6);
   auto* tx = label(QStringLiteral("TxHash: ") + item.txHash, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
   tx->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   fh->addWidget(tx, 1);
   auto* link = flatButton(zr::tr(QStringLiteral("whale_detail_link")) + QStringLiteral(" ›"), QStringLiteral("DetailLink"));
-  link->setStyleSheet(QStringLiteral("QPushButton { color: #82A4FF; background: transparent; border: none; }"));
+  link->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+      .arg(cssColor(ZrColors::accentLight)));
   const WhaleFeedItem copy = item;
   connect(link, &QPushButton::clicked, this, [this, copy] { _openDetail(copy); });
   fh->addWidget(link);
@@ -291,7 +299,7 @@ QWidget* HomeWhalePage::_whaleFeedSection() {
   title->addWidget(label(QStringLiteral("≋"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
   title->addWidget(label(zr::tr(QStringLiteral("whale_feed_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   title->addStretch(1);
-  title->addWidget(new ZrGlowDot(rgba(0xFF00E388), 6));
+  title->addWidget(new ZrGlowDot(rgba(ZrColors::up), 6));
   title->addWidget(label(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);
   const QList<WhaleFeedItem> visible = _board->_visibleFeed();
@@ -314,7 +322,8 @@ QWidget* HomeWhalePage::_alertThresholdButton() {
   // label and a green glowing dot.
   auto* b = flatButton(QString(), QStringLiteral("ThresholdButton"));
   b->setAccessibleName(text);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: #2E5CFF; border-radius: 20px; border: none; }"));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 20px; border: none; }")
+      .arg(cssColor(ZrColors::accent)));
   auto* h = new QHBoxLayout(b);
   h->setContentsMargins(22, 10, 22, 10);
   h->setSpacing(8);
@@ -323,14 +332,14 @@ QWidget* HomeWhalePage::_alertThresholdButton() {
   caption->setObjectName(QStringLiteral("ThresholdLabel"));
   caption->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(caption);
-  h->addWidget(new ZrGlowDot(rgba(0xFF00E388), 5));
+  h->addWidget(new ZrGlowDot(rgba(ZrColors::up), 5));
   b->setMinimumSize(h->sizeHint());
   connect(b, &QPushButton::clicked, this, &HomeWhalePage::_pickThreshold);
   return b;
 }
 
 void HomeWhalePage::_pickThreshold() {
-  auto* body = sheetBody(0xFF1D2026);
+  auto* body = sheetBody(ZrColors::surface);
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(20, 4, 20, 20);
   v->setSpacing(4);
@@ -343,7 +352,8 @@ void HomeWhalePage::_pickThreshold() {
     auto* option = flatButton(labels[i] + (on ? QStringLiteral("   ✓") : QString()), QStringLiteral("threshold:") + QString::number(i));
     option->setAccessibleName(labels[i]);
     option->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; background: transparent; border: none; padding: 10px 0; font-size: 14px; }")
-                              .arg(on ? QStringLiteral("#00E388") : QStringLiteral("#E1E2EB")));
+                              .arg(on ? QStringLiteral("%1").arg(cssColor(ZrColors::up)) : QStringLiteral("%1")
+                                  .arg(cssColor(ZrColors::text))));
     QPointer<HomeWhalePage> self(this);
     connect(option, &QPushButton::clicked, option, [self, option, value] {
       if (self) {
@@ -359,7 +369,7 @@ void HomeWhalePage::_pickThreshold() {
 }
 
 void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
-  auto* body = sheetBody(0xFF1D2026);
+  auto* body = sheetBody(ZrColors::surface);
   body->setObjectName(QStringLiteral("WhaleDetail"));
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(20, 4, 20, 20);
@@ -398,7 +408,7 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
 }
 
 QWidget* HomeWhalePage::_subscribeContent() {
-  auto* body = sheetBody(0xFF191C22);
+  auto* body = sheetBody(ZrColors::surfaceLow);
   body->setObjectName(QStringLiteral("SubscribeSheet"));
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(20, 4, 20, 20);
@@ -409,8 +419,9 @@ QWidget* HomeWhalePage::_subscribeContent() {
   auto* toggle = new QCheckBox;
   toggle->setObjectName(QStringLiteral("PushSwitch"));
   toggle->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
-  toggle->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; background: #32353C; }"
-                                       "QCheckBox::indicator:checked { background: #82A4FF; }"));
+  toggle->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; background: %1; }"
+                                       "QCheckBox::indicator:checked { background: %2; }")
+                                       .arg(cssColor(ZrColors::surfaceHighest), cssColor(ZrColors::accentLight)));
   head->addWidget(toggle);
   v->addLayout(head);
   v->addWidget(label(zr::tr(QStringLiteral("whale_notify_desc")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})));
@@ -435,7 +446,8 @@ QWidget* HomeWhalePage::_subscribeContent() {
       const bool on = whale::pushMinimums()[i] == _board->sheetMinimum;
       buttons[i]->setProperty("selected", on);
       buttons[i]->setStyleSheet(on ? QStringLiteral("QPushButton { color: white; background: rgba(46,92,255,0.18); border: 1.5px solid rgba(184,195,255,0.7); border-radius: 10px; }")
-                                   : QStringLiteral("QPushButton { color: #9EA0B2; background: #0B0E14; border: 1px solid rgba(43,46,58,0.6); border-radius: 10px; }"));
+                                   : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid rgba(43,46,58,0.6); border-radius: 10px; }")
+                                       .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::surfaceLowest)));
     }
   };
   refresh();

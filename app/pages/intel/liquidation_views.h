@@ -26,13 +26,13 @@ namespace zr {
 
 namespace liquidation_views {
 
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kGreen = 0xFF10B981;
-constexpr QRgb kBarGreen = 0xFF34D399;
-constexpr QRgb kBarRed = 0xFFF87171;
-constexpr QRgb kHeading = 0xFF949AA8;
-constexpr QRgb kHighlight = 0xFF688DFF;
-constexpr QRgb kRowBg = 0xFF151921;
+constexpr QRgb kRed = ZrColors::heatRed;
+constexpr QRgb kGreen = ZrColors::heatGreen;
+constexpr QRgb kBarGreen = ZrColors::heatBarGreen;
+constexpr QRgb kBarRed = ZrColors::heatBarRed;
+constexpr QRgb kHeading = ZrColors::headingGrey;
+constexpr QRgb kHighlight = ZrColors::highlightBlue;
+constexpr QRgb kRowBg = ZrColors::rowSurface;
 
 inline QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 inline QColor alpha(QRgb c, double a) {
@@ -260,11 +260,11 @@ class HeatMosaic : public QWidget {
     };
     QLinearGradient g0(rects[0].topLeft(), rects[0].bottomRight());
     g0.setColorAt(0, alpha(kGreen, 0.9));
-    g0.setColorAt(1, alpha(0xFF059669, 0.95));
+    g0.setColorAt(1, alpha(ZrColors::heatGreenDeep, 0.95));
     fill(rects[0], g0);
     QLinearGradient g1(rects[1].topLeft(), rects[1].topRight());
     g1.setColorAt(0, alpha(kGreen, 0.85));
-    g1.setColorAt(1, alpha(0xFF059669, 0.9));
+    g1.setColorAt(1, alpha(ZrColors::heatGreenDeep, 0.9));
     fill(rects[1], g1);
     fill(rects[2], alpha(kGreen, 0.8));
     fill(rects[3], alpha(kGreen, 0.75));
@@ -298,7 +298,7 @@ class HeatMosaic : public QWidget {
       QPainterPath bp;
       const QRectF br(r.right() - bw, r.top(), bw, 20);
       bp.addRoundedRect(br, 6, 6);
-      p.fillPath(bp, QColor(255, 255, 255, 46));
+      p.fillPath(bp, argb(ZrColors::white, 46));
       text(br, _tiles[1].share, badge, Qt::AlignCenter);
       text(QRectF(r.left(), r.top(), r.width() - bw - 6, 20), _tiles[1].name, ZrText::display(15, {.color = Qt::white, .weight = 700}), Qt::AlignLeft | Qt::AlignVCenter);
       text(QRectF(r.left(), r.bottom() - 24, r.width(), 24), _tiles[1].amount, ZrText::mono(18, {.color = Qt::white, .weight = 700}), Qt::AlignLeft | Qt::AlignBottom);
@@ -368,7 +368,7 @@ class StatRow : public QWidget {
     auto* bv = new QVBoxLayout(barBox);
     bv->setContentsMargins(12, 0, 0, 0);
     bv->setSpacing(4);
-    _bar = new WeightBar(10, rgba(0xFF32353C), {}, true, false);
+    _bar = new WeightBar(10, rgba(ZrColors::surfaceHighest), {}, true, false);
     _bar->setObjectName(QStringLiteral("StatBar"));
     bv->addWidget(_bar);
     auto* texts = new QHBoxLayout;
@@ -513,8 +513,8 @@ inline QPushButton* menuButton(const QString& text) {
   b->setFlat(true);
   b->setFont(ZrText::sans({.size = 12, .weight = 600}).font());
   b->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #E1E2EB; background: #272A31; border: 1px solid rgba(67,70,86,0.6);"
-      " border-radius: 8px; padding: 4px 10px; }"));
+      "QPushButton { color: %1; background: %2; border: 1px solid rgba(67,70,86,0.6);"
+      " border-radius: 8px; padding: 4px 10px; }").arg(cssColor(ZrColors::text), cssColor(ZrColors::surfaceHigh)));
   return b;
 }
 

@@ -35,7 +35,10 @@ using board::RowData;
 
 namespace {
 
-constexpr QRgb kFixedGreen = 0xFF00E388;
+constexpr QRgb kFixedGreen = ZrColors::up;
+constexpr QRgb kRiseBadge = 0xFF007E49;   // one-off: behind a rising row's change badge (at 30 %)
+constexpr QRgb kFallBadge = 0xFF93000A;   // one-off: behind a falling row's change badge (at 40 %)
+constexpr QRgb kChipText = 0xFFC4C5D9;    // one-off: labels of the idle category chips
 
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
@@ -132,7 +135,7 @@ class RowView : public QWidget {
     enum Slot { Symbol, Small, Price, Badge };
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor background = argb(_even ? 0xFF1D2026 : 0xFF191C22);
+    const QColor background = argb(_even ? ZrColors::surface : ZrColors::surfaceLow);
     p.fillRect(rect(), background);
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(ZrColors::outlineVariant, 0.5));
     const QColor dir = dirColor(_row.positive);
@@ -172,7 +175,7 @@ class RowView : public QWidget {
     const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
     if (needed(badge)) {
       p.setPen(Qt::NoPen);
-      p.setBrush(_row.positive ? withOpacity(0xFF007E49, 0.30) : withOpacity(0xFF93000A, 0.40));
+      p.setBrush(_row.positive ? withOpacity(kRiseBadge, 0.30) : withOpacity(kFallBadge, 0.40));
       p.drawRoundedRect(badge, 6, 6);
       p.setPen(dir);
       _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);
@@ -485,7 +488,7 @@ QWidget* HomeMarketPage::_buildVitals() {
   cl->addStretch(1);
   tile(zr::tr("ov_mcap_24h"), &_v->capValue, changeLine);
   tile(zr::tr("mkt_volume_24h"), &_v->volValue,
-       marketLabel(zr::tr("mkt_very_active"), ZrText::sans({.color = argb(0xFF434656), .size = 12})));
+       marketLabel(zr::tr("mkt_very_active"), ZrText::sans({.color = argb(ZrColors::outline), .size = 12})));
   _v->longBar = new SplitBar(6, dirColor(true), argb(ZrColors::surfaceHighest));
   tile(zr::tr("ov_long_index"), &_v->longValue, _v->longBar);
   v->addLayout(tiles);
@@ -636,8 +639,8 @@ void HomeMarketPage::_redrawControls() {
   _v->longBar->setRatio(_vitals.longFraction ? std::optional<qreal>(*_vitals.longFraction) : std::nullopt);
   for (const auto& [key, chip] : std::as_const(_v->chips)) {
     const bool on = key == _category;
-    const QString fg = on ? argb(0xFFFFFFFF).name()
-                          : (key == QLatin1String("AI Agent") ? argb(0xFFB8C3FF).name() : argb(0xFFC4C5D9).name());
+    const QString fg = on ? argb(ZrColors::white).name()
+                          : (key == QLatin1String("AI Agent") ? argb(ZrColors::primary).name() : argb(kChipText).name());
     chip->setTextStyle(ZrText::sans({.color = QColor(fg), .size = 12, .weight = on ? 600 : 500}));
     chip->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;")
                             .arg(argb(on ? ZrColors::accent : ZrColors::surfaceHigh).name()));

@@ -39,8 +39,8 @@ using overview::AssetRow;
 
 namespace {
 
-constexpr QRgb kFixedGreen = 0xFF00E388;
-constexpr QRgb kFixedRed = 0xFFFF6363;
+constexpr QRgb kFixedGreen = ZrColors::up;
+constexpr QRgb kFixedRed = ZrColors::down;
 
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
@@ -250,8 +250,8 @@ void HomeOverviewPage::_buildCards() {
     line->addWidget(_v->sentiLabel, 0, Qt::AlignBottom);
     line->addStretch(1);
     v->addLayout(line);
-    v->addWidget(new SentimentScale({QColor::fromRgba(0x66FF6363), QColor::fromRgba(0xB3FF6363),
-                                     QColor::fromRgba(0x99F59E0B), argb(ZrColors::accent),
+    v->addWidget(new SentimentScale({argb(ZrColors::down, 0x66), argb(ZrColors::down, 0xB3),
+                                     argb(ZrColors::amber, 0x99), argb(ZrColors::accent),
                                      withOpacity(ZrColors::surfaceHighest, 0.4)}));
     _v->sentiSub = marketLabel(zr::tr("no_data"), secondary(12));
     v->addWidget(_v->sentiSub);

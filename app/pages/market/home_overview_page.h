@@ -8,6 +8,7 @@
 
 #include "services/market/overview_cards.h"
 #include "services/market/ticker_ws.h"
+#include "ui/theme.h"
 
 #include <QCoroTask>
 #include <QColor>
@@ -34,7 +35,7 @@ class HomeOverviewPage : public QWidget {
   struct State {
     std::optional<QString> sentiScore;
     std::optional<QString> sentiLabel;
-    QColor sentiColor = QColor::fromRgba(0xFF00E388);
+    QColor sentiColor = QColor::fromRgba(ZrColors::up);
     std::optional<QString> sentiSub;
     QList<overview::AssetRow> assets;
 

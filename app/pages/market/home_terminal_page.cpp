@@ -34,10 +34,10 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF00E388;
-constexpr QRgb kRed = 0xFFFF6363;
-constexpr QRgb kAmber = 0xFFF59E0B;
-constexpr QRgb kLightBlue = 0xFF82A4FF;
+constexpr QRgb kGreen = ZrColors::up;
+constexpr QRgb kRed = ZrColors::down;
+constexpr QRgb kAmber = ZrColors::amber;
+constexpr QRgb kLightBlue = ZrColors::accentLight;
 
 ZrTextStyle secondary(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});

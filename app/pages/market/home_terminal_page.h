@@ -1,3 +1,4 @@
+#include "ui/theme.h"
 // The terminal: market sentiment with yesterday and last week, the BTC / ETH
 // / other dominance ring, a matrix of six market figures and four major coins
 // with price, change, volume, funding rate and sparkline. Everything is read
@@ -33,10 +34,10 @@ class HomeTerminalPage : public QWidget {
   struct State {
     std::optional<int> fgValue;
     QString fgLabel;
-    QColor fgColor = QColor::fromRgba(0xFF00E388);
+    QColor fgColor = QColor::fromRgba(ZrColors::up);
     std::optional<QList<int>> history;
     std::optional<QString> fundingText;
-    QColor fundingColor = QColor::fromRgba(0xFF00E388);
+    QColor fundingColor = QColor::fromRgba(ZrColors::up);
     std::optional<double> fundingRatio;
     std::optional<QString> oiText;
     std::optional<QString> liqTotal;  // set when the liquidation load found something

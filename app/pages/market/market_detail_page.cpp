@@ -45,8 +45,8 @@ std::function<qint64()> MarketDetailPage::_now = [] { return QDateTime::currentM
 
 namespace {
 
-constexpr QRgb kGrid = 0xFF2B2E3A;
-constexpr QRgb kAxisText = 0xFF9EA0B2;
+constexpr QRgb kGrid = ZrColors::outlineVariant;
+constexpr QRgb kAxisText = ZrColors::textSecondary;
 const QStringList kBars = {QStringLiteral("15m"), QStringLiteral("1H"), QStringLiteral("4H"),
                            QStringLiteral("1D")};
 
@@ -231,8 +231,9 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
     b->setStyleSheet(QStringLiteral(
-        "QPushButton{color:#9EA0B2;background:transparent;border:none;border-bottom:2px solid "
-        "transparent;padding:8px 2px;}QPushButton:checked{color:#E1E2EB;border-bottom:2px solid #2E5CFF;}"));
+        "QPushButton{color:%1;background:transparent;border:none;border-bottom:2px solid "
+        "transparent;padding:8px 2px;}QPushButton:checked{color:%2;border-bottom:2px solid %3;}")
+        .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::text), cssColor(ZrColors::accent)));
     group->addButton(b, i);
     tabBar->addWidget(b);
     _tabButtons.append(b);
@@ -332,9 +333,10 @@ QWidget* MarketDetailPage::_buildKlineTab() {
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(ZrText::mono(12, {.weight = 600}).font());
     chip->setStyleSheet(QStringLiteral(
-        "QPushButton{color:#9EA0B2;background:#1D2026;border:1px solid rgba(43,46,58,153);"
-        "border-radius:6px;padding:4px 10px;}QPushButton:checked{color:#FFFFFF;"
-        "background:rgba(46,92,255,46);border:1px solid rgba(184,195,255,179);}"));
+        "QPushButton{color:%1;background:%2;border:1px solid rgba(43,46,58,153);"
+        "border-radius:6px;padding:4px 10px;}QPushButton:checked{color:%3;"
+        "background:rgba(46,92,255,46);border:1px solid rgba(184,195,255,179);}")
+        .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::surface), cssColor(ZrColors::white)));
     connect(chip, &QPushButton::clicked, this, [this, b] { _selectBar(b); });
     titleRow->addWidget(chip);
     _chips.append(chip);

@@ -30,8 +30,8 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF00E388;
-constexpr QRgb kRed = 0xFFFF6363;
+constexpr QRgb kGreen = ZrColors::up;
+constexpr QRgb kRed = ZrColors::down;
 
 // A chip of the form: a glyph and a text, highlighted or plain.
 class FormChip : public QAbstractButton {
@@ -76,8 +76,8 @@ QLineEdit* makeField(DetailGlyph glyph, QWidget* parent, QWidget** box) {
   auto* wrap = new QWidget(parent);
   wrap->setObjectName(QStringLiteral("fieldBox"));
   wrap->setFixedHeight(46);
-  wrap->setStyleSheet(QStringLiteral("#fieldBox{background:#0B0E14;border:1px solid rgba(43,46,58,153);"
-                                     "border-radius:10px;}"));
+  wrap->setStyleSheet(QStringLiteral("#fieldBox{background:%1;border:1px solid rgba(43,46,58,153);"
+                                     "border-radius:10px;}").arg(cssColor(ZrColors::surfaceLowest)));
   auto* row = new QHBoxLayout(wrap);
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(10);
@@ -85,7 +85,8 @@ QLineEdit* makeField(DetailGlyph glyph, QWidget* parent, QWidget** box) {
   auto* field = new QLineEdit(wrap);
   field->setFrame(false);
   field->setFont(ZrText::mono(14).font());
-  field->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#E1E2EB;border:none;}"));
+  field->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;border:none;}")
+      .arg(cssColor(ZrColors::text)));
   row->addWidget(field, 1);
   *box = wrap;
   return field;
@@ -216,11 +217,13 @@ void PriceAlertsPage::_restyle() {
   if (_submitting) {
     add->setText(QStringLiteral("…"));
     add->setAccessibleName(zr::tr(QStringLiteral("pa_add")));
-    add->setStyleSheet(QStringLiteral("QPushButton{background:#272A31;color:#9EA0B2;border:none;border-radius:10px;}"));
+    add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;}")
+        .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::textSecondary)));
   } else {
     add->setText(zr::tr(QStringLiteral("pa_add")));
     add->setAccessibleName(add->text());
-    add->setStyleSheet(QStringLiteral("QPushButton{background:#2E5CFF;color:#FFFFFF;border:none;border-radius:10px;}"));
+    add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:10px;}")
+        .arg(cssColor(ZrColors::accent), cssColor(ZrColors::white)));
   }
 }
 

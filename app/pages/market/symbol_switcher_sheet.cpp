@@ -35,10 +35,11 @@ QString baseOf(const QString& instId) { return instId.section(QLatin1Char('-'), 
 
 void styleTypeButton(QAbstractButton* b, bool on) {
   b->setStyleSheet(
-      on ? QStringLiteral("QPushButton{background:#2E5CFF;color:#FFFFFF;border:none;border-radius:8px;"
-                          "font-weight:600;padding:8px;}")
-         : QStringLiteral("QPushButton{background:#1D2026;color:#9EA0B2;border:1px solid "
-                          "rgba(43,46,58,153);border-radius:8px;padding:8px;}"));
+      on ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:8px;"
+                          "font-weight:600;padding:8px;}").arg(cssColor(ZrColors::accent), cssColor(ZrColors::white))
+         : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid "
+                          "rgba(43,46,58,153);border-radius:8px;padding:8px;}")
+                          .arg(cssColor(ZrColors::surface), cssColor(ZrColors::textSecondary)));
 }
 
 }  // namespace
@@ -63,10 +64,11 @@ SymbolSwitcherSheet::SymbolSwitcherSheet(QString currentId,
   _search->setAccessibleName(zr::tr(QStringLiteral("mktd_search_coin")));
   _search->setFrame(false);
   _search->setFont(ZrText::sans({.size = 14}).font());
-  _search->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:#E1E2EB;border:none;}"));
+  _search->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;border:none;}")
+      .arg(cssColor(ZrColors::text)));
   searchRow->addWidget(_search, 1);
   searchBox->setFixedHeight(42);
-  searchBox->setStyleSheet(QStringLiteral("background:#0B0E14;border-radius:10px;"));
+  searchBox->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(cssColor(ZrColors::surfaceLowest)));
   col->addWidget(searchBox);
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     _query = text;

@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_label.h"
 #include "ui/zr_tap_row.h"
 
@@ -25,10 +26,10 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kLink = 0xFF82A4FF;
-constexpr QRgb kAccent = 0xFF2E5CFF;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kLink = ZrColors::accentLight;
+constexpr QRgb kAccent = ZrColors::accent;
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
@@ -43,8 +44,9 @@ QPushButton* navButton(const QString& name, const QString& glyph) {
   b->setObjectName(name);
   b->setFixedSize(36, 36);
   b->setCursor(Qt::PointingHandCursor);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: #1D2026; color: #E1E2EB; border: none;"
-                                  " border-radius: 8px; font-size: 18px; }"));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                  " border-radius: 8px; font-size: 18px; }")
+                                  .arg(cssColor(ZrColors::surface), cssColor(ZrColors::text)));
   return b;
 }
 
@@ -53,7 +55,7 @@ QPushButton* navButton(const QString& name, const QString& glyph) {
 MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MacroCalendarPage"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#MacroCalendarPage { background: #10131A; }"));
+  setStyleSheet(QStringLiteral("#MacroCalendarPage { background: %1; }").arg(cssColor(ZrColors::background)));
   _calendar = new MacroCalendar(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -66,7 +68,8 @@ MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
   back->setObjectName(QStringLiteral("MacroBack"));
   back->setAccessibleName(zr::tr("a11y_back"));
   back->setFlat(true);
-  back->setStyleSheet(QStringLiteral("QPushButton { color: #E1E2EB; border: none; font-size: 20px; }"));
+  back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 20px; }")
+      .arg(cssColor(ZrColors::text)));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
   });
@@ -171,7 +174,8 @@ void MacroCalendarPage::rebuild() {
     content->addSpacing(160);
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("MacroErrorCard"));
-    card->setStyleSheet(QStringLiteral("#MacroErrorCard { background: #191C22; border-radius: 12px; }"));
+    card->setStyleSheet(QStringLiteral("#MacroErrorCard { background: %1; border-radius: 12px; }")
+        .arg(cssColor(ZrColors::surfaceLow)));
     card->setFixedWidth(260);
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(20, 20, 20, 20);
@@ -180,8 +184,8 @@ void MacroCalendarPage::rebuild() {
     cl->addWidget(t);
     auto* retry = new QPushButton(zr::tr("news_retry"));
     retry->setObjectName(QStringLiteral("MacroRetry"));
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: #2E5CFF; color: white; border: none;"
-                                        " border-radius: 6px; padding: 6px 16px; }"));
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                        " border-radius: 6px; padding: 6px 16px; }").arg(cssColor(ZrColors::accent)));
     QPointer<MacroCalendar> cal(_calendar);
     connect(retry, &QPushButton::clicked, this, [cal] { if (cal) (void)cal->load(); });
     cl->addWidget(retry, 0, Qt::AlignHCenter);
@@ -224,8 +228,8 @@ int MacroCalendarPage::_cardHeight(const MacroEventItem& item, int width) {
 QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {
   auto* card = new ZrTapFrame([this, item] { openDetail(item); });
   card->setObjectName(QStringLiteral("MacroEventCard"));
-  card->setStyleSheet(QStringLiteral("#MacroEventCard { background: #191C22; border: 1px solid rgba(67,70,86,0.5);"
-                                     " border-radius: 12px; }"));
+  card->setStyleSheet(QStringLiteral("#MacroEventCard { background: %1; border: 1px solid rgba(67,70,86,0.5);"
+                                     " border-radius: 12px; }").arg(cssColor(ZrColors::surfaceLow)));
   auto* l = new QVBoxLayout(card);
   l->setContentsMargins(14, 12, 14, 12);
   l->setSpacing(8);

@@ -6,6 +6,7 @@
 #include "services/market/zr_data.h"
 #include "services/news/macro_calendar.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_label.h"
 
 #include <QHBoxLayout>
@@ -23,13 +24,13 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = 0xFFF2CA50;
-constexpr QRgb kRed = 0xFFF6465D;
-constexpr QRgb kGreen = 0xFF2EBD85;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kText = 0xFFE1E2EB;
-constexpr QRgb kLine = 0xFF2B2E3A;
-constexpr QRgb kLink = 0xFF82A4FF;
+constexpr QRgb kGold = ZrColors::warning;
+constexpr QRgb kRed = ZrColors::verdictWorse;
+constexpr QRgb kGreen = ZrColors::verdictBetter;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kText = ZrColors::text;
+constexpr QRgb kLine = ZrColors::outlineVariant;
+constexpr QRgb kLink = ZrColors::accentLight;
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
@@ -152,7 +153,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath box;
   box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-  p.fillPath(box, QColor(0x10, 0x13, 0x1A));
+  p.fillPath(box, argb(ZrColors::background));
   QColor border = rgba(kLine);
   border.setAlphaF(0.6f);
   p.setPen(QPen(border, 1));
@@ -165,7 +166,7 @@ MacroDetailSheet::MacroDetailSheet(qint64 eventId, QString eventName, QWidget* p
     : QWidget(parent), _eventId(eventId), _eventName(std::move(eventName)) {
   setObjectName(QStringLiteral("MacroDetailSheet"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#MacroDetailSheet { background: #1D2026; }"));
+  setStyleSheet(QStringLiteral("#MacroDetailSheet { background: %1; }").arg(cssColor(ZrColors::surface)));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea;
@@ -175,7 +176,7 @@ MacroDetailSheet::MacroDetailSheet(qint64 eventId, QString eventName, QWidget* p
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("MacroDetailContent"));
-  content->setStyleSheet(QStringLiteral("#MacroDetailContent { background: #1D2026; }"));
+  content->setStyleSheet(QStringLiteral("#MacroDetailContent { background: %1; }").arg(cssColor(ZrColors::surface)));
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(20, 8, 20, 24);
   _column->setSpacing(14);
@@ -310,8 +311,8 @@ void MacroDetailSheet::rebuild() {
     _column->addWidget(label(zr::tr("cal_interpretation"), ZrText::sans({.size = 14, .weight = 700})));
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("MacroDesc"));
-    box->setStyleSheet(QStringLiteral("#MacroDesc { background: #10131A; border: 1px solid rgba(43,46,58,0.6);"
-                                      " border-radius: 10px; }"));
+    box->setStyleSheet(QStringLiteral("#MacroDesc { background: %1; border: 1px solid rgba(43,46,58,0.6);"
+                                      " border-radius: 10px; }").arg(cssColor(ZrColors::background)));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(12, 10, 12, 10);
     auto* t = new ZrLabel(*d.descZh, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 13}));

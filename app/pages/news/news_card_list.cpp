@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_glow_dot.h"
 #include "ui/zr_label.h"
 
@@ -21,18 +22,18 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFF2E5CFF;
-constexpr QRgb kCyan = 0xFF00D8F6;
-constexpr QRgb kMint = 0xFF58FFA5;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kRaised = 0xFF272A31;
-constexpr QRgb kCard = 0xFF191C22;
-constexpr QRgb kRail = 0xFF32353C;
-constexpr QRgb kDotDisc = 0xFF10131A;
-constexpr QRgb kBullish = 0xFF58FFA5;
-constexpr QRgb kBearish = 0xFFFFB4AB;
-constexpr QRgb kBullishFill = 0x3300E388;
-constexpr QRgb kBearishFill = 0x33FF6B6B;
+constexpr QRgb kAccent = ZrColors::accent;
+constexpr QRgb kCyan = ZrColors::cyanBright;
+constexpr QRgb kMint = ZrColors::upBright;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kRaised = ZrColors::surfaceHigh;
+constexpr QRgb kCard = ZrColors::surfaceLow;
+constexpr QRgb kRail = ZrColors::surfaceHighest;
+constexpr QRgb kDotDisc = ZrColors::background;
+constexpr QRgb kBullish = ZrColors::upBright;
+constexpr QRgb kBearish = ZrColors::error;
+constexpr QRgb kBullishFill = qRgba(qRed(ZrColors::up), qGreen(ZrColors::up), qBlue(ZrColors::up), 0x33);
+constexpr QRgb kBearishFill = 0x33FF6B6B;  // one-off: behind the bearish tag
 
 // The card's padding and the gap between its lines.
 constexpr int kPadX = 16;

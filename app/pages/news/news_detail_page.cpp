@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/net_image.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/toast.h"
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
@@ -36,13 +37,13 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFF2E5CFF;
-constexpr QRgb kLink = 0xFF82A4FF;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kText = 0xFFE1E2EB;
-constexpr QRgb kCard = 0xFF191C22;
-constexpr QRgb kRed = 0xFFFF6363;
-constexpr QRgb kGold = 0xFFF2CA50;
+constexpr QRgb kAccent = ZrColors::accent;
+constexpr QRgb kLink = ZrColors::accentLight;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kText = ZrColors::text;
+constexpr QRgb kCard = ZrColors::surfaceLow;
+constexpr QRgb kRed = ZrColors::down;
+constexpr QRgb kGold = ZrColors::warning;
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c, double alpha = -1) {
@@ -138,7 +139,7 @@ class CoverImage : public QWidget {
 NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("NewsDetailPage"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral("#NewsDetailPage { background: #10131A; }"));
+  setStyleSheet(QStringLiteral("#NewsDetailPage { background: %1; }").arg(cssColor(ZrColors::background)));
   _article = new NewsArticle(articleId, this);
   _outer = new QVBoxLayout(this);
   _outer->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +172,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("NewsDetailContent"));
-  content->setStyleSheet(QStringLiteral("#NewsDetailContent { background: #10131A; }"));
+  content->setStyleSheet(QStringLiteral("#NewsDetailContent { background: %1; }").arg(cssColor(ZrColors::background)));
   _column = new QVBoxLayout(content);
   _column->setContentsMargins(20, 16, 20, 24);
   _column->setSpacing(16);
@@ -182,7 +183,8 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _composer->setObjectName(QStringLiteral("NewsComposer"));
   _composer->setAccessibleName(zr::tr("news_comment_hint"));
   _composer->setFont(ZrText::sans({.size = 13}).font());
-  _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: #E1E2EB; border: none; }"));
+  _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
+      .arg(cssColor(ZrColors::text)));
   _composer->setFixedHeight(QFontMetrics(_composer->font()).lineSpacing() * 2 + 12);
   connect(_composer, &QPlainTextEdit::textChanged, this, [this] {
     const int lines = std::clamp(_composer->document()->blockCount(), 1, 4);
@@ -220,7 +222,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
 NewsDetailPage::~NewsDetailPage() = default;
 
 void NewsDetailPage::toast(const QString& text) {
-  showNotice(this, text, {.background = rgba(0xFF32353C), .durationMs = 2000});
+  showNotice(this, text, {.background = rgba(ZrColors::surfaceHighest), .durationMs = 2000});
 }
 
 QString NewsDetailPage::_articleKey() const {
@@ -464,8 +466,8 @@ QWidget* NewsDetailPage::_composerBox() {
   wl->addWidget(_replyLine);
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("NewsComposerBox"));
-  box->setStyleSheet(QStringLiteral("#NewsComposerBox { background: #0B0E14; border: 1px solid %1; border-radius: 12px; }")
-                         .arg(css(0xFF2B2E3A, 0.7)));
+  box->setStyleSheet(QStringLiteral("#NewsComposerBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                         .arg(cssColor(ZrColors::surfaceLowest), css(ZrColors::outlineVariant, 0.7)));
   auto* bl = new QHBoxLayout(box);
   bl->setContentsMargins(12, 8, 8, 8);
   bl->addWidget(_composer, 1);
@@ -523,8 +525,8 @@ QWidget* NewsDetailPage::_commentsList() {
   if (comments.size() < _article->total()) {
     auto* more = new QPushButton(_article->loadingComments() ? QStringLiteral("…") : zr::tr("news_load_more"));
     more->setObjectName(QStringLiteral("NewsCommentsMore"));
-    more->setStyleSheet(QStringLiteral("QPushButton { background: #1D2026; color: %1; border: none; border-radius: 8px;"
-                                       " padding: 8px; }").arg(css(kGrey)));
+    more->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                       " padding: 8px; }").arg(cssColor(ZrColors::surface), css(kGrey)));
     QPointer<NewsArticle> art(_article);
     connect(more, &QPushButton::clicked, this, [art] {
       if (art && !art->loadingComments()) (void)art->loadComments(false);
@@ -628,7 +630,7 @@ QWidget* NewsDetailPage::_repliesBlock(const ZrComment& c) {
   auto* block = new QFrame;
   block->setObjectName(QStringLiteral("NewsRepliesBlock"));
   block->setStyleSheet(QStringLiteral("#NewsRepliesBlock { background: %1; border-left: 2px solid %2; border-radius: 8px; }")
-                           .arg(css(0xFF0B0E14, 0.5), css(0xFF2B2E3A, 0.7)));
+                           .arg(css(ZrColors::surfaceLowest, 0.5), css(ZrColors::outlineVariant, 0.7)));
   auto* l = new QVBoxLayout(block);
   l->setContentsMargins(12, 10, 10, 10);
   l->setSpacing(12);
@@ -804,8 +806,9 @@ QCoro::Task<QString> NewsDetailPage::pickReportReason() {
     auto* row = new QPushButton(zr::tr(labelKey));
     row->setObjectName(QStringLiteral("NewsReason_") + key);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton { color: #E1E2EB; background: transparent; border: none;"
-                                      " text-align: left; padding: 12px 4px; font-size: 14px; }"));
+    row->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                      " text-align: left; padding: 12px 4px; font-size: 14px; }")
+                                      .arg(cssColor(ZrColors::text)));
     const QString k = key;
     connect(row, &QPushButton::clicked, row, [row, k] { BottomSheet::close(row, k); });
     l->addWidget(row);

@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
+#include "ui/theme.h"
 #include "ui/zr_glow_dot.h"
 #include "ui/zr_label.h"
 #include "ui/zr_elided_label.h"
@@ -31,12 +32,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = 0xFF2E5CFF;
-constexpr QRgb kCyan = 0xFF00D8F6;
-constexpr QRgb kGrey = 0xFF9EA0B2;
-constexpr QRgb kRaised = 0xFF272A31;
-constexpr QRgb kInactive = 0xFF1D2026;
-constexpr QRgb kCard = 0xFF191C22;
+constexpr QRgb kAccent = ZrColors::accent;
+constexpr QRgb kCyan = ZrColors::cyanBright;
+constexpr QRgb kGrey = ZrColors::textSecondary;
+constexpr QRgb kRaised = ZrColors::surfaceHigh;
+constexpr QRgb kInactive = ZrColors::surface;
+constexpr QRgb kCard = ZrColors::surfaceLow;
 
 QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c) {
