@@ -176,14 +176,14 @@ void HeaderAction::paintEvent(QPaintEvent*) {
   p.setFont(f);
   const int w = std::max(18, QFontMetrics(f).horizontalAdvance(badge) + 8);
   const QRectF pill(width() - w, 0, w, 17);
-  p.setBrush(QColor::fromRgba(0xFFFF6363));
+  p.setBrush(QColor::fromRgba(ZrColors::down));
   p.drawRoundedRect(pill, 8.5, 8.5);
   p.setPen(Qt::white);
   p.drawText(pill, Qt::AlignCenter, badge);
 }
 
 QColor chatAvatarColor(const QString& name) {
-  static const QRgb colours[] = {0xFF82A4FF, 0xFF00D7F4, 0xFF00E388, 0xFFF2CA50};
+  static const QRgb colours[] = {ZrColors::accentLight, ZrColors::cyan, ZrColors::up, ZrColors::warning};
   quint32 h = 0;
   for (QChar c : name) h = (h * 31u + c.unicode()) & 0x7FFFFFFFu;
   return QColor::fromRgba(colours[h % 4]);
@@ -199,8 +199,8 @@ QPushButton* makeTextButton(const QString& text, const QColor& color, int size, 
   b->setFont(ZrText::sans({.size = qreal(size), .weight = bold ? 600 : 500}).font());
   b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}"
                                   "QPushButton:hover{background:rgba(255,255,255,12);border-radius:6px;}"
-                                  "QPushButton:disabled{color:#434656;}")
-                       .arg(color.name()));
+                                  "QPushButton:disabled{color:%2;}")
+                       .arg(color.name()).arg(cssColor(ZrColors::outline)));
   return b;
 }
 
@@ -225,12 +225,15 @@ QPushButton* makeChoiceChip(const QString& text, bool selected) {
   b->setCheckable(true);
   b->setChecked(selected);
   b->setFont(ZrText::sans({.size = 13, .weight = selected ? 700 : 500}).font());
-  b->setStyleSheet(selected ? QStringLiteral("QPushButton{color:#82A4FF;background:rgba(46,92,255,46);"
+  b->setStyleSheet(selected ? QStringLiteral("QPushButton{color:%1;background:rgba(46,92,255,46);"
                                              "border:1px solid rgba(46,92,255,110);border-radius:14px;"
-                                             "padding:5px 14px;}")
-                            : QStringLiteral("QPushButton{color:#9EA0B2;background:#1D2026;border:1px solid "
+                                             "padding:5px 14px;}").arg(cssColor(ZrColors::accentLight))
+                            : QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid "
                                              "rgba(43,46,58,128);border-radius:14px;padding:5px 14px;}"
-                                             "QPushButton:hover{color:#E1E2EB;}"));
+                                             "QPushButton:hover{color:%3;}")
+                                             .arg(cssColor(ZrColors::textSecondary),
+                                                  cssColor(ZrColors::surface),
+                                                  cssColor(ZrColors::text)));
   return b;
 }
 
@@ -259,9 +262,12 @@ QLineEdit* makeChatField(const QString& hint, const QString& glyph) {
   field->setAccessibleName(hint);
   field->setFixedHeight(40);
   field->setFont(ZrText::sans({.size = 14}).font());
-  field->setStyleSheet(QStringLiteral("QLineEdit{background:#1D2026;color:#E1E2EB;border:1px solid "
+  field->setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:1px solid "
                                       "rgba(43,46,58,128);border-radius:10px;padding-left:4px;}"
-                                      "QLineEdit:focus{border:1px solid #2E5CFF;}"));
+                                      "QLineEdit:focus{border:1px solid %3;}")
+                                      .arg(cssColor(ZrColors::surface),
+                                           cssColor(ZrColors::text),
+                                           cssColor(ZrColors::accent)));
   return field;
 }
 

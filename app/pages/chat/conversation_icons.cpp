@@ -1,4 +1,5 @@
 #include "pages/chat/conversation_icons.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,12 +41,12 @@ void paintConversationIcon(QPainter& p, const QString& name, const QRectF& box, 
     tri.lineTo(pt(16.5, 12));
     tri.lineTo(pt(10, 16.5));
     tri.closeSubpath();
-    p.fillPath(tri, QColor(0x10, 0x13, 0x1A));
+    p.fillPath(tri, argb(ZrColors::background));
   } else if (name == QLatin1String("pause")) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(rect(2, 2, 20, 20));
-    p.setBrush(QColor(0x10, 0x13, 0x1A));
+    p.setBrush(argb(ZrColors::background));
     p.drawRect(rect(8.5, 7.5, 2.5, 9));
     p.drawRect(rect(13, 7.5, 2.5, 9));
   } else if (name == QLatin1String("check")) {
@@ -60,7 +61,7 @@ void paintConversationIcon(QPainter& p, const QString& name, const QRectF& box, 
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(rect(2, 2, 20, 20));
-    p.setPen(QPen(QColor(0x10, 0x13, 0x1A), 2.2 * u, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(argb(ZrColors::background), 2.2 * u, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(pt(12, 7), pt(12, 13));
     p.drawPoint(pt(12, 16.8));
   } else if (name == QLatin1String("image") || name == QLatin1String("album")) {

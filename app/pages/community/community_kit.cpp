@@ -1,5 +1,6 @@
 #include "pages/community/community_kit.h"
 
+#include "ui/theme.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_states.h"
 #include "ui/zr_screen_frame.h"
@@ -53,7 +54,8 @@ CmField makeCmField(QWidget* parent, const QString& objectName, const QString& h
     f.line->setAccessibleName(hint);
     f.line->setFont(font);
     f.line->setStyleSheet(QStringLiteral(
-        "QLineEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:9px 10px;}"));
+        "QLineEdit{background:%1;color:%2;border:none;border-radius:10px;padding:9px 10px;}")
+        .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
     col->addWidget(f.line);
     new CharLimit(f.line, limit, f.counter);
   } else {
@@ -64,7 +66,8 @@ CmField makeCmField(QWidget* parent, const QString& objectName, const QString& h
     f.multi->setFont(font);
     f.multi->setTabChangesFocus(true);
     f.multi->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit{background:#272A31;color:#E1E2EB;border:none;border-radius:10px;padding:6px;}"));
+        "QPlainTextEdit{background:%1;color:%2;border:none;border-radius:10px;padding:6px;}")
+        .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
     f.multi->setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 22);
     col->addWidget(f.multi);
     new CharLimit(f.multi, limit, f.counter);
@@ -84,6 +87,8 @@ QString cmRecordKey(const QJsonObject& record) {
 QByteArray cmRecordStamp(const QJsonObject& record) { return QJsonDocument(record).toJson(QJsonDocument::Compact); }
 
 namespace {
+
+constexpr QRgb kFabHover = 0xFF3D68FF;  // one-off: the floating action button under the mouse
 
 // A widget leaving the screen: out of the tree at once (finders and
 // readers no longer see it), deleted on the next turn (the change may come
@@ -264,9 +269,9 @@ QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& tex
   fab->setIcon(QIcon(icon));
   fab->setIconSize(QSize(20, 20));
   fab->setStyleSheet(QStringLiteral(
-      "QPushButton{background:#2E5CFF;color:white;border:none;border-radius:16px;padding:0 20px 0 16px;"
+      "QPushButton{background:%1;color:white;border:none;border-radius:16px;padding:0 20px 0 16px;"
       "min-height:52px;}"
-      "QPushButton:hover{background:#3D68FF;}"));
+      "QPushButton:hover{background:%2;}").arg(cssColor(ZrColors::accent), cssColor(kFabHover)));
   new FabPlacer(screen, fab);
   return fab;
 }

@@ -151,7 +151,7 @@ QWidget* CommunityNotificationsPage::_row(int index) {
       auto t = self->_open(i);
       return;
     }
-  }, QColor(255, 255, 255, 8));
+  }, argb(ZrColors::white, 8));
   row->setObjectName(K("notificationRow"));
   row->setProperty("shown", shownApartFromRead(n));
   auto* h = new QHBoxLayout(row);

@@ -59,12 +59,12 @@ class CmGlyphButton : public QAbstractButton {
 ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
                               QColor background, QWidget* parent = nullptr);
 
-// The submission-result message: 4 seconds on 0xFF32353C, queued behind a
+// The submission-result message: 4 seconds on ZrColors::surfaceHighest, queued behind a
 // message already shown.
 ZrToast* showSubmissionMessage(QWidget* screen, const QString& text);
 
-inline constexpr QRgb kCmHeartRed = 0xFFFF6363;
-inline constexpr QRgb kCmGold = 0xFFF2CA50;
-inline constexpr QRgb kCmSubmissionBg = 0xFF32353C;
+inline constexpr QRgb kCmHeartRed = ZrColors::down;
+inline constexpr QRgb kCmGold = ZrColors::warning;
+inline constexpr QRgb kCmSubmissionBg = ZrColors::surfaceHighest;
 
 }  // namespace zr

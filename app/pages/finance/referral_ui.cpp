@@ -135,7 +135,7 @@ void FilledBox::paintEvent(QPaintEvent*) {
 
 void showReferralNotice(QWidget* screen, const QString& text) {
   NoticeOptions options;
-  options.background = QColor::fromRgba(0xFF32353C);
+  options.background = QColor::fromRgba(ZrColors::surfaceHighest);
   options.durationMs = 1000;
   showNotice(screen, text, options);
 }

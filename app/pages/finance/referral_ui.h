@@ -65,7 +65,7 @@ class FilledBox : public QWidget {
   qreal _radius;
 };
 
-// The floating notice of the invite screen: 1 second on 0xFF32353C, size 13.
+// The floating notice of the invite screen: 1 second on ZrColors::surfaceHighest, size 13.
 void showReferralNotice(QWidget* screen, const QString& text);
 
 }  // namespace zr
