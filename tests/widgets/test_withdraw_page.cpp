@@ -10,6 +10,7 @@
 #include "core/tr.h"
 #include "fake_finance.h"
 #include "pages/finance/withdraw_page.h"
+#include "testing/withdraw_page_testing.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -333,7 +334,7 @@ class TestWithdrawPage : public QObject {
     const QString notice = amountRefused ? t("wd_err_amount") : t("wd_err_addr").replace("{network}", "TRC20");
     fin->withdrawNetworks = QJsonArray();  // no list: the built-in networks
     WithdrawPage* page = openPage(false);
-    QCOMPARE(page->_networkLabel(), QStringLiteral("TRC20"));
+    QCOMPARE(WithdrawPage::Testing::networkLabel(*page), QStringLiteral("TRC20"));
     page->amountField()->setText(amount);
     page->addressField()->setText(address);
     QVERIFY(waitUntil([&] { return !page->quoting(); }));
@@ -397,7 +398,7 @@ class TestWithdrawPage : public QObject {
              quotePath("50", "income", "bep20"));
     QVERIFY(waitUntil([&] { return page->networks().size() == 2; }));
     QCOMPARE(page->network(), QStringLiteral("bep20"));
-    QCOMPARE(page->_networkLabel(), QStringLiteral("BEP20"));
+    QCOMPARE(WithdrawPage::Testing::networkLabel(*page), QStringLiteral("BEP20"));
     QCOMPARE(page->findChildren<QWidget*>("networkChip").size(), 2);
     QCOMPARE(page->findChild<QLabel*>("addressLabel")->text(), t("wd_addr_label").replace("{network}", "BEP20"));
     QCOMPARE(page->addressField()->placeholderText(), t("wd_addr_hint_evm"));
