@@ -10,6 +10,7 @@
 #include "core/tr.h"
 #include "fake_finance.h"
 #include "pages/finance/withdraw_page.h"
+#include "testing/auth_store_testing.h"
 #include "testing/withdraw_page_testing.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
@@ -102,7 +103,7 @@ class TestWithdrawPage : public QObject {
     QFETCH_GLOBAL(QString, lang);
     h.reset(lang);
     QVERIFY(logIn(h.server, "tok-a", 17));
-    AuthStore::instance()._applySecurity(QJsonObject{});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{});
     fin = std::make_unique<FakeFinanceAccount>(h.server);
     h.server.clearRequests();
   }
@@ -210,7 +211,7 @@ class TestWithdrawPage : public QObject {
   void requestBody() {
     QFETCH(bool, hasFundPassword);
     QFETCH(QByteArray, body);
-    AuthStore::instance()._applySecurity(QJsonObject{{"has_fund_password", hasFundPassword}});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{{"has_fund_password", hasFundPassword}});
     if (hasFundPassword) fin->fundPassword = "482913";
     WithdrawPage* page = openPage();
     typeAmount(page, " 25.50");
@@ -264,7 +265,7 @@ class TestWithdrawPage : public QObject {
   }
   void fundPasswordNotGiven() {
     QFETCH(bool, cancel);
-    AuthStore::instance()._applySecurity(QJsonObject{{"has_fund_password", true}});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{{"has_fund_password", true}});
     WithdrawPage* page = openPage();
     typeAmount(page, "30");
     page->addressField()->setText(kTron);
@@ -592,7 +593,7 @@ class TestWithdrawPage : public QObject {
     if (L10n::instance().current() != QLatin1String("en")) QSKIP("one run of the languages");
     h.reset(shotLang);
     QVERIFY(logIn(h.server, "tok-a", 17));
-    AuthStore::instance()._applySecurity(QJsonObject{});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{});
     fin = std::make_unique<FakeFinanceAccount>(h.server);
     WithdrawPage* page = openPage();
     page->amountField()->setText("99999");

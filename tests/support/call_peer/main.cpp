@@ -29,6 +29,7 @@
 #include "services/call/call_service.h"
 #include "services/chat/chat_ws.h"
 #include "session_fixture.h"
+#include "testing/auth_store_testing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,7 @@ QCoro::Task<void> logInWith(QStringList args) {
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
       };
       const QJsonObject answer = test::loginAnswer(value("--token"), value("--id").toLongLong(), value("--name"));
-      co_await AuthStore::instance()._applyToken(answer);
+      co_await AuthStore::Testing::applyToken(AuthStore::instance(), answer);
     }
   } catch (const std::exception& e) {
     say(QStringLiteral("error login failed: ") + QString::fromUtf8(e.what()));
