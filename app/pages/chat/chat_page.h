@@ -5,8 +5,8 @@
 // and the conversations, kept current from the event socket.
 #pragma once
 
+#include "pages/chat/conversation_rows.h"
 #include "services/chat/chat_models.h"
-#include "ui/zr_accessible.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -15,8 +15,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
-
-#include <functional>
 
 class QLineEdit;
 class QStackedWidget;
@@ -132,51 +130,6 @@ class ChatPage : public QWidget {
   ConversationRows* _rows = nullptr;
   HeaderAction* _friendsButton = nullptr;
   HeaderAction* _callsButton = nullptr;
-};
-
-// The conversation tiles of the list, painted row by row: only the rows in
-// view are drawn, so a list of thousands filters and reorders at once.
-class ConversationRows : public QWidget, public ZrAccessibleRows {
-  Q_OBJECT
-
- public:
-  static constexpr int kRowHeight = 72;
-
-  explicit ConversationRows(QWidget* parent = nullptr);
-  void setConversations(QList<Conversation> list, const QSet<qint64>& online);
-  const QList<Conversation>& shown() const { return _list; }
-  // The row under a point, -1 for none.
-  int rowAt(const QPoint& at) const;
-  // What a tile shows, for checks and the accessible text.
-  struct TileText {
-    QString name, groupPill, prefix, preview, time, unread;
-    QString receipt;  // "read", "sent" or ""
-    bool online = false;
-  };
-  TileText tileText(int row) const;
-
-  // Each row reads as its name, group size, last message, time and unread count.
-  int accessibleRowCount() const override { return int(_list.size()); }
-  QString accessibleRowText(int row) const override;
-  QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
-  void accessiblePressRow(int row) override;
-
-  std::function<void(const Conversation&)> onOpen;
-  std::function<void(const Conversation&)> onActions;
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  void paintRow(QPainter& p, int row, const QRect& box);
-
-  QList<Conversation> _list;
-  QSet<qint64> _online;
-  QTimer _hold;
-  int _pressedRow = -1;
-  bool _held = false;
 };
 
 void registerChatPage();
