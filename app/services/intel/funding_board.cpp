@@ -234,22 +234,25 @@ TrendGeometry _trendGeometry(const QList<double>& values) {
 
 using namespace fund;
 
-std::function<qint64()> FundingBoard::now = [] { return QDateTime::currentMSecsSinceEpoch(); };
-
 FundingBoard::FundingBoard(QObject* parent) : QObject(parent) {
   _timer.setParent(this);
   _timer.setInterval(1000);
   connect(&_timer, &QTimer::timeout, this, &FundingBoard::_tickCountdown);
 }
 
+void FundingBoard::setClock(Clock clock) {
+  _clock = std::move(clock);
+  if (_timer.isActive()) _tickCountdown();
+}
+
 void FundingBoard::start() {
   _tickCountdown();
   _timer.start();
-  _load();  // not awaited
+  load();  // not awaited
 }
 
 void FundingBoard::_tickCountdown() {
-  const QString text = _countdownAt(now());
+  const QString text = _countdownAt(_clock.nowMs());
   if (text == _countdown) return;
   _countdown = text;
   emit countdownChanged();
@@ -260,7 +263,7 @@ void FundingBoard::chooseFilter(const QString& key) {
   emit changed();
 }
 
-QString FundingBoard::_healthLabel() const { return zr::tr(_healthKey(_btcRate)); }
+QString FundingBoard::healthLabel() const { return zr::tr(_healthKey(_btcRate)); }
 
 QList<FundingRow> FundingBoard::visibleRows() const {
   QList<FundingRow> out;
@@ -269,7 +272,7 @@ QList<FundingRow> FundingBoard::visibleRows() const {
   return out;
 }
 
-QCoro::Task<void> FundingBoard::_load() {
+QCoro::Task<void> FundingBoard::load() {
   QPointer<FundingBoard> self(this);
   std::vector<QCoro::Task<void>> reads;
   for (const QString& symbol : baseCoins()) reads.push_back(_fetchSymbol(symbol));
@@ -382,7 +385,7 @@ QCoro::Task<void> FundingBoard::_loadTrend() {
   }
 }
 
-QCoro::Task<void> FundingBoard::_toggleExpand() {
+QCoro::Task<void> FundingBoard::toggleExpand() {
   if (_loadingExtra) co_return;
   if (_expanded) {
     QList<FundingRow> rows;

@@ -197,7 +197,7 @@ LiquidationBoard::LiquidationBoard(QObject* parent) : QObject(parent) {
 
 void LiquidationBoard::start() {
   _startFeedPoll();
-  _load();  // not awaited
+  load();  // not awaited
 }
 
 void LiquidationBoard::_startFeedPoll() {
@@ -205,7 +205,7 @@ void LiquidationBoard::_startFeedPoll() {
   _pollTimer.start(pollIntervalMs);
 }
 
-QCoro::Task<void> LiquidationBoard::_load() {
+QCoro::Task<void> LiquidationBoard::load() {
   QPointer<LiquidationBoard> self(this);
   co_await _loadDashboard();
   if (!self) co_return;
@@ -345,7 +345,7 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   emit changed();
 }
 
-QCoro::Task<void> LiquidationBoard::_loadRangeStats(QString range) {
+QCoro::Task<void> LiquidationBoard::loadRangeStats(QString range) {
   QPointer<LiquidationBoard> self(this);
   const QString path =
       ZrData::_overviewPath(QStringLiteral("liquidations/exchange-list?range=") + range);

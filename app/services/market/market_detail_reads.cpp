@@ -23,7 +23,7 @@ QCoro::Task<std::optional<BookImbalance>> MarketDetailReads::bookImbalance(QStri
   co_return _imbalanceFrom(answer);
 }
 
-std::optional<double> MarketDetailReads::_findNumber(const JsonNode& answer) {
+std::optional<double> MarketDetailReads::findNumber(const JsonNode& answer) {
   JsonNode v = answer;
   if (v.isObject() && v.contains(QStringLiteral("data"))) v = v[QStringLiteral("data")];
   if (v.isArray()) {

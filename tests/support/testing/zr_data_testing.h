@@ -1,0 +1,16 @@
+// Test access to `ZrData`: the class name `Testing` as a
+// friend and only tests define it, here, to reach what the app keeps private.
+#pragma once
+
+#include "services/market/zr_data.h"
+
+#include <utility>
+
+namespace zr {
+
+struct ZrData::Testing {
+  static void setClock(Clock clock) { ZrData::_clock = std::move(clock); }
+  static decltype(auto) resetCaches(auto&&... a) { return ZrData::_resetCaches(std::forward<decltype(a)>(a)...); }
+};
+
+}  // namespace zr
