@@ -1,0 +1,15 @@
+// Test access to `GroupCreatePage`: the class name `Testing` as a
+// friend and only tests define it, here, to reach what the app keeps private.
+#pragma once
+
+#include "pages/chat/group_create_page.h"
+
+#include <utility>
+
+namespace zr {
+
+struct GroupCreatePage::Testing {
+  static decltype(auto) create(GroupCreatePage& o, auto&&... a) { return o._create(std::forward<decltype(a)>(a)...); }
+};
+
+}  // namespace zr
