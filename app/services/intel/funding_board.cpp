@@ -285,7 +285,7 @@ QCoro::Task<void> FundingBoard::load() {
 }
 
 QCoro::Task<std::optional<JsonNode>> FundingBoard::_readRates(QString symbol) {
-  const QString path = ZrData::_overviewPath(QStringLiteral("funding/exchange-rates?symbol=") + symbol);
+  const QString path = ZrData::overviewPath(QStringLiteral("funding/exchange-rates?symbol=") + symbol);
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
@@ -371,7 +371,7 @@ QCoro::Task<void> FundingBoard::_loadPrices() {
 
 QCoro::Task<void> FundingBoard::_loadTrend() {
   QPointer<FundingBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("funding/history?symbol=BTC"));
+  const QString path = ZrData::overviewPath(QStringLiteral("funding/history?symbol=BTC"));
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);

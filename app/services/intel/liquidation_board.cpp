@@ -269,7 +269,7 @@ void LiquidationBoard::_applyParsed(const QList<RawEx>& rows, const QString& ran
 
 QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   QPointer<LiquidationBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("liquidations/dashboard"));
+  const QString path = ZrData::overviewPath(QStringLiteral("liquidations/dashboard"));
   const QString noToken;
   std::optional<JsonNode> answer;
   try {
@@ -348,7 +348,7 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
 QCoro::Task<void> LiquidationBoard::loadRangeStats(QString range) {
   QPointer<LiquidationBoard> self(this);
   const QString path =
-      ZrData::_overviewPath(QStringLiteral("liquidations/exchange-list?range=") + range);
+      ZrData::overviewPath(QStringLiteral("liquidations/exchange-list?range=") + range);
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);

@@ -162,7 +162,7 @@ QCoro::Task<void> WhaleBoard::load() {
 
 QCoro::Task<void> WhaleBoard::_loadFeed() {
   QPointer<WhaleBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("whale-alerts"));
+  const QString path = ZrData::overviewPath(QStringLiteral("whale-alerts"));
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);

@@ -9,7 +9,7 @@
 namespace zr {
 
 QCoro::Task<JsonNode> MarketDetailReads::openInterest(QString symbol) {
-  const QString path = ZrData::_overviewPath(QStringLiteral("open-interest?symbol=") + symbol);
+  const QString path = ZrData::overviewPath(QStringLiteral("open-interest?symbol=") + symbol);
   const QString noToken;
   const ZrApi::Duration timeout = ZrApi::kDefaultTimeout;
   JsonNode answer = co_await ZrApi::getOrdered(path, noToken, timeout);

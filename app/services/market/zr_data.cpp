@@ -264,7 +264,7 @@ QCoro::Task<FundingRate> ZrData::fundingRate(QString instId) {
 
 // ---- market overview ---------------------------------------------------------
 
-QString ZrData::_overviewPath(const QString& name) {
+QString ZrData::overviewPath(const QString& name) {
   const qsizetype q = name.indexOf(QLatin1Char('?'));
   const QString pathPart = q < 0 ? name : name.left(q);
   QStringList segments = pathPart.split(QLatin1Char('/'));
@@ -280,7 +280,7 @@ QString ZrData::_overviewPath(const QString& name) {
 }
 
 QCoro::Task<QJsonObject> ZrData::overview(QString name) {
-  const QString path = _overviewPath(name);
+  const QString path = overviewPath(name);
   QJsonObject answer = co_await _get(path);
   co_return answer;
 }

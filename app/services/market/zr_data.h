@@ -82,17 +82,17 @@ class ZrData : public ZrDataFmt {
   static QCoro::Task<QList<MacroEventItem>> macroCalendar(QString date);
   static QCoro::Task<MacroEventDetail> macroEventDetail(qint64 id);
 
-  // Answer readers, public for the benchmark and tests.
-  static QList<OkxTicker> _tickersFrom(const QJsonObject& answer);
-  static QList<Candle> _candlesFrom(const QJsonObject& answer);
-  static QList<double> _sparklineFrom(const QJsonObject& answer);
   // The path below the overview family for `name`, values encoded.
-  static QString _overviewPath(const QString& name);
+  static QString overviewPath(const QString& name);
 
   // A ticker-list request under way, with the callers waiting for it.
   struct Flight;
 
  private:
+  // Answer readers.
+  static QList<OkxTicker> _tickersFrom(const QJsonObject& answer);
+  static QList<Candle> _candlesFrom(const QJsonObject& answer);
+  static QList<double> _sparklineFrom(const QJsonObject& answer);
   // The clock of the caches; the system clock unless a test sets another.
   static Clock _clock;
   // Forgets both caches (tests).

@@ -10,6 +10,8 @@ namespace zr {
 
 struct ZrData::Testing {
   static void setClock(Clock clock) { ZrData::_clock = std::move(clock); }
+  static QList<OkxTicker> tickersFrom(const QJsonObject& answer) { return ZrData::_tickersFrom(answer); }
+  static QList<Candle> candlesFrom(const QJsonObject& answer) { return ZrData::_candlesFrom(answer); }
   static decltype(auto) resetCaches(auto&&... a) { return ZrData::_resetCaches(std::forward<decltype(a)>(a)...); }
 };
 
