@@ -1,4 +1,4 @@
-// Test access to `_AiKlineSheet`: the class name `Testing` as a
+// Test access to `_AiKlineSheet`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -10,7 +10,9 @@ namespace zr {
 
 struct _AiKlineSheet::Testing {
   static decltype(auto) num(auto&&... a) { return _AiKlineSheet::_num(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) bannerText(auto&&... a) { return _AiKlineSheet::_bannerText(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) bannerText(auto&&... a) {
+    return _AiKlineSheet::_bannerText(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `BlockedUsersPage`: the class name `Testing` as a
+// Test access to `BlockedUsersPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct BlockedUsersPage::Testing {
-  static decltype(auto) unblock(BlockedUsersPage& o, auto&&... a) { return o._unblock(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) unblock(BlockedUsersPage& o, auto&&... a) {
+    return o._unblock(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `ChatSearchPage`: the class name `Testing` as a
+// Test access to `ChatSearchPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct ChatSearchPage::Testing {
-  static decltype(auto) search(ChatSearchPage& o, auto&&... a) { return o._search(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) search(ChatSearchPage& o, auto&&... a) {
+    return o._search(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `CommissionPage`: the class name `Testing` as a
+// Test access to `CommissionPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct CommissionPage::Testing {
-  static decltype(auto) fmtTime(auto&&... a) { return CommissionPage::_fmtTime(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) fmtTime(auto&&... a) {
+    return CommissionPage::_fmtTime(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

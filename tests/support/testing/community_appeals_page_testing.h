@@ -1,4 +1,4 @@
-// Test access to `CommunityAppealsPage`: the class name `Testing` as a
+// Test access to `CommunityAppealsPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct CommunityAppealsPage::Testing {
-  static decltype(auto) load(CommunityAppealsPage& o, auto&&... a) { return o._load(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) load(CommunityAppealsPage& o, auto&&... a) {
+    return o._load(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `CommunityDraftsPage`: the class name `Testing` as a
+// Test access to `CommunityDraftsPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct CommunityDraftsPage::Testing {
-  static decltype(auto) deleteDraft(CommunityDraftsPage& o, auto&&... a) { return o._delete(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) deleteDraft(CommunityDraftsPage& o, auto&&... a) {
+    return o._delete(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

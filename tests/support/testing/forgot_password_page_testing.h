@@ -1,4 +1,4 @@
-// Test access to `ForgotPasswordPage`: the class name `Testing` as a
+// Test access to `ForgotPasswordPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct ForgotPasswordPage::Testing {
-  static decltype(auto) tick(ForgotPasswordPage& o, auto&&... a) { return o._tick(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) tick(ForgotPasswordPage& o, auto&&... a) {
+    return o._tick(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `FundingBoard`: the class name `Testing` as a
+// Test access to `FundingBoard`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -20,8 +20,12 @@ struct FundingBoard::Testing {
   static auto& prices(FundingBoard& o) { return o._prices; }
   static auto& rows(FundingBoard& o) { return o._rows; }
   static auto& trend(FundingBoard& o) { return o._trend; }
-  static decltype(auto) fetchSymbol(FundingBoard& o, auto&&... a) { return o._fetchSymbol(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) tickCountdown(FundingBoard& o, auto&&... a) { return o._tickCountdown(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) fetchSymbol(FundingBoard& o, auto&&... a) {
+    return o._fetchSymbol(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) tickCountdown(FundingBoard& o, auto&&... a) {
+    return o._tickCountdown(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `GroupCreatePage`: the class name `Testing` as a
+// Test access to `GroupCreatePage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct GroupCreatePage::Testing {
-  static decltype(auto) create(GroupCreatePage& o, auto&&... a) { return o._create(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) create(GroupCreatePage& o, auto&&... a) {
+    return o._create(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `HomeAiPage`: the class name `Testing` as a
+// Test access to `HomeAiPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,9 +9,13 @@
 namespace zr {
 
 struct HomeAiPage::Testing {
-  static decltype(auto) receive(HomeAiPage& o, auto&&... a) { return o._receive(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) receive(HomeAiPage& o, auto&&... a) {
+    return o._receive(std::forward<decltype(a)>(a)...);
+  }
   static decltype(auto) send(HomeAiPage& o, auto&&... a) { return o._send(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) mdLiteParts(auto&&... a) { return HomeAiPage::_mdLiteParts(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) mdLiteParts(auto&&... a) {
+    return HomeAiPage::_mdLiteParts(std::forward<decltype(a)>(a)...);
+  }
   static decltype(auto) quicks(auto&&... a) { return HomeAiPage::_quicks(std::forward<decltype(a)>(a)...); }
 };
 

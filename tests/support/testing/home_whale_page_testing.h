@@ -1,4 +1,4 @@
-// Test access to `HomeWhalePage`: the class name `Testing` as a
+// Test access to `HomeWhalePage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,8 +9,12 @@
 namespace zr {
 
 struct HomeWhalePage::Testing {
-  static decltype(auto) openDetail(HomeWhalePage& o, auto&&... a) { return o._openDetail(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) pickThreshold(HomeWhalePage& o, auto&&... a) { return o._pickThreshold(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) openDetail(HomeWhalePage& o, auto&&... a) {
+    return o._openDetail(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) pickThreshold(HomeWhalePage& o, auto&&... a) {
+    return o._pickThreshold(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

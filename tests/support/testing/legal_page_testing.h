@@ -1,4 +1,4 @@
-// Test access to `LegalPage`: the class name `Testing` as a
+// Test access to `LegalPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 

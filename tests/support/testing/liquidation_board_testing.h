@@ -1,4 +1,4 @@
-// Test access to `LiquidationBoard`: the class name `Testing` as a
+// Test access to `LiquidationBoard`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -10,8 +10,12 @@ namespace zr {
 
 struct LiquidationBoard::Testing {
   static auto& feed(LiquidationBoard& o) { return o._feed; }
-  static decltype(auto) applyParsed(LiquidationBoard& o, auto&&... a) { return o._applyParsed(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) loadDashboard(LiquidationBoard& o, auto&&... a) { return o._loadDashboard(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) applyParsed(LiquidationBoard& o, auto&&... a) {
+    return o._applyParsed(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) loadDashboard(LiquidationBoard& o, auto&&... a) {
+    return o._loadDashboard(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

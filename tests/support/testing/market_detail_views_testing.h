@@ -1,4 +1,4 @@
-// Test access to `FundingCountdownCard`: the class name `Testing` as a
+// Test access to `FundingCountdownCard`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct FundingCountdownCard::Testing {
-  static decltype(auto) countdown(const FundingCountdownCard& o, auto&&... a) { return o._countdown(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) countdown(const FundingCountdownCard& o, auto&&... a) {
+    return o._countdown(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `PostDetailPage`: the class name `Testing` as a
+// Test access to `PostDetailPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -10,7 +10,9 @@ namespace zr {
 
 struct PostDetailPage::Testing {
   static decltype(auto) time(auto&&... a) { return PostDetailPage::_time(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) toggleLike(PostDetailPage& o, auto&&... a) { return o._toggleLike(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) toggleLike(PostDetailPage& o, auto&&... a) {
+    return o._toggleLike(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

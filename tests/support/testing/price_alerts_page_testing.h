@@ -1,4 +1,4 @@
-// Test access to `PriceAlertsPage`: the class name `Testing` as a
+// Test access to `PriceAlertsPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct PriceAlertsPage::Testing {
-  static decltype(auto) add(PriceAlertsPage& o, auto&&... a) { return o._add(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) add(PriceAlertsPage& o, auto&&... a) {
+    return o._add(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

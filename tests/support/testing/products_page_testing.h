@@ -9,12 +9,18 @@
 namespace zr {
 
 struct ProductsPage::Testing {
-  static decltype(auto) load(ProductsPage& o, auto&&... a) { return o._load(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) tick(ProductsPage& o, auto&&... a) { return o._tick(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) load(ProductsPage& o, auto&&... a) {
+    return o._load(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) tick(ProductsPage& o, auto&&... a) {
+    return o._tick(std::forward<decltype(a)>(a)...);
+  }
 };
 
 struct PurchaseSheet::Testing {
-  static decltype(auto) limitReached(PurchaseSheet& o, auto&&... a) { return o._limitReached(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) limitReached(PurchaseSheet& o, auto&&... a) {
+    return o._limitReached(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

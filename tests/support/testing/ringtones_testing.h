@@ -1,4 +1,4 @@
-// Test access to `Ringtones`: the class name `Testing` as a
+// Test access to `Ringtones`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,8 +9,12 @@
 namespace zr {
 
 struct Ringtones::Testing {
-  static decltype(auto) setRingLimitMs(Ringtones& o, auto&&... a) { return o._setRingLimitMs(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) setVibrationMs(Ringtones& o, auto&&... a) { return o._setVibrationMs(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) setRingLimitMs(Ringtones& o, auto&&... a) {
+    return o._setRingLimitMs(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) setVibrationMs(Ringtones& o, auto&&... a) {
+    return o._setVibrationMs(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -9,11 +9,15 @@
 namespace zr {
 
 struct ServiceTicketsPage::Testing {
-  static decltype(auto) load(ServiceTicketsPage& o, auto&&... a) { return o._load(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) load(ServiceTicketsPage& o, auto&&... a) {
+    return o._load(std::forward<decltype(a)>(a)...);
+  }
 };
 
 struct TicketDetailPage::Testing {
-  static decltype(auto) load(TicketDetailPage& o, auto&&... a) { return o._load(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) load(TicketDetailPage& o, auto&&... a) {
+    return o._load(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

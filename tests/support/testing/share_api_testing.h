@@ -1,4 +1,4 @@
-// Test access to `ShareApi`: the class name `Testing` as a
+// Test access to `ShareApi`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct ShareApi::Testing {
-  static decltype(auto) imagePath(auto&&... a) { return ShareApi::_imagePath(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) imagePath(auto&&... a) {
+    return ShareApi::_imagePath(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

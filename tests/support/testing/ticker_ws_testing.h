@@ -1,4 +1,4 @@
-// Test access to `TickerWs`: the class name `Testing` as a
+// Test access to `TickerWs`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct TickerWs::Testing {
-  static decltype(auto) onMessage(TickerWs& o, auto&&... a) { return o._onMessage(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) onMessage(TickerWs& o, auto&&... a) {
+    return o._onMessage(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `UserProfilePage`: the class name `Testing` as a
+// Test access to `UserProfilePage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,8 +9,12 @@
 namespace zr {
 
 struct UserProfilePage::Testing {
-  static decltype(auto) load(UserProfilePage& o, auto&&... a) { return o._load(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) toggleFollow(UserProfilePage& o, auto&&... a) { return o._toggleFollow(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) load(UserProfilePage& o, auto&&... a) {
+    return o._load(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) toggleFollow(UserProfilePage& o, auto&&... a) {
+    return o._toggleFollow(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

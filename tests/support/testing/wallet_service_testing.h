@@ -1,4 +1,4 @@
-// Test access to `WalletService`: the class name `Testing` as a
+// Test access to `WalletService`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,8 +9,12 @@
 namespace zr {
 
 struct WalletService::Testing {
-  static decltype(auto) namespacesFor(auto&&... a) { return WalletService::_namespacesFor(std::forward<decltype(a)>(a)...); }
-  static decltype(auto) resetForTests(auto&&... a) { return WalletService::_resetForTests(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) namespacesFor(auto&&... a) {
+    return WalletService::_namespacesFor(std::forward<decltype(a)>(a)...);
+  }
+  static decltype(auto) resetForTests(auto&&... a) {
+    return WalletService::_resetForTests(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `WhaleBoard`: the class name `Testing` as a
+// Test access to `WhaleBoard`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct WhaleBoard::Testing {
-  static decltype(auto) loadSubscription(WhaleBoard& o, auto&&... a) { return o._loadSubscription(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) loadSubscription(WhaleBoard& o, auto&&... a) {
+    return o._loadSubscription(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr

@@ -1,4 +1,4 @@
-// Test access to `WithdrawPage`: the class name `Testing` as a
+// Test access to `WithdrawPage`: the class names `Testing` as a
 // friend and only tests define it, here, to reach what the app keeps private.
 #pragma once
 
@@ -9,7 +9,9 @@
 namespace zr {
 
 struct WithdrawPage::Testing {
-  static decltype(auto) networkLabel(WithdrawPage& o, auto&&... a) { return o._networkLabel(std::forward<decltype(a)>(a)...); }
+  static decltype(auto) networkLabel(WithdrawPage& o, auto&&... a) {
+    return o._networkLabel(std::forward<decltype(a)>(a)...);
+  }
 };
 
 }  // namespace zr
