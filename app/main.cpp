@@ -80,7 +80,7 @@ QCoro::Task<void> startApp() {
   if (const std::optional<QString> token = AuthStore::instance().token()) {
     ChatWs::instance().connect();
     PushService::instance().setAuthToken(token);
-    PushService::instance()._upload();
+    PushService::instance().upload();
   }
   // 13. The root view.
   Engine* engine = Engine::current();

@@ -11,6 +11,7 @@
 #include "pages/ai/home_ai_page.h"
 #include "services/ai/ai_api.h"
 #include "session_fixture.h"
+#include "testing/home_ai_page_testing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ void burst_100_pieces(benchmark::State& state) {
   page.show();
   QCoreApplication::processEvents();
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) page._receive(QStringLiteral("word "));
+    for (int i = 0; i < 100; ++i) HomeAiPage::Testing::receive(page, QStringLiteral("word "));
     QCoreApplication::processEvents();  // the one layout of the burst
     page.repaint();
   }

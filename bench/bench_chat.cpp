@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_page.h"
+#include "testing/chat_conversation_page_testing.h"
+#include "testing/chat_page_testing.h"
 #include "ui/pull_refresh_list.h"
 
 #include <QLineEdit>
@@ -113,7 +115,7 @@ void BM_MessageEventOn300Conversations(benchmark::State& state) {
     int index = -1;
     for (int i = 0; i < list.size(); ++i)
       if (list[i].id == 200) index = i;
-    ChatPage::_moveToFront(list, index, payload, qint64(7));
+    ChatPage::Testing::moveToFront(list, index, payload, qint64(7));
     qint64 sum = 0;
     for (const Conversation& c : std::as_const(list)) sum += c.unreadCount;
     benchmark::DoNotOptimize(sum);
@@ -145,7 +147,7 @@ ChatPage* homeWith2000() {
     page->resize(1280, 800);
     page->show();
     QCoreApplication::processEvents();
-    page->_applyList(manyConversations(2000));
+    ChatPage::Testing::applyList(*page, manyConversations(2000));
     QCoreApplication::processEvents();
   }
   return page;
@@ -172,7 +174,7 @@ void BM_HomeMessageMovesTop2000(benchmark::State& state) {
     const qint64 id = page->conversations().last().id;
     QJsonObject m = message(next++);
     const QJsonObject event{{"type", "message"}, {"conversation_id", id}, {"message", m}};
-    page->_onWsEvent(event);
+    ChatPage::Testing::onWsEvent(*page, event);
     page->findChild<PullRefreshList*>("conversationList")->viewport()->repaint();
   }
 }
@@ -209,7 +211,7 @@ void BM_OpenConversationScreen(benchmark::State& state) {
     auto* screen = new ChatConversationPage(benchConversation());
     screen->resize(1280, 800);
     screen->show();
-    screen->_mergeNewest(page);
+    ChatConversationPage::Testing::mergeNewest(*screen, page);
     QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
     screen->render(&frame);
     benchmark::DoNotOptimize(frame);
@@ -226,7 +228,7 @@ void BM_ConversationScrollStep(benchmark::State& state) {
   auto* screen = new ChatConversationPage(benchConversation());
   screen->resize(1280, 800);
   screen->show();
-  screen->_mergeNewest(newestPage());
+  ChatConversationPage::Testing::mergeNewest(*screen, newestPage());
   QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
   bar->setValue(bar->maximum() / 2);
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
@@ -246,12 +248,12 @@ void BM_ConversationIncomingMessage(benchmark::State& state) {
   auto* screen = new ChatConversationPage(benchConversation());
   screen->resize(1280, 800);
   screen->show();
-  screen->_mergeNewest(newestPage());
+  ChatConversationPage::Testing::mergeNewest(*screen, newestPage());
   QImage frame(1280, 800, QImage::Format_ARGB32_Premultiplied);
   qint64 next = 100000;
   for (auto _ : state) {
     const QJsonObject event{{"type", "message"}, {"conversation_id", kConversation}, {"message", message(next++)}};
-    screen->_onWsEvent(event);
+    ChatConversationPage::Testing::onWsEvent(*screen, event);
     screen->scrollArea()->viewport()->render(&frame);
     benchmark::DoNotOptimize(frame);
   }

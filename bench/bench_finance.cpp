@@ -9,6 +9,7 @@
 #include "fake_backend.h"
 #include "fake_finance.h"
 #include "pages/finance/funds_page.h"
+#include "testing/funds_page_testing.h"
 #include "ui/lazy_row_list.h"
 #include "session_fixture.h"
 #include "test_util.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer timer;
     timer.start();
-    page->_apply(ledgers.account, ledgers.logs, ledgers.settlements, ledgers.commissions, ledgers.withdrawals,
+    FundsPage::Testing::apply(*page, ledgers.account, ledgers.logs, ledgers.settlements, ledgers.commissions, ledgers.withdrawals,
                  ledgers.levels);
     page->repaint();
     apply.push_back(timer.nsecsElapsed() / 1e6);
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 5; ++run) {
     QElapsedTimer timer;
     timer.start();
-    auto load = page->_load();
+    auto load = FundsPage::Testing::load(*page);
     waitUntil([&] { return settled.count() == run + 2; }, 20000);
     page->repaint();
     reload.push_back(timer.nsecsElapsed() / 1e6);

@@ -1,6 +1,8 @@
 // Market data hot paths on this machine: one ticker push frame into a
 // TickerPush, a 300-item swap tickers answer into OkxTickers, and candle
 // charts painted off-screen (200 candles on 1280 x 240, 2,000 on 2,100 x 240).
+#include "testing/ticker_ws_testing.h"
+#include "testing/zr_data_testing.h"
 #include "ui/candle_painter.h"
 #include "services/market/ticker_ws.h"
 #include "services/market/zr_data.h"
@@ -70,7 +72,7 @@ void BM_TickerPushFrame(benchmark::State& state) {
   double seen = 0;
   QObject::connect(&ws, &TickerWs::stream, [&](const TickerPush& p) { seen += p.last; });
   const QString frame = tickerFrame();
-  for (auto _ : state) ws._onMessage(frame);
+  for (auto _ : state) TickerWs::Testing::onMessage(ws, frame);
   benchmark::DoNotOptimize(seen);
   state.SetLabel("target < 20 us");
 }
@@ -80,7 +82,7 @@ void BM_SwapTickersAnswer300(benchmark::State& state) {
   const QByteArray body = swapTickersAnswer(300);
   for (auto _ : state) {
     const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    const QList<OkxTicker> list = ZrData::_tickersFrom(answer);
+    const QList<OkxTicker> list = ZrData::Testing::tickersFrom(answer);
     benchmark::DoNotOptimize(list.constData());
   }
   state.SetLabel("target < 3 ms (bytes to tickers)");

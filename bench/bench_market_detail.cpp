@@ -11,6 +11,7 @@
 
 #include "pages/market/market_detail_page.h"
 #include "pages/market/market_detail_views.h"
+#include "testing/market_detail_page_testing.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
 
   // One drag step on a full candle load, until the chart has repainted.
   page->selectTab(0);
-  page->_flushRedraw();
+  MarketDetailPage::Testing::flushRedraw(*page);
   waitFor([] { return false; }, 100);
   CandleChartView* chart = page->chart();
   const QPoint at(chart->width() / 2, 120);
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     t.start();
     QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(chart, &move);
-    page->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*page);
     chart->repaint();
     steps.push_back(t.nsecsElapsed() / 1e6);
   }

@@ -7,6 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen build/out/bench_posters
 #include "core/l10n.h"
 #include "pages/ai/ai_share_sheet.h"
+#include "testing/ai_share_sheet_testing.h"
 #include "ui/ai_share_card.h"
 #include "ui/market_chart_poster.h"
 #include "ui/share_poster.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   sheet.resize(420, 780);
   sheet.show();
   QCoreApplication::processEvents();
-  sheet._inviteLoaded("TW7K2Q");
+  _AiShareSheet::Testing::inviteLoaded(sheet, "TW7K2Q");
   bool square = false;
   report("sheet preview repaint after a size change", timeRuns(30, [&] {
            square = !square;

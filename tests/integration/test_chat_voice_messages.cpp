@@ -13,6 +13,7 @@
 #include "screen_host.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
+#include "testing/chat_conversation_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/zr_screen_frame.h"
 
@@ -32,7 +33,7 @@ constexpr qint64 kPeer = 8;
 const QString kToken = QStringLiteral("tok-voice");
 
 QStringList recordings() {
-  return QDir(ChatConversationPage::_recordDir()).entryList(QDir::Files);
+  return QDir(ChatConversationPage::Testing::recordDir()).entryList(QDir::Files);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ class TestChatVoiceMessages : public QObject {
     auto* page = host.push(new ChatConversationPage(conversation()));
     page->clock = [this] { return now; };
     waitUntil([&] { return !page->loading(); });
-    page->_setVoiceMode(true);
+    ChatConversationPage::Testing::setVoiceMode(*page, true);
     return page;
   }
   QList<RecordedRequest> sends() {
@@ -68,12 +69,12 @@ class TestChatVoiceMessages : public QObject {
   // Holds the bar from y = 500 for `seconds` on the screen's clock (and a
   // little real time, so the recorder has sound), moving through `path`.
   void hold(ChatConversationPage* page, qint64 seconds, QList<double> path = {}) {
-    page->_holdStart(500);
+    page->holdStart(500);
     QVERIFY(waitUntil([&] { return page->recording(); }, 10000));
     QTest::qWait(400);
-    for (double y : path) page->_holdMove(y);
+    for (double y : path) page->holdMove(y);
     now = now.addSecs(seconds);
-    page->_holdEnd();
+    page->holdEnd();
   }
 
  private slots:
@@ -87,7 +88,7 @@ class TestChatVoiceMessages : public QObject {
     QVERIFY(logIn(server, kToken, kMe, "me"));
     await(ChatDb::init());
     // The private folder of recordings.
-    const QFileDevice::Permissions perms = QFileInfo(ChatConversationPage::_recordDir()).permissions();
+    const QFileDevice::Permissions perms = QFileInfo(ChatConversationPage::Testing::recordDir()).permissions();
     QVERIFY(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)));
@@ -113,7 +114,7 @@ class TestChatVoiceMessages : public QObject {
     ScreenHost host;
     auto* page = open(host);
     // A reply is selected; the voice message does not take it.
-    auto actions = page->_showActions(page->messages().first());
+    auto actions = ChatConversationPage::Testing::showActions(*page, page->messages().first());
     QVERIFY(waitUntil([&] {
       const auto sheets = BottomSheet::shownIn(host.app.get());
       return !sheets.isEmpty() && sheets.last()->content()->findChild<QWidget*>("action_reply");
@@ -173,8 +174,8 @@ class TestChatVoiceMessages : public QObject {
   void liftedWhileStarting() {
     ScreenHost host;
     auto* page = open(host);
-    page->_holdStart(500);
-    page->_holdEnd();
+    page->holdStart(500);
+    page->holdEnd();
     QTest::qWait(1500);
     QVERIFY(!page->recording());
     QVERIFY(sends().isEmpty());
@@ -187,7 +188,7 @@ class TestChatVoiceMessages : public QObject {
     {
       ScreenHost host;
       auto* page = open(host);
-      page->_holdStart(500);
+      page->holdStart(500);
       QVERIFY(waitUntil([&] { return page->recording(); }, 10000));
       QTest::qWait(300);
       QCOMPARE(recordings().size(), 1);
@@ -203,7 +204,7 @@ class TestChatVoiceMessages : public QObject {
     qputenv("ZR_AUDIO_SOURCE", "no_such_element_anywhere");
     ScreenHost host;
     auto* page = open(host);
-    page->_holdStart(500);
+    page->holdStart(500);
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr("chat_record_failed"); }, 10000));
     QVERIFY(!page->recording());
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/l10n.h"
+#include "testing/auth_store_testing.h"
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "fake_backend.h"
@@ -70,7 +71,7 @@ class AccountHarness {
   void reset(const QString& language) {
     secure.install();
     if (AuthStore::instance().token()) await(AuthStore::instance().logout());
-    AuthStore::instance()._applySecurity(QJsonObject{});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{});
     server.reset();
     server.on("POST", QStringLiteral("/api/push/token"), Answer::json(QJsonObject{}));
     server.onPrefix("DELETE", QStringLiteral("/api/push/token"),
@@ -99,7 +100,7 @@ class AccountHarness {
   static void setPhishingCode(const QString& code) {
     QJsonObject user;
     if (!code.isEmpty()) user.insert(QStringLiteral("anti_phishing_code"), code);
-    AuthStore::instance()._applySecurity(user);
+    AuthStore::Testing::applySecurity(AuthStore::instance(), user);
     emit AuthStore::instance().changed();
   }
 

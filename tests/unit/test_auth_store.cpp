@@ -12,6 +12,7 @@
 #include "services/account/push_service.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/chat_db_testing.h"
 #include "ws_log.h"
 
 #include <QJsonArray>
@@ -104,7 +105,7 @@ class TestAuthStore : public QObject {
   void initTestCase() {
     data = std::make_unique<TempDataDir>();
     await(ChatDb::init());
-    QVERIFY(ChatDb::_ready());
+    QVERIFY(ChatDb::Testing::ready());
     QVERIFY(server.start());
     qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
     ws = std::make_unique<WsLog>(server);

@@ -17,6 +17,7 @@
 #include "services/chat/chat_ws.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/call_service_testing.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -119,7 +120,7 @@ class TestCallService : public QObject {
   bool waitPhase(const QString& name, int timeoutMs = 10000) {
     return waitUntil([&] { return phaseName() == name; }, timeoutMs);
   }
-  int pc() const { return engine()._peer().value_or(-1); }
+  int pc() const { return CallService::Testing::peer(engine()).value_or(-1); }
   // The shell's part: an invitation rings the engine.
   void ring(const QString& id, Party& from) {
     from.send({{"type", "call_invite"}, {"call_id", id}, {"to_user_id", 1}});
@@ -167,7 +168,7 @@ class TestCallService : public QObject {
   }
 
   void init() {
-    engine()._setSecondMs(1000);
+    CallService::Testing::setSecondMs(engine(), 1000);
     if (engine().state().value()) engine().hangup();
     QVERIFY(waitPhase("idle"));
     QTest::qWait(20);  // frames of the previous case still on the way
@@ -337,7 +338,7 @@ class TestCallService : public QObject {
     QFETCH(QString, phaseTrail);
     QFETCH(QString, notice);
     QFETCH(QString, endReason);
-    engine()._setSecondMs(second);
+    CallService::Testing::setSecondMs(engine(), second);
     secondMs = second;
     for (const QString& step : steps) {
       const QStringList p = step.split(':');
@@ -512,7 +513,7 @@ class TestCallService : public QObject {
   // Guards the engine keeps.
 
   void secondInviteLeavesTheRingingCallAlone() {
-    engine()._setSecondMs(30);
+    CallService::Testing::setSecondMs(engine(), 30);
     const QString first = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ring(first, bob);
     QVERIFY(waitPhase("incoming"));
@@ -641,7 +642,7 @@ class TestCallService : public QObject {
     QVERIFY(waitUntil([&] { return done; }));
     QVERIFY(waitUntil([&] { return rtc.openPeers.isEmpty(); }));
     QCOMPARE(rtc.callsOf("close").size(), 1);
-    QVERIFY(!engine()._peer());
+    QVERIFY(!CallService::Testing::peer(engine()));
     QTest::qWait(50);
     QCOMPARE(sentKinds(id), QStringList());
     QCOMPARE(phaseName(), QString("ended"));
@@ -740,7 +741,7 @@ class TestCallService : public QObject {
     QFETCH(QJsonValue, turn);
     QFETCH(bool, relay);
     QFETCH(QString, expected);
-    const QVariantMap config = CallService::_iceConfiguration("stun:h:3478", turn, relay);
+    const QVariantMap config = CallService::Testing::iceConfiguration("stun:h:3478", turn, relay);
     QCOMPARE(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(config)).toJson(QJsonDocument::Compact)), expected);
   }
 
@@ -750,7 +751,7 @@ class TestCallService : public QObject {
   }
 
   void peersGetTheServersOfEachFetchAndTheRelaySwitchIsRelayOnly() {
-    engine()._setSecondMs(50);
+    CallService::Testing::setSecondMs(engine(), 50);
     messenger.turnServers = QJsonObject{{"servers", QJsonArray{QJsonObject{{"urls", "turn:127.0.0.1:3478"}, {"username", "u"}, {"credential", "s3cret"}}}}};
     QVERIFY(await(engine().startCall(2, "bob")));
     const QString id = engine().state().value()->callId;
@@ -798,7 +799,7 @@ class TestCallService : public QObject {
 
   void refusedOfferIsSwallowed() {
     // The connect timer, or here the ring timer, decides.
-    engine()._setSecondMs(20);
+    CallService::Testing::setSecondMs(engine(), 20);
     rtc.fail("setRemoteDescription", "sdp");
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ring(id, bob);
@@ -872,17 +873,17 @@ class TestCallService : public QObject {
     QFETCH(QVariantList, reports);
     QFETCH(QString, expected);
     CallQuality q;
-    CallService::_applyStats(reports, q);
+    CallService::Testing::applyStats(reports, q);
     auto t = [](const auto& v) { return v ? QString::number(*v) : QString("-"); };
     QCOMPARE(QStringList({t(q.rttMs), t(q.jitterMs), t(q.lossPct), t(q.bytesSent), t(q.bytesRecv)}).join(' '), expected);
     // A pass without values keeps what an earlier one measured.
     CallQuality kept{1, 2, 3.5, 4, 5};
-    CallService::_applyStats({}, kept);
+    CallService::Testing::applyStats({}, kept);
     QCOMPARE(kept, (CallQuality{1, 2, 3.5, 4, 5}));
   }
 
   void statisticsRunWhileConnectedAndAreReportedAtTheEnd() {
-    engine()._setSecondMs(20);
+    CallService::Testing::setSecondMs(engine(), 20);
     rtc.stats = QVariantList{
         QVariantMap{{"type", "candidate-pair"}, {"selected", true}, {"currentRoundTripTime", 0.05}},
         QVariantMap{{"type", "inbound-rtp"}, {"kind", "audio"}, {"packetsLost", 1}, {"packetsReceived", 3}, {"bytesReceived", 800}}};
@@ -922,7 +923,7 @@ class TestCallService : public QObject {
   void qualityReportOnlyForCallIds() {
     QFETCH(QString, callId);
     QFETCH(bool, reported);
-    QCOMPARE(CallService::_isReportableCallId(callId), reported);
+    QCOMPARE(CallService::Testing::isReportableCallId(callId), reported);
     rtc.stats = QVariantList{QVariantMap{{"type", "outbound-rtp"}, {"kind", "audio"}, {"bytesSent", 10}}};
     messenger.pushTo(1, QJsonObject{{"type", "call_invite"}, {"call_id", callId}, {"from_user", QJsonObject{{"id", 2}, {"username", "bob"}}}});
     QVERIFY(waitPhase("incoming"));
@@ -931,7 +932,7 @@ class TestCallService : public QObject {
     QVERIFY(waitPhase("connecting"));
     rtc.raiseState(pc(), "connected");
     QVERIFY(waitPhase("connected"));
-    QVERIFY(waitUntil([&] { return engine()._measurements().bytesSent.has_value(); }));
+    QVERIFY(waitUntil([&] { return CallService::Testing::measurements(engine()).bytesSent.has_value(); }));
     bob.send({{"type", "call_end"}, {"call_id", callId}, {"to_user_id", 1}});
     QVERIFY(waitPhase("ended"));
     // This call's reports only (an earlier row's may still be on its way).

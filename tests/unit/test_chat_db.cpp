@@ -4,6 +4,7 @@
 #include "services/chat/chat_db.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/chat_db_testing.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QList<QJsonObject> range(int from, int to) {
 
 QList<qint64> ids(const QList<QJsonObject>& list) {
   QList<qint64> out;
-  for (const auto& m : list) out << ChatDb::_msgId(m);
+  for (const auto& m : list) out << ChatDb::msgId(m);
   return out;
 }
 
@@ -87,12 +88,12 @@ class TestChatDb : public QObject {
  private slots:
   void init() {
     data = std::make_unique<TempDataDir>();
-    ChatDb::_closeForRestart();
+    ChatDb::Testing::closeForRestart();
     await(ChatDb::init());
-    QVERIFY(ChatDb::_ready());
+    QVERIFY(ChatDb::Testing::ready());
   }
   void cleanup() {
-    ChatDb::_closeForRestart();
+    ChatDb::Testing::closeForRestart();
     data.reset();
   }
 
@@ -182,7 +183,7 @@ class TestChatDb : public QObject {
   void survivesRestart() {
     ChatDb::saveMessages(1, range(1, 3), ChatDb::epoch());
     ChatDb::saveMessage(2, msg(10, "héllo 你好"), ChatDb::epoch());
-    ChatDb::_closeForRestart();
+    ChatDb::Testing::closeForRestart();
     QVERIFY(ChatDb::messagesFor(1).isEmpty());  // closed
 
     QFile file(ChatDb::filePath());
@@ -191,7 +192,7 @@ class TestChatDb : public QObject {
     file.close();
 
     await(ChatDb::init());
-    QVERIFY(ChatDb::_ready());
+    QVERIFY(ChatDb::Testing::ready());
     QCOMPARE(ids(ChatDb::messagesFor(1)), (QList<qint64>{1, 2, 3}));
     QCOMPARE(ChatDb::messagesFor(2).value(0).value("content").toString(), QString("héllo 你好"));
   }
@@ -230,7 +231,7 @@ class TestChatDb : public QObject {
 
     const auto stored = ChatDb::messagesFor(9);
     QCOMPARE(stored.size(), ChatDb::kMaxPerConversation);
-    QCOMPARE(ChatDb::_msgId(stored.first()), qint64(2));
+    QCOMPARE(ChatDb::msgId(stored.first()), qint64(2));
     QCOMPARE(stored.last().value("content").toString(), QString("live"));
     QCOMPARE(stored[248].value("content").toString(), QString("edited"));  // id 250
     QCOMPARE(ids(ChatDb::messagesFor(10)), (QList<qint64>{1, 2, 3}));
@@ -251,15 +252,15 @@ class TestChatDb : public QObject {
   void earlierListsAreMovedLeniently() {
     QFETCH(QByteArray, raw);
     QFETCH(QList<qint64>, read);
-    ChatDb::_closeForRestart();
+    ChatDb::Testing::closeForRestart();
     QFile::remove(ChatDb::filePath());
     const QString value = QString::fromUtf8(raw).replace("'", "''");
     execRaw({"CREATE TABLE chat_msgs (key TEXT PRIMARY KEY, value BLOB NOT NULL)",
-             QString("INSERT INTO chat_msgs VALUES ('%1', '%2')").arg(ChatDb::_key(5), value),
+             QString("INSERT INTO chat_msgs VALUES ('%1', '%2')").arg(ChatDb::Testing::key(5), value),
              QString("INSERT INTO chat_msgs VALUES ('%1', '[{\"id\":7,\"content\":\"kept\"}]')")
-                 .arg(ChatDb::_key(6))});
+                 .arg(ChatDb::Testing::key(6))});
     await(ChatDb::init());
-    QVERIFY(ChatDb::_ready());
+    QVERIFY(ChatDb::Testing::ready());
 
     QCOMPARE(ids(ChatDb::messagesFor(5)), read);
     QCOMPARE(ChatDb::messagesFor(6).value(0).value("content").toString(), QString("kept"));
@@ -279,7 +280,7 @@ class TestChatDb : public QObject {
   }
   void unopenableCacheStaysClosed() {
     QFETCH(QString, obstacle);
-    ChatDb::_closeForRestart();
+    ChatDb::Testing::closeForRestart();
     QFile::remove(ChatDb::filePath());
     if (obstacle == "folder") {
       QVERIFY(QDir().mkpath(ChatDb::filePath()));
@@ -290,7 +291,7 @@ class TestChatDb : public QObject {
     }
 
     await(ChatDb::init());  // completes normally
-    QVERIFY(!ChatDb::_ready());
+    QVERIFY(!ChatDb::Testing::ready());
     ChatDb::saveMessage(1, msg(1), ChatDb::epoch());
     ChatDb::saveMessages(1, range(1, 3), ChatDb::epoch());
     ChatDb::deleteMessage(1, 1);
@@ -304,7 +305,7 @@ class TestChatDb : public QObject {
     else
       QFile::remove(ChatDb::filePath());
     await(ChatDb::init());
-    QVERIFY(!ChatDb::_ready());
+    QVERIFY(!ChatDb::Testing::ready());
     ChatDb::saveMessage(1, msg(1), ChatDb::epoch());
     QVERIFY(ChatDb::messagesFor(1).isEmpty());
   }

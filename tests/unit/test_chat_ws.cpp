@@ -8,6 +8,7 @@
 #include "services/chat/chat_ws.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/chat_ws_testing.h"
 #include "ws_log.h"
 
 #include <QElapsedTimer>
@@ -78,7 +79,7 @@ class TestChatWs : public QObject {
   void useBackend(const QString& base) { qputenv("ZR_BACKEND_URL", base.toUtf8()); }
   void useFakeClock(qint64 start) {
     fakeNow = start;
-    socket()._setClock([this] { return fakeNow; });
+    ChatWs::Testing::setClock(socket(), [this] { return fakeNow; });
   }
   void openAndWait() {
     socket().connect();
@@ -97,8 +98,8 @@ class TestChatWs : public QObject {
 
   void init() {
     socket().disconnect();
-    socket()._setSecondMs(1000);
-    socket()._setClock({});
+    ChatWs::Testing::setSecondMs(socket(), 1000);
+    ChatWs::Testing::setClock(socket(), {});
     useBackend(server.baseUrl());
     if (!AuthStore::instance().token()) QVERIFY(logIn(server, kToken, 1));
     QVERIFY(waitUntil([this] { return ws->openCount() == 0; }));
@@ -219,7 +220,7 @@ class TestChatWs : public QObject {
     QCOMPARE(events.size(), delivered ? 1 : 0);
 
     fakeNow += 20'000;  // 60 s after the open, 20 s after the frame
-    socket()._watchdogTick();
+    ChatWs::Testing::watchdogTick(socket());
     QCOMPARE(socket().connected(), counts);
     QCOMPARE(reconnects.size(), counts ? 0 : 1);
   }
@@ -241,7 +242,7 @@ class TestChatWs : public QObject {
     QFETCH(int, dropTick);
     const qint64 opened = 5'000'000;
     useFakeClock(opened);
-    socket()._setSecondMs(20);  // the real watchdog period: 300 ms
+    ChatWs::Testing::setSecondMs(socket(), 20);  // the real watchdog period: 300 ms
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
     QSignalSpy events(&socket(), &ChatWs::events);
     socket().connect();
@@ -256,7 +257,7 @@ class TestChatWs : public QObject {
         frameSent = true;
       }
       fakeNow = opened + ticks[i];
-      socket()._watchdogTick();
+      ChatWs::Testing::watchdogTick(socket());
       if (i < dropTick) {
         QVERIFY2(socket().connected(), qPrintable(QString("dropped at tick %1").arg(i)));
       } else {
@@ -273,10 +274,10 @@ class TestChatWs : public QObject {
   // With real timers on a short second and a clock that runs as fast, a
   // silent server is dropped by the watchdog's own timer and reconnected.
   void silentServerIsDroppedByTheRunningWatchdog() {
-    socket()._setSecondMs(10);
+    ChatWs::Testing::setSecondMs(socket(), 10);
     QElapsedTimer elapsed;
     elapsed.start();
-    socket()._setClock([elapsed] { return 1'000'000 + elapsed.elapsed() * 100; });
+    ChatWs::Testing::setClock(socket(), [elapsed] { return 1'000'000 + elapsed.elapsed() * 100; });
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
     socket().connect();
     QVERIFY(waitUntil([this] { return ws->count() == 2; }, 5000));
@@ -303,7 +304,7 @@ class TestChatWs : public QObject {
     if (kind == "close")
       closer = connect(&server, &FakeBackend::webSocketConnected, this,
                        [](QWebSocket* s, const RecordedRequest&) { s->close(); });
-    socket()._setSecondMs(5);
+    ChatWs::Testing::setSecondMs(socket(), 5);
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
 
     socket().connect();
@@ -320,7 +321,7 @@ class TestChatWs : public QObject {
   // 1, 2, 4, 8, 16, then 30 seconds. The first attempt that opens a channel
   // brings the next delay back to 1.
   void attemptsFailingAtOnceBackOff() {
-    socket()._setSecondMs(2);
+    ChatWs::Testing::setSecondMs(socket(), 2);
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
     useBackend("http://bad host");
     socket().connect();
@@ -341,7 +342,7 @@ class TestChatWs : public QObject {
   }
 
   void disconnectStopsReconnects() {
-    socket()._setSecondMs(20);
+    ChatWs::Testing::setSecondMs(socket(), 20);
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
     useBackend(refusingBaseUrl());
     socket().connect();
@@ -389,7 +390,7 @@ class TestChatWs : public QObject {
   void queuedFramesDieWithTheirConnection() {
     HandshakeRefuser refuser;
     useBackend(refuser.baseUrl());
-    socket()._setSecondMs(100);
+    ChatWs::Testing::setSecondMs(socket(), 100);
     QSignalSpy reconnects(&socket(), &ChatWs::reconnectScheduled);
     socket().connect();
     QVERIFY(socket().send(QJsonObject{{"type", "stale"}}));

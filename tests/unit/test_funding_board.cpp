@@ -8,6 +8,8 @@
 #include "services/intel/funding_board.h"
 #include "services/market/zr_data.h"
 #include "test_util.h"
+#include "testing/funding_board_testing.h"
+#include "testing/zr_data_testing.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -75,7 +77,7 @@ class TestFundingBoard : public QObject {
   }
   void init() {
     server.reset();
-    ZrData::_resetCaches();
+    ZrData::Testing::resetCaches();
   }
 
   // Venue rates by the alias keys; fractions below 0.001 in magnitude are scaled.
@@ -226,8 +228,8 @@ class TestFundingBoard : public QObject {
     QCOMPARE(row.statusColor, fund::_statusOf(r).color);
     QCOMPARE(row.statusBold, status != "Stable baseline");
     FundingBoard board;
-    board._btcRate = r;
-    QCOMPARE(board._healthLabel(), health);
+    FundingBoard::Testing::btcRate(board) = r;
+    QCOMPARE(board.healthLabel(), health);
     QCOMPARE(fund::_passes("hot", r), std::fabs(r) >= 0.03);
   }
 
@@ -265,12 +267,11 @@ class TestFundingBoard : public QObject {
     QCOMPARE(fund::_countdownAt(utc(at)), text);
     FundingBoard board;
     const qint64 t = utc(at);
-    FundingBoard::now = [t] { return t; };
+    board.setClock(Clock::ofMs([t] { return t; }));
     QSignalSpy changed(&board, &FundingBoard::countdownChanged);
-    board._tickCountdown();
-    board._tickCountdown();
-    FundingBoard::now = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    QCOMPARE(board._countdown, text);
+    FundingBoard::Testing::tickCountdown(board);
+    FundingBoard::Testing::tickCountdown(board);
+    QCOMPARE(FundingBoard::Testing::countdown(board), text);
     QCOMPARE(changed.count(), 1);  // an unchanged text is no redraw
   }
 
@@ -336,54 +337,54 @@ class TestFundingBoard : public QObject {
                                                            QJsonObject{{"instId", "SOL-USDT-SWAP"}, {"last", "150"}},
                                                            QJsonObject{{"instId", "SOL-USD-SWAP"}, {"last", "151"}}}}}));
     FundingBoard board;
-    await(board._load());
-    QVERIFY(board._loaded);
+    await(board.load());
+    QVERIFY(FundingBoard::Testing::loaded(board));
     QCOMPARE(server.requests("GET", ratesPath).size(), 6);
     QCOMPARE(server.requests("GET", historyPath).first().path,
              QByteArray("/api/market-overview/funding/history?symbol=BTC"));
     QCOMPARE(server.requests("GET", tickersPath).first().path, QByteArray("/api/market/tickers?inst_type=SWAP"));
-    QCOMPARE(symbols(board._rows), QStringList({"DOGE", "SOL", "BTC", "ETH", "XTZ"}));
-    QCOMPARE(board._btcRate, 0.01);
-    QCOMPARE(board._btcRateText, QString("0.0100% / 8h"));
-    QCOMPARE(board._btcApyText, QString("+11.0%"));
-    QCOMPARE(board._trend, QList<double>({0.0001, 0.02}));
-    QCOMPARE(board._rows[2].priceText, QString("$64,250.50"));
-    QCOMPARE(board._rows[1].priceText, QString("$151.00"));  // the later ticker of a base wins
-    QCOMPARE(board._rows[0].priceText, QString("--"));
+    QCOMPARE(symbols(FundingBoard::Testing::rows(board)), QStringList({"DOGE", "SOL", "BTC", "ETH", "XTZ"}));
+    QCOMPARE(FundingBoard::Testing::btcRate(board), 0.01);
+    QCOMPARE(FundingBoard::Testing::btcRateText(board), QString("0.0100% / 8h"));
+    QCOMPARE(FundingBoard::Testing::btcApyText(board), QString("+11.0%"));
+    QCOMPARE(FundingBoard::Testing::trend(board), QList<double>({0.0001, 0.02}));
+    QCOMPARE(FundingBoard::Testing::rows(board)[2].priceText, QString("$64,250.50"));
+    QCOMPARE(FundingBoard::Testing::rows(board)[1].priceText, QString("$151.00"));  // the later ticker of a base wins
+    QCOMPARE(FundingBoard::Testing::rows(board)[0].priceText, QString("--"));
     QCOMPARE(symbols(board.visibleRows()), QStringList({"DOGE", "SOL", "BTC", "XTZ"}));
     board.chooseFilter("pos");
-    QCOMPARE(board._filter, QString());
+    QCOMPARE(FundingBoard::Testing::filter(board), QString());
     QCOMPARE(board.visibleRows().size(), 5);
     board.chooseFilter("neg");
     QCOMPARE(symbols(board.visibleRows()), QStringList({"ETH"}));
 
     server.reset();  // every read now fails
-    ZrData::_resetCaches();
+    ZrData::Testing::resetCaches();
     QSignalSpy changed(&board, &FundingBoard::changed);
-    await(board._load());
+    await(board.load());
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(board._rows.size(), 5);
-    QCOMPARE(board._rows[2].priceText, QString("$64,250.50"));
-    QCOMPARE(board._btcApyText, QString("+11.0%"));
-    QCOMPARE(board._trend.size(), 2);
+    QCOMPARE(FundingBoard::Testing::rows(board).size(), 5);
+    QCOMPARE(FundingBoard::Testing::rows(board)[2].priceText, QString("$64,250.50"));
+    QCOMPARE(FundingBoard::Testing::btcApyText(board), QString("+11.0%"));
+    QCOMPARE(FundingBoard::Testing::trend(board).size(), 2);
 
     // A refresh whose answers have the wrong shape changes nothing either.
     server.on("GET", ratesPath, Answer::json(QJsonObject{{"data", "down"}}));
     server.on("GET", historyPath, Answer::json(QJsonObject{{"history", QJsonObject{{"rate", 1}}}}));
     server.on("GET", tickersPath, Answer::raw(200, "[1,2]"));
-    await(board._load());
+    await(board.load());
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(board._btcRate, 0.01);
+    QCOMPARE(FundingBoard::Testing::btcRate(board), 0.01);
   }
 
   // All reads failing still ends the first load.
   void loadWithEveryReadFailing() {
     FundingBoard board;
-    await(board._load());
-    QVERIFY(board._loaded);
-    QVERIFY(board._rows.isEmpty());
-    QCOMPARE(board._btcRateText, QString("--"));
-    QCOMPARE(board._healthLabel(), QString("Balanced long/short"));
+    await(board.load());
+    QVERIFY(FundingBoard::Testing::loaded(board));
+    QVERIFY(FundingBoard::Testing::rows(board).isEmpty());
+    QCOMPARE(FundingBoard::Testing::btcRateText(board), QString("--"));
+    QCOMPARE(board.healthLabel(), QString("Balanced long/short"));
     QCOMPARE(board.gaugePosition(), 0.5);
   }
 
@@ -394,16 +395,16 @@ class TestFundingBoard : public QObject {
     FundingRow old;
     old.symbol = "ETH";
     old.priceText = "$9.0000";
-    board._rows << old << old;  // duplicates collapse into one row
-    await(board._fetchSymbol("ETH"));
-    QCOMPARE(board._rows.size(), 1);
-    QCOMPARE(board._rows[0].rate, 0.01);
-    QCOMPARE(board._rows[0].priceText, QString("$9.0000"));  // kept from the row it replaces
+    FundingBoard::Testing::rows(board) << old << old;  // duplicates collapse into one row
+    await(FundingBoard::Testing::fetchSymbol(board, "ETH"));
+    QCOMPARE(FundingBoard::Testing::rows(board).size(), 1);
+    QCOMPARE(FundingBoard::Testing::rows(board)[0].rate, 0.01);
+    QCOMPARE(FundingBoard::Testing::rows(board)[0].priceText, QString("$9.0000"));  // kept from the row it replaces
     serveRates({{"ETH", {0.02}}});
-    board._prices.insert("ETH", 3481.25);
-    await(board._fetchSymbol("ETH"));
-    QCOMPARE(board._rows[0].rate, 0.02);
-    QCOMPARE(board._rows[0].priceText, QString("$3,481.25"));
+    FundingBoard::Testing::prices(board).insert("ETH", 3481.25);
+    await(FundingBoard::Testing::fetchSymbol(board, "ETH"));
+    QCOMPARE(FundingBoard::Testing::rows(board)[0].rate, 0.02);
+    QCOMPARE(FundingBoard::Testing::rows(board)[0].priceText, QString("$3,481.25"));
   }
 
   // Expansion: extra reads merge first-wins, the toggle is ignored while
@@ -412,28 +413,28 @@ class TestFundingBoard : public QObject {
     QHash<QString, QList<double>> table{{"BTC", {0.01}}, {"BNB", {0.02}}, {"APT", {-0.01}}, {"TON", {0.001}}};
     serveRates(table, 150);
     FundingBoard board;
-    board._prices.insert("BNB", 600);
+    FundingBoard::Testing::prices(board).insert("BNB", 600);
     FundingRow ton;
     ton.symbol = "TON";
     ton.rate = 0.5;
-    board._rows << ton;  // an extra row present already stays as it is
-    await(board._fetchSymbol("BTC"));
-    auto expanding = board._toggleExpand();
-    QVERIFY(board._loadingExtra);
-    QVERIFY(!board._expanded);
-    await(board._toggleExpand());  // ignored while loading
-    QVERIFY(board._loadingExtra);
+    FundingBoard::Testing::rows(board) << ton;  // an extra row present already stays as it is
+    await(FundingBoard::Testing::fetchSymbol(board, "BTC"));
+    auto expanding = board.toggleExpand();
+    QVERIFY(FundingBoard::Testing::loadingExtra(board));
+    QVERIFY(!FundingBoard::Testing::expanded(board));
+    await(board.toggleExpand());  // ignored while loading
+    QVERIFY(FundingBoard::Testing::loadingExtra(board));
     await(std::move(expanding));
-    QVERIFY(!board._loadingExtra);
-    QVERIFY(board._expanded);
+    QVERIFY(!FundingBoard::Testing::loadingExtra(board));
+    QVERIFY(FundingBoard::Testing::expanded(board));
     QCOMPARE(server.requests("GET", ratesPath).size(), 1 + 8);
-    QCOMPARE(symbols(board._rows), QStringList({"BTC", "BNB", "TON", "APT"}));
-    QCOMPARE(board._rows[1].priceText, QString("$600.00"));
-    QCOMPARE(board._rows[2].rate, 0.5);
-    QCOMPARE(board._rows[3].priceText, QString("--"));
-    await(board._toggleExpand());
-    QVERIFY(!board._expanded);
-    QCOMPARE(symbols(board._rows), QStringList({"BTC"}));
+    QCOMPARE(symbols(FundingBoard::Testing::rows(board)), QStringList({"BTC", "BNB", "TON", "APT"}));
+    QCOMPARE(FundingBoard::Testing::rows(board)[1].priceText, QString("$600.00"));
+    QCOMPARE(FundingBoard::Testing::rows(board)[2].rate, 0.5);
+    QCOMPARE(FundingBoard::Testing::rows(board)[3].priceText, QString("--"));
+    await(board.toggleExpand());
+    QVERIFY(!FundingBoard::Testing::expanded(board));
+    QCOMPARE(symbols(FundingBoard::Testing::rows(board)), QStringList({"BTC"}));
     QCOMPARE(server.requests("GET", ratesPath).size(), 9);  // collapsing reads nothing
   }
 
@@ -446,8 +447,8 @@ class TestFundingBoard : public QObject {
     board->start();
     QVERIFY(board->timer()->isActive());
     QCOMPARE(board->timer()->interval(), 1000);
-    QVERIFY(board->_countdown != "--:--:--");
-    QVERIFY(!board->_loaded);
+    QVERIFY(FundingBoard::Testing::countdown(*board) != "--:--:--");
+    QVERIFY(!FundingBoard::Testing::loaded(*board));
     QTest::qWait(50);
     delete board;
     QTest::qWait(350);  // the answers arrive for a board that is gone

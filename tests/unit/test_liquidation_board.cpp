@@ -6,6 +6,7 @@
 #include "fake_backend.h"
 #include "services/intel/liquidation_board.h"
 #include "test_util.h"
+#include "testing/liquidation_board_testing.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -142,13 +143,13 @@ class TestLiquidationBoard : public QObject {
       {"name":"Bybit","vol_usd":999},
       {"name":"okx","vol_usd":400}])"));
     QVERIFY(rows);
-    board._applyParsed(*rows, "24h");
-    QVERIFY(board._stats);
-    const QList<ExStat>& stats = *board._stats;
+    LiquidationBoard::Testing::applyParsed(board, *rows, "24h");
+    QVERIFY(board.stats());
+    const QList<ExStat>& stats = *board.stats();
     QCOMPARE(names(stats), QStringList({"All", "OKX", "Bybit", "Gate", "Kraken"}));
     // The aggregate row counts nowhere; the duplicate Bybit is not summed either
     // into its row (first one wins) but is part of the range's sums.
-    QCOMPARE(board._rangeSums.value("24h").total, 1999.0);
+    QCOMPARE(board.rangeSums().value("24h").total, 1999.0);
     QCOMPARE(stats[0].shareText, QString("100.00%"));
     QVERIFY(stats[0].boldName);
     QCOMPARE(stats[1].shareText, QString("20.01%"));  // 400 of 1999
@@ -158,13 +159,13 @@ class TestLiquidationBoard : public QObject {
     QCOMPARE(stats[4].avatarColor, QRgb(0xFF688DFF));
     QCOMPARE(stats[1].avatarLabel, QString("OK"));
     for (int i = 0; i < stats.size(); ++i) QCOMPARE(stats[i].divider, i + 1 < stats.size());
-    QCOMPARE(board._rangeTexts.value("24h").total, QString("$1999.00"));
+    QCOMPARE(board.rangeTexts().value("24h").total, QString("$1999.00"));
 
     // Rows of another range than the selected one never replace the table.
-    board._applyParsed(*liq::_parseExchangeList(node(R"([{"name":"Bitget","vol_usd":5}])")), "4h");
-    QCOMPARE(names(*board._stats), QStringList({"All", "OKX", "Bybit", "Gate", "Kraken"}));
-    QCOMPARE(board._rangeSums.value("4h").total, 5.0);
-    QCOMPARE(board._rangeTexts.value("4h").total, QString("--"));  // written by the dashboard read
+    LiquidationBoard::Testing::applyParsed(board, *liq::_parseExchangeList(node(R"([{"name":"Bitget","vol_usd":5}])")), "4h");
+    QCOMPARE(names(*board.stats()), QStringList({"All", "OKX", "Bybit", "Gate", "Kraken"}));
+    QCOMPARE(board.rangeSums().value("4h").total, 5.0);
+    QCOMPARE(board.rangeTexts().value("4h").total, QString("--"));  // written by the dashboard read
   }
 
   void feedItems_data() {
@@ -224,36 +225,36 @@ class TestLiquidationBoard : public QObject {
     server.on("GET", dashboard, Answer::json(answer));
     LiquidationBoard board;
     QSignalSpy changed(&board, &LiquidationBoard::changed);
-    await(board._loadDashboard());
+    await(LiquidationBoard::Testing::loadDashboard(board));
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(board._countText, QString("1,234"));
-    QCOMPARE(board._largestSymbol, QString("BTC-USDT-SWAP"));
-    QCOMPARE(board._largestText, QString("$1.2M"));
-    QCOMPARE(board._rangeTexts.value("24h").total, QString("$2.00万"));
-    QCOMPARE(board._rangeTexts.value("4h").total, QString("$15.00万"));
-    QCOMPARE(board._rangeTexts.value("4h").longText, QString("$10.00万"));
-    QCOMPARE(board._rangeTexts.value("1h").total, QString("--"));
-    QCOMPARE(board._feed.size(), LiquidationBoard::kFeedMax);
-    QCOMPARE(board._feed.first().time, qint64(1700000069));
-    QCOMPARE(board._feed.first().notional, 77.0);  // the later duplicate's content, in place
-    QVERIFY(!board._feed.first().isLong);
-    QCOMPARE(board._feed.last().time, qint64(1700000010));
-    QVERIFY(board._stats);
-    QCOMPARE(names(*board._stats), QStringList({"All", "OKX"}));  // only the selected 24h range
+    QCOMPARE(board.countText(), QString("1,234"));
+    QCOMPARE(board.largestSymbol(), QString("BTC-USDT-SWAP"));
+    QCOMPARE(board.largestText(), QString("$1.2M"));
+    QCOMPARE(board.rangeTexts().value("24h").total, QString("$2.00万"));
+    QCOMPARE(board.rangeTexts().value("4h").total, QString("$15.00万"));
+    QCOMPARE(board.rangeTexts().value("4h").longText, QString("$10.00万"));
+    QCOMPARE(board.rangeTexts().value("1h").total, QString("--"));
+    QCOMPARE(board.feed().size(), LiquidationBoard::kFeedMax);
+    QCOMPARE(board.feed().first().time, qint64(1700000069));
+    QCOMPARE(board.feed().first().notional, 77.0);  // the later duplicate's content, in place
+    QVERIFY(!board.feed().first().isLong);
+    QCOMPARE(board.feed().last().time, qint64(1700000010));
+    QVERIFY(board.stats());
+    QCOMPARE(names(*board.stats()), QStringList({"All", "OKX"}));  // only the selected 24h range
 
     // Wrong shapes and no orders keep the state shown.
     server.on("GET", dashboard,
               Answer::json(QJsonObject{{"exchange", QJsonArray{1}}, {"largest", "x"}, {"recent", 5},
                                        {"orders", QJsonObject{{"orders", QJsonArray{}}}}}));
-    await(board._loadDashboard());
-    QCOMPARE(board._feed.size(), LiquidationBoard::kFeedMax);
-    QCOMPARE(board._countText, QString("1,234"));
-    QCOMPARE(board._largestText, QString("$1.2M"));
+    await(LiquidationBoard::Testing::loadDashboard(board));
+    QCOMPARE(board.feed().size(), LiquidationBoard::kFeedMax);
+    QCOMPARE(board.countText(), QString("1,234"));
+    QCOMPARE(board.largestText(), QString("$1.2M"));
 
     // A failing read changes nothing and emits nothing.
     server.on("GET", dashboard, Answer::json(QJsonObject{{"detail", "down"}}, 502));
     const int before = changed.count();
-    await(board._loadDashboard());
+    await(LiquidationBoard::Testing::loadDashboard(board));
     QCOMPARE(changed.count(), before);
   }
 
@@ -262,21 +263,21 @@ class TestLiquidationBoard : public QObject {
               Answer::json(QJsonObject{{"exchange", QJsonObject{{"24h", QJsonObject{{"data", QJsonArray{QJsonObject{{"name", "OKX"}, {"vol_usd", 5}, {"count", 0}}}}}}}},
                                        {"count_24h", 1234.9}}));
     LiquidationBoard board;
-    await(board._loadDashboard());
-    QCOMPARE(board._countText, QString("1,234"));
+    await(LiquidationBoard::Testing::loadDashboard(board));
+    QCOMPARE(board.countText(), QString("1,234"));
   }
 
   void rangeReadAppliesOnlyItsRange() {
     server.on("GET", "/api/market-overview/liquidations/exchange-list",
               Answer::json(QJsonObject{{"data", QJsonArray{venue("Bitget", 300, 100, 200)}}}));
     LiquidationBoard board;
-    board._statsRange = "12h";
-    await(board._loadRangeStats("12h"));
+    board.setStatsRange("12h");
+    await(board.loadRangeStats("12h"));
     QCOMPARE(server.requests("GET", "/api/market-overview/liquidations/exchange-list").first().path,
              QByteArray("/api/market-overview/liquidations/exchange-list?range=12h"));
-    QVERIFY(board._stats);
-    QCOMPARE(names(*board._stats), QStringList({"All", "Bitget"}));
-    QCOMPARE(board._rangeSums.value("12h").total, 300.0);
+    QVERIFY(board.stats());
+    QCOMPARE(names(*board.stats()), QStringList({"All", "Bitget"}));
+    QCOMPARE(board.rangeSums().value("12h").total, 300.0);
   }
 
   void filterByAssetAndMinimum() {
@@ -285,16 +286,16 @@ class TestLiquidationBoard : public QObject {
       FeedItem f;
       f.base = sym;
       f.notional = usd;
-      board._feed << f;
+      LiquidationBoard::Testing::feed(board) << f;
     }
-    board._asset = "ETH";
-    board._minUsd = 1000000;
+    board.setAsset("ETH");
+    board.setMinUsd(1000000);
     QCOMPARE(board.visibleFeed().size(), 2);
-    board._asset = "全部";
+    board.setAsset("全部");
     QCOMPARE(board.visibleFeed().size(), 3);
-    board._asset = "XRP";
+    board.setAsset("XRP");
     QVERIFY(board.visibleFeed().isEmpty());
-    QCOMPARE(board._feed.size(), 4);
+    QCOMPARE(board.feed().size(), 4);
   }
 
   // The start reads twice at once, then polls; a board closed while a read
@@ -306,9 +307,9 @@ class TestLiquidationBoard : public QObject {
     {
       LiquidationBoard board;
       board.start();
-      QVERIFY(waitUntil([&] { return board._loaded; }));
+      QVERIFY(waitUntil([&] { return board.loaded(); }));
       QVERIFY(waitUntil([&] { return server.requests("GET", dashboard).size() >= 4; }));
-      QCOMPARE(board._countText, QString("5"));
+      QCOMPARE(board.countText(), QString("5"));
     }
     slow.delayMs = 300;
     server.on("GET", dashboard, slow);

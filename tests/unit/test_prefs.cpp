@@ -164,7 +164,7 @@ class TestPrefs : public QObject {
     if (!pushToken.isEmpty()) push.setPushToken(pushToken);
     if (!authToken.isEmpty()) push.setAuthToken(authToken);
 
-    await(push._upload());
+    await(push.upload());
     await(push.unregister());
 
     QCOMPARE(uploads(), sent ? 1 : 0);
@@ -186,7 +186,7 @@ class TestPrefs : public QObject {
     });
     push.setPushToken(QStringLiteral("a b&c/d+é"));
     push.setAuthToken(QStringLiteral("tok-f"));
-    await(push._upload());
+    await(push.upload());
     await(push.unregister());
     QCOMPARE(uploads(), 1);
     QCOMPARE(server.requests("DELETE", "/api/push/token")[0].path,

@@ -6,6 +6,7 @@
 #include "services/call/call_service.h"
 #include "services/call/ringtones.h"
 #include "test_util.h"
+#include "testing/ringtones_testing.h"
 
 #include <QtTest>
 
@@ -99,8 +100,8 @@ class TestRingtones : public QObject {
     await(tones().stop());
     QTest::qWait(10);
     plugins.calls.clear();
-    tones()._setRingLimitMs(60000);
-    tones()._setVibrationMs(1500);
+    Ringtones::Testing::setRingLimitMs(tones(), 60000);
+    Ringtones::Testing::setVibrationMs(tones(), 1500);
     failSource = false;
     holdSource = false;
   }
@@ -169,8 +170,8 @@ class TestRingtones : public QObject {
   }
 
   void ringLimitStopsSoundAndVibration() {
-    tones()._setRingLimitMs(150);
-    tones()._setVibrationMs(20);
+    Ringtones::Testing::setRingLimitMs(tones(), 150);
+    Ringtones::Testing::setVibrationMs(tones(), 20);
     setCall(CallPhase::incoming);
     QVERIFY(waitUntil([&] { return sounding() == 1 && tones().pulses() > 0; }));
     QVERIFY(waitUntil([&] { return tones().playing().isEmpty(); }));

@@ -5,6 +5,7 @@
 #include "services/ai/share_api.h"
 #include "services/net/api.h"
 #include "test_util.h"
+#include "testing/share_api_testing.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -116,7 +117,7 @@ class TestShareApi : public QObject {
   void uploadPathIsOneSegment() {
     QFETCH(QString, id);
     QFETCH(QString, path);
-    QCOMPARE(ShareApi::_imagePath(id), path.isEmpty() ? QString() : path);
+    QCOMPARE(ShareApi::Testing::imagePath(id), path.isEmpty() ? QString() : path);
     server.onPrefix("POST", "/api/", [](const RecordedRequest&) { return Answer::empty(200); });
     std::exception_ptr other;
     const auto failure = awaitFailure<ApiException>(ShareApi::uploadImage("tok", id, "png"), &other);

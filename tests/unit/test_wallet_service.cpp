@@ -13,6 +13,7 @@
 #include "services/finance/wallet_crypto.h"
 #include "services/finance/wallet_service.h"
 #include "test_util.h"
+#include "testing/wallet_service_testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,7 +93,7 @@ class TestWalletService : public QObject {
     return std::unique_ptr<WalletSignClient>(await(WalletSignClient::create(o)));
   }
   WalletSession pairWith(WalletSignClient* client, const QString& network) {
-    const WalletSignClient::Connection c = await(client->connect(WalletService::_namespacesFor(network)));
+    const WalletSignClient::Connection c = await(client->connect(WalletService::Testing::namespacesFor(network)));
     relay->pair(c.uri);
     const QJsonValue record = await(WalletReply::wait(c.approval, 5000));
     return *WalletSession::fromRecord(record.toObject());
@@ -106,7 +107,7 @@ class TestWalletService : public QObject {
 
  private slots:
   void init() {
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
     WalletService::connectTimeoutMs = 5000;
     WalletSignClient::ackTimeoutMs = 10000;
     secure.install();
@@ -120,7 +121,7 @@ class TestWalletService : public QObject {
     qputenv("ZR_WC_METADATA_URL", "https://tidewell.test");
   }
   void cleanup() {
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
     if (relay) relay->clock = nullptr;
     relay.reset();
     clock.reset();
@@ -401,7 +402,7 @@ class TestWalletService : public QObject {
     const WalletSession s = pair("erc20");
     const QString identity = WalletService::client()->clientId();
     const QString records = WalletService::client()->recordsPath();
-    WalletService::_resetForTests();  // as a new process over the same storage and keyring
+    WalletService::Testing::resetForTests();  // as a new process over the same storage and keyring
 
     QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>(kEvmA));
     QCOMPARE(WalletService::client()->clientId(), identity);
@@ -488,7 +489,7 @@ class TestWalletService : public QObject {
     await(WalletReply::wait(c.approval, 5000));
     QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
     QCOMPARE(attached.refusedConnections(), 0);
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
   }
 
   void relayAddress_data() {
@@ -642,8 +643,8 @@ class TestWalletService : public QObject {
     for (int i = 0; i < total; ++i) {
       clock->now += step;
       if (i % 500 == 0) {
-        await(client->connect(WalletService::_namespacesFor("erc20")));  // never scanned
-        const WalletSignClient::Connection scanned = await(client->connect(WalletService::_namespacesFor("bep20")));
+        await(client->connect(WalletService::Testing::namespacesFor("erc20")));  // never scanned
+        const WalletSignClient::Connection scanned = await(client->connect(WalletService::Testing::namespacesFor("bep20")));
         relay->pair(scanned.uri);
         outcomes.emplace_back();
         tasks.push_back(requestInto(client.get(), s.topic, &outcomes.back()));

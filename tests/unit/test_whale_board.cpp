@@ -9,6 +9,7 @@
 #include "services/intel/whale_board.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/whale_board_testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,11 +137,11 @@ class TestWhaleBoard : public QObject {
       item.usd = usd;
       board.feed << item;
     }
-    QCOMPARE(board._visibleFeed().size(), 3);  // the negative one never shows
+    QCOMPARE(board.visibleFeed().size(), 3);  // the negative one never shows
     board.threshold = 10000000;
-    QCOMPARE(board._visibleFeed().size(), 1);
+    QCOMPARE(board.visibleFeed().size(), 1);
     board.filter = "异动";
-    QCOMPARE(board._visibleFeed().size(), 1);
+    QCOMPARE(board.visibleFeed().size(), 1);
   }
 
   void feedAndLiquidityReads() {
@@ -149,13 +150,13 @@ class TestWhaleBoard : public QObject {
     server.on("GET", "/api/market-overview/liquidity",
               Answer::json(QJsonObject{{"stable_total_usd", 1.6e11}}));
     WhaleBoard board;
-    await(board._load());
+    await(board.load());
     QCOMPARE(board.feed.size(), 1);
     QVERIFY(board.liquidity && board.liquidity->stableTotalUsd);
     // Empty and failing answers keep what is shown.
     server.on("GET", "/api/market-overview/whale-alerts", Answer::json(QJsonObject{{"alerts", QJsonArray{}}}));
     server.on("GET", "/api/market-overview/liquidity", Answer::empty(500));
-    await(board._load());
+    await(board.load());
     QCOMPARE(board.feed.size(), 1);
     QVERIFY(board.liquidity);
   }
@@ -175,7 +176,7 @@ class TestWhaleBoard : public QObject {
     QVERIFY(logIn(server, "tok-w", 9, "whaler"));
     server.on("GET", kSub, Answer::raw(200, answer, "application/json"));
     WhaleBoard board;
-    await(board._loadSubscription());
+    await(WhaleBoard::Testing::loadSubscription(board));
     QCOMPARE(board.pushEnabled, enabled);
     QCOMPARE(board.pushMinimum, minimum);
     QCOMPARE(server.requests("GET", kSub).first().header("Authorization"), QByteArray("Bearer tok-w"));
@@ -183,8 +184,8 @@ class TestWhaleBoard : public QObject {
 
   void loggedOutSendsNothing() {
     WhaleBoard board;
-    await(board._loadSubscription());
-    QVERIFY(!board._loggedIn());
+    await(WhaleBoard::Testing::loadSubscription(board));
+    QVERIFY(!board.loggedIn());
     QVERIFY(server.requests().isEmpty());
   }
 
@@ -225,7 +226,7 @@ class TestWhaleBoard : public QObject {
     slow.delayMs = 100;
     server.on("GET", kSub, slow);
     WhaleBoard board;
-    auto read = board._loadSubscription();
+    auto read = WhaleBoard::Testing::loadSubscription(board);
     board.openSheet();
     QVERIFY(!board.sheetEnabled);
     await(std::move(read));

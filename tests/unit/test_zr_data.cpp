@@ -6,6 +6,7 @@
 #include "services/net/api.h"
 #include "services/market/zr_data.h"
 #include "test_util.h"
+#include "testing/zr_data_testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,8 +62,8 @@ class TestZrData : public QObject {
   void init() {
     server.reset();
     now = kStart;
-    ZrData::_now = [this] { return now; };
-    ZrData::_resetCaches();
+    ZrData::Testing::setClock(Clock::ofMs([this] { return now; }));
+    ZrData::Testing::resetCaches();
   }
 
   // ---- the ticker cache -------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "fake_backend.h"
 #include "services/market/zr_data.h"
 #include "test_util.h"
+#include "testing/zr_data_testing.h"
 
 #include <QtTest>
 
@@ -24,7 +25,7 @@ class TestZrDataDemo : public QObject {
     qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
     installDemoMarket(server);
   }
-  void init() { ZrData::_resetCaches(); }
+  void init() { ZrData::Testing::resetCaches(); }
 
   void tickers_data() {
     QTest::addColumn<QString>("type");

@@ -7,6 +7,7 @@
 #include "pages/ai/ai_report_sheet.h"
 #include "screen_host.h"
 #include "services/ai/ai_hooks.h"
+#include "testing/ai_report_sheet_testing.h"
 #include "ui/bottom_sheet.h"
 
 #include <QScrollArea>
@@ -96,7 +97,7 @@ class TestAiReportSheet : public QObject {
   void num() {
     QFETCH(QJsonValue, v);
     QFETCH(QString, shown);
-    QCOMPARE(_AiKlineSheet::_num(v), shown);
+    QCOMPARE(_AiKlineSheet::Testing::num(v), shown);
   }
 
   void banner_data() {
@@ -122,7 +123,7 @@ class TestAiReportSheet : public QObject {
     QFETCH(QString, shown);
     const std::optional<double> c = change.isValid() ? std::optional<double>(change.toDouble()) : std::nullopt;
     const std::optional<qint64> t = at.isValid() ? std::optional<qint64>(at.toLongLong()) : std::nullopt;
-    QCOMPARE(_AiKlineSheet::_bannerText(price, c, t), shown);
+    QCOMPARE(_AiKlineSheet::Testing::bannerText(price, c, t), shown);
   }
 
   // A full answer, in English and Chinese, with its shot.

@@ -16,6 +16,7 @@
 #include "services/ai/ai_hooks.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/ai_share_sheet_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/save_png.h"
 #include "ui/toast.h"
@@ -195,7 +196,7 @@ class TestAiShareSheet : public QObject {
     QVERIFY(body["summary"].toString().startsWith(zr::tr("ai_dir_bearish")));
     QVERIFY(!body.contains("price_at"));
     if (withPrice) QCOMPARE(body["price"].toDouble(), 91234.5);
-    QCOMPARE(sheet->_data().link, kOrigin + "/share/" + *sheet->shareId());
+    QCOMPARE(sheet->cardData().link, kOrigin + "/share/" + *sheet->shareId());
   }
 
   void previewLinkBeforeAndAfterRecord() {
@@ -207,12 +208,12 @@ class TestAiShareSheet : public QObject {
     _AiShareSheet* sheet = openSheet(analysisAnswer());
     QVERIFY(waitUntil([&] { return !sheet->loading(); }));
     QVERIFY(!sheet->pageUrl());
-    QCOMPARE(sheet->_data().link, kOrigin + "/?invite=ME42");
-    const QByteArray before = await(renderAiShareCard(sheet, sheet->_data(), AiShareSize::square)).value();
-    const QRectF qr = AiShareCardView(sheet->_data(), AiShareSize::square).qrBox();
+    QCOMPARE(sheet->cardData().link, kOrigin + "/?invite=ME42");
+    const QByteArray before = await(renderAiShareCard(sheet, sheet->cardData(), AiShareSize::square)).value();
+    const QRectF qr = AiShareCardView(sheet->cardData(), AiShareSize::square).qrBox();
     QCOMPARE(qrOf(before, qr), kOrigin + "/?invite=ME42");
     QVERIFY(waitUntil([&] { return sheet->pageUrl().has_value(); }));
-    const QByteArray after = await(renderAiShareCard(sheet, sheet->_data(), AiShareSize::square)).value();
+    const QByteArray after = await(renderAiShareCard(sheet, sheet->cardData(), AiShareSize::square)).value();
     QCOMPARE(qrOf(after, qr), kOrigin + "/share/late");
     // Copy link copies what the poster carries.
     sheet->copyButton()->click();
@@ -231,7 +232,7 @@ class TestAiShareSheet : public QObject {
     _AiShareSheet* sheet = openSheet(analysisAnswer());
     QPointer<_AiShareSheet> guard = sheet;
     QVERIFY(waitUntil([&] { return sheet->pageUrl().has_value(); }));
-    const QString text = _shareText(sheet->_data());
+    const QString text = _shareText(sheet->cardData());
     sheet->shareButton()->click();
     QVERIFY(guard && sheet->busy());
     QVERIFY(!sheet->shareButton()->isEnabled() && !sheet->copyButton()->isEnabled());
@@ -271,7 +272,7 @@ class TestAiShareSheet : public QObject {
     QTest::qWait(50);
     if (recordFails) {
       QVERIFY(!sheet->shareId());
-      QCOMPARE(sheet->_data().link, kOrigin + "/?invite=ME42");
+      QCOMPARE(sheet->cardData().link, kOrigin + "/?invite=ME42");
     }
     sheet->setSize(AiShareSize::square);
     sheet->shareButton()->click();
@@ -328,8 +329,8 @@ class TestAiShareSheet : public QObject {
     _AiShareSheet* sheet = openSheet(analysisAnswer());
     QPointer<_AiShareSheet> guard = sheet;
     QVERIFY(waitUntil([&] { return sheet->shareId().has_value(); }));
-    sheet->_share();
-    sheet->_share();
+    _AiShareSheet::Testing::share(*sheet);
+    _AiShareSheet::Testing::share(*sheet);
     QVERIFY(waitUntil([&] { return heldShare.has_value(); }));
     QTest::qWait(200);
     QCOMPARE(sheet->renderCount, 1);
@@ -349,7 +350,7 @@ class TestAiShareSheet : public QObject {
     QCOMPARE(sheet->errorText().value_or(""), zr::tr("ai_share_load_failed"));
     QTest::qWait(50);
     QVERIFY(server.requests("POST", "/api/share").isEmpty());
-    QVERIFY(_shareText(sheet->_data()).endsWith(kOrigin + "/?invite="));
+    QVERIFY(_shareText(sheet->cardData()).endsWith(kOrigin + "/?invite="));
     // Sharing still works.
     QPointer<_AiShareSheet> guard = sheet;
     sheet->shareButton()->click();

@@ -26,6 +26,10 @@
 #include "screen_host.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/call_history_page_testing.h"
+#include "testing/call_page_testing.h"
+#include "testing/call_service_testing.h"
+#include "testing/mini_call_bar_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/toast.h"
@@ -122,7 +126,7 @@ class TestCallPages : public QObject {
     QVERIFY(waitUntil([&] { return bob.got("call_invite"); }));
     bob.send({{"type", "call_accept"}, {"call_id", engine().state().value()->callId}, {"to_user_id", 1}});
     QVERIFY(waitPhase(CallPhase::connecting));
-    rtc.raiseState(*engine()._peer(), "connected");
+    rtc.raiseState(*CallService::Testing::peer(engine()), "connected");
     QVERIFY(waitPhase(CallPhase::connected));
   }
   void endCall() {
@@ -182,24 +186,24 @@ class TestCallPages : public QObject {
     QFETCH(QString, text);
     std::optional<CallState> call;
     if (phase >= 0) call = stateOf(CallPhase(phase), reason);
-    QCOMPARE(CallPage::_statusText(call, elapsed), text);
+    QCOMPARE(CallPage::Testing::statusText(call, elapsed), text);
   }
 
   void avatarAndMiniLabel() {
-    QCOMPARE(CallPage::_avatarLetter("bob"), QString("B"));
-    QCOMPARE(CallPage::_avatarLetter("élan"), QString("É"));
-    QCOMPARE(CallPage::_avatarLetter(""), QString("?"));
-    QCOMPARE(CallPage::_two(7), QString("07"));
-    QCOMPARE(CallPage::_two(100), QString("100"));
+    QCOMPARE(CallPage::avatarLetter("bob"), QString("B"));
+    QCOMPARE(CallPage::avatarLetter("élan"), QString("É"));
+    QCOMPARE(CallPage::avatarLetter(""), QString("?"));
+    QCOMPARE(CallPage::Testing::two(7), QString("07"));
+    QCOMPARE(CallPage::Testing::two(100), QString("100"));
     const QDateTime now = QDateTime::currentDateTime();
     CallState s = stateOf(CallPhase::connected);
     s.startedAt = now.addSecs(-(75 * 60 + 3));
-    QCOMPARE(MiniCallBar::_label(s, now), QString("75:03"));
+    QCOMPARE(MiniCallBar::Testing::label(s, now), QString("75:03"));
     s.startedAt.reset();
-    QCOMPARE(MiniCallBar::_label(s, now), QString("呼叫中…"));
-    QCOMPARE(MiniCallBar::_label(stateOf(CallPhase::incoming), now), QString("来电"));
-    QCOMPARE(MiniCallBar::_label(stateOf(CallPhase::connecting), now), QString("连接中…"));
-    QCOMPARE(MiniCallBar::_label(stateOf(CallPhase::outgoing), now), QString("呼叫中…"));
+    QCOMPARE(MiniCallBar::Testing::label(s, now), QString("呼叫中…"));
+    QCOMPARE(MiniCallBar::Testing::label(stateOf(CallPhase::incoming), now), QString("来电"));
+    QCOMPARE(MiniCallBar::Testing::label(stateOf(CallPhase::connecting), now), QString("连接中…"));
+    QCOMPARE(MiniCallBar::Testing::label(stateOf(CallPhase::outgoing), now), QString("呼叫中…"));
   }
 
   void duration_data() {
@@ -216,7 +220,7 @@ class TestCallPages : public QObject {
   void duration() {
     QFETCH(int, seconds);
     QFETCH(QString, text);
-    QCOMPARE(CallHistoryPage::_duration(seconds), text);
+    QCOMPARE(CallHistoryPage::Testing::duration(seconds), text);
   }
 
   void timeText_data() {
@@ -235,8 +239,8 @@ class TestCallPages : public QObject {
     QFETCH(QString, text);
     QVERIFY(qgetenv("TZ") != "UTC");
     const QDateTime now(QDate(2026, 3, 10), QTime(0, 30));
-    QCOMPARE(CallHistoryPage::_timeText(at, now), text);
-    QCOMPARE(CallHistoryPage::_timeText(std::nullopt, now), QString());
+    QCOMPARE(CallHistoryPage::Testing::timeText(at, now), text);
+    QCOMPARE(CallHistoryPage::Testing::timeText(std::nullopt, now), QString());
   }
 
   void recordStatus_data() {
@@ -266,8 +270,8 @@ class TestCallPages : public QObject {
     r.direction = direction;
     r.status = status;
     r.durationSec = duration;
-    QCOMPARE(CallHistoryPage::_statusText(r), text);
-    QCOMPARE(CallHistoryPage::_iconName(r), icon);
+    QCOMPARE(CallHistoryPage::Testing::statusText(r), text);
+    QCOMPARE(CallHistoryPage::Testing::iconName(r), icon);
   }
 
   // ---- diagnostics --------------------------------------------------------
@@ -290,7 +294,7 @@ class TestCallPages : public QObject {
         QVariantMap{{"type", "outbound-rtp"}, {"kind", "audio"}, {"bytesSent", 51200}},
         QVariantMap{{"type", "remote-inbound-rtp"}, {"kind", "audio"}},
     };
-    const QStringList lines = CallService::_diagnosticsFrom("connected", QString("connected"),
+    const QStringList lines = CallService::Testing::diagnosticsFrom("connected", QString("connected"),
                                                             reports, QString("s-9"), false);
     QCOMPARE(lines, (QStringList{
                         "阶段: connected", "连接状态: connected", "ICE 状态: connected",
@@ -300,7 +304,7 @@ class TestCallPages : public QObject {
                         "远端音轨: s-9 enabled=true muted=false",
                         "本地音轨: enabled=true muted=false"}));
     // Nothing attached yet, microphone muted, no statistics.
-    QCOMPARE(CallService::_diagnosticsFrom("connecting", QString("new"), {}, std::nullopt, true),
+    QCOMPARE(CallService::Testing::diagnosticsFrom("connecting", QString("new"), {}, std::nullopt, true),
              (QStringList{"阶段: connecting", "连接状态: new", "ICE 状态: new", "远端音频流: 未挂载",
                           "本地音轨: enabled=false muted=false"}));
   }
@@ -320,7 +324,7 @@ class TestCallPages : public QObject {
     connectOutgoing();
     auto* page = host.push(new CallPage);
     rtc.stats = {QVariantMap{{"type", "inbound-rtp"}, {"kind", "audio"}, {"bytesReceived", 102400}}};
-    page->_showDiagnostics();
+    CallPage::Testing::showDiagnostics(*page);
     QPointer<CallDiagnosticsView> diag;
     QVERIFY(waitUntil([&] {
       diag = host.app->findChild<CallDiagnosticsView*>();
@@ -328,9 +332,9 @@ class TestCallPages : public QObject {
     }));
     QVERIFY(!diag->text().contains("接收速率"));
     rtc.stats = {QVariantMap{{"type", "inbound-rtp"}, {"kind", "audio"}, {"bytesReceived", 133120}}};
-    auto second = diag->_refresh();
+    auto second = CallDiagnosticsView::Testing::refresh(*diag);
     QVERIFY(waitUntil([&] { return diag->shownLines().last() == "接收速率: 15.0 KB/s"; }));
-    diag->_copy();
+    CallDiagnosticsView::Testing::copy(*diag);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              "通话诊断\n" + diag->shownLines().join('\n'));
     QCOMPARE(host.notice(), zr::tr("call_diag_copied"));
@@ -345,7 +349,7 @@ class TestCallPages : public QObject {
   void screenFollowsTheCall() {
     ScreenHost host;
     auto* page = host.push(new CallPage);
-    page->_setSecondMs(100);  // the close delay of 1.5 "seconds"
+    CallPage::Testing::setSecondMs(*page, 100);  // the close delay of 1.5 "seconds"
     QCOMPARE(statusOf(page), QString("Calling…"));
     // A screen opened without a call closes itself 1.5 s later.
     QVERIFY(page->closeArmed());
@@ -400,7 +404,7 @@ class TestCallPages : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(host.app.get()));
     QVERIFY(waitUntil([&] { return std::abs(page->elapsed() - since()) <= 1; }, 2500));
     QVERIFY(page->elapsed() >= hiddenAt + 3);
-    QCOMPARE(statusOf(page), CallPage::_statusText(engine().state().value(), page->elapsed()));
+    QCOMPARE(statusOf(page), CallPage::Testing::statusText(engine().state().value(), page->elapsed()));
   }
 
   void declineSendsReject() {
@@ -448,8 +452,8 @@ class TestCallPages : public QObject {
                                    {"sdp", QJsonObject{{"type", "offer"}, {"sdp", "v=0 offer"}}}}}});
     QVERIFY(waitPhase(CallPhase::connecting));
     QVERIFY(waitUntil([&] { return bar->label() == "连接中…"; }));
-    rtc.raiseState(*engine()._peer(), "connected");
-    rtc.raiseTrack(*engine()._peer(), "remote-1");
+    rtc.raiseState(*CallService::Testing::peer(engine()), "connected");
+    rtc.raiseTrack(*CallService::Testing::peer(engine()), "remote-1");
     rtc.stats = {QVariantMap{{"type", "inbound-rtp"}, {"kind", "audio"}, {"bytesReceived", 204800},
                              {"packetsReceived", 900}}};
     QVERIFY(waitUntil([&] { return bar->label() == "00:00"; }));
@@ -457,7 +461,7 @@ class TestCallPages : public QObject {
     page = app->findChild<CallPage*>();
     QVERIFY(waitUntil([&] { return statusOf(page).startsWith(zr::tr("call_in_call") + " 00:0"); }));
     shot(app.get(), "call_connected_zh-CN");
-    page->_showDiagnostics();
+    CallPage::Testing::showDiagnostics(*page);
     QVERIFY(waitUntil([&] {
       auto* d = app->findChild<CallDiagnosticsView*>();
       return d && d->text().contains("收音频: 200.0 KB");
@@ -631,8 +635,8 @@ class TestCallPages : public QObject {
       shot(host.app.get(), "call_outgoing_" + lang);
       bob.send({{"type", "call_accept"}, {"call_id", engine().state().value()->callId}, {"to_user_id", 1}});
       QVERIFY(waitPhase(CallPhase::connecting));
-      rtc.raiseState(*engine()._peer(), "connected");
-      rtc.raiseTrack(*engine()._peer(), "remote-1");
+      rtc.raiseState(*CallService::Testing::peer(engine()), "connected");
+      rtc.raiseTrack(*CallService::Testing::peer(engine()), "remote-1");
       QVERIFY(waitPhase(CallPhase::connected));
       QVERIFY(waitUntil([&] { return statusOf(page).endsWith("00:01"); }, 3000));
       shot(host.app.get(), "call_connected_" + lang);
@@ -647,7 +651,7 @@ class TestCallPages : public QObject {
           QVariantMap{{"type", "inbound-rtp"}, {"kind", "audio"}, {"bytesReceived", 310272},
                       {"packetsReceived", 1520}, {"packetsLost", 2}, {"jitter", 0.003}},
           QVariantMap{{"type", "outbound-rtp"}, {"kind", "audio"}, {"bytesSent", 298000}}};
-      page->_showDiagnostics();
+      CallPage::Testing::showDiagnostics(*page);
       QVERIFY(waitUntil([&] {
         auto* d = host.app->findChild<CallDiagnosticsView*>();
         return d && d->text().contains("收音频");
@@ -734,8 +738,8 @@ class TestCallPages : public QObject {
     QCOMPARE(page->findChildren<QWidget*>("callRow").size(), page->records().size());
     // The first card shows the newest call.
     const QString first = page->findChildren<QLabel*>("callSub").first()->text();
-    QCOMPARE(first, CallHistoryPage::_statusText(page->records().first()) + " · " +
-                        CallHistoryPage::_timeText(page->records().first().created, QDateTime::currentDateTime()));
+    QCOMPARE(first, CallHistoryPage::Testing::statusText(page->records().first()) + " · " +
+                        CallHistoryPage::Testing::timeText(page->records().first().created, QDateTime::currentDateTime()));
     if (newCalls) host.screenshot("call_history_reloaded");
   }
 
@@ -761,13 +765,13 @@ class TestCallPages : public QObject {
     QVERIFY(page->findChild<QWidget*>("callIcon_missed"));
     // A call-back to peer id 0 does nothing; a refused one shows "Call failed".
     CallRecord none;
-    await(page->_callback(none));
+    await(CallHistoryPage::Testing::callback(*page, none));
     QCOMPARE(engine().phase().value(), CallPhase::idle);
     engine().ringIncoming("busy-1", 2, "bob");  // busy: the engine refuses a second call
     CallRecord other;
     other.peerId = 2;
     other.peerName = "bob";
-    await(page->_callback(other));
+    await(CallHistoryPage::Testing::callback(*page, other));
     QCOMPARE(host.notice(), zr::tr("call_failed"));
   }
 };

@@ -4,6 +4,7 @@
 // price area from y = 20 to 0.78 (H - 16) - 4, the volume band below it, the
 // price axis in the right 52 pixels (wider only when its texts need it), 6 %
 // of the range added above and below.
+#include "testing/zr_data_testing.h"
 #include "ui/candle_painter.h"
 #include "demo/market.h"
 #include "services/market/zr_data.h"
@@ -539,7 +540,7 @@ class TestCandlePainter : public QObject {
 
   void chartOf200Candles() {
     const QList<Candle> candles =
-        ZrData::_candlesFrom(test::demoCandlesAnswer(QStringLiteral("BTC-USDT-SWAP"), QStringLiteral("1H"), 200));
+        ZrData::Testing::candlesFrom(test::demoCandlesAnswer(QStringLiteral("BTC-USDT-SWAP"), QStringLiteral("1H"), 200));
     QCOMPARE(candles.size(), 200);
     const double last = test::demoPrice(QStringLiteral("BTC-USDT-SWAP"));
     QImage image(1280, 240, QImage::Format_ARGB32);

@@ -15,6 +15,7 @@
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_text.h"
 #include "services/chat/chat_ws.h"
+#include "testing/chat_conversation_page_testing.h"
 #include "ui/bottom_sheet.h"
 
 #include <QBuffer>
@@ -304,7 +305,7 @@ class TestChatConversationComposer : public QObject {
     ScreenHost host;
     auto* page = open(host, directConv());
     // Reply from the action sheet.
-    auto actions = page->_showActions(page->messages().first());
+    auto actions = ChatConversationPage::Testing::showActions(*page, page->messages().first());
     QVERIFY(waitUntil([&] { return sheetChild(host.app.get(), "action_reply"); }));
     tap(sheetChild(host.app.get(), "action_reply"));
     QVERIFY(waitUntil([&] { return page->replyTo().has_value(); }));
@@ -312,7 +313,7 @@ class TestChatConversationComposer : public QObject {
     plugins.answer(ImagePicker::kChannel, "pickImages",
                    QVariantList{QVariantMap{{"path", picked("a.jpg", red)}, {"name", "a.jpg"}},
                                 QVariantMap{{"path", picked("noext", blue)}, {"name", "noext"}}});
-    auto picking = page->_pickImages();
+    auto picking = ChatConversationPage::Testing::pickImages(*page);
     QVERIFY(waitUntil([&] { return sentBodies(direct).size() == 2 && page->pending().isEmpty(); }));
     const QList<QJsonObject> bodies = sentBodies(direct);
     const qint64 replyId = asked.value("id").toInteger();
@@ -345,7 +346,7 @@ class TestChatConversationComposer : public QObject {
                    QVariantList{QVariantMap{{"path", copy}, {"name", "g.jpg"}, {"temporary", true}}});
     ScreenHost host;
     auto* page = open(host, directConv());
-    auto picking = page->_pickImages();
+    auto picking = ChatConversationPage::Testing::pickImages(*page);
     QVERIFY(waitUntil([&] { return !page->pending().isEmpty() && page->pending()[0]->state == SendState::failed; }));
     QCOMPARE(host.notice(), zr::tr("chat_send_failed_retry"));
     // The entry holds the file to read again and a small picture, not the
@@ -396,7 +397,7 @@ class TestChatConversationComposer : public QObject {
                    QVariantList{QVariantMap{{"path", picked("n_" + uploaded, bytes)}, {"name", name}}});
     ScreenHost host;
     auto* page = open(host, directConv());
-    auto picking = page->_pickImages();
+    auto picking = ChatConversationPage::Testing::pickImages(*page);
     QVERIFY(waitUntil([&] { return sentBodies(direct).size() == 1 && page->pending().isEmpty(); }));
     const auto uploads = server.requests("POST", "/api/chat/files");
     QCOMPARE(uploads.size(), 1);
@@ -433,7 +434,7 @@ class TestChatConversationComposer : public QObject {
     int ticks = 0;
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
     ticker.start(0);
-    auto sending = page->_sendMedia(file, type);
+    auto sending = ChatConversationPage::Testing::sendMedia(*page, file, type);
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr(notice); }));
     QVERIFY(zr::tr(notice).contains(type == "image" ? "20" : "100"));
     QVERIFY(page->pending().isEmpty());
@@ -456,7 +457,7 @@ class TestChatConversationComposer : public QObject {
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
     ticker.start(0);
     const PickedMedia file{path, "clip.mp4", false};
-    auto sending = page->_sendMedia(file, "video");
+    auto sending = ChatConversationPage::Testing::sendMedia(*page, file, "video");
     QCOMPARE(page->pending().size(), 1);
     QVERIFY(!page->pending()[0]->localBytes);
     const int before = ticks;
@@ -475,9 +476,9 @@ class TestChatConversationComposer : public QObject {
     plugins.fail(ImagePicker::kChannel, "pickVideo", "no_camera", "no camera");
     ScreenHost host;
     auto* page = open(host, directConv());
-    auto camera = page->_pickCamera();
+    auto camera = ChatConversationPage::Testing::pickCamera(*page);
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr("chat_capture_failed"); }));
-    auto video = page->_pickVideo();
+    auto video = ChatConversationPage::Testing::pickVideo(*page);
     QVERIFY(waitUntil([&] { return sheetChild(host.app.get(), "videoFromCamera"); }));
     tap(sheetChild(host.app.get(), "videoFromCamera"));
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr("chat_pick_video_failed"); }));
@@ -507,7 +508,7 @@ class TestChatConversationComposer : public QObject {
                         QDateTime::currentDateTimeUtc());
     ScreenHost host;
     auto* page = open(host, inGroup ? groupConv() : directConv());
-    auto sheet = page->_showActions(page->messages().first());
+    auto sheet = ChatConversationPage::Testing::showActions(*page, page->messages().first());
     QVERIFY(waitUntil([&] { return !sheetRows(host.app.get()).isEmpty(); }));
     QCOMPARE(sheetRows(host.app.get()), rows);
     QCOMPARE(BottomSheet::shownIn(host.app.get()).last()->content()->findChildren<QWidget*>(
@@ -522,13 +523,13 @@ class TestChatConversationComposer : public QObject {
     ScreenHost host;
     auto* page = open(host, directConv());
     QWidget* window = host.app.get();
-    auto copy = page->_showActions(page->messages()[1]);
+    auto copy = ChatConversationPage::Testing::showActions(*page, page->messages()[1]);
     QVERIFY(waitUntil([&] { return sheetChild(window, "action_copy"); }));
     tap(sheetChild(window, "action_copy"));
     QVERIFY(waitUntil([&] { return QGuiApplication::clipboard()->text() == "copy me"; }));
     QCOMPARE(host.notice(), zr::tr("chat_copied"));
     // A reaction: the chip row follows the answer; tapping the chip takes it away.
-    auto react = page->_showActions(page->messages()[0]);
+    auto react = ChatConversationPage::Testing::showActions(*page, page->messages()[0]);
     QVERIFY(waitUntil([&] { return sheetChild(window, "react_2"); }));
     tap(sheetChild(window, "react_2"));
     QVERIFY(waitUntil([&] { return !page->messages()[0].reactions.isEmpty(); }));
@@ -540,14 +541,14 @@ class TestChatConversationComposer : public QObject {
     list->tapAt(row, list->rowLayout(row).reactionChips[0].first.center());
     QVERIFY(waitUntil([&] { return page->messages()[0].reactions.isEmpty(); }));
     // Recall of mine.
-    auto recall = page->_showActions(page->messages()[1]);
+    auto recall = ChatConversationPage::Testing::showActions(*page, page->messages()[1]);
     QVERIFY(waitUntil([&] { return sheetChild(window, "action_recall"); }));
     tap(sheetChild(window, "action_recall"));
     QVERIFY(waitUntil([&] { return page->messages().size() == 1; }));
     QCOMPARE(server.requests("POST", QStringLiteral("/api/chat/messages/%1/recall").arg(mine.value("id").toInteger()))
                  .first().body, QByteArray("{}"));
     // Report of theirs: the reason sheet, then the body with the message id.
-    auto report = page->_showActions(page->messages()[0]);
+    auto report = ChatConversationPage::Testing::showActions(*page, page->messages()[0]);
     QVERIFY(waitUntil([&] { return sheetChild(window, "action_report"); }));
     tap(sheetChild(window, "action_report"));
     QVERIFY(waitUntil([&] { return sheetChild(window, "reason_fraud"); }));
@@ -566,7 +567,7 @@ class TestChatConversationComposer : public QObject {
     messenger->seedMessage(direct, kMe, "old", QDateTime::currentDateTimeUtc().addSecs(-600));
     ScreenHost host;
     auto* page = open(host, directConv());
-    auto recall = page->_recall(page->messages().first());
+    auto recall = ChatConversationPage::Testing::recall(*page, page->messages().first());
     QVERIFY(waitUntil([&] { return host.notice() == zr::tr("chat_recall_failed"); }));
     QCOMPARE(page->messages().size(), 1);
   }
@@ -590,7 +591,7 @@ class TestChatConversationComposer : public QObject {
              QStringLiteral(R"({"target_user_id":%1,"conversation_id":%2,"reason":"spam","detail":""})")
                  .arg(kPeer).arg(direct).toUtf8());
     // Cancelled: nothing sent.
-    auto cancelled = page->_blockUser(kPeer, "Ann Lee");
+    auto cancelled = ChatConversationPage::Testing::blockUser(*page, kPeer, "Ann Lee");
     ZrDialog* dialog = waitDialog(page, "blockDialog");
     QVERIFY(dialog);
     tap(dialog->findChild<QWidget*>("blockCancel"));
@@ -599,7 +600,7 @@ class TestChatConversationComposer : public QObject {
     // Confirmed: the screen stays until the answer.
     messenger->answerDelayMs = 300;
     QPointer<ChatConversationPage> guard(page);
-    auto blocking = page->_blockUser(kPeer, "Ann Lee");
+    auto blocking = ChatConversationPage::Testing::blockUser(*page, kPeer, "Ann Lee");
     dialog = waitDialog(page, "blockDialog");
     QVERIFY(dialog);
     tap(dialog->findChild<QWidget*>("blockConfirm"));
@@ -670,7 +671,7 @@ class TestChatConversationComposer : public QObject {
                    QVariantList{QVariantMap{{"path", picked("p.jpg", jpeg(QColor(0, 0xD7, 0xF4)))}, {"name", "p.jpg"}}});
     ScreenHost host;
     auto* page = open(host, directConv());
-    auto picking = page->_pickImages();
+    auto picking = ChatConversationPage::Testing::pickImages(*page);
     QVERIFY(waitUntil([&] { return !page->pending().isEmpty() && page->pending()[0]->state == SendState::failed; }));
     host.clearNotice();
     QTest::qWait(300);  // pictures arrive
@@ -679,7 +680,7 @@ class TestChatConversationComposer : public QObject {
     QTest::qWait(100);
     host.screenshot("chat_conversation_top_" + lang);
     page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
-    auto sheet = page->_showActions(page->messages()[1]);
+    auto sheet = ChatConversationPage::Testing::showActions(*page, page->messages()[1]);
     QVERIFY(waitUntil([&] { return !sheetRows(host.app.get()).isEmpty(); }));
     QTest::qWait(300);
     host.screenshot("chat_conversation_actions_" + lang);

@@ -10,6 +10,7 @@
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_text.h"
 #include "services/chat/chat_ws.h"
+#include "testing/chat_conversation_page_testing.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -315,7 +316,7 @@ class TestChatConversationPage : public QObject {
     QVERIFY(waitUntil([&] { return server.requests("GET", listPath).size() == 1; }));
     QVERIFY(waitUntil([&] { return ids(page->messages()) == expected; }));
     QList<qint64> cached;
-    for (const QJsonObject& m : ChatDb::messagesFor(conv)) cached.prepend(ChatDb::_msgId(m));
+    for (const QJsonObject& m : ChatDb::messagesFor(conv)) cached.prepend(ChatDb::msgId(m));
     QCOMPARE(cached, expected);
     QTest::qWait(50);
     QCOMPARE(server.requests("GET", listPath).size(), 1);
@@ -346,7 +347,7 @@ class TestChatConversationPage : public QObject {
     QTest::qWait(50);
     bar->setValue(bar->maximum() / 2);
     const int position = bar->value();
-    QVERIFY(!page->_nearBottom());
+    QVERIFY(!ChatConversationPage::Testing::nearBottom(*page));
     page->input()->setFocus();
     QTest::keyClicks(page->input(), "half a thought");
     QVERIFY(waitUntil([&] { return page->input()->hasFocus(); }));
@@ -398,16 +399,16 @@ class TestChatConversationPage : public QObject {
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     QVERIFY(waitUntil([&] { return bar->maximum() > 600 && bar->value() == bar->maximum(); }));
     bar->setValue(bar->maximum() - 239);
-    QVERIFY(page->_nearBottom());
+    QVERIFY(ChatConversationPage::Testing::nearBottom(*page));
     bar->setValue(bar->maximum() - 240);
-    QVERIFY(!page->_nearBottom());
+    QVERIFY(!ChatConversationPage::Testing::nearBottom(*page));
     const int held = bar->value();
-    page->_onWsEvent(QJsonObject{{"type", "message"}, {"conversation_id", conv},
+    ChatConversationPage::Testing::onWsEvent(*page, QJsonObject{{"type", "message"}, {"conversation_id", conv},
                                  {"message", QJsonObject{{"id", 99001}, {"content", "far"}}}});
     QTest::qWait(50);
     QCOMPARE(bar->value(), held);
     bar->setValue(bar->maximum() - 100);
-    page->_onWsEvent(QJsonObject{{"type", "message"}, {"conversation_id", conv},
+    ChatConversationPage::Testing::onWsEvent(*page, QJsonObject{{"type", "message"}, {"conversation_id", conv},
                                  {"message", QJsonObject{{"id", 99002}, {"content", "near"}}}});
     QVERIFY(waitUntil([&] { return bar->value() == bar->maximum(); }));
   }

@@ -15,6 +15,9 @@
 #include "pages/chat/friends_page.h"
 #include "pages/chat/group_create_page.h"
 #include "screen_host.h"
+#include "testing/chat_page_testing.h"
+#include "testing/chat_search_page_testing.h"
+#include "testing/group_create_page_testing.h"
 #include "tool_tips.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
@@ -197,7 +200,7 @@ class TestChatHome : public QObject {
     QCOMPARE(d.preview, QString::fromUtf8("[图片]"));
     QCOMPARE(d.time, QString("05-01"));
     // A big group's count is grouped by commas.
-    page->_onWsEvent(QJsonObject{{"type", "member_added"}, {"conversation_id", desk}, {"member_count", 12345}});
+    ChatPage::Testing::onWsEvent(*page, QJsonObject{{"type", "member_added"}, {"conversation_id", desk}, {"member_count", 12345}});
     QCOMPARE(rows->tileText(rowOf(page, desk)).groupPill, zr::tr("chat_group_pill").replace("{n}", "12,345"));
     // 100 unread messages read "99+".
     QList<Conversation> list = rows->shown();
@@ -256,7 +259,7 @@ class TestChatHome : public QObject {
     page->searchField()->setText(text);
     QCOMPARE(page->filter(), chip);
     QCOMPARE(int(page->rows()->shown().size()), shown);
-    QCOMPARE(int(page->_filtered().size()), shown);
+    QCOMPARE(int(ChatPage::Testing::filtered(*page).size()), shown);
     QCOMPARE(labels(page, "emptyText"), empty.isEmpty() ? QStringList() : QStringList{zr::tr(empty)});
     QTest::qWait(20);
     QVERIFY(server.requests("GET", "/api/chat/conversations").isEmpty());
@@ -268,7 +271,7 @@ class TestChatHome : public QObject {
     ChatPage* page = open(host);
     messenger->removeMember(desk, kMe);
     messenger->removeMember(nameless, kMe);
-    await(page->_load());
+    await(ChatPage::Testing::load(*page));
     page->selectFilter(2);
     QCOMPARE(labels(page, "emptyText"), QStringList{zr::tr("chat_empty")});
     page->searchField()->setText(" ");
@@ -367,7 +370,7 @@ class TestChatHome : public QObject {
     QVERIFY(waitUntil([&] { return (create = host.app->findChild<GroupCreatePage*>()) != nullptr && !create->loading(); }));
     create->nameField()->setText("Night shift");
     create->toggle(9);
-    await(create->_create());
+    await(GroupCreatePage::Testing::create(*create));
     ChatConversationPage* conv = nullptr;
     QVERIFY(waitUntil([&] { return (conv = host.app->findChild<ChatConversationPage*>()) != nullptr; }));
     QCOMPARE(conv->conversation().name, QString("Night shift"));
@@ -402,7 +405,7 @@ class TestChatHome : public QObject {
     auto* page = host.push(new ChatSearchPage);
     QVERIFY(waitUntil([&] { return page->field()->hasFocus(); }));
     page->field()->setText("   ");
-    await(page->_search());
+    await(ChatSearchPage::Testing::search(*page));
     QVERIFY(!page->searched());
     QVERIFY(server.requests("GET", "/api/chat/messages/search").isEmpty());
 
@@ -420,9 +423,9 @@ class TestChatHome : public QObject {
     slow.delayMs = 400;
     server.on("GET", "/api/chat/messages/search?q=slow+one", slow);
     page->field()->setText("slow one");
-    auto first = page->_search();
+    auto first = ChatSearchPage::Testing::search(*page);
     page->field()->setText("funding");
-    await(page->_search());
+    await(ChatSearchPage::Testing::search(*page));
     QCOMPARE(labels(page, "hitContent"), QStringList{"btc funding flips"});
     QTest::qWait(550);
     QCOMPARE(labels(page, "hitContent"), QStringList{"btc funding flips"});
@@ -430,12 +433,12 @@ class TestChatHome : public QObject {
 
     // A failure after a success: no hits, no error text.
     server.on("GET", "/api/chat/messages/search", Answer::json(QJsonObject{{"detail", "down"}}, 500));
-    await(page->_search());
+    await(ChatSearchPage::Testing::search(*page));
     QCOMPARE(labels(page, "noResult"), QStringList{zr::tr("chat_search_no_result")});
     QCOMPARE(host.notice(), QString());
     // A hit without a conversation name shows an empty first line.
     server.on("GET", "/api/chat/messages/search", Answer::json(QJsonArray{QJsonObject{{"content", 5}}}));
-    await(page->_search());
+    await(ChatSearchPage::Testing::search(*page));
     QCOMPARE(labels(page, "hitName"), QStringList{""});
     QCOMPARE(labels(page, "hitContent"), QStringList{"5"});
   }

@@ -13,6 +13,7 @@
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
+#include "testing/chat_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/navigator.h"
 
@@ -118,7 +119,7 @@ class TestChatPage : public QObject {
     ChatApi::unreadCount().setValue(0);
     ChatApi::friendRequestCount().setValue(0);
     ChatApi::missedCalls().setValue(0);
-    ChatPage::_retryDelayMs = ChatPage::kRetryDelayMs;
+    ChatPage::Testing::retryDelayMs() = ChatPage::kRetryDelayMs;
   }
   void cleanup() {
     ChatWs::instance().disconnect();
@@ -201,7 +202,7 @@ class TestChatPage : public QObject {
   void failingFirstLoad() {
     QFETCH(int, kind);
     QCOMPARE(ChatPage::kRetryDelayMs, 5000);
-    ChatPage::_retryDelayMs = 150;  // the same single retry, sooner
+    ChatPage::Testing::retryDelayMs() = 150;  // the same single retry, sooner
     Answer failure = Answer::json(QJsonObject{{"detail", "down"}}, 500);
     if (kind == 1) failure = Answer::empty(502);
     server.on("GET", "/api/chat/conversations", failure);
@@ -276,7 +277,7 @@ class TestChatPage : public QObject {
     event.replace("$D", QString::number(desk)).replace("$A", QString::number(withAnn));
     event.replace("$L", QString::number(ann->lastMessage->id));
     const int loads = page->loadCount();
-    page->_onWsEvent(QJsonDocument::fromJson(event.toUtf8()).object());
+    ChatPage::Testing::onWsEvent(*page, QJsonDocument::fromJson(event.toUtf8()).object());
     if (field == "read") {
       QCOMPARE(find(page, withAnn)->lastMessage->read.value_or(false) ? "true" : "false", expected);
     } else if (field == "members") {
@@ -297,10 +298,10 @@ class TestChatPage : public QObject {
     QVERIFY(socketOpen());
     messenger->postMessage(desk, kMe, "mine in the group");
     QVERIFY(waitUntil([&] { return page->conversations().first().id == desk; }));
-    page->_onWsEvent(QJsonObject{{"type", "read"}, {"conversation_id", desk}});
+    ChatPage::Testing::onWsEvent(*page, QJsonObject{{"type", "read"}, {"conversation_id", desk}});
     QVERIFY(find(page, desk)->lastMessage->read == std::optional<bool>(false));
     for (int i = 0; i < 6; ++i)
-      page->_onWsEvent(QJsonObject{{"type", "member_removed"}, {"conversation_id", desk}, {"user_id", 9}});
+      ChatPage::Testing::onWsEvent(*page, QJsonObject{{"type", "member_removed"}, {"conversation_id", desk}, {"user_id", 9}});
     QCOMPARE(find(page, desk)->memberCount, 0);
     const int before = ChatApi::friendRequestCount().value();
     const int onlineReads = int(server.requests("GET", "/api/chat/friends/online").size());
@@ -319,7 +320,7 @@ class TestChatPage : public QObject {
     ChatPage* page = open(host);
     auto choose = [&](qint64 id, const char* row) {
       Conversation c = *find(page, id);
-      auto acting = page->_conversationActions(c);
+      auto acting = ChatPage::Testing::conversationActions(*page, c);
       BottomSheet* sheet = nullptr;
       QVERIFY(waitUntil([&] {
         const auto shown = BottomSheet::shownIn(page);
@@ -336,7 +337,7 @@ class TestChatPage : public QObject {
     QCOMPARE(ids(page->conversations()), (QList<qint64>{withAnn, withBo, withCy, desk}));
     // The sheet names what the row will do now.
     {
-      auto acting = page->_conversationActions(*find(page, withCy));
+      auto acting = ChatPage::Testing::conversationActions(*page, *find(page, withCy));
       QVERIFY(waitUntil([&] { return !BottomSheet::shownIn(page).isEmpty(); }));
       BottomSheet* sheet = BottomSheet::shownIn(page).last();
       QCOMPARE(sheet->findChild<QPushButton*>("action_pin")->accessibleName(), zr::tr("chat_unpin"));
@@ -365,7 +366,7 @@ class TestChatPage : public QObject {
     QTest::qWait(BottomSheet::kAnimationMs + 50);
     const qint64 mine = messenger->createGroup("Mine", kMe, {8});
     messenger->seedMessage(mine, 8, "x", QDateTime::currentDateTimeUtc());
-    await(page->_load());
+    await(ChatPage::Testing::load(*page));
     choose(mine, "delete");
     QVERIFY(waitUntil([&] { return (dialog = page->findChild<QDialog*>("confirmDelete")) != nullptr; }));
     dialog->findChild<QAbstractButton*>("confirmButton")->click();
@@ -378,7 +379,7 @@ class TestChatPage : public QObject {
     ScreenHost host;
     ChatPage* page = open(host);
     const int loads = page->loadCount();
-    auto opening = page->_openConversation(*find(page, withCy));
+    auto opening = ChatPage::Testing::openConversation(*page, *find(page, withCy));
     QCOMPARE(find(page, withCy)->unreadCount, 0);
     QCOMPARE(ChatApi::unreadCount().value(), 2);
     ChatConversationPage* conv = nullptr;

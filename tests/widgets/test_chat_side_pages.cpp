@@ -13,6 +13,9 @@
 #include "platform/video_playback.h"
 #include "screen_host.h"
 #include "services/chat/chat_api.h"
+#include "testing/blocked_users_page_testing.h"
+#include "testing/friends_page_testing.h"
+#include "testing/group_info_page_testing.h"
 #include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/net_image.h"
@@ -158,7 +161,7 @@ class TestChatSidePages : public QObject {
     // Empty.
     server.reset();
     messenger->attach(server);
-    await(page->_unblock(page->blockedUsers()[0]));
+    await(BlockedUsersPage::Testing::unblock(*page, page->blockedUsers()[0]));
     QVERIFY(page->blockedUsers().isEmpty());
     auto* empty = page->findChild<QLabel*>("emptyText");
     QVERIFY(empty);
@@ -256,12 +259,12 @@ class TestChatSidePages : public QObject {
     QCOMPARE(page->name(), QString("Desk"));
     QVERIFY(waitUntil([&] { return !page->loading(); }));
     QCOMPARE(page->members().size(), 3);
-    QCOMPARE(page->_isAdmin(), asked == 1);
+    QCOMPARE(GroupInfoPage::Testing::isAdmin(*page), asked == 1);
     const QString path = QStringLiteral("/api/chat/conversations/%1/join-requests").arg(group);
     if (asked) QVERIFY(waitUntil([&] { return page->joinRequests().size() == 1; }));
     QTest::qWait(50);
     QCOMPARE(int(server.requests("GET", path).size()), asked);
-    await(page->_load());
+    await(GroupInfoPage::Testing::load(*page));
     QTest::qWait(50);
     QCOMPARE(int(server.requests("GET", path).size()), asked * 2);
   }
@@ -276,7 +279,7 @@ class TestChatSidePages : public QObject {
     QCOMPARE(ChatApi::friendRequestCount().value(), 1);
     // A failed reload keeps what was shown.
     server.on("GET", "/api/chat/friends", Answer::empty(500));
-    await(friends->_loadFriends());
+    await(FriendsPage::Testing::loadFriends(*friends));
     QCOMPARE(friends->friends().size(), 1);
     auto* create = host.push(new GroupCreatePage);
     QVERIFY(waitUntil([&] { return !create->loading(); }));

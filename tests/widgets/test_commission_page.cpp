@@ -11,6 +11,7 @@
 #include "pages/finance/commission_page.h"
 #include "pages/finance/finance_ui.h"
 #include "screen_host.h"
+#include "testing/commission_page_testing.h"
 #include "ui/pull_refresh_list.h"
 
 #include <QAbstractButton>
@@ -250,7 +251,7 @@ class TestCommissionPage : public QObject {
     for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles"}) {
       qputenv("TZ", zone);
       tzset();
-      seen << CommissionPage::_fmtTime(value);
+      seen << CommissionPage::Testing::fmtTime(value);
     }
     qputenv("TZ", saved);
     tzset();

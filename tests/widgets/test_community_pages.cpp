@@ -20,6 +20,7 @@
 #include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/post_detail_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -494,7 +495,7 @@ class TestCommunityPages : public QObject {
     QFETCH(QString, shown);
     setTz(tz);
     const QJsonValue v = createdAt.isNull() ? QJsonValue() : QJsonValue(createdAt);
-    QCOMPARE(PostDetailPage::_time(v), shown);
+    QCOMPARE(PostDetailPage::Testing::time(v), shown);
   }
 
   void detailShowsPostAndComments() {
@@ -604,7 +605,7 @@ class TestCommunityPages : public QObject {
     QVERIFY(waitUntil([&] { return lastLike->text() == "1"; }));
     QCOMPARE(lastLike->glyph(), QString("heart_filled"));
     QCOMPARE(bar->value(), position);
-    auto t = page->_toggleLike();
+    auto t = PostDetailPage::Testing::toggleLike(*page);
     QVERIFY(waitUntil([&] { return page->post()->value("liked").toBool(); }));
     QTest::qWait(50);
     QCOMPARE(bar->value(), position);

@@ -26,6 +26,13 @@
 #include "services/account/auth_store.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/community_appeals_page_testing.h"
+#include "testing/community_drafts_page_testing.h"
+#include "testing/community_notifications_page_testing.h"
+#include "testing/community_search_page_testing.h"
+#include "testing/community_topics_page_testing.h"
+#include "testing/service_tickets_page_testing.h"
+#include "testing/user_profile_page_testing.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/zr_avatar.h"
 #include "ui/zr_card.h"
@@ -360,8 +367,8 @@ class TestCommunityScreens : public QObject {
     QCOMPARE(labelText(rows[1], "notificationTitle"), QString("follow"));  // no title: the type
     QVERIFY(rows[0]->findChild<QWidget*>("unreadDot"));
     QVERIFY(!rows[1]->findChild<QWidget*>("unreadDot"));
-    QCOMPARE(CommunityNotificationsPage::_icon("review"), QString("verified"));
-    QCOMPARE(CommunityNotificationsPage::_icon("weird"), QString("bell"));
+    QCOMPARE(CommunityNotificationsPage::Testing::icon("review"), QString("verified"));
+    QCOMPARE(CommunityNotificationsPage::Testing::icon("weird"), QString("bell"));
 
     // Unread: the mark goes first, the post opens only after its answer.
     server.clearRequests();
@@ -516,8 +523,8 @@ class TestCommunityScreens : public QObject {
               Answer::json(QJsonObject{{"posts", QJsonArray{QJsonObject{{"id", 2}, {"body", "fast post"}}}}}));
     ScreenHost host;
     auto* page = open(host, new CommunityTopicsPage);
-    auto slow = page->_open("slow");
-    auto fast = page->_open("fast");
+    auto slow = CommunityTopicsPage::Testing::open(*page, "slow");
+    auto fast = CommunityTopicsPage::Testing::open(*page, "fast");
     QVERIFY(waitUntil([&] { return page->openTopic() == QString("fast"); }));
     QTest::qWait(700);
     QCOMPARE(page->openTopic(), std::optional<QString>("fast"));
@@ -599,7 +606,7 @@ class TestCommunityScreens : public QObject {
     ScreenHost host;
     auto* page = host.push(new CommunitySearchPage);
     page->queryField()->setText("x");
-    await(page->_search());
+    await(CommunitySearchPage::Testing::search(*page));
     QTest::qWait(30);
     QCOMPARE(bool(page->findChild<QLabel*>("peopleHeading")), heading);
     QCOMPARE(page->findChildren<QWidget*>("cmDivider").size(), dividers);
@@ -636,7 +643,7 @@ class TestCommunityScreens : public QObject {
     // Failure: both lists empty and the reason shown in place of "no results".
     server.on("GET", "/api/community/search?q=down", Answer::json(QJsonObject{{"detail", "Search is resting"}}, 503));
     page->queryField()->setText("down");
-    await(page->_search());
+    await(CommunitySearchPage::Testing::search(*page));
     QTest::qWait(30);
     QVERIFY(page->posts().isEmpty() && page->people().isEmpty());
     QCOMPARE(labelText(page, "searchFailure"), QString("Search is resting"));
@@ -917,7 +924,7 @@ class TestCommunityScreens : public QObject {
     QList<QPointer<QWidget>> bubbles;
     for (QWidget* b : page->findChildren<QWidget*>("ticketBubble")) bubbles << b;
     QCOMPARE(bubbles.size(), 40);
-    auto reload = page->_load();
+    auto reload = TicketDetailPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return server.requests("GET", QString("/api/community/service/tickets/%1").arg(id)).size() == 2; }));
     QTest::qWait(100);
     QCOMPARE(page->threadArea(), area);
@@ -1094,7 +1101,7 @@ class TestCommunityScreens : public QObject {
       auto* search = host.push(new CommunitySearchPage);
       QVERIFY(waitUntil([&] { return search->queryField()->hasFocus(); }));
       search->queryField()->setText("funding");
-      await(search->_search());
+      await(CommunitySearchPage::Testing::search(*search));
       page = search;
     }
     QVERIFY(page);
@@ -1143,42 +1150,42 @@ class TestCommunityScreens : public QObject {
         if (v.toObject().value("title").toString() == title) id = v.toObject().value("id").toInteger();
       QVERIFY(id > 0);
       const int dots = page->findChildren<QWidget*>("unreadDot").size();
-      await(notes->_markOne(id));
+      await(CommunityNotificationsPage::Testing::markOne(*notes, id));
       QCOMPARE(page->findChildren<QWidget*>("unreadDot").size(), dots - 1);
       QVERIFY(!focusRow->findChild<QWidget*>("unreadDot"));
     } else if (change == "mark all") {
-      await(static_cast<CommunityNotificationsPage*>(page)->_markAll());
+      await(CommunityNotificationsPage::Testing::markAll(*static_cast<CommunityNotificationsPage*>(page)));
       QVERIFY(page->findChildren<QWidget*>("unreadDot").isEmpty());
     } else if (change == "delete last") {
       auto* drafts = static_cast<CommunityDraftsPage*>(page);
-      await(drafts->_delete(drafts->drafts().last().toObject()));
+      await(CommunityDraftsPage::Testing::deleteDraft(*drafts, drafts->drafts().last().toObject()));
       QCOMPARE(drafts->drafts().size(), n - 1);
     } else if (change == "new record") {
       s.appeals.prepend(QJsonObject{{"id", 500}, {"reason", "One more"}, {"status", "pending"}});
-      await(static_cast<CommunityAppealsPage*>(page)->_load());
+      await(CommunityAppealsPage::Testing::load(*static_cast<CommunityAppealsPage*>(page)));
       QCOMPARE(page->findChildren<QWidget*>("appealCard").size(), n + 1);
     } else if (change == "reload") {
       server.clearRequests();
-      if (screen == "topics") await(static_cast<CommunityTopicsPage*>(page)->_load());
-      if (screen == "profile") await(static_cast<UserProfilePage*>(page)->_load());
+      if (screen == "topics") await(CommunityTopicsPage::Testing::load(*static_cast<CommunityTopicsPage*>(page)));
+      if (screen == "profile") await(UserProfilePage::Testing::load(*static_cast<UserProfilePage*>(page)));
       QCOMPARE(server.requests().size(), 1);
     } else if (change == "search again") {
       // While it runs the results stay in view, without the spinner.
       auto* search = static_cast<CommunitySearchPage*>(page);
       server.on("GET", "/api/community/search?q=funding",
                 delayed(Answer::json(QJsonObject{{"posts", search->posts()}, {"users", search->people()}}), 300));
-      auto again = search->_search();
+      auto again = CommunitySearchPage::Testing::search(*search);
       QVERIFY(search->loading());
       QVERIFY(!page->findChild<QWidget*>("cmSpinner"));
       QCOMPARE(shownArea(), area.data());
       QVERIFY(waitUntil([&] { return !search->loading(); }));
       QCOMPARE(server.requests("GET", "/api/community/search").size(), 2);
     } else if (change == "follow") {
-      await(static_cast<UserProfilePage*>(page)->_toggleFollow());
+      await(UserProfilePage::Testing::toggleFollow(*static_cast<UserProfilePage*>(page)));
       QCOMPARE(labelText(page->findChild<QWidget*>("statFollowers"), "statCount"), QString("1"));
     } else if (change == "status") {
       s.tickets.first().insert("status", "resolved");
-      await(static_cast<ServiceTicketsPage*>(page)->_load());
+      await(ServiceTicketsPage::Testing::load(*static_cast<ServiceTicketsPage*>(page)));
       QCOMPARE(labelTexts(page, "ticketStatus").first(), zr::tr("svc_status") + ": resolved");
     }
     // The new sizes reach the scroll bar.
@@ -1214,7 +1221,7 @@ class TestCommunityScreens : public QObject {
       // results from the top.
       auto* search = static_cast<CommunitySearchPage*>(page);
       search->queryField()->setText("majors");
-      auto other = search->_search();
+      auto other = CommunitySearchPage::Testing::search(*search);
       QVERIFY(page->findChild<QWidget*>("cmSpinner"));
       QVERIFY(waitUntil([&] { return !search->loading(); }));
       QCOMPARE(shownArea(), area.data());

@@ -12,6 +12,7 @@
 #include "pages/finance/deposit_page.h"
 #include "qr_decode.h"
 #include "screen_host.h"
+#include "testing/deposit_page_testing.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 #include "ui/zr_label.h"
@@ -121,8 +122,8 @@ class TestDepositPage : public QObject {
       shownAddresses << labelText(page, "addressText");
     });
     QSignalSpy settled(page, &DepositPage::loadSettled);
-    page->_switchNetwork("erc20");
-    page->_switchNetwork("bep20");
+    DepositPage::Testing::switchNetwork(*page, "erc20");
+    DepositPage::Testing::switchNetwork(*page, "bep20");
     QVERIFY(waitUntil([&] { return settled.count() == 2; }, 4000));
     QCOMPARE(page->selectedNetwork(), QString("bep20"));
     QCOMPARE(*page->address(), fin->addresses.value("bep20").value("address").toString());
@@ -198,7 +199,7 @@ class TestDepositPage : public QObject {
     QSignalSpy polls(page, &DepositPage::pollSettled);
     QVERIFY(waitUntil([&] { return polls.count() >= 1; }));
     QSignalSpy settled(page, &DepositPage::loadSettled);
-    auto reload = page->_load();
+    auto reload = DepositPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QCOMPARE(page->records().size(), 1);
     QCOMPARE(labelTexts(page, "recordAmount"), QStringList{"+30.00 USDT"});
@@ -236,7 +237,7 @@ class TestDepositPage : public QObject {
       strips << labelText(page, "minDepositValue") + " | " + labelText(page, "confirmationsValue");
     });
     QSignalSpy settled(page, &DepositPage::loadSettled);
-    page->_switchNetwork("erc20");
+    DepositPage::Testing::switchNetwork(*page, "erc20");
     QCOMPARE(page->selectedNetwork(), QString("erc20"));
     QVERIFY(page->isLoading());
     QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
@@ -269,7 +270,7 @@ class TestDepositPage : public QObject {
   void switchScreenshot() {
     DepositPage* page = openPage();
     fin->delayMs.insert("/api/deposit/address?network=bep20", 5000);
-    page->_switchNetwork("bep20");
+    DepositPage::Testing::switchNetwork(*page, "bep20");
     QVERIFY(page->isLoading());
     QCOMPARE(labelText(page, "minDepositValue"), QString("--"));
     QVERIFY(h.screenshot("deposit_switching"));
@@ -403,7 +404,7 @@ class TestDepositPage : public QObject {
     // A refusal shows the server's message and reloads nothing.
     h.server.on("POST", "/api/deposit/claim", Answer::json(QJsonObject{{"detail", "Too many claims"}}, 429));
     const int accountReads = requestCount("/api/deposit/account");
-    auto claim = page->_doClaim("0x77");
+    auto claim = DepositPage::Testing::doClaim(*page, "0x77");
     QVERIFY(waitUntil([&] { return !h.notice().isEmpty(); }));
     QCOMPARE(h.notice(), QString("Too many claims"));
     QTest::qWait(50);
@@ -424,7 +425,7 @@ class TestDepositPage : public QObject {
     fin->addresses.insert("erc20", QJsonObject{{"min_deposit", 20}});
     for (ZrToast* shown : ZrToast::shownIn(h.app.get())) shown->dismiss();
     QSignalSpy settled(page, &DepositPage::loadSettled);
-    page->_switchNetwork("erc20");
+    DepositPage::Testing::switchNetwork(*page, "erc20");
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QVERIFY(!page->address());
     code = page->findChild<QLabel*>("qrCode");

@@ -3,6 +3,7 @@
 // the "reset" code request, the reset body, and what the login screen
 // beneath keeps.
 #include "account_harness.h"
+#include "testing/forgot_password_page_testing.h"
 #include "ui/toast.h"
 #include "core/tr.h"
 #include "ui/zr_label.h"
@@ -168,9 +169,9 @@ class TestForgotPasswordPage : public QObject {
     QCOMPARE(p->codeField()->text(), QJsonDocument::fromJson(reply).object().value("debug_code").toString());
     QCOMPARE(p->codeButton()->text(), QStringLiteral("60s"));
     QVERIFY(!p->codeButton()->isEnabled());
-    for (int i = 0; i < 59; ++i) p->_tick();
+    for (int i = 0; i < 59; ++i) ForgotPasswordPage::Testing::tick(*p);
     QVERIFY(!p->codeButton()->isEnabled());
-    p->_tick();
+    ForgotPasswordPage::Testing::tick(*p);
     QVERIFY(p->codeButton()->isEnabled());
     QCOMPARE(p->codeButton()->text(), t("login_send_code"));
   }

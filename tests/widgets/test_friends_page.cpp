@@ -12,6 +12,7 @@
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
+#include "testing/friends_page_testing.h"
 #include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
 #include "ui/zr_pill.h"
@@ -187,8 +188,8 @@ class TestFriendsPage : public QObject {
     Answer slow = Answer::json(QJsonArray{QJsonObject{{"id", 99}, {"username", "stale"}}});
     slow.delayMs = 500;
     server.on("GET", "/api/chat/users/search?q=slow", slow);
-    auto first = page->_doSearch("slow");
-    await(page->_doSearch("quant"));
+    auto first = FriendsPage::Testing::doSearch(*page, "slow");
+    await(FriendsPage::Testing::doSearch(*page, "quant"));
     QCOMPARE(names(page->results()), QStringList{"quant_eve:none"});
     QTest::qWait(650);
     QCOMPARE(names(page->results()), QStringList{"quant_eve:none"});
@@ -196,7 +197,7 @@ class TestFriendsPage : public QObject {
     QVERIFY(!page->searching());
 
     // Emptying the field while a search runs: the reply changes nothing.
-    auto second = page->_doSearch("slow");
+    auto second = FriendsPage::Testing::doSearch(*page, "slow");
     QVERIFY(page->searching());
     page->searchField()->setText("x");
     page->searchField()->clear();
@@ -207,9 +208,9 @@ class TestFriendsPage : public QObject {
     QCOMPARE(visibleTexts(page, "emptyText"), QStringList{zr::tr("frd_search_prompt")});
 
     // A failed search keeps the earlier rows and sets the searched flag.
-    await(page->_doSearch("quant"));
+    await(FriendsPage::Testing::doSearch(*page, "quant"));
     server.on("GET", "/api/chat/users/search", Answer::json(QJsonObject{{"detail", "down"}}, 500));
-    await(page->_doSearch("trader"));
+    await(FriendsPage::Testing::doSearch(*page, "trader"));
     QCOMPARE(names(page->results()), QStringList{"quant_eve:none"});
     QVERIFY(page->searched());
     QCOMPARE(host.notice(), QString());
@@ -221,7 +222,7 @@ class TestFriendsPage : public QObject {
     ScreenHost host;
     FriendsPage* page = open(host);
     page->selectTab(2);
-    await(page->_doSearch("dee"));
+    await(FriendsPage::Testing::doSearch(*page, "dee"));
     auto* add = page->findChild<QPushButton*>("relation_none");
     QVERIFY(add);
     add->click();
@@ -238,7 +239,7 @@ class TestFriendsPage : public QObject {
     ChatUser eve;
     eve.id = 12;
     eve.username = "quant_eve";
-    await(page->_sendRequest(eve));
+    await(FriendsPage::Testing::sendRequest(*page, eve));
     QCOMPARE(host.notice(), zr::tr("frd_send_failed"));
   }
 
@@ -262,7 +263,7 @@ class TestFriendsPage : public QObject {
     ScreenHost host;
     FriendsPage* page = open(host);
     page->selectTab(2);
-    await(page->_doSearch(query));
+    await(FriendsPage::Testing::doSearch(*page, query));
     server.clearRequests();
     server.delay("POST", path, -1);
     auto* action = page->findChild<QPushButton*>(button);
@@ -286,7 +287,7 @@ class TestFriendsPage : public QObject {
     ScreenHost host;
     FriendsPage* page = open(host);
     page->selectTab(2);
-    await(page->_doSearch("cy"));
+    await(FriendsPage::Testing::doSearch(*page, "cy"));
     server.clearRequests();
     page->findChild<QPushButton*>("relation_incoming")->click();
     QVERIFY(waitUntil([&] { return page->friends().size() == 2 && page->requests().incoming.isEmpty(); }));
@@ -297,7 +298,7 @@ class TestFriendsPage : public QObject {
 
     messenger->addUser(13, "late_asker");
     messenger->addFriendRequest(13, kMe);
-    await(page->_loadRequests());
+    await(FriendsPage::Testing::loadRequests(*page));
     page->selectTab(1);
     const int friendLoads = int(server.requests("GET", "/api/chat/friends").size());
     page->findChild<QWidget*>("incomingRow")->findChild<QPushButton*>("rejectFriend")->click();
@@ -305,7 +306,7 @@ class TestFriendsPage : public QObject {
     QCOMPARE(host.notice(), zr::tr("frd_rejected"));
     QCOMPARE(int(server.requests("GET", "/api/chat/friends").size()), friendLoads);
     // A second answer to the same request fails.
-    await(page->_reject(13));
+    await(FriendsPage::Testing::reject(*page, 13));
     QCOMPARE(host.notice(), zr::tr("frd_op_failed"));
   }
 
@@ -315,7 +316,7 @@ class TestFriendsPage : public QObject {
     ScreenHost host;
     FriendsPage* page = open(host);
     ChatUser ann = page->friends().first();
-    auto deleting = page->_confirmDeleteFriend(ann);
+    auto deleting = FriendsPage::Testing::confirmDeleteFriend(*page, ann);
     ZrDialog* dialog = waitDialog(page, "deleteFriend");
     QVERIFY(dialog);
     QVERIFY(buttonWithText(dialog, zr::tr("delete")));
@@ -324,7 +325,7 @@ class TestFriendsPage : public QObject {
     QCOMPARE(page->friends().size(), 1);
     QVERIFY(server.requests("DELETE", "/api/chat/friends/8").isEmpty());
 
-    auto again = page->_confirmDeleteFriend(ann);
+    auto again = FriendsPage::Testing::confirmDeleteFriend(*page, ann);
     dialog = waitDialog(page, "deleteFriend");
     dialog->findChild<QAbstractButton*>("confirmButton")->click();
     QVERIFY(waitUntil([&] { return page->friends().isEmpty(); }));
@@ -339,7 +340,7 @@ class TestFriendsPage : public QObject {
     ScreenHost host;
     FriendsPage* page = open(host);
     host.screenshot("friends_list_en");
-    auto opening = page->_openDirect(page->friends().first());
+    auto opening = FriendsPage::Testing::openDirect(*page, page->friends().first());
     ChatConversationPage* conv = nullptr;
     QVERIFY(waitUntil([&] { return (conv = host.app->findChild<ChatConversationPage*>()) != nullptr; }));
     QCOMPARE(conv->conversation().otherUser->id, qint64(8));
@@ -349,7 +350,7 @@ class TestFriendsPage : public QObject {
     QTest::qWait(50);
     ChatUser ghost;
     ghost.id = 4040;
-    await(page->_openDirect(ghost));
+    await(FriendsPage::Testing::openDirect(*page, ghost));
     QCOMPARE(host.notice(), zr::tr("frd_open_failed"));
   }
 
@@ -380,7 +381,7 @@ class TestFriendsPage : public QObject {
     FriendsPage* page = open(host);
     host.screenshot("friends_list_zh-CN");
     page->selectTab(2);
-    await(page->_doSearch("trader"));
+    await(FriendsPage::Testing::doSearch(*page, "trader"));
     host.screenshot("friends_search_zh-CN");
   }
 };

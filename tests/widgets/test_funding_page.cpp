@@ -15,6 +15,8 @@
 #include "services/intel/funding_board.h"
 #include "services/market/zr_data.h"
 #include "test_util.h"
+#include "testing/funding_board_testing.h"
+#include "testing/zr_data_testing.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/theme.h"
 
@@ -114,7 +116,7 @@ class TestFundingPage : public QObject {
   }
   void init() {
     server.reset();
-    ZrData::_resetCaches();
+    ZrData::Testing::resetCaches();
     L10n::instance().setCode("en");
   }
 
@@ -131,14 +133,14 @@ class TestFundingPage : public QObject {
     QTest::qWait(20);
     QCOMPARE(page->findChildren<QWidget*>("FundingSkeleton").size(), 4);
     QVERIFY(!page->findChild<QLabel*>("Countdown"));
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     QVERIFY(page->findChildren<QWidget*>("FundingSkeleton").isEmpty());
     QCOMPARE(textOf(page.get(), "BtcRate"), QString("0.0100% / 8h"));
     QCOMPARE(textOf(page.get(), "BtcApy"), QString("+11.0%"));
     QCOMPARE(textOf(page.get(), "BtcHealth"), zr::tr("fund_health_long_healthy"));
     QVERIFY(qAbs(page->findChild<QWidget*>("FundingGauge")->property("position").toDouble() - 0.6) < 1e-9);
-    QCOMPARE(textOf(page.get(), "Countdown"), page->board()->_countdown);
+    QCOMPARE(textOf(page.get(), "Countdown"), page->board()->countdown());
     // Picks: SOL (0.03) then BTC (0.01); DOGE 0.002 is third.
     QVERIFY(page->findChild<QWidget*>("pick:SOL"));
     QVERIFY(page->findChild<QWidget*>("pick:BTC"));
@@ -179,7 +181,7 @@ class TestFundingPage : public QObject {
           {"data", QJsonArray{QJsonObject{{"symbol", sym}, {"stablecoin_margin_list", venues}}}}});
     });
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     page->board()->chooseFilter("all");
     QTest::qWait(20);
     QWidget* btc = page->findChild<QWidget*>("row:BTC");
@@ -201,22 +203,23 @@ class TestFundingPage : public QObject {
   // The countdown box follows the board's clock without rebuilding the screen.
   void countdownTicks() {
     serve(server);
-    FundingBoard::now = [] { return QDateTime::fromString("2026-03-05T07:59:58Z", Qt::ISODate).toMSecsSinceEpoch(); };
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    page->board()->setClock(
+        Clock::ofMs([] { return QDateTime::fromString("2026-03-05T07:59:58Z", Qt::ISODate).toMSecsSinceEpoch(); }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     QCOMPARE(textOf(page.get(), "Countdown"), QString("00:00:02"));
     QLabel* box = page->findChild<QLabel*>("Countdown");
-    FundingBoard::now = [] { return QDateTime::fromString("2026-03-05T08:00:00Z", Qt::ISODate).toMSecsSinceEpoch(); };
+    page->board()->setClock(
+        Clock::ofMs([] { return QDateTime::fromString("2026-03-05T08:00:00Z", Qt::ISODate).toMSecsSinceEpoch(); }));
     QVERIFY(waitUntil([&] { return box->text() == "08:00:00"; }, 3000));
     QCOMPARE(page->findChild<QLabel*>("Countdown"), box);
-    FundingBoard::now = [] { return QDateTime::currentMSecsSinceEpoch(); };
   }
 
   void filters() {
     serve(server);
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     auto click = [&](const QString& key) {
       page->findChild<QAbstractButton*>("filter:" + key)->click();
       QTest::qWait(10);
@@ -239,7 +242,7 @@ class TestFundingPage : public QObject {
   void expandAndCollapse() {
     serve(server);
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     serve(server, 200);
     page->findChild<QAbstractButton*>("filter:pos")->click();  // all rows
     QTest::qWait(10);
@@ -249,7 +252,7 @@ class TestFundingPage : public QObject {
     QCOMPARE(control->text(), zr::tr("fund_loading"));
     QVERIFY(!control->isEnabled());
     control->click();
-    QVERIFY(waitUntil([&] { return page->board()->_expanded; }));
+    QVERIFY(waitUntil([&] { return page->board()->expanded(); }));
     QTest::qWait(20);
     QCOMPARE(server.requests("GET", kRates).size(), 6 + 8);
     control = page->findChild<QAbstractButton*>("ExpandControl");
@@ -270,7 +273,7 @@ class TestFundingPage : public QObject {
   void everyReadFailed() {
     server.onPrefix("GET", "/api/", [](const RecordedRequest&) { return Answer::empty(500); });
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     QCOMPARE(textOf(page.get(), "BtcRate"), QString("--"));
     QCOMPARE(textOf(page.get(), "BtcApy"), QString("--"));
@@ -288,7 +291,7 @@ class TestFundingPage : public QObject {
                                                                    {"symbol", "BTC"},
                                                                    {"token_margin_list", QJsonArray{QJsonObject{{"rate", 0.02}}}}}}}}));
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     QWidget* pick = page->findChild<QWidget*>("pick:BTC");
     QVERIFY(pick);
@@ -333,16 +336,16 @@ class TestFundingPage : public QObject {
     auto* page = shell->page()->findChild<HomeFundingPage*>();
     if (!page) page = qobject_cast<HomeFundingPage*>(shell->page());
     QVERIFY(page);
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     if (demo) {
       // Every row shown carries a price; then the extra coins too.
-      QVERIFY(waitUntil([&] { return page->board()->_rows.size() == 6; }));
+      QVERIFY(waitUntil([&] { return FundingBoard::Testing::rows(*page->board()).size() == 6; }));
       page->board()->chooseFilter("pos");
       QTest::qWait(20);
-      for (const FundingRow& row : page->board()->_rows) QVERIFY2(row.priceText != "--", qPrintable(row.symbol));
-      await(page->board()->_toggleExpand());
-      QCOMPARE(page->board()->_rows.size(), 14);
-      for (const FundingRow& row : page->board()->_rows) QVERIFY2(row.priceText != "--", qPrintable(row.symbol));
+      for (const FundingRow& row : FundingBoard::Testing::rows(*page->board())) QVERIFY2(row.priceText != "--", qPrintable(row.symbol));
+      await(page->board()->toggleExpand());
+      QCOMPARE(FundingBoard::Testing::rows(*page->board()).size(), 14);
+      for (const FundingRow& row : FundingBoard::Testing::rows(*page->board())) QVERIFY2(row.priceText != "--", qPrintable(row.symbol));
     }
     QTest::qWait(300);
     QVERIFY(app->grab().toImage().save(shotPath(file)));

@@ -9,6 +9,7 @@
 #include "frame/routes.h"
 #include "pages/finance/finance_ui.h"
 #include "pages/finance/funds_page.h"
+#include "testing/funds_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "pages/finance/convert_sheet.h"
 #include "ui/lazy_row_list.h"
@@ -192,7 +193,7 @@ class TestFundsPage : public QObject {
   }
   void balanceRows() {
     QFETCH(QString, entry);
-    const FundsRow r = FundsPage::_logRow(obj(entry));
+    const FundsRow r = FundsPage::Testing::logRow(obj(entry));
     QTEST(r.title, "title");
     QFETCH(QString, period);
     QFETCH(QString, detail);
@@ -203,16 +204,16 @@ class TestFundsPage : public QObject {
   }
 
   void otherRows() {
-    FundsRow s = FundsPage::_settlementRow(obj(R"({"order_id": 88, "period_no": 3, "income_amount": 12.5,
+    FundsRow s = FundsPage::Testing::settlementRow(obj(R"({"order_id": 88, "period_no": 3, "income_amount": 12.5,
                                                    "principal_amount": 1000, "created_at": "2026-12-17T01:00:00"})"));
     QCOMPARE(s.title, t("funds_order_period").replace("{order}", "88").replace("{period}", "3"));
     QCOMPARE(s.detail, QString("2026-12-17 09:00"));
     QCOMPARE(s.value, QString("+12.50"));
     QCOMPARE(s.valueSub, t("funds_principal_return").replace("{n}", "1000.00"));
-    s = FundsPage::_settlementRow(obj(R"({"order_id": 88, "period_no": 3, "income_amount": 1, "principal_amount": 0})"));
+    s = FundsPage::Testing::settlementRow(obj(R"({"order_id": 88, "period_no": 3, "income_amount": 1, "principal_amount": 0})"));
     QCOMPARE(s.valueSub, QString());
 
-    const FundsRow c = FundsPage::_commissionRow(obj(R"({"gen": 2, "order_id": 501, "base_amount": 100, "rate": 0.1,
+    const FundsRow c = FundsPage::Testing::commissionRow(obj(R"({"gen": 2, "order_id": 501, "base_amount": 100, "rate": 0.1,
                                                          "amount": 3.605, "receiver_team_level": 2})"));
     QCOMPARE(c.title, t("funds_gen_order").replace("{gen}", "2").replace("{order}", "501"));
     QCOMPARE(c.detail, t("funds_commission_meta")
@@ -223,7 +224,7 @@ class TestFundsPage : public QObject {
     QCOMPARE(c.value, QString("+3.61"));
     QCOMPARE(c.valueColor, 0xFFF2CA50u);
 
-    FundsRow w = FundsPage::_withdrawalRow(obj(R"({"account": "income", "amount": 30, "arrive_amount": 28.7,
+    FundsRow w = FundsPage::Testing::withdrawalRow(obj(R"({"account": "income", "amount": 30, "arrive_amount": 28.7,
                                                    "service_fee": 0.3, "network_fee": 1, "status": "approved",
                                                    "payout_txid": "p1", "txid": "t1", "remark": "ok",
                                                    "created_at": "2026-12-15T11:40:00"})"));
@@ -231,18 +232,18 @@ class TestFundsPage : public QObject {
     QCOMPARE(w.detail, t("funds_fee_line").replace("{service}", "0.3").replace("{network_fee}", "1") +
                            " · 2026-12-15 19:40 · txid p1 · ok");
     QCOMPARE(w.value, t("funds_state_approved"));
-    w = FundsPage::_withdrawalRow(obj(R"({"amount": "30", "txid": "t1", "status": "rejected"})"));
+    w = FundsPage::Testing::withdrawalRow(obj(R"({"amount": "30", "txid": "t1", "status": "rejected"})"));
     QCOMPARE(w.title, t("funds_principal_short") + " · 30 USDT → null");
     QVERIFY(w.detail.endsWith(" · - · txid t1"));
     QCOMPARE(w.value, QString("已拒绝"));
 
-    const FundsRow l = FundsPage::_levelLogRow(obj(R"({"kind": "team", "level": 3, "source": "settle",
+    const FundsRow l = FundsPage::Testing::levelLogRow(obj(R"({"kind": "team", "level": 3, "source": "settle",
                                                        "member_count": 12, "created_at": null})"));
     QCOMPARE(l.badge, QString("3"));
     QVERIFY(!l.badgeVip);
     QCOMPARE(l.title, t("funds_team_level"));
     QCOMPARE(l.detail, t("funds_src_settle") + " · 12 " + t("funds_people") + " · -");
-    const FundsRow v = FundsPage::_levelLogRow(obj(R"({"kind": "vip", "level": 2, "source": "purchase", "holding": 3200})"));
+    const FundsRow v = FundsPage::Testing::levelLogRow(obj(R"({"kind": "vip", "level": 2, "source": "purchase", "holding": 3200})"));
     QVERIFY(v.badgeVip);
     QCOMPARE(v.detail, t("funds_src_purchase") + " · " + t("funds_holding") + " 3200 · -");
     QVERIFY(v.value.isEmpty());

@@ -12,6 +12,8 @@
 #include "pages/chat/group_create_page.h"
 #include "pages/chat/group_info_page.h"
 #include "screen_host.h"
+#include "testing/group_create_page_testing.h"
+#include "testing/group_info_page_testing.h"
 #include "tool_tips.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
@@ -162,11 +164,11 @@ class TestGroupPages : public QObject {
     host.screenshot("group_create_en");
     page->nameField()->setText("   ");
     page->toggle(30);
-    await(page->_create());
+    await(GroupCreatePage::Testing::create(*page));
     QCOMPARE(host.notice(), zr::tr("grp_enter_name"));
     page->nameField()->setText(" Night shift ");
     page->toggle(30);
-    await(page->_create());
+    await(GroupCreatePage::Testing::create(*page));
     QCOMPARE(host.notice(), zr::tr("grp_select_member"));
     QVERIFY(server.requests("POST", "/api/chat/conversations/group").isEmpty());
     // A then B, A off, A again: B then A.
@@ -179,7 +181,7 @@ class TestGroupPages : public QObject {
     host.screenshot("group_create_selected_en");
 
     server.on("POST", "/api/chat/conversations/group", Answer::json(QJsonObject{{"detail", "Too many groups"}}, 400));
-    auto failing = page->_create();
+    auto failing = GroupCreatePage::Testing::create(*page);
     QVERIFY(page->creating());
     QVERIFY(!page->createButton()->isVisible());
     QVERIFY(waitUntil([&] { return !page->creating(); }));
@@ -198,7 +200,7 @@ class TestGroupPages : public QObject {
     again->nameField()->setText(" Night shift ");
     again->toggle(31);
     again->toggle(30);
-    await(again->_create());
+    await(GroupCreatePage::Testing::create(*again));
     QVERIFY(waitUntil([&] { return closed; }));
     QCOMPARE(server.requests("POST", "/api/chat/conversations/group").first().body,
              QByteArray(R"({"name":"Night shift","member_ids":[31,30]})"));
@@ -273,8 +275,8 @@ class TestGroupPages : public QObject {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "owner");
     await(AuthStore::instance().logout());
-    QVERIFY(!page->_isAdmin());
-    QVERIFY(!page->_isOwner());
+    QVERIFY(!GroupInfoPage::Testing::isAdmin(*page));
+    QVERIFY(!GroupInfoPage::Testing::isOwner(*page));
     for (const GroupMember& m : page->members()) QVERIFY(page->menuEntries(m).isEmpty());
     QVERIFY(logIn(server, kToken, kMe, "me"));
   }
@@ -289,14 +291,14 @@ class TestGroupPages : public QObject {
       if (m.id == kPlain) pete = m;
     const QString base = QStringLiteral("/api/chat/conversations/%1/members").arg(desk);
     const int loads = int(server.requests("GET", base).size());
-    await(page->_memberAction(pete, "mute_60"));
+    await(GroupInfoPage::Testing::memberAction(*page, pete, "mute_60"));
     QCOMPARE(server.requests("POST", base + "/22/mute").first().body, QByteArray(R"({"minutes":60})"));
     QCOMPARE(host.notice(), zr::tr("grp_muted"));
     QCOMPARE(messenger->mutedMinutes(desk, kPlain), 60);
     QCOMPARE(int(server.requests("GET", base).size()), loads);
 
     // Through the sheet: promote, then the members are fetched again.
-    auto menu = page->_memberMenu(pete);
+    auto menu = GroupInfoPage::Testing::memberMenu(*page, pete);
     BottomSheet* sheet = waitSheet(page);
     sheet->findChild<QPushButton*>("entry_promote")->click();
     QVERIFY(waitUntil([&] { return int(server.requests("GET", base).size()) == loads + 1; }));
@@ -309,7 +311,7 @@ class TestGroupPages : public QObject {
     QCOMPARE(messenger->roleOf(desk, kPlain), QString("admin"));
 
     server.on("POST", base + "/22/mute", Answer::json(QJsonObject{{"detail", "Muted already"}}, 409));
-    await(page->_memberAction(pete, "mute_10"));
+    await(GroupInfoPage::Testing::memberAction(*page, pete, "mute_10"));
     QCOMPARE(host.notice(), zr::tr("grp_update_failed"));
   }
 
@@ -333,7 +335,7 @@ class TestGroupPages : public QObject {
   void addingMembers() {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "member");
-    auto adding = page->_addMember();
+    auto adding = GroupInfoPage::Testing::addMember(*page);
     ZrDialog* dialog = waitDialog(page, "pickFriend");
     QVERIFY(dialog);
     QStringList offered;
@@ -343,8 +345,8 @@ class TestGroupPages : public QObject {
     QVERIFY(waitUntil([&] { return cellOf(page, 31) != nullptr; }));
     QCOMPARE(host.notice(), zr::tr("grp_added").replace("{name}", "gus"));
     messenger->addMember(desk, 30);
-    await(page->_load());
-    await(page->_addMember());
+    await(GroupInfoPage::Testing::load(*page));
+    await(GroupInfoPage::Testing::addMember(*page));
     QCOMPARE(host.notice(), zr::tr("grp_no_addable_friends"));
     QVERIFY(!page->findChild<ZrDialog*>("pickFriend"));
   }
@@ -371,7 +373,7 @@ class TestGroupPages : public QObject {
   void renaming() {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "owner");
-    auto editing = page->_editName();
+    auto editing = GroupInfoPage::Testing::editName(*page);
     ZrDialog* dialog = waitDialog(page, "editName");
     auto* field = dialog->findChild<QLineEdit*>("nameField");
     QCOMPARE(field->text(), QString("BTC Desk"));
@@ -388,7 +390,7 @@ class TestGroupPages : public QObject {
     QTest::qWait(50);
     QVERIFY(server.requests("PUT", QStringLiteral("/api/chat/conversations/%1").arg(desk)).isEmpty());
 
-    auto second = page->_editName();
+    auto second = GroupInfoPage::Testing::editName(*page);
     dialog = waitDialog(page, "editName");
     dialog->findChild<QLineEdit*>("nameField")->setText(" Night Desk ");
     host.screenshot("group_rename_en", dialog);
@@ -406,7 +408,7 @@ class TestGroupPages : public QObject {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "admin");
     QVERIFY(page->findChild<QWidget*>("announcementCard"));
-    auto editing = page->_groupSettings();
+    auto editing = GroupInfoPage::Testing::groupSettings(*page);
     ZrDialog* dialog = waitDialog(page, "groupSettings");
     auto* text = dialog->findChild<QPlainTextEdit*>("announcementField");
     auto* mode = dialog->findChild<QComboBox*>("joinMode");
@@ -435,7 +437,7 @@ class TestGroupPages : public QObject {
     // announcement, and a new dialog starts from what was saved.
     QVERIFY(waitUntil([&] { return visibleTexts(page, "announcementCard").isEmpty() &&
                                    !page->findChild<QWidget*>("announcementCard"); }));
-    auto again = page->_groupSettings();
+    auto again = GroupInfoPage::Testing::groupSettings(*page);
     dialog = waitDialog(page, "groupSettings");
     QCOMPARE(dialog->findChild<QPlainTextEdit*>("announcementField")->toPlainText(), QString());
     QCOMPARE(dialog->findChild<QComboBox*>("joinMode")->currentData().toString(), QString("invite"));
@@ -581,7 +583,7 @@ class TestGroupPages : public QObject {
   void inviteLink() {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "admin");
-    auto showing = page->_showInviteLink();
+    auto showing = GroupInfoPage::Testing::showInviteLink(*page);
     ZrDialog* dialog = waitDialog(page, "inviteLink");
     const QString link = dialog->findChild<QLabel*>("linkText")->text();
     QVERIFY(link.startsWith("https://"));
@@ -591,14 +593,14 @@ class TestGroupPages : public QObject {
     QTest::qWait(50);
     QCOMPARE(host.notice(), QString());
     server.on("POST", QStringLiteral("/api/chat/conversations/%1/invite-link").arg(desk), Answer::json(QJsonObject{}));
-    auto again = page->_showInviteLink();
+    auto again = GroupInfoPage::Testing::showInviteLink(*page);
     dialog = waitDialog(page, "inviteLink");
     QCOMPARE(dialog->findChild<QLabel*>("linkText")->text(), QString());
     dialog->findChild<QAbstractButton*>("copyButton")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     server.on("POST", QStringLiteral("/api/chat/conversations/%1/invite-link").arg(desk),
               Answer::json(QJsonObject{{"detail", "no"}}, 500));
-    await(page->_showInviteLink());
+    await(GroupInfoPage::Testing::showInviteLink(*page));
     QCOMPARE(host.notice(), zr::tr("grp_update_failed"));
   }
 
@@ -607,7 +609,7 @@ class TestGroupPages : public QObject {
   void transfer() {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "owner");
-    auto menu = page->_barMenu();
+    auto menu = GroupInfoPage::Testing::barMenu(*page);
     BottomSheet* sheet = waitSheet(page);
     QCOMPARE(sheetEntries(sheet), (QStringList{"invite_link", "transfer", "dissolve"}));
     sheet->findChild<QPushButton*>("entry_transfer")->click();
@@ -617,7 +619,7 @@ class TestGroupPages : public QObject {
     for (QPushButton* b : dialog->findChildren<QPushButton*>("option")) offered << b->accessibleName();
     QCOMPARE(offered, (QStringList{"Olga", "adam", "Pete", "quinn"}));
     dialog->findChildren<QPushButton*>("option")[1]->click();
-    QVERIFY(waitUntil([&] { return !page->_isOwner() && page->_isAdmin(); }));
+    QVERIFY(waitUntil([&] { return !GroupInfoPage::Testing::isOwner(*page) && GroupInfoPage::Testing::isAdmin(*page); }));
     QCOMPARE(host.notice(), zr::tr("grp_updated"));
     QCOMPARE(server.requests("POST", QStringLiteral("/api/chat/conversations/%1/transfer").arg(desk)).first().body,
              QByteArray(R"({"user_id":21})"));
@@ -629,8 +631,8 @@ class TestGroupPages : public QObject {
     ScreenHost host;
     GroupInfoPage* page = openInfo(host, "owner");
     for (qint64 id : {kOwner, kAdmin, kPlain, qint64(23)}) messenger->removeMember(desk, id);
-    await(page->_load());
-    await(page->_transferOwner());
+    await(GroupInfoPage::Testing::load(*page));
+    await(GroupInfoPage::Testing::transferOwner(*page));
     QVERIFY(!page->findChild<ZrDialog*>("pickOwner"));
   }
 
@@ -641,12 +643,12 @@ class TestGroupPages : public QObject {
     const Conversation c = deskConversation();
     QPointer<GroupInfoPage> page = host.push(new GroupInfoPage(c));
     QVERIFY(waitUntil([&] { return !page->loading(); }));
-    auto dissolving = page->_dissolve();
+    auto dissolving = GroupInfoPage::Testing::dissolve(*page);
     ZrDialog* dialog = waitDialog(page, "confirmDissolve");
     dialog->findChild<QAbstractButton*>("cancelButton")->click();
     QTest::qWait(50);
     QVERIFY(messenger->hasConversation(desk));
-    auto again = page->_dissolve();
+    auto again = GroupInfoPage::Testing::dissolve(*page);
     dialog = waitDialog(page, "confirmDissolve");
     dialog->findChild<QAbstractButton*>("confirmButton")->click();
     QVERIFY(waitUntil([&] { return page.isNull() || !page->isVisible(); }));
@@ -690,7 +692,7 @@ class TestGroupPages : public QObject {
     GroupInfoPage* page = openInfo(host, "owner");
     QTest::qWait(100);
     host.screenshot("group_info_owner_" + lang);
-    auto menu = page->_memberMenu(page->members()[2]);
+    auto menu = GroupInfoPage::Testing::memberMenu(*page, page->members()[2]);
     waitSheet(page);
     QTest::qWait(BottomSheet::kAnimationMs + 50);
     host.screenshot("group_member_menu_" + lang);

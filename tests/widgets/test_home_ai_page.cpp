@@ -13,6 +13,7 @@
 #include "pages/ai/home_ai_page.h"
 #include "screen_host.h"
 #include "services/ai/ai_api.h"
+#include "testing/home_ai_page_testing.h"
 #include "ui/login_gate.h"
 
 #include <QJsonArray>
@@ -118,8 +119,8 @@ class TestHomeAiPage : public QObject {
               stream({{100, line(p1)}, {300, l2.left(15)}, {0, l2.mid(15)}, {3000, "data: [DONE]\n"}}));
     ScreenHost host;
     auto* page = open(host);
-    const QString q = HomeAiPage::_quicks()[1];
-    auto sending = page->_send(q);
+    const QString q = HomeAiPage::Testing::quicks()[1];
+    auto sending = HomeAiPage::Testing::send(*page, q);
     QVERIFY(page->busy());
     QCOMPARE(page->messages().size(), 2);
     QCOMPARE(page->bubbleText(1), zr::tr("ai_thinking"));
@@ -161,8 +162,8 @@ class TestHomeAiPage : public QObject {
     HomeAiPage* page = nullptr;
     QVERIFY(waitUntil([&] { return (page = app->findChild<HomeAiPage*>()) != nullptr; }));
     QVERIFY(waitUntil([&] { return page->access().has_value(); }));
-    const QString question = HomeAiPage::_quicks()[0];
-    auto sending = page->_send(question);
+    const QString question = HomeAiPage::Testing::quicks()[0];
+    auto sending = HomeAiPage::Testing::send(*page, question);
     QVERIFY(waitUntil([&] { return page->messages().last().content.endsWith(second); }));
     QTest::qWait(50);
     QDir().mkpath(QStringLiteral(ZR_SCREENSHOT_DIR));
@@ -215,7 +216,7 @@ class TestHomeAiPage : public QObject {
     server.on("POST", "/api/ai/market-chat", answer);
     ScreenHost host;
     auto* page = open(host);
-    auto sending = page->_send(QStringLiteral("q"));
+    auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("q"));
     QVERIFY(waitUntil([&] { return !page->busy(); }));
     QCOMPARE(page->messages().size(), 2);
     QCOMPARE(page->messages().last().content, shown);
@@ -240,7 +241,7 @@ class TestHomeAiPage : public QObject {
     auto* page = open(host);
     const int loads = accessLoads();
     access = locked ? trial(0, false) : trial(0);
-    auto sending = page->_send(QStringLiteral("q"));
+    auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("q"));
     QVERIFY(waitUntil([&] { return !page->busy(); }));
     QCOMPARE(page->messages().size(), 2);
     QCOMPARE(page->messages().last().content, QString("b"));
@@ -305,7 +306,7 @@ class TestHomeAiPage : public QObject {
     auto* page = open(host);
     QCOMPARE(page->messages().size(), 50);
     for (int n = 0; n < 5; ++n) {
-      auto sending = page->_send(QStringLiteral("q%1").arg(n));
+      auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("q%1").arg(n));
       QVERIFY(waitUntil([&] { return !page->busy(); }));
     }
     QCOMPARE(page->messages().size(), 60);
@@ -331,7 +332,7 @@ class TestHomeAiPage : public QObject {
     server.on("POST", "/api/ai/market-chat", quick("c"));
     ScreenHost host;
     auto* page = host.push(new HomeAiPage);
-    auto sending = page->_send(QStringLiteral("q"));  // at once, before anything loaded
+    auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("q"));  // at once, before anything loaded
     QVERIFY(waitUntil([&] { return !page->busy(); }));
     QStringList contents;
     for (const _Msg& m : page->messages()) contents << m.content;
@@ -358,7 +359,7 @@ class TestHomeAiPage : public QObject {
     ScreenHost host;
     auto* page = open(host);
     QCOMPARE(page->historyKey(), QString("ai_chat_7"));
-    auto sending = page->_send(QStringLiteral("mine"));
+    auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("mine"));
     QVERIFY(waitUntil([&] { return page->messages().last().content == "half"; }));
     await(AuthStore::instance().logout());
     QVERIFY(waitUntil([&] { return !page->busy(); }));
@@ -370,7 +371,7 @@ class TestHomeAiPage : public QObject {
     server.on("POST", "/api/ai/market-chat", Answer::json(QJsonObject{{"detail", "expired"}}, 401));
     ScreenHost host;
     auto* page = open(host);
-    auto sending = page->_send(QStringLiteral("mine"));
+    auto sending = HomeAiPage::Testing::send(*page, QStringLiteral("mine"));
     QVERIFY(waitUntil([&] { return !page->busy(); }));
     QVERIFY(waitUntil([&] { return !AuthStore::instance().isLoggedIn(); }));
     QCOMPARE(page->messages().last().content, QString("(Connection failed: expired)"));
@@ -417,7 +418,7 @@ class TestHomeAiPage : public QObject {
     ScreenHost host;
     auto* page = open(host);
     for (const QString& p : pieces) {
-      page->_receive(p);
+      HomeAiPage::Testing::receive(*page, p);
       QCoreApplication::processEvents();
     }
     if (width) {
@@ -452,12 +453,12 @@ class TestHomeAiPage : public QObject {
     QFETCH(QString, text);
     QFETCH(QStringList, pieces);
     QStringList got;
-    for (const auto& [piece, bold] : HomeAiPage::_mdLiteParts(text))
+    for (const auto& [piece, bold] : HomeAiPage::Testing::mdLiteParts(text))
       got << (bold ? "[" + piece + "]" : piece);
     QCOMPARE(got, pieces);
   }
   void mdLiteEscapesFirst() {
-    const QString html = HomeAiPage::_mdLite("<img src=x> **<b>x</b>** & \"q\"");
+    const QString html = HomeAiPage::mdLite("<img src=x> **<b>x</b>** & \"q\"");
     QVERIFY(!html.contains("<img"));
     QVERIFY(html.contains("&lt;img src=x&gt;"));
     QVERIFY(html.contains(QRegularExpression("<b [^>]*>&lt;b&gt;x&lt;/b&gt;</b>")));

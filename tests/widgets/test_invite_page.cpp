@@ -11,6 +11,7 @@
 #include "pages/finance/invite_page.h"
 #include "pages/finance/invite_poster.h"
 #include "screen_host.h"
+#include "testing/invite_page_testing.h"
 #include "ui/toast.h"
 
 #include <QAbstractButton>
@@ -275,7 +276,7 @@ class TestInvitePage : public QObject {
     auto* again = page->findChild<QAbstractButton*>("bindButton");
     QVERIFY(again && again->isVisible());
     tap(again);
-    auto second = page->_bind();
+    auto second = InvitePage::Testing::bind(*page);
     QVERIFY(waitUntil([&] { return settled.count() >= 1; }));
     QTest::qWait(100);
     QCOMPARE(h.server.requests("POST", "/api/invite/bind").size(), 1);

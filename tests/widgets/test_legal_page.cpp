@@ -4,6 +4,7 @@
 // the document neither fetches a resource nor follows a link.
 #include "account_harness.h"
 #include "core/tr.h"
+#include "testing/legal_page_testing.h"
 #include "ui/zr_label.h"
 #include "pages/account/legal_page.h"
 #include "pages/account/auth_form.h"
@@ -50,7 +51,7 @@ class TestLegalPage : public QObject {
     h.server.onPrefix("GET", "/api/legal/", [](const RecordedRequest&) { return Answer::empty(404); });
     LegalPage* p = openDoc(name);
     QVERIFY(p);
-    QCOMPARE(p->_title(), zr::tr(key));
+    QCOMPARE(LegalPage::Testing::title(*p), zr::tr(key));
     QString expected = zr::tr(key);
     expected.remove(QStringLiteral("《")).remove(QStringLiteral("》"));
     QCOMPARE(p->titleBar()->titleLabel()->text(), expected);

@@ -103,7 +103,7 @@ class TestLiquidationPage : public QObject {
     L10n::instance().setCode(lang);
     server.on("GET", kDashboard, Answer::json(answer()));
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     const QStringList stats = labelsUnder(page.get(), "stat:");
     QCOMPARE(stats.size(), 3);
@@ -132,7 +132,7 @@ class TestLiquidationPage : public QObject {
     L10n::instance().setCode("en");
     server.on("GET", kDashboard, Answer::json(answer()));
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     auto* eth = page->findChild<QAbstractButton*>("chip:ETH");
     QVERIFY(eth);
     eth->click();
@@ -148,7 +148,7 @@ class TestLiquidationPage : public QObject {
     QTest::qWait(10);
     QVERIFY(labelsUnder(page.get(), "feed:").isEmpty());
     QCOMPARE(page->findChild<QLabel*>("FeedEmpty")->text(), zr::tr("liq_no_match"));
-    QCOMPARE(page->board()->_feed.size(), 3);
+    QCOMPARE(page->board()->feed().size(), 3);
   }
 
   void rangeMenuReadsTheRange() {
@@ -157,7 +157,7 @@ class TestLiquidationPage : public QObject {
     server.on("GET", "/api/market-overview/liquidations/exchange-list",
               Answer::json(QJsonObject{{"data", QJsonArray{QJsonObject{{"name", "OKX"}, {"vol_usd", 5000}}}}}));
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     page->pickStatsRange("4h");
     QCOMPARE(page->findChild<QAbstractButton*>("RangeMenu")->accessibleName(), zr::tr("liq_range_4h"));
     QVERIFY(waitUntil([&] { return labelsUnder(page.get(), "stat:").size() == 2; }));
@@ -184,7 +184,7 @@ class TestLiquidationPage : public QObject {
     HomeLiquidationPage page;
     page.resize(1000, 700);
     page.show();
-    QVERIFY(waitUntil([&] { return page.board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page.board()->loaded(); }));
     QPointer<QScrollBar> bar = page.list()->verticalScrollBar();
     QVERIFY(waitUntil([&] { return bar->maximum() > 600; }));
     bar->setValue(500);
@@ -222,7 +222,7 @@ class TestLiquidationPage : public QObject {
     if (how == "pull") QVERIFY(page.grab().save(shotPath("liquidation_reloaded.png")));
     // The press ends on the chip it began on: the feed keeps ETH and WETH.
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
-    QCOMPARE(page.board()->_asset, QString("ETH"));
+    QCOMPARE(page.board()->asset(), QString("ETH"));
     QCOMPARE(labelsUnder(&page, "feed:").size(), 2);
   }
 
@@ -244,7 +244,7 @@ class TestLiquidationPage : public QObject {
     L10n::instance().setCode("en");
     server.on("GET", kDashboard, Answer::json(QJsonObject{{"detail", "down"}}, 503));
     auto page = open();
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(20);
     QCOMPARE(page->findChild<QLabel*>("MonitorTotal")->text(), QString("--"));
     QCOMPARE(page->findChild<QLabel*>("StatsEmpty")->text(), zr::tr("no_data"));
@@ -277,9 +277,9 @@ class TestLiquidationPage : public QObject {
     auto* page = shell->page()->findChild<HomeLiquidationPage*>();
     if (!page) page = qobject_cast<HomeLiquidationPage*>(shell->page());
     QVERIFY(page);
-    QVERIFY(waitUntil([&] { return page->board()->_loaded; }));
+    QVERIFY(waitUntil([&] { return page->board()->loaded(); }));
     QTest::qWait(300);
-    QCOMPARE(page->board()->_stats.has_value(), demo);
+    QCOMPARE(page->board()->stats().has_value(), demo);
     QVERIFY(app->grab().toImage().save(shotPath(file)));
     // The lower sections, scrolled into view.
     page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->maximum());

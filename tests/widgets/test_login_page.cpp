@@ -6,6 +6,7 @@
 #include "account_harness.h"
 #include "core/prefs.h"
 #include "core/tr.h"
+#include "testing/login_page_testing.h"
 #include "ui/zr_label.h"
 #include "pages/account/anti_phishing_page.h"
 #include "pages/account/forgot_password_page.h"
@@ -330,10 +331,10 @@ class TestLoginPage : public QObject {
     QCOMPARE(p->countdown(), 60);
     QCOMPARE(p->codeButton()->text(), QStringLiteral("60s"));
     QVERIFY(!p->codeButton()->isEnabled());
-    for (int i = 0; i < 59; ++i) p->_tick();
+    for (int i = 0; i < 59; ++i) LoginPage::Testing::tick(*p);
     QCOMPARE(p->codeButton()->text(), QStringLiteral("1s"));
     QVERIFY(!p->codeButton()->isEnabled());
-    p->_tick();
+    LoginPage::Testing::tick(*p);
     QCOMPARE(p->countdown(), 0);
     QCOMPARE(p->codeButton()->text(), t("login_send_code"));
     QVERIFY(p->codeButton()->isEnabled());

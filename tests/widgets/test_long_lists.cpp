@@ -70,7 +70,6 @@ class TestLongLists : public QObject {
     server.onPrefix("POST", "/api/push", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
     QVERIFY(logInWith(server, {}));
     L10n::instance().setCode("en");
-    MacroCalendar::now = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); };
 
     server.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", manyOf([](int n) {
                 return QJsonObject{{"id", n + 1},
@@ -119,7 +118,9 @@ class TestLongLists : public QObject {
     // Lazy: only the rows in view are built (a screenful is a few dozen at
     // most); the readers keep at most kMaxListRows of an unpaged list.
     QTest::newRow("macro calendar")
-        << Opener([](ScreenHost& host) -> QWidget* { return host.push(new MacroCalendarPage); })
+        << Opener([](ScreenHost& host) -> QWidget* {
+             return host.push(new MacroCalendarPage(Clock::of([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); })));
+           })
         << Loaded([](QWidget* w) {
              auto* p = static_cast<MacroCalendarPage*>(w);
              return !p->calendar()->loading() && !p->calendar()->items().isEmpty();

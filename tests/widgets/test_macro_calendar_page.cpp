@@ -36,8 +36,9 @@ QString shotPath(const QString& name) {
   return QDir(dir).filePath(name);
 }
 
-void setClock(QDate day) {
-  MacroCalendar::now = [day] { return QDateTime(day, QTime(0, 30)); };
+// A clock at half past midnight of `day`.
+Clock dayClock(QDate day) {
+  return Clock::of([day] { return QDateTime(day, QTime(0, 30)); });
 }
 
 QString askedDate(FakeBackend& server) {
@@ -78,8 +79,7 @@ class TestMacroCalendarPage : public QObject {
     QFETCH(QDate, today);
     QFETCH(int, step);
     QFETCH(QStringList, asked);
-    setClock(today);
-    MacroCalendarPage page;
+    MacroCalendarPage page(dayClock(today));
     QVERIFY(waitUntil([&] { return !page.calendar()->loading(); }));
     QCOMPARE(askedDate(server), asked[0]);
     QVERIFY(page.findChild<QLabel*>("MacroTodayMark"));
@@ -110,8 +110,7 @@ class TestMacroCalendarPage : public QObject {
     QFETCH(QString, lang);
     QFETCH(QString, label);
     L10n::instance().setCode(lang);
-    setClock(QDate(2026, 3, 7));
-    MacroCalendar cal;
+    MacroCalendar cal(dayClock(QDate(2026, 3, 7)));
     QCOMPARE(cal.dateLabel(), label);
     QVERIFY(cal.isToday());
   }
@@ -135,12 +134,11 @@ class TestMacroCalendarPage : public QObject {
   }
 
   void cards() {
-    setClock(QDate(2026, 3, 7));
     server.on("GET", "/api/news/macro-calendar",
               Answer::json(QJsonObject{{"items", QJsonArray{
                   QJsonObject{{"id", 1}, {"event_at", ""}, {"country", "US"}, {"name", "CPI"}, {"actual", "3.1%"}},
                   QJsonObject{{"id", 2}, {"event_at", "20:30"}, {"name", "Rates"}}}}}));
-    MacroCalendarPage page;
+    MacroCalendarPage page(dayClock(QDate(2026, 3, 7)));
     // Cards are built for the rows in view: the page is shown.
     page.resize(720, 900);
     page.show();
@@ -167,7 +165,6 @@ class TestMacroCalendarPage : public QObject {
   // A long day builds the cards in view only, each as tall as its content,
   // and scrolling builds the next ones and drops those gone by.
   void longDayIsLazy() {
-    setClock(QDate(2026, 3, 7));
     QJsonArray items;
     for (int n = 0; n < 3000; ++n)
       items.append(QJsonObject{{"id", n + 1}, {"event_at", "08:00"}, {"country", n % 2 ? "US" : ""},
@@ -175,7 +172,7 @@ class TestMacroCalendarPage : public QObject {
                                               : QStringLiteral("A much longer event name %1 that needs two lines "
                                                                "on a narrow column of the calendar").arg(n)}});
     server.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", items}}));
-    MacroCalendarPage page;
+    MacroCalendarPage page(dayClock(QDate(2026, 3, 7)));
     page.resize(420, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -268,7 +265,6 @@ class TestMacroCalendarPage : public QObject {
   // 92 % before the list moves; back at the list's top, scrolling towards
   // the start shrinks it and closes it at 40 %.
   void sheetFollowsScrolling() {
-    MacroCalendar::now = [] { return QDateTime::currentDateTime(); };
     installDemoData(server);
     MacroCalendarPage page;
     page.resize(720, 500);  // short enough that the detail scrolls at 92 %
@@ -311,7 +307,6 @@ class TestMacroCalendarPage : public QObject {
   void screenshots() {
     QFETCH(QString, lang);
     L10n::instance().setCode(lang);
-    MacroCalendar::now = [] { return QDateTime::currentDateTime(); };
     installDemoData(server);
     MacroCalendarPage page;
     page.resize(720, 1000);

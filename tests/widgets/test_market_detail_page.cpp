@@ -20,6 +20,10 @@
 #include "pages/market/symbol_switcher_sheet.h"
 #include "services/market/market_detail_reads.h"
 #include "services/market/zr_data.h"
+#include "testing/market_detail_page_testing.h"
+#include "testing/market_detail_views_testing.h"
+#include "testing/symbol_switcher_sheet_testing.h"
+#include "testing/zr_data_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/zr_label.h"
 
@@ -97,9 +101,16 @@ class TestMarketDetailPage : public QObject {
     h.server.on("GET", "/api/market/funding-rate/" + id, Answer::json(envelope(QJsonArray())));
   }
 
+  // The screens' clock: the test's `clock`.
+  Clock testClock() {
+    return Clock::ofMs([this] { return clock; });
+  }
+
   MarketDetailPage* open(const QString& id) {
     const QString symbol = id.section('-', 0, 0);
-    (void)h.open(new MarketDetailPage(id, symbol));
+    auto* page = new MarketDetailPage(id, symbol);
+    page->setClock(testClock());
+    (void)h.open(page);
     auto* p = h.top<MarketDetailPage>();
     return p;
   }
@@ -108,7 +119,7 @@ class TestMarketDetailPage : public QObject {
   void settle(MarketDetailPage* p, int ms = 150) {
     QTest::qWait(ms);
     QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
   }
 
   QStringList paths(const QString& prefix = "/api/") const {
@@ -155,12 +166,11 @@ class TestMarketDetailPage : public QObject {
     feed = std::make_unique<FakeQuoteFeed>();
     QVERIFY(feed->start());
     qputenv("ZR_QUOTE_FEED_URL", feed->url().toUtf8());
-    MarketDetailPage::_now = [this] { return clock; };
   }
   void init() {
     QFETCH_GLOBAL(QString, lang);
     h.reset(lang);
-    ZrData::_resetCaches();
+    ZrData::Testing::resetCaches();
     await(ColorPref::instance().setRedUp(false));
     clock = 1700000000000LL;
   }
@@ -187,18 +197,18 @@ class TestMarketDetailPage : public QObject {
     QFETCH(double, x);
     QFETCH(QString, text);
     QString got;
-    if (fn == "price") got = MarketDetailPage::_fmtPrice(x);
-    else if (fn == "num") got = MarketDetailPage::_fmtNum(x);
-    else if (fn == "sz") got = MarketDetailPage::_fmtSz(x);
-    else if (fn == "zh") got = MarketDetailPage::_fmtZh(x);
-    else got = MarketDetailPage::_fmtClock(qint64(x));
+    if (fn == "price") got = MarketDetailPage::formatPrice(x);
+    else if (fn == "num") got = MarketDetailPage::formatNum(x);
+    else if (fn == "sz") got = MarketDetailPage::formatSize(x);
+    else if (fn == "zh") got = MarketDetailPage::formatZh(x);
+    else got = MarketDetailPage::formatClock(qint64(x));
     QCOMPARE(got, text);
   }
 
   void clockIsLocal() {
     // 2023-11-14 22:13:20 UTC is 07:13:20 the next day in Tokyo.
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000000LL);
-    QCOMPARE(MarketDetailPage::_fmtClock(1700000000000LL), at.toLocalTime().toString("HH:mm:ss"));
+    QCOMPARE(MarketDetailPage::formatClock(1700000000000LL), at.toLocalTime().toString("HH:mm:ss"));
   }
 
   // ---- header ----------------------------------------------------------------------
@@ -307,7 +317,7 @@ class TestMarketDetailPage : public QObject {
     QCOMPARE(fills(), 1);
     // No book push yet: every check refills ticker, book and trades.
     h.server.clearRequests();
-    p->_refillCheck();
+    MarketDetailPage::Testing::refillCheck(*p);
     QVERIFY(waitUntil([&] { return paths().size() == 3; }));
     settle(p, 50);
     QCOMPARE(paths().filter("/candles/").size(), 0);
@@ -319,12 +329,12 @@ class TestMarketDetailPage : public QObject {
     QCOMPARE(*p->lastBookAt(), clock);
     h.server.clearRequests();
     clock += 6000;
-    p->_refillCheck();
+    MarketDetailPage::Testing::refillCheck(*p);
     QTest::qWait(100);
     QCOMPARE(paths().size(), 0);
     // Silent for more than 6 s: back to REST.
     clock += 1;
-    p->_refillCheck();
+    MarketDetailPage::Testing::refillCheck(*p);
     QVERIFY(waitUntil([&] { return paths().size() == 3; }));
     settle(p, 50);
     QCOMPARE(p->asks().size(), 0);  // the REST book (empty) replaced the pushed one
@@ -354,13 +364,13 @@ class TestMarketDetailPage : public QObject {
     h.server.on("GET", "/api/market-overview/open-interest", slowOi);
     MarketDetailPage* p = open(oldId);
     QTest::qWait(50);
-    p->_switchSymbol(newId);
+    MarketDetailPage::Testing::switchSymbol(*p, newId);
     QCOMPARE(p->symbol(), "ETH");
     QVERIFY(waitUntil([&] { return h.server.requests("GET", "/api/market/ticker/" + oldId).size() == 1 &&
                                    h.server.requests("GET", "/api/market/ticker/" + newId).size() == 1; }));
     // Every late answer of the old instrument is in.
     QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(p->lastPrice(), 3000.0);
     QCOMPARE(p->candles().size(), 45);
     QVERIFY(p->trades().isEmpty());
@@ -390,11 +400,11 @@ class TestMarketDetailPage : public QObject {
     h.server.on("GET", "/api/market/candles/" + id + "?bar=4H&limit=200", Answer::json(candlesAnswer(45, 1)));
     MarketDetailPage* p = open(id);
     QTest::qWait(30);
-    p->_selectBar("4H");
+    MarketDetailPage::Testing::selectBar(*p, "4H");
     QVERIFY(waitUntil([&] { return !p->candlesLoading(); }));
     // The late 1H candles are in too.
     QVERIFY2(waitUntil([&] { return reads.allAnswered(); }, 30000), qPrintable(reads.open().join(", ")));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(p->candles().size(), 45);
     QCOMPARE(p->bar(), "4H");
     QCOMPARE(p->chartViewCount(), 45);
@@ -468,7 +478,7 @@ class TestMarketDetailPage : public QObject {
       QTest::touchEvent(chart, touch).move(0, from + QPoint(int(amount * slot), 0));
       QTest::touchEvent(chart, touch).release(0, from + QPoint(int(amount * slot), 0));
     }
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(p->chartStartIndex(), start);
     QCOMPARE(p->chartViewCount(), count);
     QCOMPARE(chart->painter()->startIndex, start);
@@ -482,15 +492,15 @@ class TestMarketDetailPage : public QObject {
     script(id, "0.4", "0.4", 200);
     MarketDetailPage* p = open(id);
     QVERIFY(waitUntil([&] { return !p->candlesLoading(); }));
-    p->_onChartScale(1, 40 * 10.0, 600);  // 40 candles towards older data (slot 10)
+    MarketDetailPage::Testing::onChartScale(*p, 1, 40 * 10.0, 600);  // 40 candles towards older data (slot 10)
     QCOMPARE(p->viewStart(), 100.0);
-    p->_onChartScale(2, 0, 600);  // 60 -> 30 around the centre 130
+    MarketDetailPage::Testing::onChartScale(*p, 2, 0, 600);  // 60 -> 30 around the centre 130
     QCOMPARE(p->viewCount(), 30);
     QCOMPARE(p->viewStart(), 115.0);
     script(id, "0.4", "0.4", 1);
-    p->_selectBar("4H");
+    MarketDetailPage::Testing::selectBar(*p, "4H");
     QVERIFY(waitUntil([&] { return !p->candlesLoading(); }));
-    p->_onChartScale(3, 50, 600);
+    MarketDetailPage::Testing::onChartScale(*p, 3, 50, 600);
     QCOMPARE(p->chartViewCount(), 1);
     QCOMPARE(p->chartStartIndex(), 0);
   }
@@ -515,18 +525,19 @@ class TestMarketDetailPage : public QObject {
     QFETCH(bool, up);
     QFETCH(QString, countdown);
     FundingCountdownCard card;
+    card.setClock(testClock());
     std::optional<QDateTime> next;
     if (ahead != -1) next = QDateTime::fromMSecsSinceEpoch(clock + ahead);
     const QColor upC = ColorPref::instance().upColor(), downC = ColorPref::instance().downColor();
     card.setValues(rate.isValid() ? std::optional<double>(rate.toDouble()) : std::nullopt, next, upC, downC);
     QCOMPARE(card.rateText(), rateText);
     QCOMPARE(card.rateColour(), up ? upC : downC);
-    QCOMPARE(card._countdown(), countdown);
+    QCOMPARE(FundingCountdownCard::Testing::countdown(card), countdown);
     card.show();
     QVERIFY(card.ticking());
     if (ahead > 1000) {
       clock += 1000;
-      const QString later = card._countdown();
+      const QString later = FundingCountdownCard::Testing::countdown(card);
       QVERIFY(later < countdown);
     }
     card.hide();
@@ -573,7 +584,7 @@ class TestMarketDetailPage : public QObject {
                                                                           {"asks_usd", "950"}}}}}));
     MarketDetailPage* p = open(id);
     QVERIFY(waitUntil([&] { return p->bidRatio().has_value() && p->asks().size() == 2; }));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(*p->bidRatio(), 0.61);
     QCOMPARE(p->imbalanceCard()->bidsText(), t("mktd_bids") + " $5.6万");
     QCOMPARE(p->imbalanceCard()->asksText(), t("mktd_asks") + " $950.00");
@@ -598,20 +609,20 @@ class TestMarketDetailPage : public QObject {
     h.server.on("GET", "/api/market/trades/" + id, Answer::json(tradesAnswer(id, 60)));
     MarketDetailPage* p = open(id);
     QVERIFY(waitUntil([&] { return p->trades().size() == 60; }));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(p->tradesView()->rows().size(), 60);
     QCOMPARE(p->tradesView()->rows()[1].colour, ColorPref::instance().downColor());  // "sell"
     QVERIFY(waitUntil([&] { return subscribedBook(id); }));
     pushTrade("OTHER-USDT-SWAP", 1);
     pushTrade(id, 16.5, "");
     QVERIFY(waitUntil([&] { return p->trades().size() == 50; }));
-    p->_flushRedraw();
+    MarketDetailPage::Testing::flushRedraw(*p);
     QCOMPARE(p->trades().first().price, 16.5);
     QCOMPARE(p->trades().last().price, 100.0 + 48);  // the oldest ones dropped
     QCOMPARE(p->tradesView()->rows().first().colour, ColorPref::instance().downColor());  // empty side
     // An empty REST answer keeps the list.
     h.server.on("GET", "/api/market/trades/" + id, Answer::json(envelope(QJsonArray())));
-    await(p->_fillOnce());
+    await(MarketDetailPage::Testing::fillOnce(*p));
     QCOMPARE(p->trades().size(), 50);
   }
 
@@ -634,7 +645,7 @@ class TestMarketDetailPage : public QObject {
     QFETCH(QVariant, number);
     const auto node = JsonNode::parse(json);
     QVERIFY(node);
-    const std::optional<double> got = MarketDetailReads::_findNumber(*node);
+    const std::optional<double> got = MarketDetailReads::findNumber(*node);
     QCOMPARE(got.has_value(), number.isValid());
     if (got) QCOMPARE(*got, number.toDouble());
   }
@@ -653,6 +664,7 @@ class TestMarketDetailPage : public QObject {
     script(id);
     h.server.on("GET", "/api/market-overview/open-interest", Answer::json(answer));
     MarketDetailPage* p = new MarketDetailPage(id, "btc");
+    p->setClock(testClock());
     (void)h.open(p);
     QVERIFY(waitUntil([&] { return !h.server.requests("GET", "/api/market-overview/open-interest").isEmpty(); }));
     settle(p);
@@ -687,8 +699,8 @@ class TestMarketDetailPage : public QObject {
     QFETCH(double, open);
     QFETCH(QString, price);
     QFETCH(QString, change);
-    QCOMPARE(SymbolSwitcherSheet::_priceText(last), price);
-    QCOMPARE(SymbolSwitcherSheet::_changeText(last, open), change);
+    QCOMPARE(SymbolSwitcherSheet::Testing::priceText(last), price);
+    QCOMPARE(SymbolSwitcherSheet::Testing::changeText(last, open), change);
   }
 
   void switcherSheet() {
@@ -704,7 +716,7 @@ class TestMarketDetailPage : public QObject {
     h.server.on("GET", "/api/market/tickers?inst_type=SPOT", slowSpot);
     MarketDetailPage* p = open("BTC-USDT-SWAP");
     settle(p);
-    (void)p->_openSwitcher();
+    (void)MarketDetailPage::Testing::openSwitcher(*p);
     SymbolSwitcherSheet* sheet = nullptr;
     QVERIFY(waitUntil([&] { return (sheet = openSheet()) && sheet->tickers().has_value(); }));
     QCOMPARE(sheet->type(), "SWAP");
@@ -713,14 +725,14 @@ class TestMarketDetailPage : public QObject {
     QCOMPARE(ids.first(), "BTC-USDT-SWAP");  // largest turnover first
     QVERIFY(h.screenshot("market_detail_switcher"));
     // A late spot answer does not land under the swap button.
-    sheet->_selectType("SPOT");
+    SymbolSwitcherSheet::Testing::selectType(*sheet, "SPOT");
     QVERIFY(sheet->spinnerShown());
-    sheet->_selectType("SWAP");
+    SymbolSwitcherSheet::Testing::selectType(*sheet, "SWAP");
     QVERIFY(waitUntil([&] { return sheet->tickers().has_value(); }));
     QTest::qWait(400);
     QCOMPARE(sheet->type(), "SWAP");
     for (const OkxTicker& tk : *sheet->tickers()) QVERIFY(tk.instId.endsWith("-SWAP"));
-    sheet->_selectType("SPOT");
+    SymbolSwitcherSheet::Testing::selectType(*sheet, "SPOT");
     QVERIFY(waitUntil([&] { return sheet->tickers().has_value(); }, 3000));
     for (const QString& id : sheet->shownIds()) QVERIFY2(id.endsWith("-USDT"), qPrintable(id));
     sheet->searchField()->setText("  eth ");
@@ -731,7 +743,7 @@ class TestMarketDetailPage : public QObject {
     QVERIFY(sheet->shownIds().isEmpty());
     QVERIFY(sheet->noMatchLabel()->isVisible());
     // Picking the instrument shown only closes the sheet.
-    sheet->_selectType("SWAP");
+    SymbolSwitcherSheet::Testing::selectType(*sheet, "SWAP");
     QVERIFY(waitUntil([&] { return sheet->tickers().has_value(); }));
     sheet->searchField()->clear();
     h.server.clearRequests();
@@ -741,8 +753,8 @@ class TestMarketDetailPage : public QObject {
     QTest::qWait(50);
     QVERIFY(paths("/api/market/candles/").isEmpty());
     // Picking another switches in place, keeping the interval.
-    p->_selectBar("4H");
-    (void)p->_openSwitcher();
+    MarketDetailPage::Testing::selectBar(*p, "4H");
+    (void)MarketDetailPage::Testing::openSwitcher(*p);
     QVERIFY(waitUntil([&] { return (sheet = openSheet()) && !sheet->shownIds().isEmpty(); }));
     tap(sheet->rowOf("SOL-USDT-SWAP"));
     QVERIFY(waitUntil([&] { return p->instId() == "SOL-USDT-SWAP" && !p->candlesLoading(); }));

@@ -16,6 +16,8 @@
 #include "pages/market/home_overview_page.h"
 #include "pages/market/home_terminal_page.h"
 #include "pages/market/market_widgets.h"
+#include "testing/home_market_page_testing.h"
+#include "testing/zr_data_testing.h"
 #include "ui/zr_pill.h"
 #include "ui/zr_progress_bar.h"
 #include "services/market/zr_data.h"
@@ -116,7 +118,7 @@ class TestMarketScreens : public QObject {
   }
   void init() {
     server.reset();
-    ZrData::_resetCaches();
+    ZrData::Testing::resetCaches();
     Prefs::remove(QString::fromLatin1(HomeOverviewPage::kCacheKey));
   }
 
@@ -404,8 +406,8 @@ class TestMarketScreens : public QObject {
     host.screenshot(QStringLiteral("market_list_failed"));
     // A pull that succeeds replaces the hint with the rows.
     scriptMajors();
-    ZrData::_resetCaches();
-    auto pulled = page->_load();
+    ZrData::Testing::resetCaches();
+    auto pulled = HomeMarketPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return page->bodyState() == QStringLiteral("list"); }));
   }
 
@@ -582,7 +584,7 @@ class TestMarketScreens : public QObject {
     // A row without an instrument id opens the symbol's swap.
     board::RowData bare;
     bare.symbol = "WIF";
-    HomeMarketPage::_openDetail(bare);
+    HomeMarketPage::openDetail(bare);
     QVERIFY(waitUntil([&] { return opened.size() == 3; }));
     QCOMPARE(opened[2].toMap().value("instId").toString(), QStringLiteral("WIF-USDT-SWAP"));
     Routes::registerScreen("MarketDetailPage", [](const QVariant&) -> QWidget* { return makePlaceholderPage("MarketDetailPage"); });

@@ -86,7 +86,6 @@ class TestNewsPage : public QObject {
   void init() {
     server.reset();
     L10n::instance().setCode("en");
-    NewsTimeline::now = [] { return QDateTime::currentDateTime(); };
     NewsTimeline::refreshMs = NewsTimeline::kRefreshMs;
   }
 

@@ -11,6 +11,8 @@
 #include "pages/finance/orders_page.h"
 #include "pages/finance/vip_page.h"
 #include "screen_host.h"
+#include "testing/orders_page_testing.h"
+#include "testing/vip_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/lazy_row_list.h"
 #include "ui/zr_card.h"
@@ -194,7 +196,7 @@ class TestOrdersVipPages : public QObject {
     fin->failing.clear();
     fin->orders = QJsonArray{obj(R"({"id": 9, "status": "effective", "product_name": "Z", "amount": 5})")};
     QSignalSpy settled(page, &OrdersPage::loadSettled);
-    auto pull = page->_load();
+    auto pull = OrdersPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QVERIFY(!page->error());
     QCOMPARE(labels(page, "orderName"), QStringList{"Z"});
@@ -369,7 +371,7 @@ class TestOrdersVipPages : public QObject {
     // Data stays under a later error.
     fin->failing.insert("/api/vip/me");
     QSignalSpy settled(page, &VipPage::loadSettled);
-    auto pull = page->_load();
+    auto pull = VipPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QVERIFY(page->findChild<FinanceErrorBox*>());
     QCOMPARE(label(page, "vipLevel"), QString("VIP2"));

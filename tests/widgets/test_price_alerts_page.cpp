@@ -11,6 +11,7 @@
 #include "ui/zr_dialog.h"
 #include "frame/routes.h"
 #include "pages/market/price_alerts_page.h"
+#include "testing/price_alerts_page_testing.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/toast.h"
 #include "ui/zr_label.h"
@@ -138,7 +139,7 @@ class TestPriceAlertsPage : public QObject {
     p->setPercentMode(percent);
     p->symbolField()->setText(symbol);
     p->targetField()->setText(value);
-    await(p->_add());
+    await(PriceAlertsPage::Testing::add(*p));
     QCOMPARE(h.notice(), zr::tr(key));
     QTest::qWait(50);
     QVERIFY(h.server.requests().isEmpty());
@@ -163,7 +164,7 @@ class TestPriceAlertsPage : public QObject {
     h.server.on("POST", "/api/price-alerts",
                 Answer::json(QJsonObject{{"detail", "最多 20 个预警 <b>"}}, 400));
     p->targetField()->setText("70000");
-    await(p->_add());
+    await(PriceAlertsPage::Testing::add(*p));
     QCOMPARE(h.notice(), QStringLiteral("最多 20 个预警 <b>"));
     QCOMPARE(p->targetField()->text(), "70000");
     QVERIFY(!p->submitting());
@@ -339,7 +340,7 @@ class TestPriceAlertsPage : public QObject {
     QVERIFY(waitUntil([&] { return !p->loading(); }));
     QCOMPARE(p->alertCards().size(), 2);
     p->targetField()->setText("180");
-    await(p->_add());
+    await(PriceAlertsPage::Testing::add(*p));
     QVERIFY(waitUntil([&] { return !p->loading() && p->alertCards().size() == 3; }));
     for (ZrToast* toast : ZrToast::shownIn(h.app.get())) toast->dismiss();
     QVERIFY(h.screenshot("price_alerts"));

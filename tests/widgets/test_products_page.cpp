@@ -12,6 +12,7 @@
 #include "ui/zr_dialog.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
+#include "testing/products_page_testing.h"
 #include "ui/lazy_row_list.h"
 #include "pages/finance/products_page.h"
 #include "screen_host.h"
@@ -294,19 +295,19 @@ class TestProductsPage : public QObject {
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QVERIFY(!page->findChild<QWidget*>("productsSpinner")->isVisible());
     // A visible reload keeps the list.
-    auto load = page->_load();
+    auto load = ProductsPage::Testing::load(*page);
     QVERIFY(page->loading());
     QVERIFY(!page->findChild<QWidget*>("productsSpinner")->isVisible());
     QCOMPARE(page->list()->count(), 1);
     // A tick during a visible load starts nothing.
-    page->_tick();
+    ProductsPage::Testing::tick(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 2; }));
     QTest::qWait(50);
     QCOMPARE(reads("/api/products"), 2);
     QVERIFY(page->timer()->isActive());
     QCOMPARE(page->timer()->interval(), 45000);
     // A tick otherwise: one silent load.
-    page->_tick();
+    ProductsPage::Testing::tick(*page);
     QVERIFY(!page->loading());
     QVERIFY(waitUntil([&] { return settled.count() == 3; }));
     QCOMPARE(reads("/api/products"), 3);
@@ -343,7 +344,7 @@ class TestProductsPage : public QObject {
     QCOMPARE(page->items().size(), 1);
     // A failed visible load shows the error; a later successful silent
     // load replaces the list but leaves the error.
-    auto visible = page->_load();
+    auto visible = ProductsPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 2; }));
     QVERIFY(page->error());
     fin->failing.clear();
@@ -589,7 +590,7 @@ class TestProductsPage : public QObject {
     QVERIFY(page);
     PurchaseSheet* sheet = openSheet(page);
     QVERIFY(sheet);
-    QCOMPARE(sheet->_limitReached(), reached);
+    QCOMPARE(PurchaseSheet::Testing::limitReached(*sheet), reached);
     QCOMPARE(sheet->confirmButton()->isEnabled(), !reached);
     QCOMPARE(sheet->confirmButton()->text(), reached ? t("prod_limit_reached") : t("prod_confirm_buy"));
     auto* limit = sheet->findChild<ZrLabel*>("limitLine");

@@ -9,6 +9,7 @@
 #include "pages/finance/deposit_page.h"
 #include "pages/finance/wallet_matrix_page.h"
 #include "screen_host.h"
+#include "testing/wallet_matrix_page_testing.h"
 #include "ui/toast.h"
 
 #include <QAbstractButton>
@@ -115,11 +116,11 @@ class TestWalletMatrixPage : public QObject {
     fin->failing.clear();
     fin->addDeposit("erc20", 20, "0x1", "credited");
     QSignalSpy settled(page, &WalletMatrixPage::loadSettled);
-    auto reload = page->_load();
+    auto reload = WalletMatrixPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 1; }));
     QCOMPARE(page->creditedTotal("erc20"), 20.0);
     fin->failing.insert("/api/deposit/records");
-    auto again = page->_load();
+    auto again = WalletMatrixPage::Testing::load(*page);
     QVERIFY(waitUntil([&] { return settled.count() == 2; }));
     QCOMPARE(page->creditedTotal("erc20"), 20.0);
     QCOMPARE(*page->address("erc20"), fin->addresses.value("erc20").value("address").toString());

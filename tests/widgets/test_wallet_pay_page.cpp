@@ -19,6 +19,8 @@
 #include "screen_host.h"
 #include "services/finance/wallet_service.h"
 #include "ui/zr_screen_frame.h"
+#include "testing/wallet_pay_page_testing.h"
+#include "testing/wallet_service_testing.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,7 +33,7 @@
 using namespace zr;
 using namespace zr::test;
 
-using Phase = WalletConnectPage::_Phase;
+using Phase = WalletConnectPage::Phase;
 
 namespace {
 
@@ -96,7 +98,7 @@ class TestWalletPayPage : public QObject {
 
   void init() {
     L10n::instance().setCode("en");
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
     WalletConnectPage::approvalLimitMs = 120000;
     relay = std::make_unique<FakeWalletRelay>();
     QVERIFY(relay->start());
@@ -108,7 +110,7 @@ class TestWalletPayPage : public QObject {
     plugins.calls.clear();
   }
   void cleanup() {
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
     relay.reset();
   }
 
@@ -131,7 +133,7 @@ class TestWalletPayPage : public QObject {
     relay->accounts = {ns == "tron" ? "tron:0x2b6653dc:" + kTron : WalletService::evmChainId(network) + ":" + kEvm};
     auto* page = host.push(new WalletConnectPage(argument));
     QCOMPARE(page->network(), network);
-    QCOMPARE(WalletConnectPage::_networkLabel(network), label);
+    QCOMPARE(WalletConnectPage::Testing::networkLabel(network), label);
     primary(page)->click();
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     relay->pair(*page->pairingLink());
@@ -179,7 +181,7 @@ class TestWalletPayPage : public QObject {
     ScreenHost host;
     auto* page = host.push(new WalletConnectPage(QVariant("trc20")));
     QGuiApplication::clipboard()->setText("old");
-    page->_copyLink();
+    WalletConnectPage::Testing::copyLink(*page);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     QCOMPARE(host.notice(), zr::tr("wc_link_copied"));
   }
@@ -349,7 +351,7 @@ class TestWalletPayPage : public QObject {
   void restoredConnection() {
     ScreenHost host;
     QVERIFY(openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron}));
-    WalletService::_resetForTests();  // a new process over the same storage and keyring
+    WalletService::Testing::resetForTests();  // a new process over the same storage and keyring
     auto* again = host.push(new WalletConnectPage(QVariant("trc20")));
     QVERIFY(waitUntil([&] { return again->phase() == Phase::connected; }));
     QCOMPARE(again->address(), std::optional<QString>(kTron));
@@ -359,9 +361,9 @@ class TestWalletPayPage : public QObject {
   void restoreDoesNotOvertakeConnecting() {
     ScreenHost host;
     QVERIFY(openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron}));
-    WalletService::_resetForTests();
+    WalletService::Testing::resetForTests();
     auto* again = host.push(new WalletConnectPage(QVariant("trc20")));
-    again->_connect();  // tapped before the restore answered
+    WalletConnectPage::Testing::connect(*again);  // tapped before the restore answered
     QVERIFY(waitUntil([&] { return again->pairingLink().has_value(); }));
     QTest::qWait(100);
     QCOMPARE(again->phase(), Phase::connecting);
@@ -500,7 +502,7 @@ class TestWalletPayPage : public QObject {
     QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
     QCOMPARE(relay->proposals().size(), 2);
     QCOMPARE(relay->proposals().last().value("requiredNamespaces").toObject(),
-             WalletService::_namespacesFor("erc20"));
+             WalletService::Testing::namespacesFor("erc20"));
     scriptDeposit(QJsonObject{{"from", kEvm}});
     pay(page, "9");
     QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));

@@ -15,6 +15,7 @@
 #include "services/intel/whale_board.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/home_whale_page_testing.h"
 #include "ui/bottom_sheet.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/theme.h"
@@ -131,7 +132,7 @@ class TestWhalePage : public QObject {
     page.resize(900, 1600);
     page.show();
     QVERIFY(waitUntil([&] { return page.board()->feed.size() == 3; }));
-    page._pickThreshold();
+    HomeWhalePage::Testing::pickThreshold(page);
     QTest::qWait(250);
     auto* option = page.window()->findChild<QAbstractButton*>("threshold:1");
     QVERIFY(option);
@@ -140,7 +141,7 @@ class TestWhalePage : public QObject {
     QVERIFY(waitUntil([&] { return BottomSheet::shownIn(&page).isEmpty(); }));
     QCOMPARE(texts(&page, "WhaleAmount").size(), 2);
 
-    page._openDetail(page.board()->feed.first());
+    HomeWhalePage::Testing::openDetail(page, page.board()->feed.first());
     QTest::qWait(250);
     auto* reading = page.window()->findChild<QLabel*>("Interpretation");
     QVERIFY(reading);

@@ -10,6 +10,8 @@
 #include "core/tr.h"
 #include "fake_finance.h"
 #include "pages/finance/withdraw_page.h"
+#include "testing/auth_store_testing.h"
+#include "testing/withdraw_page_testing.h"
 #include "ui/navigator.h"
 #include "ui/toast.h"
 
@@ -99,7 +101,7 @@ class TestWithdrawPage : public QObject {
     QFETCH_GLOBAL(QString, lang);
     h.reset(lang);
     QVERIFY(logIn(h.server, "tok-a", 17));
-    AuthStore::instance()._applySecurity(QJsonObject{});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{});
     fin = std::make_unique<FakeFinanceAccount>(h.server);
     h.server.clearRequests();
   }
@@ -207,7 +209,7 @@ class TestWithdrawPage : public QObject {
   void requestBody() {
     QFETCH(bool, hasFundPassword);
     QFETCH(QByteArray, body);
-    AuthStore::instance()._applySecurity(QJsonObject{{"has_fund_password", hasFundPassword}});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{{"has_fund_password", hasFundPassword}});
     if (hasFundPassword) fin->fundPassword = "482913";
     WithdrawPage* page = openPage();
     typeAmount(page, " 25.50");
@@ -261,7 +263,7 @@ class TestWithdrawPage : public QObject {
   }
   void fundPasswordNotGiven() {
     QFETCH(bool, cancel);
-    AuthStore::instance()._applySecurity(QJsonObject{{"has_fund_password", true}});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{{"has_fund_password", true}});
     WithdrawPage* page = openPage();
     typeAmount(page, "30");
     page->addressField()->setText(kTron);
@@ -331,7 +333,7 @@ class TestWithdrawPage : public QObject {
     const QString notice = amountRefused ? t("wd_err_amount") : t("wd_err_addr").replace("{network}", "TRC20");
     fin->withdrawNetworks = QJsonArray();  // no list: the built-in networks
     WithdrawPage* page = openPage(false);
-    QCOMPARE(page->_networkLabel(), QStringLiteral("TRC20"));
+    QCOMPARE(WithdrawPage::Testing::networkLabel(*page), QStringLiteral("TRC20"));
     page->amountField()->setText(amount);
     page->addressField()->setText(address);
     QVERIFY(waitUntil([&] { return !page->quoting(); }));
@@ -395,7 +397,7 @@ class TestWithdrawPage : public QObject {
              quotePath("50", "income", "bep20"));
     QVERIFY(waitUntil([&] { return page->networks().size() == 2; }));
     QCOMPARE(page->network(), QStringLiteral("bep20"));
-    QCOMPARE(page->_networkLabel(), QStringLiteral("BEP20"));
+    QCOMPARE(WithdrawPage::Testing::networkLabel(*page), QStringLiteral("BEP20"));
     QCOMPARE(page->findChildren<QWidget*>("networkChip").size(), 2);
     QCOMPARE(page->findChild<QLabel*>("addressLabel")->text(), t("wd_addr_label").replace("{network}", "BEP20"));
     QCOMPARE(page->addressField()->placeholderText(), t("wd_addr_hint_evm"));
@@ -589,7 +591,7 @@ class TestWithdrawPage : public QObject {
     if (L10n::instance().current() != QLatin1String("en")) QSKIP("one run of the languages");
     h.reset(shotLang);
     QVERIFY(logIn(h.server, "tok-a", 17));
-    AuthStore::instance()._applySecurity(QJsonObject{});
+    AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{});
     fin = std::make_unique<FakeFinanceAccount>(h.server);
     WithdrawPage* page = openPage();
     page->amountField()->setText("99999");

@@ -20,6 +20,8 @@ class ForgotPasswordPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kMinLength = 8;
 
   explicit ForgotPasswordPage(QWidget* parent = nullptr);
@@ -39,6 +41,7 @@ class ForgotPasswordPage : public QWidget {
   PhishingNotice* phishingNotice() const { return _notice; }
   TitleBar* titleBar() const { return _bar; }
 
+ private:
   QCoro::Task<void> _submit();
   QCoro::Task<void> _sendCode();
   void _startCountdown();

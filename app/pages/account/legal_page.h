@@ -36,6 +36,8 @@ class LegalPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   enum class State { Loading, Failed, Loaded };
 
   explicit LegalPage(QString name, QWidget* parent = nullptr);
@@ -44,7 +46,9 @@ class LegalPage : public QWidget {
   static void open(QWidget* context, const QString& name);
 
   const QString& name() const { return _name; }
+ private:
   QString _title() const;
+ public:
   State state() const;
   const std::optional<QString>& html() const { return _html; }
   TitleBar* titleBar() const { return _bar; }

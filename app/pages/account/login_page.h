@@ -58,6 +58,8 @@ class LoginPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   enum class Mode { Login, Register };
   static constexpr const char* kSnoozeKey = "zr_phish_snooze_until";
   static constexpr qint64 kSnoozeMs = 604800LL * 1000;
@@ -91,6 +93,7 @@ class LoginPage : public QWidget {
   // The anti-phishing prompt while it is shown.
   QDialog* phishingPrompt() const { return _prompt; }
 
+ private:
   void _setMode(Mode mode);
   QCoro::Task<void> _submit();
   QCoro::Task<void> _sendCode();

@@ -20,13 +20,17 @@ class _AiKlineSheet : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   _AiKlineSheet(QString instId, QString bar, QWidget* parent = nullptr);
 
   // Opens the sheet over the window of `context`; completes when it closes.
   static QCoro::Task<void> showAiKlineReport(QWidget* context, QString instId, QString bar);
 
+ private:
   QCoro::Task<void> _load();
 
+ public:
   bool loading() const { return _loading; }
   const std::optional<QString>& error() const { return _error; }
   const std::optional<QJsonObject>& report() const { return _report; }
@@ -40,6 +44,7 @@ class _AiKlineSheet : public QWidget {
 
   // "BTC/USDT AI Technical Analysis · 1H"
   QString title() const;
+ private:
   // Level, stop-loss and take-profit values.
   static QString _num(const QJsonValue& v);
   // The banner's figures.

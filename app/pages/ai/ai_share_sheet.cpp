@@ -155,7 +155,7 @@ class SharePreview : public QWidget {
       p.drawText(area.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, *_sheet->errorText());
       return;
     }
-    const AiShareCardView view(_sheet->_data(), _sheet->size());
+    const AiShareCardView view(_sheet->cardData(), _sheet->size());
     const QSizeF poster = aiShareLogicalSize(_sheet->size());
     const QSizeF room = area.size() - QSizeF(20, 20);
     const qreal scale = std::min(room.width() / poster.width(), room.height() / poster.height());
@@ -283,7 +283,7 @@ _AiShareSheet::_AiShareSheet(QString instId, QString bar, QVariantMap report,
   refresh();
 }
 
-AiShareCardData _AiShareSheet::_data() const {
+AiShareCardData _AiShareSheet::cardData() const {
   AiShareCardData d;
   d.instId = _instId;
   d.bar = _bar;
@@ -331,7 +331,7 @@ void _AiShareSheet::paintEvent(QPaintEvent*) {
   p.fillPath(path.simplified(), QColor::fromRgba(kSheet));
 }
 
-QCoro::Task<void> _AiShareSheet::_loadInvite() {
+QCoro::Task<void> _AiShareSheet::loadInvite() {
   QPointer<_AiShareSheet> self = this;
   std::optional<InviteInfo> invite;
   try {
@@ -388,7 +388,7 @@ QCoro::Task<void> _AiShareSheet::_share() {
   const AiShareSize size = _size;
   bool failed = false;
   try {
-    const AiShareCardData data = _data();
+    const AiShareCardData data = cardData();
     QCoro::Task<std::optional<QByteArray>> render = renderAiShareCard(this, data, size);
     const std::optional<QByteArray> png = co_await std::move(render);
     if (!png) throw std::runtime_error("no poster");
@@ -404,7 +404,7 @@ QCoro::Task<void> _AiShareSheet::_share() {
         // The poster is shared all the same.
       }
     }
-    const AiShareCardData fresh = self ? self->_data() : data;
+    const AiShareCardData fresh = self ? self->cardData() : data;
     const QByteArray bytes = *png;
     QCoro::Task<QString> share = shareAiCard(fresh, bytes, size);
     co_await std::move(share);
@@ -427,7 +427,7 @@ QCoro::Task<void> _AiShareSheet::_share() {
 
 QCoro::Task<std::optional<QString>> _AiShareSheet::_saveFallback() {
   try {
-    const AiShareCardData data = _data();
+    const AiShareCardData data = cardData();
     const AiShareSize size = _size;
     const QString name = aiPosterFileName(data, size);
     QCoro::Task<std::optional<QByteArray>> render = renderAiShareCard(this, data, size);
@@ -449,7 +449,7 @@ void _AiShareSheet::_inviteLoaded(const QString& code) {
 }
 
 void _AiShareSheet::_copyLink() {
-  QGuiApplication::clipboard()->setText(_data().link);
+  QGuiApplication::clipboard()->setText(cardData().link);
   _toast(zr::tr(QStringLiteral("ai_share_copied")));
 }
 
@@ -464,7 +464,7 @@ QCoro::Task<void> showAiShareSheetFor(QWidget* context, QString instId, QString 
     delete sheet;
     co_return;
   }
-  sheet->_loadInvite();
+  sheet->loadInvite();
   QCoro::Task<QVariant> done = shown->result();
   co_await std::move(done);
 }

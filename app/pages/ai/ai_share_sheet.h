@@ -39,13 +39,14 @@ QString aiPosterFileName(const AiShareCardData& data, AiShareSize size);
 
 class _AiShareSheet : public QWidget {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   _AiShareSheet(QString instId, QString bar, QVariantMap report, std::optional<double> price,
                 std::optional<double> changePct, std::optional<qint64> priceAt,
                 QWidget* parent = nullptr);
 
   // A fresh poster value from the state.
-  AiShareCardData _data() const;
-
+  AiShareCardData cardData() const;
   AiShareSize size() const { return _size; }
   void setSize(AiShareSize size);
   bool loading() const { return _loading; }
@@ -58,7 +59,9 @@ class _AiShareSheet : public QWidget {
   QPushButton* chip(AiShareSize size) const { return size == AiShareSize::story ? _story : _square; }
   QWidget* preview() const { return _preview; }
 
-  QCoro::Task<void> _loadInvite();
+  QCoro::Task<void> loadInvite();
+
+ private:
   QCoro::Task<void> _createShare();
   QCoro::Task<void> _share();
   QCoro::Task<std::optional<QString>> _saveFallback();
@@ -66,6 +69,7 @@ class _AiShareSheet : public QWidget {
   // Stores the loaded invite code and ends loading (the preview shows).
   void _inviteLoaded(const QString& code);
 
+ public:
   // Rendering and share passes started (for tests of the busy guard).
   int renderCount = 0;
 

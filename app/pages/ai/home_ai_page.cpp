@@ -136,7 +136,7 @@ class BubbleText : public QWidget {
       _font = font;
       _joins.clear();
       _doc.setDefaultFont(font);
-      _doc.setHtml(HomeAiPage::_mdLite(content));
+      _doc.setHtml(HomeAiPage::mdLite(content));
       // Inside a bold piece when the text holds an odd number of marks.
       _boldAtEnd = (content.split(QStringLiteral("**")).size() - 1) % 2 == 1;
     }
@@ -171,7 +171,7 @@ class BubbleText : public QWidget {
     if (_doc.textWidth() != width) {
       if (!_joins.isEmpty() && _content) {
         _joins.clear();
-        _doc.setHtml(HomeAiPage::_mdLite(*_content));
+        _doc.setHtml(HomeAiPage::mdLite(*_content));
       }
       _doc.setTextWidth(width);
     }
@@ -265,7 +265,7 @@ QList<QPair<QString, bool>> HomeAiPage::_mdLiteParts(const QString& text) {
   return parts;
 }
 
-QString HomeAiPage::_mdLite(const QString& text) {
+QString HomeAiPage::mdLite(const QString& text) {
   QString html;
   html.reserve(text.size() + 64);
   for (const auto& [piece, bold] : _mdLiteParts(text)) {

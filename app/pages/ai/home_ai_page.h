@@ -39,6 +39,8 @@ class HomeAiPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit HomeAiPage(QWidget* parent = nullptr);
   ~HomeAiPage() override;
 
@@ -59,18 +61,25 @@ class HomeAiPage : public QWidget {
   // The visible text of bubble i ("" when it has none).
   QString bubbleText(int i) const;
 
+ private:
   // The preference key of the history of the session's user.
   static QString _lsKey();
   // The bold pieces of a message: (text, bold) in order, empty pieces dropped.
   static QList<QPair<QString, bool>> _mdLiteParts(const QString& text);
+
+ public:
   // The message as rich text: escaped first, then the "**" pieces bold.
-  static QString _mdLite(const QString& text);
+  static QString mdLite(const QString& text);
+
+ private:
   static QStringList _quicks();
 
   QCoro::Task<void> _send(std::optional<QString> preset = std::nullopt);
   QCoro::Task<void> _loadAccess();
   QCoro::Task<void> _openMemberPurchase();
+ public:
   void stop();
+ private:
   // One piece of the answer under way: grows the last message; pieces that
   // arrive within one turn of the loop are laid out once.
   void _receive(const QString& piece);

@@ -22,12 +22,15 @@ class CallHistoryPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CallHistoryPage(QWidget* parent = nullptr);
 
   bool loading() const { return _loading; }
   bool failed() const { return _failed; }
   const QList<CallRecord>& records() const { return _records; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _callback(CallRecord record);
 
@@ -38,6 +41,7 @@ class CallHistoryPage : public QWidget {
   // "missed", "outgoing" or "incoming".
   static QString _iconName(const CallRecord& record);
 
+ public:
   PullRefreshList* list() const { return _list; }
 
  signals:

@@ -102,13 +102,13 @@ class CallButton : public QAbstractButton {
 class CallAvatar : public QWidget {
  public:
   explicit CallAvatar(const QString& name, QWidget* parent = nullptr)
-      : QWidget(parent), _letter(CallPage::_avatarLetter(name)) {
+      : QWidget(parent), _letter(CallPage::avatarLetter(name)) {
     setFixedSize(128, 128);
     setAccessibleName(_letter);
   }
   QString letter() const { return _letter; }
   void setName(const QString& name) {
-    const QString letter = CallPage::_avatarLetter(name);
+    const QString letter = CallPage::avatarLetter(name);
     if (letter == _letter) return;
     _letter = letter;
     setAccessibleName(_letter);
@@ -158,7 +158,7 @@ QPushButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
 
 QString CallPage::_two(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
-QString CallPage::_avatarLetter(const QString& name) {
+QString CallPage::avatarLetter(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("?");
   // A character outside the basic plane keeps both of its halves.
   const int len = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;

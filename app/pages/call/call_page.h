@@ -24,6 +24,8 @@ class CallPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CallPage(QWidget* parent = nullptr);
   ~CallPage() override;
 
@@ -31,12 +33,14 @@ class CallPage : public QWidget {
   bool clockRunning() const { return _clock.isActive(); }
   bool closeArmed() const { return _closeTimer.isActive(); }
 
+  // The avatar's letter: the first character upper-cased, "?" for none.
+  static QString avatarLetter(const QString& name);
+
+ private:
   // The status line under the name.
   static QString _statusText(const std::optional<CallState>& call, int elapsedSeconds);
   // A number padded with "0" to at least two digits.
   static QString _two(int n);
-  // The avatar's letter: the first character upper-cased, "?" for none.
-  static QString _avatarLetter(const QString& name);
 
   // Minimise: closes this screen (this one, never whatever is on top).
   void _popSelf();
@@ -78,16 +82,21 @@ class CallDiagnosticsView : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CallDiagnosticsView(QWidget* parent = nullptr);
 
   QStringList shownLines() const { return _shown; }
   QString text() const;
   bool refreshing() const { return _timer.isActive(); }
+ private:
   QCoro::Task<void> _refresh();
   void _copy();
   void _setPeriodMs(int ms);
+ public:
   void stopRefreshing() { _timer.stop(); }
 
+ private:
   // The received kilobytes of the first "收音频" line (0 when none).
   static double _receivedKb(const QStringList& lines);
 

@@ -17,10 +17,14 @@ class MiniCallBar : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit MiniCallBar(std::function<void()> onOpen, QWidget* parent = nullptr);
 
+ private:
   // The small label under the name, for the call as of `now`.
   static QString _label(const CallState& call, const QDateTime& now);
+ public:
   QString label() const { return _shownLabel; }
   // Builds the bar again from the current call.
   void rebuild();

@@ -18,6 +18,8 @@ class BlockedUsersPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit BlockedUsersPage(QWidget* parent = nullptr);
   ~BlockedUsersPage() override;
 
@@ -28,6 +30,7 @@ class BlockedUsersPage : public QWidget {
   // The list of users (only the rows in view are built).
   LazyRowList* list() const { return _list; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _unblock(BlockedUser user);
 

@@ -118,7 +118,7 @@ class HoldBar : public QWidget {
     _timer.setInterval(MessageListView::kLongPressMs);
     QObject::connect(&_timer, &QTimer::timeout, this, [this] {
       _held = true;
-      _page->_holdStart(_pressY);
+      _page->holdStart(_pressY);
     });
   }
 
@@ -144,12 +144,12 @@ class HoldBar : public QWidget {
     _timer.start();
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (_held) _page->_holdMove(e->globalPosition().y());
+    if (_held) _page->holdMove(e->globalPosition().y());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
     _timer.stop();
-    if (_held) _page->_holdEnd();
+    if (_held) _page->holdEnd();
     _held = false;
   }
 
@@ -612,13 +612,13 @@ QString ChatConversationPage::_recordDir() {
   return dir;
 }
 
-void ChatConversationPage::_holdStart(double screenY) {
+void ChatConversationPage::holdStart(double screenY) {
   _pressY = screenY;
   _cancelArmed = false;
   auto starting = _startRecord();
 }
 
-void ChatConversationPage::_holdMove(double screenY) {
+void ChatConversationPage::holdMove(double screenY) {
   if (!_recording || !_pressY) return;
   const bool armed = *_pressY - screenY > kCancelSlide;
   if (armed != _cancelArmed) {
@@ -627,7 +627,7 @@ void ChatConversationPage::_holdMove(double screenY) {
   }
 }
 
-void ChatConversationPage::_holdEnd() {
+void ChatConversationPage::holdEnd() {
   const bool cancel = _cancelArmed;
   _cancelArmed = false;
   _pressY.reset();

@@ -262,7 +262,7 @@ QCoro::Task<void> ChatConversationPage::_loadInitial() {
   // What was held before asking: of these, the ones the newest page leaves
   // out within the range it covers were recalled (or deleted) meanwhile.
   QSet<qint64> held;
-  for (const QJsonObject& m : cached) held.insert(ChatDb::_msgId(m));
+  for (const QJsonObject& m : cached) held.insert(ChatDb::msgId(m));
   for (const ChatMessage& m : std::as_const(_messages)) held.insert(m.id);
   held.remove(0);
   if (!cached.isEmpty() && _messages.isEmpty()) {

@@ -44,6 +44,8 @@ class ChatConversationPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kLoadMoreEdge = 80;     // pixels from the top that start paging
   static constexpr int kNearBottom = 240;      // pixels from the bottom that count as "at the end"
   static constexpr int kCancelSlide = 80;      // pixels up that arm the cancel of a recording
@@ -86,6 +88,7 @@ class ChatConversationPage : public QWidget {
 
   // The clock of recordings (tests hold a recording for a set time).
   std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+ private:
   // The private folder recordings are made in (mode 0700), created on use.
   static QString _recordDir();
 
@@ -94,10 +97,12 @@ class ChatConversationPage : public QWidget {
   QCoro::Task<void> _loadInitial();
   // Merges the newest page into what is shown and redraws.
   void _mergeNewest(const QList<ChatMessage>& page, const QSet<qint64>& gone = {});
+ public:
   // Of the message ids held before the newest page was asked for, those the
   // page leaves out within the range it covers (a full page: from its
   // lowest id up; a shorter one: all).
   static QSet<qint64> goneFromNewest(const QSet<qint64>& held, const QList<ChatMessage>& page);
+ private:
   void _maybeLoadMore();
   QCoro::Task<void> _loadMore();
   void _markRead();
@@ -118,10 +123,14 @@ class ChatConversationPage : public QWidget {
   void _setAttachOpen(bool open);
   static QString _uploadName(const PendingMessage& entry);
   static QString _mediaLabel(const QString& type);
+
+ public:
   // Hold to talk: the press, a move and the release (screen y positions).
-  void _holdStart(double screenY);
-  void _holdMove(double screenY);
-  void _holdEnd();
+  void holdStart(double screenY);
+  void holdMove(double screenY);
+  void holdEnd();
+
+ private:
   void _holdCancelled();
   QCoro::Task<void> _startRecord();
   QCoro::Task<void> _stopRecord(bool cancel);

@@ -30,6 +30,8 @@ class ChatPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The delay of the one automatic retry after a failed list load.
   static constexpr int kRetryDelayMs = 5000;
   static constexpr int kOnlineRefreshMs = 30000;
@@ -53,13 +55,16 @@ class ChatPage : public QWidget {
   QLineEdit* searchField() const { return _search; }
   ConversationRows* rows() const { return _rows; }
 
+ private:
   // The conversations shown: the list through the filter chip and the search
   // text, in the list's order.
   QList<Conversation> _filtered() const;
 
+ public:
   void selectTopTab(int tab);
   void selectFilter(int filter);
 
+ private:
   QCoro::Task<void> _load();
   // A loaded list: shown at once, the loading and failure flags cleared.
   void _applyList(QList<Conversation> list);

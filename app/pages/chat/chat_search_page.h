@@ -15,6 +15,8 @@ class ChatSearchPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit ChatSearchPage(QWidget* parent = nullptr);
 
   const QJsonArray& hits() const { return _hits; }
@@ -22,6 +24,7 @@ class ChatSearchPage : public QWidget {
   bool searched() const { return _searched; }
   QLineEdit* field() const { return _field; }
 
+ private:
   // One search for the field's text; a blank text does nothing. Only the
   // newest search's reply is applied.
   QCoro::Task<void> _search();

@@ -24,6 +24,8 @@ class FriendsPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The wait after the last change of the search text.
   static constexpr int kSearchDelayMs = 300;
 
@@ -45,6 +47,7 @@ class FriendsPage : public QWidget {
 
   void selectTab(int tab);
 
+ private:
   QCoro::Task<void> _loadFriends();
   QCoro::Task<void> _loadRequests();
   void _onSearchChanged(const QString& text);

@@ -20,6 +20,8 @@ class GroupCreatePage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit GroupCreatePage(QWidget* parent = nullptr);
 
   const QList<ChatUser>& friends() const { return _friends; }
@@ -30,8 +32,11 @@ class GroupCreatePage : public QWidget {
   QLineEdit* nameField() const { return _name; }
   QPushButton* createButton() const { return _createButton; }
 
+ private:
   QCoro::Task<void> _load();
+ public:
   void toggle(qint64 id);
+ private:
   QCoro::Task<void> _create();
 
  signals:

@@ -38,6 +38,8 @@ class GroupInfoPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kColumns = 5;
   static constexpr int kNameLimit = 30;
   static constexpr int kAnnouncementLimit = 500;
@@ -53,12 +55,14 @@ class GroupInfoPage : public QWidget {
   // The settings dialog is open or its save is under way.
   bool savingSettings() const { return _savingSettings; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _loadJoinRequests();
   // Some member has the user's id and the role "owner" or "admin".
   bool _isAdmin() const;
   // Some member has the user's id and the role "owner".
   bool _isOwner() const;
+ public:
   // The removal badge shows on this member's cell.
   bool canRemove(const GroupMember& member) const;
   // A long press on this member's cell opens the member menu.
@@ -72,6 +76,7 @@ class GroupInfoPage : public QWidget {
   // without a user.
   static QString joinRequestName(const QJsonValue& request);
 
+ private:
   QCoro::Task<void> _memberMenu(GroupMember member);
   QCoro::Task<void> _memberAction(GroupMember member, QString entry);
   QCoro::Task<void> _confirmRemove(GroupMember member);

@@ -31,7 +31,7 @@ constexpr int kSubmit = 1;
 
 }  // namespace
 
-QString CommunityAppealsPage::_statusLine(const QJsonObject& appeal) {
+QString CommunityAppealsPage::statusLine(const QJsonObject& appeal) {
   QString line = zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(appeal.value(K("status")));
   const QString decision = cm::text(appeal.value(K("decision")));
   if (!decision.isEmpty()) line += QStringLiteral(" · ") + decision;
@@ -63,7 +63,7 @@ QWidget* appealCard(const QJsonObject& a) {
   auto* reason = new CmClampText(cm::text(a.value(K("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
   reason->setObjectName(K("appealReason"));
   c->addWidget(reason);
-  auto* status = new ZrLabel(CommunityAppealsPage::_statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
+  auto* status = new ZrLabel(CommunityAppealsPage::statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
   status->setObjectName(K("appealStatus"));
   status->setWordWrap(true);
   c->addWidget(status);

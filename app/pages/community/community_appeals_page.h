@@ -18,6 +18,8 @@ class CmBody;
 class CommunityAppealsPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kReasonLimit = 1000;
 
   explicit CommunityAppealsPage(QWidget* parent = nullptr);
@@ -26,12 +28,14 @@ class CommunityAppealsPage : public QWidget {
   QPushButton* newButton() const { return _newButton; }
 
   // "Status: <status>", then " · <decision>" when there is one.
-  static QString _statusLine(const QJsonObject& appeal);
+  static QString statusLine(const QJsonObject& appeal);
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _create();
   // The new-item button: one dialog and request at a time.
   QCoro::Task<void> _createOnce();
+ public:
   bool creating() const { return _creating; }
 
  private:

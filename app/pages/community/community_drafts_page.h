@@ -16,6 +16,8 @@ class CmBody;
 class CommunityDraftsPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CommunityDraftsPage(QWidget* parent = nullptr);
   const QJsonArray& drafts() const { return _drafts; }
   bool loading() const { return _loading; }
@@ -23,6 +25,7 @@ class CommunityDraftsPage : public QWidget {
   // The title a draft is published with: none when it has none (or null).
   static std::optional<QString> publishTitle(const QJsonObject& draft);
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _publish(QJsonObject draft);
   QCoro::Task<void> _delete(QJsonObject draft);

@@ -19,12 +19,15 @@ class PullRefreshList;
 class CommunityNotificationsPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CommunityNotificationsPage(QWidget* parent = nullptr);
   const QJsonArray& items() const { return _items; }
   bool loading() const { return _loading; }
   QPushButton* markAllButton() const { return _markAllButton; }
   PullRefreshList* list() const;
 
+ private:
   // The glyph of a notification type.
   static QString _icon(const QString& type);
 

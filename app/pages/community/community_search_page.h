@@ -19,6 +19,8 @@ class CmGlyphButton;
 class CommunitySearchPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CommunitySearchPage(QWidget* parent = nullptr);
   QLineEdit* queryField() const { return _query; }
   CmGlyphButton* searchButton() const { return _searchButton; }
@@ -29,6 +31,7 @@ class CommunitySearchPage : public QWidget {
   // The failure text of the last search, when it failed.
   const std::optional<QString>& failure() const { return _failure; }
 
+ private:
   // The meta line of a found post: alias, " · ♥ ", likes, " 💬 ", comments.
   static QString _metaLine(const QJsonObject& post);
 

@@ -17,6 +17,8 @@ class CmGlyphButton;
 class CommunityTopicsPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CommunityTopicsPage(QWidget* parent = nullptr);
   const QJsonArray& topics() const { return _topics; }
   bool loading() const { return _loading; }
@@ -24,6 +26,7 @@ class CommunityTopicsPage : public QWidget {
   const QJsonArray& topicPosts() const { return _topicPosts; }
   CmGlyphButton* topicBack() const { return _topicBack; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _open(QString slug);
   void _backToList();

@@ -27,6 +27,8 @@ class ZrSpinner;
 class PostDetailPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static const QStringList& reportReasons();  // spam, abuse, fraud, porn, other
 
   explicit PostDetailPage(qint64 postId, QWidget* parent = nullptr);
@@ -41,6 +43,7 @@ class PostDetailPage : public QWidget {
   // The scrolling list of the loaded post (null before it loaded).
   QScrollArea* scrollArea() const { return _scroll; }
 
+ private:
   // "M-dd HH:mm" in local time; a time without a zone is taken as local.
   static QString _time(const QJsonValue& createdAt);
 

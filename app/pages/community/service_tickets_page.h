@@ -24,6 +24,8 @@ class CmGlyphButton;
 class ServiceTicketsPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kSubjectLimit = 120;
   static constexpr int kMessageLimit = 2000;
 
@@ -32,11 +34,14 @@ class ServiceTicketsPage : public QWidget {
   bool loading() const { return _loading; }
   QPushButton* newButton() const { return _newButton; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _create();
   // The new-item button: one dialog and request at a time.
   QCoro::Task<void> _createOnce();
+ public:
   bool creating() const { return _creating; }
+ private:
   QCoro::Task<void> _openTicket(qint64 id);
 
  private:
@@ -54,6 +59,8 @@ class ServiceTicketsPage : public QWidget {
 class TicketDetailPage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kBubbleMaxWidth = 280;
 
   explicit TicketDetailPage(qint64 ticketId, QWidget* parent = nullptr);
@@ -68,6 +75,7 @@ class TicketDetailPage : public QWidget {
   // The thread's scrolling list (null while the first load runs).
   QScrollArea* threadArea() const { return _thread; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _send();
 

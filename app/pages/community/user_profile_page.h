@@ -24,6 +24,8 @@ class CmGlyphButton;
 class UserProfilePage : public QWidget {
   Q_OBJECT
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kAliasLimit = 32;
   static constexpr int kBioLimit = 200;
   static const QStringList& visibilities();  // public, followers, private
@@ -44,6 +46,7 @@ class UserProfilePage : public QWidget {
   static OrderedJson saveBody(const QJsonObject& profile, const QString& alias, const QString& bio,
                               const QString& visibility);
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _toggleFollow();
   QCoro::Task<void> _toggleBlock();

@@ -60,7 +60,7 @@ QString genLabel(qint64 gen) {
 // The pull-down's action: one more load while the screen lives.
 QCoro::Task<void> reloadOf(QPointer<CommissionPage> page) {
   if (!page) co_return;
-  QCoro::Task<void> load = page->_load();
+  QCoro::Task<void> load = page->load();
   co_await std::move(load);
 }
 
@@ -125,7 +125,7 @@ CommissionPage::CommissionPage(QWidget* parent) : QWidget(parent) {
     icon->move(9, 9);
     QPointer self = this;
     connect(reload, &QToolButton::clicked, this, [self] {
-      if (self) auto started = self->_load();
+      if (self) auto started = self->load();
     });
     bar->layout()->addWidget(reload);
     _reload = reload;
@@ -137,7 +137,7 @@ CommissionPage::CommissionPage(QWidget* parent) : QWidget(parent) {
   _list->setObjectName(QStringLiteral("commissionList"));
   _body->addWidget(_list, 1);
   rebuild();
-  auto first = _load();  // started, not awaited
+  auto first = load();  // started, not awaited
 }
 
 CommissionPage::~CommissionPage() = default;
@@ -169,7 +169,7 @@ QJsonArray CommissionPage::shownRecords() const {
   return out;
 }
 
-QCoro::Task<void> CommissionPage::_load() {
+QCoro::Task<void> CommissionPage::load() {
   QPointer self = this;
   _loading = true;
   _error.reset();

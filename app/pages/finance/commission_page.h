@@ -23,6 +23,8 @@ class CommissionPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit CommissionPage(QWidget* parent = nullptr);
   ~CommissionPage() override;
 
@@ -38,13 +40,15 @@ class CommissionPage : public QWidget {
 
   // Reads the summary, the team and the records together; applies all three
   // or none.
-  QCoro::Task<void> _load();
+  QCoro::Task<void> load();
 
+ private:
   // "T" made a blank and cut to 16 characters, no change of zone; "-" for
   // none or an empty text.
   static QString _fmtTime(const QJsonValue& value);
   // The value times 100 with two decimals and "%".
   static QString _pct(const QJsonValue& value);
+ public:
   // The records the filter lets through, in the order received.
   QJsonArray shownRecords() const;
 

@@ -30,6 +30,8 @@ class DepositPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   using Options = DepositPageOptions;
 
   // `argument`: the route's argument; a network key selects that network.
@@ -48,6 +50,7 @@ class DepositPage : public QWidget {
   bool isLoading() const { return _loading; }
   std::optional<QString> error() const { return _error; }
 
+ private:
   // Loads address, records and balance for the selected network; only the
   // newest load is applied.
   QCoro::Task<void> _load();

@@ -40,6 +40,8 @@ class FundsPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // `initialTab`: 0 balance changes, 1 settlements, 2 commissions,
   // 3 withdrawals, 4 level changes; clamped to that range.
   explicit FundsPage(int initialTab = 0, QWidget* parent = nullptr);
@@ -54,17 +56,20 @@ class FundsPage : public QWidget {
   bool loading() const { return _loading; }
   const std::optional<QString>& error() const { return _error; }
 
+ private:
   QCoro::Task<void> _load();
   // Holds six answers at once and shows them.
   void _apply(QJsonObject account, QJsonArray logs, QJsonArray settlements, QJsonArray commissions,
               QJsonArray withdrawals, QJsonArray levelLogs);
   QCoro::Task<void> _openConvert();
 
+ public:
   // The rows a tab shows now (the balance tab after its filter).
   int rowCount(int tab) const;
   FundsRow row(int tab, int index) const;
   LazyRowList* list(int tab) const { return _lists[tab]; }
 
+ private:
   // The rows of one entry of each ledger.
   static FundsRow _logRow(const QJsonObject& e);
   static FundsRow _settlementRow(const QJsonObject& e);

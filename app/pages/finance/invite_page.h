@@ -21,17 +21,22 @@ class InvitePage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit InvitePage(QWidget* parent = nullptr);
   ~InvitePage() override;
 
   const std::optional<InviteInfo>& info() const { return _info; }
   const std::optional<QString>& error() const { return _error; }
   bool busy() const { return _busy; }
+ private:
   // The web link and the app link of the invite code held ("" for none).
   QString _inviteLink() const;
   QString _inviteAppLink() const;
+ public:
   QLineEdit* codeField() const { return _codeField; }
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _bind();
   void _copy(const QString& text, const QString& notice);

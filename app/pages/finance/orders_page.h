@@ -19,6 +19,8 @@ class OrdersPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit OrdersPage(QWidget* parent = nullptr);
   ~OrdersPage() override;
 
@@ -28,8 +30,10 @@ class OrdersPage : public QWidget {
   // The list (only the rows in view are built).
   LazyRowList* list() const { return _list; }
 
+ private:
   QCoro::Task<void> _load();
 
+ public:
   // The rate text of an order's card ("-" when not fixed yet), and its
   // expected total ("" when the card shows none).
   static QString rateText(const QJsonObject& order);
@@ -69,6 +73,8 @@ class OrderDetailSheet : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit OrderDetailSheet(qint64 orderId, QWidget* parent = nullptr);
   ~OrderDetailSheet() override;
 
@@ -79,6 +85,7 @@ class OrderDetailSheet : public QWidget {
   // The fill of the progress bar, 0 .. 1.
   double progress() const { return _progress; }
 
+ private:
   QCoro::Task<void> _load();
 
  signals:

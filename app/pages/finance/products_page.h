@@ -51,6 +51,8 @@ class ProductsPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kRefreshMs = 45000;
 
   explicit ProductsPage(bool embedded, QWidget* parent = nullptr);
@@ -63,6 +65,7 @@ class ProductsPage : public QWidget {
   QTimer* timer() const { return _timer; }
   LazyRowList* list() const { return _list; }
 
+ private:
   QCoro::Task<void> _load(bool silent = false);
   void _onExternalRefresh();
   // One tick of the periodic refresh.
@@ -94,19 +97,26 @@ class PurchaseSheet : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit PurchaseSheet(QJsonObject product, QWidget* parent = nullptr);
   ~PurchaseSheet() override;
 
+ private:
   const QJsonObject& _p() const { return _product; }
+ public:
   QString idemKey() const { return _idemKey; }
   const std::optional<QString>& available() const { return _available; }
   QString estimate() const { return _estimate; }
   const std::optional<QString>& error() const { return _error; }
   bool submitting() const { return _submitting; }
+ private:
   bool _limitReached() const;
+ public:
   QLineEdit* amountField() const { return _amountCtrl; }
   QAbstractButton* confirmButton() const { return _confirm; }
 
+ private:
   QCoro::Task<void> _loadBalance();
   QCoro::Task<void> _submit();
   void _toast(const QString& text);

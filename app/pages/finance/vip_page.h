@@ -27,6 +27,8 @@ class VipPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit VipPage(QWidget* parent = nullptr);
   ~VipPage() override;
 
@@ -36,6 +38,7 @@ class VipPage : public QWidget {
   // The level whose table row is marked, or none.
   std::optional<int> markedLevel() const;
 
+ private:
   QCoro::Task<void> _load();
 
  signals:

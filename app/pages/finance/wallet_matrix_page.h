@@ -17,6 +17,8 @@ class WalletMatrixPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit WalletMatrixPage(QWidget* parent = nullptr);
   ~WalletMatrixPage() override;
 
@@ -25,6 +27,7 @@ class WalletMatrixPage : public QWidget {
   double creditedTotal(const QString& key) const { return _totals.value(key); }
   bool isLoading() const { return _loading; }
 
+ private:
   // Reads the four addresses and the records; all or nothing.
   QCoro::Task<void> _load();
   void _copy(const QString& key);

@@ -142,7 +142,7 @@ WalletConnectPage::WalletConnectPage(const QVariant& argument, QWidget* parent) 
       "QLineEdit{background:transparent;color:%1;border:none;padding:0;}"
       "QLineEdit:disabled{color:%2;}").arg(cssColor(ZrColors::text), cssColor(ZrColors::textSecondary)));
   QObject::connect(_amount, &QLineEdit::returnPressed, this, [this] {
-    if (_phase == _Phase::connected) auto paying = _pay();  // started, not awaited
+    if (_phase == Phase::connected) auto paying = _pay();  // started, not awaited
   });
 
   didChangeDependencies(argument);
@@ -185,15 +185,15 @@ QCoro::Task<void> WalletConnectPage::_restore() {
   const QString network = _network;
   const std::optional<QString> found = co_await WalletService::connectedAddress(network);
   if (!self || !found) co_return;
-  if (_phase != _Phase::idle) co_return;  // a connection or payment started meanwhile
+  if (_phase != Phase::idle) co_return;  // a connection or payment started meanwhile
   _address = *found;
-  _phase = _Phase::connected;
+  _phase = Phase::connected;
   rebuild();
 }
 
 QCoro::Task<void> WalletConnectPage::_connect() {
   QPointer<WalletConnectPage> self = this;
-  _phase = _Phase::connecting;
+  _phase = Phase::connecting;
   _error.reset();
   _status = zr::tr(QStringLiteral("wc_generating"));
   rebuild();
@@ -209,21 +209,21 @@ QCoro::Task<void> WalletConnectPage::_connect() {
     const QJsonValue record = co_await WalletReply::wait(approval, limit);
     const std::optional<WalletSession> session = WalletSession::fromRecord(record.toObject());
     const QStringList accounts =
-        session ? WalletService::_accountsFor(*session, network) : QStringList();
+        session ? WalletService::accountsFor(*session, network) : QStringList();
     if (!self) co_return;
     if (accounts.isEmpty()) {
-      _phase = _Phase::idle;
+      _phase = Phase::idle;
       _error = tWith("wc_no_account", {{"network", _networkLabel(network)}});
     } else {
       _address = accountAddress(accounts.first());
-      _phase = _Phase::connected;
+      _phase = Phase::connected;
       _pairingLink.reset();
       _status.clear();
     }
     rebuild();
   } catch (...) {
     if (!self) co_return;
-    _phase = _Phase::idle;
+    _phase = Phase::idle;
     _pairingLink.reset();
     _error = zr::tr(QStringLiteral("wc_connect_failed"));
     rebuild();
@@ -245,29 +245,29 @@ void WalletConnectPage::_copyLink() {
 }
 
 void WalletConnectPage::_payFail(const QString& message) {
-  _phase = _Phase::connected;
+  _phase = Phase::connected;
   _error = message;
   rebuild();
 }
 
 void WalletConnectPage::_resultFail(const QString& message) {
-  _phase = _Phase::walletActed;
+  _phase = Phase::walletActed;
   _error = message;
   rebuild();
 }
 
 void WalletConnectPage::_dismissResult() {
-  if (_phase != _Phase::walletActed) return;
+  if (_phase != Phase::walletActed) return;
   _held.reset();
   _error.reset();
   _status.clear();
   _amount->clear();
-  _phase = _Phase::connected;
+  _phase = Phase::connected;
   rebuild();
 }
 
 QCoro::Task<void> WalletConnectPage::_pay() {
-  if (_phase != _Phase::connected) co_return;  // one payment at a time
+  if (_phase != Phase::connected) co_return;  // one payment at a time
   const QString amount = _amount->text().trimmed();
   if (!isPlainDecimalAboveZero(amount, Blanks::refused)) {
     _toast(zr::tr(QStringLiteral("wc_err_amount")));
@@ -277,8 +277,9 @@ QCoro::Task<void> WalletConnectPage::_pay() {
   QPointer<WalletConnectPage> self = this;
   const QString network = _network;
   const QString address = *_address;
+  const std::shared_ptr<WalletDepositCalls> deposits = _deposits;  // outlives the screen
   const bool evm = _isEvm();
-  _phase = _Phase::paying;
+  _phase = Phase::paying;
   _error.reset();
   _status = zr::tr(QStringLiteral("wc_building"));
   rebuild();
@@ -287,10 +288,10 @@ QCoro::Task<void> WalletConnectPage::_pay() {
     self->_status = text;
     self->rebuild();
   };
-  _WalletResult result;
+  WalletResult result;
   try {
     const QJsonObject prepared =
-        co_await WalletDepositCalls::prepareDepositTransfer(amount, network, address);
+        co_await deposits->prepareDepositTransfer(amount, network, address);
     if (!self) co_return;
     const QJsonObject transaction = prepared.value(QStringLiteral("transaction")).toObject();
     if (evm) {
@@ -333,7 +334,7 @@ QCoro::Task<void> WalletConnectPage::_pay() {
     if (e.code == WalletClientError::kSessionEnded) {
       self->_amount->clear();
       self->_address.reset();
-      self->_phase = _Phase::idle;
+      self->_phase = Phase::idle;
       self->_error = zr::tr(QStringLiteral("wc_session_ended"));
       self->rebuild();
     } else if (e.code == WalletClientError::kTimedOut) {
@@ -351,21 +352,22 @@ QCoro::Task<void> WalletConnectPage::_pay() {
   // claim is answered, and broadcast and claim run to the end even when the
   // screen closes (the deposit screen's poll finds the deposit).
   if (self) self->_held = result;
-  co_await _submitResultOf(self, result, network);
+  co_await _submitResultOf(self, result, network, deposits);
 }
 
 QCoro::Task<void> WalletConnectPage::_submitResult() {
-  if (_phase != _Phase::walletActed || !_held) co_return;  // one attempt at a time
-  const _WalletResult result = *_held;
+  if (_phase != Phase::walletActed || !_held) co_return;  // one attempt at a time
+  const WalletResult result = *_held;
   const QString network = _network;
-  co_await _submitResultOf(QPointer<WalletConnectPage>(this), result, network);
+  co_await _submitResultOf(QPointer<WalletConnectPage>(this), result, network, _deposits);
 }
 
 QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage> self,
-                                                    _WalletResult result, QString network) {
+                                                    WalletResult result, QString network,
+                                                    std::shared_ptr<WalletDepositCalls> calls) {
   auto show = [&self](const QString& status) {
     if (!self) return;
-    self->_phase = _Phase::paying;
+    self->_phase = Phase::paying;
     self->_error.reset();
     self->_status = status;
     self->rebuild();
@@ -373,17 +375,17 @@ QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage>
   try {
     if (result.txid.isEmpty()) {
       show(zr::tr(QStringLiteral("wc_broadcasting")));
-      const QString txid = co_await WalletDepositCalls::broadcastDeposit(result.signedTx);
+      const QString txid = co_await calls->broadcastDeposit(result.signedTx);
       if (txid.isEmpty()) throw WalletStateError(zr::tr(QStringLiteral("wc_no_result")));
       result.txid = txid;
       result.shownHash = txid;
       if (self) self->_held = result;  // a retry now claims this id, it does not broadcast again
     }
     show(zr::tr(QStringLiteral("wc_claiming")));
-    const QJsonObject claim = co_await WalletDepositCalls::claimDeposit(result.txid, network);
+    const QJsonObject claim = co_await calls->claimDeposit(result.txid, network);
     if (!self) co_return;
     self->_held.reset();
-    self->_phase = _Phase::done;
+    self->_phase = Phase::done;
     self->_status = claim.value(QStringLiteral("status")).toString() == QLatin1String("credited")
                         ? zr::tr(QStringLiteral("wc_pay_success"))
                         : tWith("wc_pay_onchain", {{"txid", result.txid}});
@@ -406,7 +408,7 @@ QCoro::Task<void> WalletConnectPage::_disconnect() {
   QPointer<WalletConnectPage> self = this;
   co_await WalletService::disconnect();
   if (!self) co_return;
-  _phase = _Phase::idle;
+  _phase = Phase::idle;
   _address.reset();
   rebuild();
 }
@@ -423,7 +425,7 @@ void WalletConnectPage::rebuild() {
   auto* col = new QVBoxLayout(_content);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
-  if (_phase == _Phase::idle || _phase == _Phase::connecting)
+  if (_phase == Phase::idle || _phase == Phase::connecting)
     col->addWidget(_connectCard());
   else
     col->addWidget(_payCard());
@@ -495,7 +497,7 @@ QWidget* WalletConnectPage::_connectCard() {
   auto* supported = new ZrLabel(zr::tr(QStringLiteral("wc_supported")), secondary12());
   supported->setAlignment(Qt::AlignHCenter);
   col->addWidget(supported);
-  if (_phase == _Phase::idle) {
+  if (_phase == Phase::idle) {
     col->addWidget(_primaryBtn(zr::tr(QStringLiteral("wc_connect")), QStringLiteral("link"), [this] {
       auto connecting = _connect();  // started, not awaited
     }));
@@ -568,7 +570,7 @@ QWidget* WalletConnectPage::_payCard() {
   head->addWidget(disconnect);
   col->addLayout(head);
 
-  if (_phase == _Phase::done) {
+  if (_phase == Phase::done) {
     auto* result = new QHBoxLayout;
     result->setSpacing(8);
     result->addWidget(new PayGlyph(QStringLiteral("check_circle"), 20, argb(ZrColors::up)), 0, Qt::AlignTop);
@@ -585,7 +587,7 @@ QWidget* WalletConnectPage::_payCard() {
                                [this] { popScreen(this); }));
   } else if (_held) {
     col->addWidget(_resultBlock());
-    if (_phase == _Phase::walletActed) {
+    if (_phase == Phase::walletActed) {
       const bool broadcast = _held->txid.isEmpty();
       col->addWidget(_primaryBtn(
           zr::tr(broadcast ? QStringLiteral("wc_retry_broadcast") : QStringLiteral("wc_retry_claim")),
@@ -629,14 +631,14 @@ QWidget* WalletConnectPage::_payCard() {
     _amount->show();
     auto* suffix = new ZrLabel(QStringLiteral("USDT"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
     boxRow->addWidget(suffix);
-    _amount->setEnabled(_phase != _Phase::paying);
+    _amount->setEnabled(_phase != Phase::paying);
     col->addWidget(box);
     auto* note = new ZrLabel({}, secondary12());
     note->setObjectName(QStringLiteral("transferNote"));
     note->setWordWrap(true);
     setPlainText(note, tWith("wc_transfer_note", {{"network", _networkLabel(_network)}}));
     col->addWidget(note);
-    if (_phase == _Phase::connected) {
+    if (_phase == Phase::connected) {
       col->addWidget(_primaryBtn(zr::tr(QStringLiteral("wc_confirm_pay")), QStringLiteral("payment"), [this] {
         auto paying = _pay();  // started, not awaited
       }));

@@ -5,6 +5,8 @@
 // transaction: the screen never offers a second transfer for it.
 #pragma once
 
+#include "services/finance/wallet_deposit_calls.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -23,12 +26,14 @@ class WalletConnectPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // walletActed: the wallet sent or signed the transfer and its broadcast or
   // claim failed; only a retry with the same transaction is offered.
-  enum class _Phase { idle, connecting, connected, paying, done, walletActed };
+  enum class Phase { idle, connecting, connected, paying, done, walletActed };
 
   // What the wallet returned for the payment under way.
-  struct _WalletResult {
+  struct WalletResult {
     QString txid;          // "" while a signed transaction waits to be broadcast
     QJsonObject signedTx;  // the signed TRON transaction, for the broadcast
     QString shownHash;     // the hash shown: txid, or the signed transaction's own id
@@ -38,15 +43,16 @@ class WalletConnectPage : public QWidget {
   explicit WalletConnectPage(const QVariant& argument = {}, QWidget* parent = nullptr);
   ~WalletConnectPage() override;
 
-  _Phase phase() const { return _phase; }
+  Phase phase() const { return _phase; }
   const QString& network() const { return _network; }
   const std::optional<QString>& address() const { return _address; }
   const std::optional<QString>& pairingLink() const { return _pairingLink; }
   const QString& statusText() const { return _status; }
   const std::optional<QString>& errorMessage() const { return _error; }
   QLineEdit* amountField() const { return _amount; }
-  const std::optional<_WalletResult>& walletResult() const { return _held; }
+  const std::optional<WalletResult>& walletResult() const { return _held; }
 
+ private:
   static QString _networkLabel(const QString& network);
   bool _isEvm() const;
 
@@ -59,14 +65,15 @@ class WalletConnectPage : public QWidget {
   // Drops the held result after a failure: a new payment starts from a new amount.
   void _dismissResult();
   // The steps after the wallet acted; they run on when the screen closes.
-  static QCoro::Task<void> _submitResultOf(QPointer<WalletConnectPage> self, _WalletResult result,
-                                           QString network);
+  static QCoro::Task<void> _submitResultOf(QPointer<WalletConnectPage> self, WalletResult result,
+                                           QString network, std::shared_ptr<WalletDepositCalls> calls);
   QCoro::Task<void> _disconnect();
   void _copyLink();
   void _payFail(const QString& message);
   void _resultFail(const QString& message);
   void _toast(const QString& text);
 
+ public:
   // How long the screen waits for the wallet's approval (tests shorten it).
   static inline int approvalLimitMs = 120000;
 
@@ -83,13 +90,15 @@ class WalletConnectPage : public QWidget {
   QWidget* _errorBar(const QString& message);
   QWidget* _resultBlock();
 
-  _Phase _phase = _Phase::idle;
+  Phase _phase = Phase::idle;
   QString _network = QStringLiteral("trc20");
   std::optional<QString> _address;
   std::optional<QString> _pairingLink;
   QString _status;
   std::optional<QString> _error;
-  std::optional<_WalletResult> _held;
+  std::optional<WalletResult> _held;
+  // The deposit calls; shared with the steps that run on after the screen closes.
+  std::shared_ptr<WalletDepositCalls> _deposits = std::make_shared<WalletDepositCalls>();
   bool _argumentTaken = false;
   QLineEdit* _amount = nullptr;
   QVBoxLayout* _column = nullptr;

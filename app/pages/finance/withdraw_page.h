@@ -40,6 +40,8 @@ class WithdrawPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The inputs a quote was asked for.
   struct QuoteTag {
     QString account;
@@ -81,8 +83,10 @@ class WithdrawPage : public QWidget {
 
   double available() const;
   QList<NetworkEntry> networkEntries() const;
+ private:
   bool _isEvm() const;
   QString _networkLabel() const;
+ public:
   QuoteTag currentInputs() const;
 
   // The account's balance for "All": cut (never rounded) to two decimals on
@@ -99,6 +103,7 @@ class WithdrawPage : public QWidget {
   void selectNetwork(const QString& network);
   void fillAll();
 
+ private:
   QCoro::Task<void> _loadAccount();
   QCoro::Task<void> _loadNetworks();
   QCoro::Task<void> _doQuote();

@@ -290,7 +290,7 @@ HomeFundingPage::HomeFundingPage(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   QPointer<FundingBoard> board(_board);
   _list = new PullRefreshList([board]() -> QCoro::Task<void> {
-    if (board) co_await board->_load();
+    if (board) co_await board->load();
   });
   _list->contentLayout()->setContentsMargins(24, 20, 24, 32);
   _list->contentLayout()->setSpacing(24);
@@ -306,7 +306,7 @@ HomeFundingPage::~HomeFundingPage() = default;
 void HomeFundingPage::rebuild() {
   _list->clearContent();
   QVBoxLayout* content = _list->contentLayout();
-  if (!_board->_loaded) {
+  if (!_board->loaded()) {
     const QList<QPair<int, qreal>> skeletons{{5, 18}, {2, 16}, {3, 14}, {6, 16}};
     for (const auto& [rows, height] : skeletons) {
       QWidget* s = ZrSkeleton::card(rows, height);
@@ -323,7 +323,7 @@ void HomeFundingPage::rebuild() {
 }
 
 void HomeFundingPage::_showCountdown() {
-  if (_countdownLabel) _countdownLabel->setText(_board->_countdown);
+  if (_countdownLabel) _countdownLabel->setText(_board->countdown());
 }
 
 QWidget* HomeFundingPage::_buildIndexCard() {
@@ -347,7 +347,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   ch->setContentsMargins(10, 4, 10, 4);
   ch->setSpacing(6);
   ch->addWidget(new ZrGlowDot(rgba(kGreen), 6));
-  auto* rate = label(_board->_btcRateText, ZrText::mono(12, {.color = rgba(kGreen), .weight = 700}));
+  auto* rate = label(_board->btcRateText(), ZrText::mono(12, {.color = rgba(kGreen), .weight = 700}));
   rate->setObjectName(QStringLiteral("BtcRate"));
   ch->addWidget(rate);
   header->addWidget(chip);
@@ -359,7 +359,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   left->addWidget(label(zr::tr(QStringLiteral("fund_apy_label")), ZrText::sans({.color = rgba(kGrey), .size = 12})));
   auto* apyRow = new QHBoxLayout;
   apyRow->setSpacing(6);
-  auto* apy = label(_board->_btcApyText, ZrText::mono(30, {.color = rgba(kGreen), .weight = 800}));
+  auto* apy = label(_board->btcApyText(), ZrText::mono(30, {.color = rgba(kGreen), .weight = 800}));
   apy->setObjectName(QStringLiteral("BtcApy"));
   apyRow->addWidget(apy, 0, Qt::AlignBottom);
   auto* apr = label(QStringLiteral("APR"), ZrText::mono(13, {.color = rgba(kGreen), .weight = 700}));
@@ -367,7 +367,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   apyRow->addWidget(apr, 0, Qt::AlignBottom);
   apyRow->addStretch(1);
   left->addLayout(apyRow);
-  auto* health = pill(_board->_healthLabel(), kGreen, alpha(ZrColors::upDeep, 0.4), alpha(kGreen, 0.3), true, 6);
+  auto* health = pill(_board->healthLabel(), kGreen, alpha(ZrColors::upDeep, 0.4), alpha(kGreen, 0.3), true, 6);
   health->setObjectName(QStringLiteral("BtcHealth"));
   left->addWidget(health, 0, Qt::AlignLeft);
   middle->addLayout(left, 1);
@@ -376,7 +376,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   right->setSpacing(6);
   right->addWidget(label(zr::tr(QStringLiteral("fund_next_settle")), ZrText::sans({.color = rgba(kGrey), .size = 12})), 0,
                    Qt::AlignRight);
-  auto* countdown = label(_board->_countdown,
+  auto* countdown = label(_board->countdown(),
                           ZrText::mono(20, {.color = rgba(kLight), .letterSpacing = 2, .weight = 700}));
   countdown->setObjectName(QStringLiteral("Countdown"));
   countdown->setContentsMargins(12, 6, 10, 6);
@@ -479,7 +479,7 @@ QWidget* HomeFundingPage::_buildTrend() {
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
-  v->addWidget(new FundingTrendChart(_board->_trend));
+  v->addWidget(new FundingTrendChart(_board->trend()));
   v->addWidget(divider(ZrColors::hairline));
   auto* dates = new QHBoxLayout;
   const QDate today = QDate::currentDate();
@@ -497,7 +497,7 @@ QWidget* HomeFundingPage::_buildTrend() {
 }
 
 QWidget* HomeFundingPage::_filterPill(const QString& text, const QString& key) {
-  const bool active = _board->_filter == key;
+  const bool active = _board->filter() == key;
   auto* b = new QPushButton(text);
   b->setObjectName(QStringLiteral("filter:") + key);
   b->setAccessibleName(text);
@@ -566,14 +566,14 @@ QWidget* HomeFundingPage::_buildMatrix() {
   }
   for (int i = 0; i < rows.size(); ++i) v->addWidget(_matrixRow(i, i + 1 < rows.size()));
 
-  const QString expandText = _board->_loadingExtra ? zr::tr(QStringLiteral("fund_loading"))
-                             : _board->_expanded    ? zr::tr(QStringLiteral("fund_collapse"))
+  const QString expandText = _board->loadingExtra() ? zr::tr(QStringLiteral("fund_loading"))
+                             : _board->expanded()    ? zr::tr(QStringLiteral("fund_collapse"))
                                                     : zr::tr(QStringLiteral("fund_expand"));
-  auto* expand = new ExpandControl(expandText, _board->_expanded);
-  expand->setEnabled(!_board->_loadingExtra);
+  auto* expand = new ExpandControl(expandText, _board->expanded());
+  expand->setEnabled(!_board->loadingExtra());
   QPointer<FundingBoard> board(_board);
   connect(expand, &QPushButton::clicked, this, [board] {
-    if (board && !board->_loadingExtra) board->_toggleExpand();  // not awaited
+    if (board && !board->loadingExtra()) board->toggleExpand();  // not awaited
   });
   v->addWidget(expand);
   return card(body);

@@ -95,7 +95,7 @@ HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent), _ui
   layout->setContentsMargins(0, 0, 0, 0);
   QPointer<LiquidationBoard> board(_board);
   _list = new PullRefreshList([board]() -> QCoro::Task<void> {
-    if (board) co_await board->_load();
+    if (board) co_await board->load();
   });
   _list->contentLayout()->setContentsMargins(24, 20, 24, 32);
   _list->contentLayout()->setSpacing(16);
@@ -116,7 +116,7 @@ HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent), _ui
 HomeLiquidationPage::~HomeLiquidationPage() = default;
 
 void HomeLiquidationPage::redraw() {
-  if (_board->_loaded && !_ui->loadedShown) {
+  if (_board->loaded() && !_ui->loadedShown) {
     // The first load: the skeletons give way to the sections' contents.
     _ui->loadedShown = true;
     for (const QPointer<QWidget>& w : std::as_const(_ui->skeletons))
@@ -127,8 +127,8 @@ void HomeLiquidationPage::redraw() {
     _ui->skeletons.clear();
     for (QWidget* w : std::as_const(_ui->loadedOnly)) w->show();
   }
-  for (const auto& [value, chip] : std::as_const(_ui->chips)) chip->setSelected(value == _board->_asset);
-  if (!_board->_loaded) return;
+  for (const auto& [value, chip] : std::as_const(_ui->chips)) chip->setSelected(value == _board->asset());
+  if (!_board->loaded()) return;
   _updateMonitor();
   _updateTotals();
   QList<HeatMosaic::Tile> tiles;
@@ -144,20 +144,20 @@ void HomeLiquidationPage::redraw() {
 }
 
 void HomeLiquidationPage::pickAsset(const QString& asset) {
-  _board->_asset = asset;
+  _board->setAsset(asset);
   redraw();
 }
 void HomeLiquidationPage::pickMonitorRange(const QString& range) {
-  _board->_monitorRange = range;
+  _board->setMonitorRange(range);
   redraw();
 }
 void HomeLiquidationPage::pickStatsRange(const QString& range) {
-  _board->_statsRange = range;
+  _board->setStatsRange(range);
   redraw();
-  _board->_loadRangeStats(range);  // not awaited
+  _board->loadRangeStats(range);  // not awaited
 }
 void HomeLiquidationPage::pickMinimum(double minUsd) {
-  _board->_minUsd = minUsd;
+  _board->setMinUsd(minUsd);
   redraw();
 }
 
@@ -266,14 +266,14 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
 
 void HomeLiquidationPage::_updateMonitor() {
   std::optional<RangeSums> record;
-  if (_board->_rangeSums.contains(_board->_monitorRange))
-    record = _board->_rangeSums.value(_board->_monitorRange);
-  else if (_board->_rangeSums.contains(QStringLiteral("24h")))
-    record = _board->_rangeSums.value(QStringLiteral("24h"));
+  if (_board->rangeSums().contains(_board->monitorRange()))
+    record = _board->rangeSums().value(_board->monitorRange());
+  else if (_board->rangeSums().contains(QStringLiteral("24h")))
+    record = _board->rangeSums().value(QStringLiteral("24h"));
   const bool valid = record && record->total > 0;
   const int L = valid ? int(std::round(record->longUsd / record->total * 100)) : 50;
   for (const auto& [range, b] : std::as_const(_ui->frames)) {
-    const bool on = range == _board->_monitorRange;
+    const bool on = range == _board->monitorRange();
     if (b->property("on").isValid() && b->property("on").toBool() == on) continue;
     b->setProperty("on", on);
     b->setFont(ZrText::mono(12, {.weight = on ? 700 : 400}).font());
@@ -417,7 +417,7 @@ QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
 
 void HomeLiquidationPage::_updateTotals() {
   for (const Ui::TimeRow& row : std::as_const(_ui->timeRows)) {
-    const RangeTexts t = _board->_rangeTexts.value(row.range);
+    const RangeTexts t = _board->rangeTexts().value(row.range);
     row.total->setText(t.total);
     row.longValue->setText(t.longText);
     row.shortValue->setText(t.shortText);
@@ -428,19 +428,19 @@ void HomeLiquidationPage::_updateTotals() {
         .arg(cssColor(ZrColors::highlightBlue)) +
            s.toHtmlEscaped() + QStringLiteral("</span>");
   };
-  const QString total24 = _board->_rangeTexts.value(QStringLiteral("24h")).total;
-  _ui->summary->setText(zr::tr(QStringLiteral("liq_summary_24h_pre")).toHtmlEscaped() + hi(_board->_countText) +
-                        QLatin1Char(' ') + _board->_countUnit.toHtmlEscaped() +
+  const QString total24 = _board->rangeTexts().value(QStringLiteral("24h")).total;
+  _ui->summary->setText(zr::tr(QStringLiteral("liq_summary_24h_pre")).toHtmlEscaped() + hi(_board->countText()) +
+                        QLatin1Char(' ') + _board->countUnit().toHtmlEscaped() +
                         zr::tr(QStringLiteral("liq_summary_24h_mid")).toHtmlEscaped() + hi(total24));
   _ui->largest->setText(zr::tr(QStringLiteral("liq_largest_pre")).toHtmlEscaped() +
-                        QStringLiteral("<span style=\"color:white;\">") + _board->_largestSymbol.toHtmlEscaped() +
+                        QStringLiteral("<span style=\"color:white;\">") + _board->largestSymbol().toHtmlEscaped() +
                         QStringLiteral("</span>") + zr::tr(QStringLiteral("liq_largest_mid")).toHtmlEscaped() +
-                        hi(_board->_largestText));
+                        hi(_board->largestText()));
 }
 
 QString HomeLiquidationPage::_find(const QString& name, bool share) const {
-  if (!_board->_stats) return QStringLiteral("--");
-  for (const ExStat& s : *_board->_stats)
+  if (!_board->stats()) return QStringLiteral("--");
+  for (const ExStat& s : *_board->stats())
     if (s.name == name) return share ? s.shareText : s.amountText;
   return QStringLiteral("--");
 }
@@ -499,14 +499,14 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
   b->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->addStretch(1);
-  _ui->rangeButton = menuButton(rangeText(_board->_statsRange));
+  _ui->rangeButton = menuButton(rangeText(_board->statsRange()));
   _ui->rangeButton->setObjectName(QStringLiteral("RangeMenu"));
   connect(_ui->rangeButton, &QPushButton::clicked, this, [this] {
     QMenu menu;
     for (const QString& r : liq::rangeKeys()) {
       QAction* a = menu.addAction(rangeText(r));
       a->setCheckable(true);
-      a->setChecked(r == _board->_statsRange);
+      a->setChecked(r == _board->statsRange());
       a->setData(r);
     }
     QPointer self = this;
@@ -545,13 +545,13 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
 }
 
 void HomeLiquidationPage::_updateStats() {
-  const QString range = rangeText(_board->_statsRange);
+  const QString range = rangeText(_board->statsRange());
   _ui->rangeButton->setText(range + QStringLiteral("  ▾"));
   _ui->rangeButton->setAccessibleName(range);
-  const int count = _board->_stats ? int(_board->_stats->size()) : 0;
+  const int count = _board->stats() ? int(_board->stats()->size()) : 0;
   _ui->statsEmpty->setVisible(count == 0);
   fitRows(_ui->stats, _ui->statColumn, count, QStringLiteral("stat:"));
-  for (int i = 0; i < count; ++i) _ui->stats[i]->set((*_board->_stats)[i]);
+  for (int i = 0; i < count; ++i) _ui->stats[i]->set((*_board->stats())[i]);
 }
 
 QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
@@ -568,7 +568,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   b->setContentsMargins(0, 0, 0, 0);
   b->setSpacing(6);
   auto* top = new QHBoxLayout;
-  _ui->minButton = menuButton(minText(_board->_minUsd));
+  _ui->minButton = menuButton(minText(_board->minUsd()));
   _ui->minButton->setObjectName(QStringLiteral("MinMenu"));
   connect(_ui->minButton, &QPushButton::clicked, this, [this] {
     QMenu menu;
@@ -580,7 +580,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
                                         : QStringLiteral("liq_ge_100w");
       QAction* a = menu.addAction(zr::tr(key));
       a->setCheckable(true);
-      a->setChecked(m == _board->_minUsd);
+      a->setChecked(m == _board->minUsd());
       a->setData(m);
     }
     QPointer self = this;
@@ -634,8 +634,8 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
 }
 
 void HomeLiquidationPage::_updateFeed() {
-  _ui->minButton->setText(minText(_board->_minUsd) + QStringLiteral("  ▾"));
-  _ui->minButton->setAccessibleName(minText(_board->_minUsd));
+  _ui->minButton->setText(minText(_board->minUsd()) + QStringLiteral("  ▾"));
+  _ui->minButton->setAccessibleName(minText(_board->minUsd()));
   const QList<FeedItem> visible = _board->visibleFeed();
   _ui->feedEmpty->setVisible(visible.isEmpty());
   fitRows(_ui->feed, _ui->feedColumn, int(visible.size()), QStringLiteral("feed:"));

@@ -81,7 +81,7 @@ HomeWhalePage::HomeWhalePage(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   QPointer<WhaleBoard> board(_board);
   _list = new PullRefreshList([board]() -> QCoro::Task<void> {
-    if (board) co_await board->_load();
+    if (board) co_await board->load();
   });
   _list->contentLayout()->setContentsMargins(24, 20, 24, 32);
   _list->contentLayout()->setSpacing(16);
@@ -302,7 +302,7 @@ QWidget* HomeWhalePage::_whaleFeedSection() {
   title->addWidget(new ZrGlowDot(rgba(ZrColors::up), 6));
   title->addWidget(label(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);
-  const QList<WhaleFeedItem> visible = _board->_visibleFeed();
+  const QList<WhaleFeedItem> visible = _board->visibleFeed();
   if (visible.isEmpty()) {
     auto* none = label(zr::tr(QStringLiteral("whale_no_feed")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
     none->setObjectName(QStringLiteral("FeedEmpty"));
@@ -457,7 +457,7 @@ QWidget* HomeWhalePage::_subscribeContent() {
 }
 
 void HomeWhalePage::_openSubscribeSheet() {
-  if (!_board->_loggedIn()) {
+  if (!_board->loggedIn()) {
     showToast(this, zr::tr(QStringLiteral("login_gate_title"))
                         .replace(QStringLiteral("{name}"), zr::tr(QStringLiteral("whale_notify"))),
               true);

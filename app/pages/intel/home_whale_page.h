@@ -18,12 +18,15 @@ class HomeWhalePage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit HomeWhalePage(QWidget* parent = nullptr);
 
   WhaleBoard* board() const { return _board; }
   PullRefreshList* list() const { return _list; }
   void rebuild();
 
+ private:
   // The sheets (also driven by tests).
   void _openDetail(const WhaleFeedItem& item);
   void _pickThreshold();

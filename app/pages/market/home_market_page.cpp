@@ -185,7 +185,7 @@ class RowView : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-      HomeMarketPage::_openDetail(_row);
+      HomeMarketPage::openDetail(_row);
   }
 
  private:
@@ -608,7 +608,7 @@ void HomeMarketPage::setCategory(const QString& key) {
   _scheduleRedraw();
 }
 
-void HomeMarketPage::_openDetail(const RowData& row) {
+void HomeMarketPage::openDetail(const RowData& row) {
   QVariantMap arg;
   arg.insert(QStringLiteral("instId"), row.instId.isEmpty() ? row.symbol + QStringLiteral("-USDT-SWAP") : row.instId);
   arg.insert(QStringLiteral("symbol"), row.symbol);

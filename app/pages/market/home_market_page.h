@@ -29,6 +29,8 @@ class HomeMarketPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The figure card's values; none until its load succeeds.
   struct Vitals {
     std::optional<QString> capText;
@@ -59,7 +61,9 @@ class HomeMarketPage : public QWidget {
   void setSortMode(int mode);
   void setCategory(const QString& key);
   // Opens the detail screen of a row.
-  static void _openDetail(const board::RowData& row);
+  static void openDetail(const board::RowData& row);
+
+ private:
 
   QCoro::Task<void> _load();
 

@@ -41,7 +41,6 @@
 
 namespace zr {
 
-std::function<qint64()> MarketDetailPage::_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
 
 namespace {
 
@@ -135,13 +134,13 @@ ZrCard* cardOf(QWidget* child, QMargins padding = {14, 14, 14, 14}) {
 
 // ---- formats ---------------------------------------------------------------------
 
-QString MarketDetailPage::_fmtPrice(double x) {
+QString MarketDetailPage::formatPrice(double x) {
   return x >= 1000 ? QStringLiteral("$") + ZrData::fmtComma(x) : fmtPrice(x, true);
 }
-QString MarketDetailPage::_fmtNum(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtPrice(x); }
-QString MarketDetailPage::_fmtSz(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtQty(x); }
-QString MarketDetailPage::_fmtZh(double x) { return usdWanYi(x); }
-QString MarketDetailPage::_fmtClock(qint64 ms) {
+QString MarketDetailPage::formatNum(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtPrice(x); }
+QString MarketDetailPage::formatSize(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtQty(x); }
+QString MarketDetailPage::formatZh(double x) { return usdWanYi(x); }
+QString MarketDetailPage::formatClock(qint64 ms) {
   if (ms < 1) return QStringLiteral("--:--:--");
   // Trades come many to a second: the local time of a second is worked out
   // once (each conversion consults the time zone).
@@ -275,6 +274,11 @@ MarketDetailPage::~MarketDetailPage() {
   if (_imbalanceTimer) _imbalanceTimer->stop();
 }
 
+void MarketDetailPage::setClock(Clock clock) {
+  _clock = std::move(clock);
+  if (_funding) _funding->setClock(_clock);
+}
+
 void MarketDetailPage::_buildHeader(QWidget* bar) {
   auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
   if (!layout) return;
@@ -359,6 +363,7 @@ QWidget* MarketDetailPage::_buildKlineTab() {
   col->addWidget(cardOf(chartBox));
 
   _funding = new FundingCountdownCard;
+  _funding->setClock(_clock);
   auto* fundingCard = cardOf(_funding, {0, 0, 0, 0});
   fundingCard->setObjectName(QStringLiteral("fundingCardBox"));
   col->addWidget(fundingCard);
@@ -516,20 +521,20 @@ void MarketDetailPage::_refreshHeader() {
   const QString kind = QStringLiteral("/USDT ") +
                        zr::tr(isSwap() ? QStringLiteral("mktd_perp") : QStringLiteral("mktd_spot"));
   if (_kindLabel->text() != kind) _kindLabel->setText(kind);
-  setLiveShown(_price, _lastPrice > 0 ? _fmtPrice(_lastPrice) : QStringLiteral("--"),
+  setLiveShown(_price, _lastPrice > 0 ? formatPrice(_lastPrice) : QStringLiteral("--"),
                ZrText::display(30, {.color = dir, .weight = 700}), QSize(kPriceMinWidth, 0));
   const double pct = changePercent();
   _badge->setValue(ZrDataFmt::fmtSignedPct(pct, 2), dir);
   const auto stat = [this](int i, const QString& text, const QColor& c) {
     setLiveShown(_statValues[i], text, ZrText::mono(14, {.color = c, .weight = 700}));
   };
-  stat(0, _high24h > 0 ? _fmtPrice(_high24h) : QStringLiteral("--"), up);
-  stat(1, _low24h > 0 ? _fmtPrice(_low24h) : QStringLiteral("--"), down);
+  stat(0, _high24h > 0 ? formatPrice(_high24h) : QStringLiteral("--"), up);
+  stat(1, _low24h > 0 ? formatPrice(_low24h) : QStringLiteral("--"), down);
   const double d = _lastPrice - _open24h;
-  stat(2, _open24h > 0 ? (d >= 0 ? QStringLiteral("+") : QString()) + _fmtPrice(d) : QStringLiteral("--"),
+  stat(2, _open24h > 0 ? (d >= 0 ? QStringLiteral("+") : QString()) + formatPrice(d) : QStringLiteral("--"),
        d >= 0 ? up : down);
   const double turnover = _vol24h * _lastPrice;
-  stat(3, turnover > 0 ? _fmtZh(turnover) : QStringLiteral("--"), argb(ZrColors::text));
+  stat(3, turnover > 0 ? formatZh(turnover) : QStringLiteral("--"), argb(ZrColors::text));
   _shareButton->setEnabled(!_candles.isEmpty() && _lastPrice > 0);
   const QString amount = zr::tr(QStringLiteral("mktd_amount")).replace(QStringLiteral("{symbol}"), _symbol);
   if (_bookAmountTitle->text() != amount) {
@@ -572,7 +577,7 @@ void MarketDetailPage::_refreshTrades() {
 }
 
 void MarketDetailPage::_refreshExtras() {
-  if (_openInterest) _oiValue->setText(_fmtZh(*_openInterest));
+  if (_openInterest) _oiValue->setText(formatZh(*_openInterest));
   _oiCard->setVisible(_openInterest.has_value());
   if (QWidget* box = _funding->parentWidget()) box->setVisible(isSwap());
   _funding->setValues(_fundingRate, _nextFundingTime, ColorPref::instance().upColor(),
@@ -603,7 +608,7 @@ void MarketDetailPage::_subscribeLive() {
   });
   _bookSub = connect(&ws, &TickerWs::bookStream, this, [this](const BookPush& p) {
     if (p.instId != _instId) return;
-    _lastBookAt = _now();
+    _lastBookAt = _clock.nowMs();
     _bids = p.bids;
     _asks = p.asks;
     _markDirty(Book);
@@ -671,7 +676,7 @@ QCoro::Task<void> MarketDetailPage::_loadTrades(quint64 gen) {
 }
 
 void MarketDetailPage::_refillCheck() {
-  if (_lastBookAt && _now() - *_lastBookAt <= kBookSilenceMs) return;
+  if (_lastBookAt && _clock.nowMs() - *_lastBookAt <= kBookSilenceMs) return;
   (void)_fillOnce();
 }
 
@@ -771,7 +776,7 @@ QCoro::Task<void> MarketDetailPage::_loadOpenInterest() {
   try {
     const JsonNode answer = co_await MarketDetailReads::openInterest(symbol);
     if (!self || gen != _gen) co_return;
-    const std::optional<double> n = MarketDetailReads::_findNumber(answer);
+    const std::optional<double> n = MarketDetailReads::findNumber(answer);
     if (n && *n > 0) {
       _openInterest = *n;
       _markDirty(Extras);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/candle.h"
+#include "core/clock.h"
 #include "services/market/ticker_ws.h"
 
 #include <QColor>
@@ -45,12 +46,14 @@ class MarketDetailPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   MarketDetailPage(QString instId, QString symbol, QWidget* parent = nullptr);
   ~MarketDetailPage() override;
 
-  // The screen's clock in ms since the epoch (refill check, countdown);
-  // tests replace it.
-  static std::function<qint64()> _now;
+  // The screen's clock (refill check, funding countdown); the system clock
+  // unless a test hands in another.
+  void setClock(Clock clock);
   static constexpr int kRefillPeriodMs = 5000;
   static constexpr qint64 kBookSilenceMs = 6000;
   static constexpr int kImbalancePeriodMs = 60000;
@@ -60,11 +63,11 @@ class MarketDetailPage : public QWidget {
   static constexpr int kPriceMinWidth = 40;
 
   // Number formats of the screen.
-  static QString _fmtPrice(double x);
-  static QString _fmtNum(double x);
-  static QString _fmtSz(double x);
-  static QString _fmtZh(double x);
-  static QString _fmtClock(qint64 ms);
+  static QString formatPrice(double x);
+  static QString formatNum(double x);
+  static QString formatSize(double x);
+  static QString formatZh(double x);
+  static QString formatClock(qint64 ms);
 
   // ---- state, read by tests -------------------------------------------------
   QString instId() const { return _instId; }
@@ -120,6 +123,7 @@ class MarketDetailPage : public QWidget {
   ZrLabel* tradesWaiting() const { return _tradesWaiting; }
   void selectTab(int index);
 
+ private:
   // ---- operations ------------------------------------------------------------
   void _subscribeLive();
   QCoro::Task<void> _fillOnce();
@@ -140,6 +144,7 @@ class MarketDetailPage : public QWidget {
   void _openAiReport();
   // Applies pending redraws now (they are otherwise coalesced to one per frame).
   void _flushRedraw();
+ public:
   // Redraws applied so far (benchmark).
   int redrawCount() const { return _redraws; }
 
@@ -221,6 +226,7 @@ class MarketDetailPage : public QWidget {
   ZrLabel* _noChart = nullptr;
   CandleChartView* _chart = nullptr;
   FundingCountdownCard* _funding = nullptr;
+  Clock _clock;
   ImbalanceCard* _imbalance = nullptr;
   QWidget* _bookCard = nullptr;
   OrderBookView* _book = nullptr;

@@ -173,8 +173,8 @@ void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>
   for (const BookLevel& l : asks) m = std::max(m, l.size);
   const auto row = [m](const BookLevel& l, const QColor& c) {
     DrawnRow r;
-    r.left = MarketDetailPage::_fmtNum(l.price);
-    r.right = MarketDetailPage::_fmtSz(l.size);
+    r.left = MarketDetailPage::formatNum(l.price);
+    r.right = MarketDetailPage::formatSize(l.size);
     r.colour = c;
     r.bar = m > 0 ? std::clamp(l.size / m, 0.0, 1.0) : 0;
     return r;
@@ -186,10 +186,10 @@ void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>
   const double b = bids.isEmpty() ? 0 : bids.first().price;
   const double a = asks.isEmpty() ? 0 : asks.first().price;
   const double g = (a > 0 && b > 0) ? a - b : 0;
-  _middle = DrawnRow{lastPrice > 0 ? MarketDetailPage::_fmtNum(lastPrice) : QStringLiteral("--"),
+  _middle = DrawnRow{lastPrice > 0 ? MarketDetailPage::formatNum(lastPrice) : QStringLiteral("--"),
                      zr::tr(QStringLiteral("mktd_mark")),
                      zr::tr(QStringLiteral("mktd_spread")) + QLatin1Char(' ') +
-                         (g > 0 ? MarketDetailPage::_fmtNum(g) : QStringLiteral("--")),
+                         (g > 0 ? MarketDetailPage::formatNum(g) : QStringLiteral("--")),
                      direction, 0};
   setFixedHeight(kRowHeight * int(_askRows.size() + _bidRows.size() + 1) + 8);
   QWidget::update();
@@ -279,8 +279,8 @@ void TradesView::setTrades(const QList<TradePush>& trades, QColor up, QColor dow
       rows.append(_rows[old]);
       continue;
     }
-    rows.append(DrawnRow{MarketDetailPage::_fmtClock(t.ts), MarketDetailPage::_fmtNum(t.price),
-                         MarketDetailPage::_fmtSz(t.size), t.side == QLatin1String("buy") ? up : down, 0});
+    rows.append(DrawnRow{MarketDetailPage::formatClock(t.ts), MarketDetailPage::formatNum(t.price),
+                         MarketDetailPage::formatSize(t.size), t.side == QLatin1String("buy") ? up : down, 0});
   }
   _rows = std::move(rows);
   _shown = trades;
@@ -331,10 +331,10 @@ QPair<int, int> ImbalanceCard::barParts() const {
   return {int(std::lround(_ratio * 1000)), int(std::lround((1 - _ratio) * 1000))};
 }
 QString ImbalanceCard::bidsText() const {
-  return zr::tr(QStringLiteral("mktd_bids")) + QLatin1Char(' ') + MarketDetailPage::_fmtZh(_bidsUsd);
+  return zr::tr(QStringLiteral("mktd_bids")) + QLatin1Char(' ') + MarketDetailPage::formatZh(_bidsUsd);
 }
 QString ImbalanceCard::asksText() const {
-  return zr::tr(QStringLiteral("mktd_asks")) + QLatin1Char(' ') + MarketDetailPage::_fmtZh(_asksUsd);
+  return zr::tr(QStringLiteral("mktd_asks")) + QLatin1Char(' ') + MarketDetailPage::formatZh(_asksUsd);
 }
 
 void ImbalanceCard::paintEvent(QPaintEvent*) {
@@ -425,7 +425,7 @@ QColor FundingCountdownCard::rateColour() const { return (!_rate || *_rate >= 0)
 
 QString FundingCountdownCard::_countdown() const {
   if (!_next) return QStringLiteral("--:--:--");
-  const qint64 left = std::max<qint64>(0, _next->toMSecsSinceEpoch() - MarketDetailPage::_now());
+  const qint64 left = std::max<qint64>(0, _next->toMSecsSinceEpoch() - _clock.nowMs());
   const qint64 secs = left / 1000;
   const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
   return two(secs / 3600) + QLatin1Char(':') + two(secs / 60 % 60) + QLatin1Char(':') + two(secs % 60);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/candle.h"
+#include "core/clock.h"
 #include "services/market/ticker_ws.h"
 #include "ui/candle_painter.h"
 #include "ui/text_stamps.h"
@@ -151,11 +152,14 @@ class FundingCountdownCard : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit FundingCountdownCard(QWidget* parent = nullptr);
   void setValues(std::optional<double> rate, std::optional<QDateTime> next, QColor up, QColor down);
   QString rateText() const;
   QColor rateColour() const;
-  QString _countdown() const;
+  // The clock the countdown reads.
+  void setClock(Clock clock) { _clock = std::move(clock); }
   bool ticking() const;
 
  protected:
@@ -164,6 +168,8 @@ class FundingCountdownCard : public QWidget {
 
  private:
   void refresh();
+  QString _countdown() const;
+
   std::optional<double> _rate;
   std::optional<QDateTime> _next;
   QColor _up;
@@ -171,6 +177,7 @@ class FundingCountdownCard : public QWidget {
   ZrLabel* _rateValue;
   ZrLabel* _countdownValue;
   QTimer* _timer;
+  Clock _clock;
 };
 
 // The change badge beside the price: the text in a colour, on it at 12 %

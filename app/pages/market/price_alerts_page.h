@@ -25,6 +25,8 @@ class PriceAlertsPage : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   explicit PriceAlertsPage(QString symbol = {}, QWidget* parent = nullptr);
   ~PriceAlertsPage() override;
 
@@ -46,12 +48,15 @@ class PriceAlertsPage : public QWidget {
   // The alert cards built (those in view), in order.
   QList<QWidget*> alertCards() const;
 
+ private:
   QCoro::Task<void> _load();
   QCoro::Task<void> _add();
   QCoro::Task<void> _confirmDelete(QJsonObject alert);
+ public:
   void setPercentMode(bool percent);
   void setDirectionUp(bool up);
 
+ private:
   // The texts of an alert card: the direction badge, the detail line.
   static bool _isUp(const QJsonObject& alert);
   static QString _detail(const QJsonObject& alert);

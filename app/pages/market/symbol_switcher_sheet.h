@@ -26,6 +26,8 @@ class SymbolSwitcherSheet : public QWidget {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   SymbolSwitcherSheet(QString currentId, std::function<void(const QString&)> onSelect,
                       QWidget* parent = nullptr);
 
@@ -40,6 +42,7 @@ class SymbolSwitcherSheet : public QWidget {
   ZrLabel* noMatchLabel() const { return _noMatch; }
   bool spinnerShown() const;
 
+ private:
   QCoro::Task<void> _load();
   void _selectType(const QString& type);
 

@@ -52,11 +52,13 @@ QPushButton* navButton(const QString& name, const QString& glyph) {
 
 }  // namespace
 
-MacroCalendarPage::MacroCalendarPage(QWidget* parent) : QWidget(parent) {
+MacroCalendarPage::MacroCalendarPage(QWidget* parent) : MacroCalendarPage(Clock(), parent) {}
+
+MacroCalendarPage::MacroCalendarPage(Clock clock, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MacroCalendarPage"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#MacroCalendarPage { background: %1; }").arg(cssColor(ZrColors::background)));
-  _calendar = new MacroCalendar(this);
+  _calendar = new MacroCalendar(std::move(clock), this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);

@@ -3,6 +3,8 @@
 // for the events in view, so a day of any length stays light.
 #pragma once
 
+#include "core/clock.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -21,6 +23,8 @@ class MacroCalendarPage : public QWidget {
 
  public:
   explicit MacroCalendarPage(QWidget* parent = nullptr);
+  // `clock`: the clock the calendar takes its day from.
+  explicit MacroCalendarPage(Clock clock, QWidget* parent = nullptr);
 
   MacroCalendar* calendar() const { return _calendar; }
   // The loading, error and empty states.

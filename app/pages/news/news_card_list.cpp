@@ -165,7 +165,7 @@ NewsCardList::Texts NewsCardList::texts(int row) const {
     t.sentiment = zr::tr("news_bearish");
     t.sentimentTone = -1;
   }
-  t.day = NewsTimeline::dayLabel(item.publishAt, NewsTimeline::now());
+  t.day = NewsTimeline::dayLabel(item.publishAt, _clock.now());
   t.title = item.title;
   t.summary = item.summary.isEmpty() ? item.content : item.summary;
   t.views = NewsTimeline::fmtCount(NewsTimeline::viewCount(item));

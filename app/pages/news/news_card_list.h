@@ -7,6 +7,7 @@
 // assistive press opens the card's article.
 #pragma once
 
+#include "core/clock.h"
 #include "services/news/news_timeline.h"
 #include "ui/zr_accessible.h"
 
@@ -31,6 +32,9 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   static constexpr int kCardLeft = 44;
 
   explicit NewsCardList(QWidget* parent = nullptr);
+
+  // The clock the day labels read: the system clock unless a test sets another.
+  void setClock(Clock clock) { _clock = std::move(clock); }
 
   enum class Update { Unchanged, Appended, Replaced };
   // Shows `items`: when the cards shown are the start of the new list, the
@@ -126,6 +130,7 @@ class NewsCardList : public QWidget, public ZrAccessibleRows {
   // Labels that are never shown: wrapped texts are measured by them, so a
   // painted card stands exactly where a laid-out one would.
   std::unique_ptr<QLabel> _titleProbe, _summaryProbe;
+  Clock _clock;
 };
 
 }  // namespace zr

@@ -229,14 +229,14 @@ QString NewsDetailPage::_articleKey() const {
   const NewsItem& a = *_article->article();
   return QStringList{QString::number(a.id), a.title, a.summary, a.content, a.coverUrl.value_or(QString()),
                      a.sourceUrl.value_or(QString()), a.source, a.category,
-                     NewsArticle::fmtTime(a.publishAt, NewsArticle::now())}
+                     NewsArticle::fmtTime(a.publishAt, _article->now())}
       .join(QChar(0x1F));
 }
 
 QString NewsDetailPage::_commentsKey() const {
   QStringList key{QString::number(_article->total()), _article->loadingComments() ? QStringLiteral("L") : QString(),
                   _article->commentsError() ? QStringLiteral("E") : QString()};
-  const QDateTime now = NewsArticle::now();
+  const QDateTime now = _article->now();
   auto add = [&](const ZrComment& c) {
     key << QString::number(c.id) << c.username << c.content << QString::number(c.replyCount)
         << NewsArticle::fmtTime(c.createdAt, now) << (NewsArticle::isOwn(c) ? QStringLiteral("own") : QString());
@@ -376,7 +376,7 @@ QWidget* NewsDetailPage::_metaRow() {
   pill->setObjectName(QStringLiteral("NewsDetailCategory"));
   pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 1px 8px;").arg(css(kAccent, 0.15)));
   l->addWidget(pill);
-  auto* time = label(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, NewsArticle::now()),
+  auto* time = label(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, _article->now()),
                      ZrText::sans({.color = rgba(kGrey), .size = 12}));
   time->setObjectName(QStringLiteral("NewsDetailTime"));
   l->addWidget(time);
@@ -576,7 +576,7 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
                      ZrText::sans({.color = rgba(own ? kLink : kText), .size = 13, .weight = 600}));
   name->setObjectName(QStringLiteral("NewsCommentUser"));
   first->addWidget(name);
-  first->addWidget(label(NewsArticle::fmtTime(c.createdAt, NewsArticle::now()),
+  first->addWidget(label(NewsArticle::fmtTime(c.createdAt, _article->now()),
                          ZrText::sans({.color = rgba(kGrey), .size = 12})));
   first->addStretch(1);
   col->addLayout(first);

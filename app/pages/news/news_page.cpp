@@ -183,7 +183,7 @@ void NewsPage::_buildHeader() {
 
 void NewsPage::_updateTicker() {
   const std::optional<NewsItem>& b = _timeline->breaking();
-  const QDateTime now = NewsTimeline::now();
+  const QDateTime now = _timeline->now();
   QString key;
   if (b && NewsTimeline::isFresh(b->publishAt, now))
     key = QString::number(b->id) + QChar(0x1F) + b->title + QChar(0x1F) +
@@ -311,7 +311,7 @@ void NewsPage::_updateMore() {
 
 QWidget* NewsPage::_breakingTicker() {
   const std::optional<NewsItem>& item = _timeline->breaking();
-  const QDateTime now = NewsTimeline::now();
+  const QDateTime now = _timeline->now();
   if (!item || !NewsTimeline::isFresh(item->publishAt, now)) return nullptr;
   const qint64 id = item->id;
   auto* card = new ZrTapFrame([this, id] { openArticle(id); });

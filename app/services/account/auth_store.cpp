@@ -400,7 +400,7 @@ QCoro::Task<void> AuthStore::_applyToken(QJsonObject answer) {
   ChatWs::instance().connect();
   PushService& push = PushService::instance();
   push.setAuthToken(_token);
-  auto upload = push._upload();  // started, not awaited
+  auto upload = push.upload();  // started, not awaited
 }
 
 void AuthStore::_applySecurity(const QJsonObject& user) {

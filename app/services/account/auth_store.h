@@ -36,6 +36,8 @@ class AuthStore : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // Created on first use; installs the session-expired hook of ZrApi.
   static AuthStore& instance();
 
@@ -85,6 +87,7 @@ class AuthStore : public QObject {
   // Never fails. A logout started while one is under way joins it.
   QCoro::Task<void> logout();
 
+ private:
   // Takes a login or registration answer. Throws DecodeException (and
   // changes nothing) when a required field is missing or of the wrong type,
   // and SessionStoreException when the session cannot be stored: the fields

@@ -40,7 +40,7 @@ QCoro::Task<void> NotifyPref::setNotice(bool value) {
 
 QCoro::Task<void> NotifyPref::_syncPush() {
   if (_market || _notice)
-    co_await PushService::instance()._upload();
+    co_await PushService::instance().upload();
   else
     co_await PushService::instance().unregister();
 }

@@ -21,11 +21,11 @@ QCoro::Task<void> PushService::init() {
   PushChannel::serve([](QString token) {
     PushService& self = PushService::instance();
     self._pushToken = std::move(token);
-    self._upload();  // not awaited
+    self.upload();  // not awaited
   });
 }
 
-QCoro::Task<void> PushService::_upload() {
+QCoro::Task<void> PushService::upload() {
   if (!_pushToken || !_authToken) co_return;
   OrderedJson body;
   body.add(QStringLiteral("token"), *_pushToken);

@@ -32,7 +32,7 @@ class PushService : public QObject {
   void setAuthToken(std::optional<QString> token) { _authToken = std::move(token); }
 
   // POST /api/push/token while both tokens are known; never fails.
-  QCoro::Task<void> _upload();
+  QCoro::Task<void> upload();
   // DELETE /api/push/token?token=<push token> while both tokens are known;
   // never fails.
   QCoro::Task<void> unregister();

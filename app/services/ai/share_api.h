@@ -14,6 +14,8 @@ namespace zr {
 
 class ShareApi {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr std::chrono::milliseconds kUploadTimeout{30000};
 
   // POST /api/share with the record ("inst_id", "bar", "title", "summary",
@@ -31,6 +33,7 @@ class ShareApi {
   // without a request.
   static QCoro::Task<void> uploadImage(QString token, QString shareId, QByteArray png);
 
+ private:
   // The upload path of an id: the id percent-encoded as one path segment;
   // empty for an id that names no record ("", ".", "..").
   static QString _imagePath(const QString& shareId);

@@ -135,6 +135,8 @@ class CallService : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The one engine of the process, made on first use (it then listens to
   // ChatWs::events and the WebRtc facade for the life of the app).
   static CallService& instance();
@@ -164,6 +166,7 @@ class CallService : public QObject {
   QCoro::Task<void> toggleMute();
   QCoro::Task<void> toggleSpeaker();
 
+ private:
   // What the diagnostics read: the call's peer id (none without media) and
   // the remote audio's stream id (none until a remote track arrived).
   std::optional<int> _peer() const { return _pc; }
@@ -173,10 +176,12 @@ class CallService : public QObject {
   QString _connectionState() const { return _pcState; }
   const CallQuality& _measurements() const { return _quality; }
 
+ public:
   // The call's diagnostics, fixed Chinese labels in every language: the
   // phase, the peer's states, the chosen candidate pair, the audio
   // statistics and the audio tracks. Throws when the statistics cannot be read.
   QCoro::Task<QStringList> diagnosticsLines();
+ private:
   // The lines from what was read: the phase name, the peer's connection
   // state (none: no peer connection), one pass of statistics reports, the
   // remote audio's stream id (none: not attached) and the local microphone

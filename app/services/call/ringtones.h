@@ -25,6 +25,8 @@ class Ringtones : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static Ringtones& instance();
 
   // Begins following the call; a second call does nothing.
@@ -40,6 +42,7 @@ class Ringtones : public QObject {
   bool started() const { return _started; }
   // Vibration pulses given so far (a desktop has no vibration motor).
   int pulses() const { return _pulses; }
+ private:
   // Test hooks: the ring limit and the vibration period.
   void _setRingLimitMs(int ms) { _ringLimitMs = ms; }
   void _setVibrationMs(int ms) { _vibrationMs = ms; }

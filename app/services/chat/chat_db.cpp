@@ -46,7 +46,7 @@ bool upsert(qint64 conv, const QJsonObject& message) {
       "INSERT INTO chat_msgs (conv, id, value) VALUES (?, ?, ?) "
       "ON CONFLICT (conv, id) DO UPDATE SET value = excluded.value"));
   q.addBindValue(conv);
-  q.addBindValue(ChatDb::_msgId(message));
+  q.addBindValue(ChatDb::msgId(message));
   q.addBindValue(QJsonDocument(message).toJson(QJsonDocument::Compact));
   return exec(q);
 }
@@ -93,7 +93,7 @@ bool migrateListTable(QSqlDatabase& database) {
     if (!isNumber) continue;
     convs.insert(conv);
     for (const QJsonObject& m : parseList(q.value(1).toByteArray()))
-      if (ChatDb::_msgId(m) != 0) ok = ok && upsert(conv, m);
+      if (ChatDb::msgId(m) != 0) ok = ok && upsert(conv, m);
   }
   q.finish();
   for (qint64 conv : std::as_const(convs)) cap(conv);
@@ -109,7 +109,7 @@ void store(qint64 conv, const QList<QJsonObject>& messages) {
   QSqlDatabase database = db();
   bool ok = database.transaction();
   for (const QJsonObject& m : messages)
-    if (ok && ChatDb::_msgId(m) != 0) ok = upsert(conv, m);
+    if (ok && ChatDb::msgId(m) != 0) ok = upsert(conv, m);
   if (ok) cap(conv);
   if (!(ok && database.commit())) database.rollback();
 }
@@ -124,7 +124,7 @@ QString ChatDb::_key(qint64 conversationId) {
   return QStringLiteral("conv_") + QString::number(conversationId);
 }
 
-qint64 ChatDb::_msgId(const QJsonObject& message) { return _asInt(message.value(QStringLiteral("id"))); }
+qint64 ChatDb::msgId(const QJsonObject& message) { return _asInt(message.value(QStringLiteral("id"))); }
 
 bool ChatDb::_ready() { return state().ready; }
 
@@ -186,7 +186,7 @@ QList<QJsonObject> ChatDb::messagesFor(qint64 conversationId) {
 }
 
 void ChatDb::saveMessage(qint64 conversationId, const QJsonObject& message, quint64 epoch) {
-  if (!writable(epoch) || _msgId(message) == 0) return;
+  if (!writable(epoch) || msgId(message) == 0) return;
   store(conversationId, {message});
 }
 

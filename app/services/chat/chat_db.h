@@ -22,15 +22,19 @@ namespace zr {
 
 class ChatDb {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kMaxPerConversation = 500;
   static const QString kBox;  // "chat_msgs"
 
   // Opens the store once per process (later calls do nothing, also after a
   // failed first run).
   static QCoro::Task<void> init();
+ private:
   // Whether the store is open.
   static bool _ready();
 
+ public:
   static quint64 epoch();
 
   // The cached messages of a conversation, oldest first (copies).
@@ -47,13 +51,16 @@ class ChatDb {
   // Empties the box and raises the epoch.
   static QCoro::Task<void> clearAll();
 
+ private:
   // "conv_<id>": the key of a conversation's list in the earlier layout.
   static QString _key(qint64 conversationId);
-  // The lenient id of a message map; 0 means no id.
-  static qint64 _msgId(const QJsonObject& message);
 
+ public:
+  // The lenient id of a message map; 0 means no id.
+  static qint64 msgId(const QJsonObject& message);
   // The cache file.
   static QString filePath();
+ private:
   // Closes the store and lets init() run again (tests simulate a restart).
   static void _closeForRestart();
 };

@@ -31,6 +31,8 @@ class ChatWs : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static ChatWs& instance();
 
   // Opens the socket when the session holds a token and no channel exists;
@@ -55,6 +57,7 @@ class ChatWs : public QObject {
   // the token, percent-encoded.
   static QString wsUrl(const QString& token);
 
+ private:
   // Timing hooks for tests: the wall clock in milliseconds (an empty function
   // restores the real one) and the length of one second of the reconnect
   // delays and the watchdog period (1000 ms normally).

@@ -4,9 +4,16 @@
 
 namespace zr {
 
-std::function<QCoro::Task<QJsonObject>(QString, QString, QString)>
-    WalletDepositCalls::prepareDepositTransfer = FinanceApi::prepareDepositTransfer;
-std::function<QCoro::Task<QString>(QJsonObject)> WalletDepositCalls::broadcastDeposit = FinanceApi::broadcastDeposit;
-std::function<QCoro::Task<QJsonObject>(QString, QString)> WalletDepositCalls::claimDeposit = FinanceApi::claimDeposit;
+QCoro::Task<QJsonObject> WalletDepositCalls::prepareDepositTransfer(QString amount, QString network, QString owner) {
+  return FinanceApi::prepareDepositTransfer(std::move(amount), std::move(network), std::move(owner));
+}
+
+QCoro::Task<QString> WalletDepositCalls::broadcastDeposit(QJsonObject signedTx) {
+  return FinanceApi::broadcastDeposit(std::move(signedTx));
+}
+
+QCoro::Task<QJsonObject> WalletDepositCalls::claimDeposit(QString txid, QString network) {
+  return FinanceApi::claimDeposit(std::move(txid), std::move(network));
+}
 
 }  // namespace zr

@@ -44,7 +44,7 @@ QJsonObject WalletService::_namespacesFor(const QString& network) {
                        {str("events"), QJsonArray{}}}}};
 }
 
-QStringList WalletService::_accountsFor(const WalletSession& session, const QString& network) {
+QStringList WalletService::accountsFor(const WalletSession& session, const QString& network) {
   if (!isEvm(network)) return session.accounts(str("tron"));
   // An EVM session serves only the chains the wallet approved: one approved
   // for BNB Chain is no ERC20 connection (a new proposal asks for that).
@@ -110,7 +110,7 @@ QCoro::Task<std::optional<QString>> WalletService::connectedAddress(QString netw
   try {
     WalletSignClient* const c = co_await _ensureClient();
     for (const WalletSession& s : c->sessions()) {
-      const QStringList accounts = _accountsFor(s, network);
+      const QStringList accounts = accountsFor(s, network);
       if (!accounts.isEmpty()) co_return accountAddress(accounts.first());
     }
   } catch (...) {
@@ -122,7 +122,7 @@ WalletSession WalletService::_sessionFor(const QString& network, const QString& 
   if (!g_client || from.isEmpty()) throw WalletStateError(kNotConnected);
   const bool evm = isEvm(network);
   for (const WalletSession& s : g_client->sessions())
-    for (const QString& account : _accountsFor(s, network)) {
+    for (const QString& account : accountsFor(s, network)) {
       const QString address = accountAddress(account);
       if (evm ? address.compare(from, Qt::CaseInsensitive) == 0 : address == from) return s;
     }

@@ -32,6 +32,8 @@ class WalletStateError : public std::exception {
 
 class WalletService {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static inline const QString kNotConnected = QStringLiteral("未连接钱包");
   static inline const QString kNoHash = QStringLiteral("钱包未返回交易哈希");
   static inline const QString kTronChain = QStringLiteral("tron:0x2b6653dc");
@@ -51,19 +53,24 @@ class WalletService {
   static QCoro::Task<QJsonValue> signTransaction(QString address, QJsonObject transaction);
   static QCoro::Task<void> disconnect();
 
-  static QJsonObject _namespacesFor(const QString& network);
   // The session's accounts that serve the network: for an EVM key those of
   // the "eip155" namespace on the key's chain, otherwise the "tron" ones.
-  static QStringList _accountsFor(const WalletSession& session, const QString& network);
+  static QStringList accountsFor(const WalletSession& session, const QString& network);
+
+ private:
+  static QJsonObject _namespacesFor(const QString& network);
   // The session that holds `from` in the network's namespace (EVM: any case;
   // TRON: exact). Throws WalletStateError(kNotConnected) when there is none.
   static WalletSession _sessionFor(const QString& network, const QString& from);
   static QCoro::Task<WalletSignClient*> _ensureClient();
 
+ public:
   // The client, when one was made.
   static WalletSignClient* client();
+ private:
   // Tests: forget the client, as a new process would start.
   static void _resetForTests();
+ public:
   // Tests: the limit of the first relay connection.
   static inline int connectTimeoutMs = 15000;
 };

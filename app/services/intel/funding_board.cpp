@@ -214,22 +214,25 @@ TrendGeometry _trendGeometry(const QList<double>& values) {
 
 using namespace fund;
 
-std::function<qint64()> FundingBoard::now = [] { return QDateTime::currentMSecsSinceEpoch(); };
-
 FundingBoard::FundingBoard(QObject* parent) : QObject(parent) {
   _timer.setParent(this);
   _timer.setInterval(1000);
   connect(&_timer, &QTimer::timeout, this, &FundingBoard::_tickCountdown);
 }
 
+void FundingBoard::setClock(Clock clock) {
+  _clock = std::move(clock);
+  if (_timer.isActive()) _tickCountdown();
+}
+
 void FundingBoard::start() {
   _tickCountdown();
   _timer.start();
-  _load();  // not awaited
+  load();  // not awaited
 }
 
 void FundingBoard::_tickCountdown() {
-  const QString text = _countdownAt(now());
+  const QString text = _countdownAt(_clock.nowMs());
   if (text == _countdown) return;
   _countdown = text;
   emit countdownChanged();
@@ -240,7 +243,7 @@ void FundingBoard::chooseFilter(const QString& key) {
   emit changed();
 }
 
-QString FundingBoard::_healthLabel() const { return zr::tr(_healthKey(_btcRate)); }
+QString FundingBoard::healthLabel() const { return zr::tr(_healthKey(_btcRate)); }
 
 QList<FundingRow> FundingBoard::visibleRows() const {
   QList<FundingRow> out;
@@ -249,7 +252,7 @@ QList<FundingRow> FundingBoard::visibleRows() const {
   return out;
 }
 
-QCoro::Task<void> FundingBoard::_load() {
+QCoro::Task<void> FundingBoard::load() {
   QPointer<FundingBoard> self(this);
   std::vector<QCoro::Task<void>> reads;
   for (const QString& symbol : baseCoins()) reads.push_back(_fetchSymbol(symbol));
@@ -262,7 +265,7 @@ QCoro::Task<void> FundingBoard::_load() {
 }
 
 QCoro::Task<std::optional<JsonNode>> FundingBoard::_readRates(QString symbol) {
-  const QString path = ZrData::_overviewPath(QStringLiteral("funding/exchange-rates?symbol=") + symbol);
+  const QString path = ZrData::overviewPath(QStringLiteral("funding/exchange-rates?symbol=") + symbol);
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
@@ -348,7 +351,7 @@ QCoro::Task<void> FundingBoard::_loadPrices() {
 
 QCoro::Task<void> FundingBoard::_loadTrend() {
   QPointer<FundingBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("funding/history?symbol=BTC"));
+  const QString path = ZrData::overviewPath(QStringLiteral("funding/history?symbol=BTC"));
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
@@ -362,7 +365,7 @@ QCoro::Task<void> FundingBoard::_loadTrend() {
   }
 }
 
-QCoro::Task<void> FundingBoard::_toggleExpand() {
+QCoro::Task<void> FundingBoard::toggleExpand() {
   if (_loadingExtra) co_return;
   if (_expanded) {
     QList<FundingRow> rows;

@@ -10,6 +10,7 @@
 // scaled by 100. The annual figure is rate x 1095.
 #pragma once
 
+#include "core/clock.h"
 #include "core/json_reader.h"
 
 #include <QCoroTask>
@@ -106,30 +107,55 @@ class FundingBoard : public QObject {
   Q_OBJECT
 
  public:
-  // The clock of the countdown, in ms since the epoch; tests replace it.
-  static std::function<qint64()> now;
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
 
   explicit FundingBoard(QObject* parent = nullptr);
 
-  // The page's start step: one tick, the 1-second timer, then _load.
+  // The clock of the countdown; a started board shows the new clock's
+  // countdown at once.
+  void setClock(Clock clock);
+
+  // The page's start step: one tick, the 1-second timer, then load.
   void start();
 
-  QCoro::Task<void> _load();
-  QCoro::Task<void> _fetchSymbol(QString symbol);
-  QCoro::Task<void> _fetchExtra(QString symbol);
-  QCoro::Task<void> _loadPrices();
-  QCoro::Task<void> _loadTrend();
-  QCoro::Task<void> _toggleExpand();
-  void _tickCountdown();
+  QCoro::Task<void> load();
+  QCoro::Task<void> toggleExpand();
   // A filter control's tap: sets its key, or clears it when it was set.
   void chooseFilter(const QString& key);
 
-  QString _healthLabel() const;
+  QString healthLabel() const;
   QList<FundingRow> visibleRows() const;
   QList<FundingPick> picks() const { return fund::_picks(_rows); }
   double gaugePosition() const { return fund::_gaugePosition(_btcRate); }
 
   // The state the screen draws.
+  bool loaded() const { return _loaded; }
+  const QString& btcApyText() const { return _btcApyText; }
+  const QString& btcRateText() const { return _btcRateText; }
+  const QString& filter() const { return _filter; }
+  bool expanded() const { return _expanded; }
+  bool loadingExtra() const { return _loadingExtra; }
+  const QString& countdown() const { return _countdown; }
+  const QList<double>& trend() const { return _trend; }
+
+  QTimer* timer() { return &_timer; }
+
+ signals:
+  // A redraw.
+  void changed();
+  // The countdown text changed: only its box is drawn again.
+  void countdownChanged();
+
+ private:
+  QCoro::Task<void> _fetchSymbol(QString symbol);
+  QCoro::Task<void> _fetchExtra(QString symbol);
+  QCoro::Task<void> _loadPrices();
+  QCoro::Task<void> _loadTrend();
+  void _tickCountdown();
+  // The "data" of one coin's exchange-rate read; nothing when it failed.
+  QCoro::Task<std::optional<JsonNode>> _readRates(QString symbol);
+
   bool _loaded = false;
   QString _btcApyText = QStringLiteral("--");
   QString _btcRateText = QStringLiteral("--");
@@ -141,19 +167,7 @@ class FundingBoard : public QObject {
   QList<double> _trend;
   QList<FundingRow> _rows;
   QHash<QString, double> _prices;
-
-  QTimer* timer() { return &_timer; }
-
- signals:
-  // A redraw.
-  void changed();
-  // The countdown text changed: only its box is drawn again.
-  void countdownChanged();
-
- private:
-  // The "data" of one coin's exchange-rate read; nothing when it failed.
-  QCoro::Task<std::optional<JsonNode>> _readRates(QString symbol);
-
+  Clock _clock;
   QTimer _timer;
 };
 

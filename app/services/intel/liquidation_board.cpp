@@ -174,7 +174,7 @@ LiquidationBoard::LiquidationBoard(QObject* parent) : QObject(parent) {
 
 void LiquidationBoard::start() {
   _startFeedPoll();
-  _load();  // not awaited
+  load();  // not awaited
 }
 
 void LiquidationBoard::_startFeedPoll() {
@@ -182,7 +182,7 @@ void LiquidationBoard::_startFeedPoll() {
   _pollTimer.start(pollIntervalMs);
 }
 
-QCoro::Task<void> LiquidationBoard::_load() {
+QCoro::Task<void> LiquidationBoard::load() {
   QPointer<LiquidationBoard> self(this);
   co_await _loadDashboard();
   if (!self) co_return;
@@ -246,7 +246,7 @@ void LiquidationBoard::_applyParsed(const QList<RawEx>& rows, const QString& ran
 
 QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   QPointer<LiquidationBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("liquidations/dashboard"));
+  const QString path = ZrData::overviewPath(QStringLiteral("liquidations/dashboard"));
   const QString noToken;
   std::optional<JsonNode> answer;
   try {
@@ -322,10 +322,10 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   emit changed();
 }
 
-QCoro::Task<void> LiquidationBoard::_loadRangeStats(QString range) {
+QCoro::Task<void> LiquidationBoard::loadRangeStats(QString range) {
   QPointer<LiquidationBoard> self(this);
   const QString path =
-      ZrData::_overviewPath(QStringLiteral("liquidations/exchange-list?range=") + range);
+      ZrData::overviewPath(QStringLiteral("liquidations/exchange-list?range=") + range);
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);

@@ -101,22 +101,54 @@ class LiquidationBoard : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // The poll's period; tests shorten it.
   static int pollIntervalMs;
   static constexpr int kFeedMax = 60;
 
   explicit LiquidationBoard(QObject* parent = nullptr);
 
-  // The page's start step: the poll (which reads at once), then _load.
+  // The page's start step: the poll (which reads at once), then load.
   void start();
-
-  QCoro::Task<void> _load();
-  void _startFeedPoll();
-  QCoro::Task<void> _loadDashboard();
-  QCoro::Task<void> _loadRangeStats(QString range);
-  void _applyParsed(const QList<RawEx>& rows, const QString& range);
+  QCoro::Task<void> load();
 
   // The state the screen draws.
+  bool loaded() const { return _loaded; }
+  const QHash<QString, RangeSums>& rangeSums() const { return _rangeSums; }
+  const QHash<QString, RangeTexts>& rangeTexts() const { return _rangeTexts; }
+  const QString& countText() const { return _countText; }
+  const QString& countUnit() const { return _countUnit; }
+  const QString& largestSymbol() const { return _largestSymbol; }
+  const QString& largestText() const { return _largestText; }
+  const QString& monitorRange() const { return _monitorRange; }
+  const QString& asset() const { return _asset; }
+  double minUsd() const { return _minUsd; }
+  const QString& statsRange() const { return _statsRange; }
+  const QList<FeedItem>& feed() const { return _feed; }
+  const std::optional<QList<ExStat>>& stats() const { return _stats; }
+
+  // The screen's choices: the feed's asset chip and minimum amount, the
+  // monitor's range and the exchange table's range (read by loadRangeStats).
+  void setAsset(const QString& asset) { _asset = asset; }
+  void setMinUsd(double minUsd) { _minUsd = minUsd; }
+  void setMonitorRange(const QString& range) { _monitorRange = range; }
+  void setStatsRange(const QString& range) { _statsRange = range; }
+  // Reads the exchange table of a range; applied while it is still the one selected.
+  QCoro::Task<void> loadRangeStats(QString range);
+
+  // The feed items that pass the asset chip and the minimum amount.
+  QList<FeedItem> visibleFeed() const;
+
+ signals:
+  // A redraw.
+  void changed();
+
+ private:
+  void _startFeedPoll();
+  QCoro::Task<void> _loadDashboard();
+  void _applyParsed(const QList<RawEx>& rows, const QString& range);
+
   bool _loaded = false;
   QHash<QString, RangeSums> _rangeSums;
   QHash<QString, RangeTexts> _rangeTexts;
@@ -130,15 +162,6 @@ class LiquidationBoard : public QObject {
   QString _statsRange = QStringLiteral("24h");
   QList<FeedItem> _feed;
   std::optional<QList<ExStat>> _stats;
-
-  // The feed items that pass the asset chip and the minimum amount.
-  QList<FeedItem> visibleFeed() const;
-
- signals:
-  // A redraw.
-  void changed();
-
- private:
   QTimer _pollTimer;
 };
 

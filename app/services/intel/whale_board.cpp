@@ -134,11 +134,11 @@ const QString kSubscription = QStringLiteral("/api/whale-push/subscription");
 WhaleBoard::WhaleBoard(QObject* parent) : QObject(parent) {}
 
 void WhaleBoard::start() {
-  _load();              // not awaited
+  load();              // not awaited
   _loadSubscription();  // not awaited
 }
 
-QCoro::Task<void> WhaleBoard::_load() {
+QCoro::Task<void> WhaleBoard::load() {
   QCoro::Task<void> a = _loadFeed();
   QCoro::Task<void> b = _loadLiquidity();
   co_await std::move(a);
@@ -147,7 +147,7 @@ QCoro::Task<void> WhaleBoard::_load() {
 
 QCoro::Task<void> WhaleBoard::_loadFeed() {
   QPointer<WhaleBoard> self(this);
-  const QString path = ZrData::_overviewPath(QStringLiteral("whale-alerts"));
+  const QString path = ZrData::overviewPath(QStringLiteral("whale-alerts"));
   const QString noToken;
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
@@ -173,20 +173,20 @@ QCoro::Task<void> WhaleBoard::_loadLiquidity() {
   }
 }
 
-QList<WhaleFeedItem> WhaleBoard::_visibleFeed() const {
+QList<WhaleFeedItem> WhaleBoard::visibleFeed() const {
   QList<WhaleFeedItem> out;
   for (const WhaleFeedItem& item : feed)
     if ((filter.isEmpty() || filter == item.category) && item.usd >= threshold) out.append(item);
   return out;
 }
 
-bool WhaleBoard::_loggedIn() const {
+bool WhaleBoard::loggedIn() const {
   const std::optional<QString>& token = AuthStore::instance().token();
   return token && !token->isEmpty();
 }
 
 QCoro::Task<void> WhaleBoard::_loadSubscription() {
-  if (!_loggedIn()) co_return;
+  if (!loggedIn()) co_return;
   QPointer<WhaleBoard> self(this);
   const QString token = *AuthStore::instance().token();
   try {
@@ -239,7 +239,7 @@ QCoro::Task<void> WhaleBoard::_saveSubscription(bool enabled, double minUsd) {
   bool sendEnabled = enabled;
   double sendMinimum = minUsd;
   while (true) {
-    if (!_loggedIn()) break;
+    if (!loggedIn()) break;
     const QString token = *AuthStore::instance().token();
     OrderedJson body;
     body.add(QStringLiteral("enabled"), sendEnabled);

@@ -54,18 +54,18 @@ class WhaleBoard : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   explicit WhaleBoard(QObject* parent = nullptr);
 
   // The screen's start step: the feed, the liquidity and the subscription.
   void start();
-  QCoro::Task<void> _load();
-  QCoro::Task<void> _loadFeed();
-  QCoro::Task<void> _loadLiquidity();
-  QCoro::Task<void> _loadSubscription();
+  QCoro::Task<void> load();
 
-  QList<WhaleFeedItem> _visibleFeed() const;
+  QList<WhaleFeedItem> visibleFeed() const;
 
-  bool _loggedIn() const;
+  bool loggedIn() const;
 
   // The push sheet. It shows the user's latest choice at once; a choice made
   // while a write is under way is sent when that write ends, if it differs
@@ -75,7 +75,6 @@ class WhaleBoard : public QObject {
   void closeSheet();
   void setSheetEnabled(bool enabled);
   void setSheetMinimum(double minUsd);
-  QCoro::Task<void> _saveSubscription(bool enabled, double minUsd);
 
   QList<WhaleFeedItem> feed;
   std::optional<LiquidityOverview> liquidity;
@@ -98,6 +97,11 @@ class WhaleBoard : public QObject {
   void notice(QString text, bool error);
 
  private:
+  QCoro::Task<void> _loadFeed();
+  QCoro::Task<void> _loadLiquidity();
+  QCoro::Task<void> _loadSubscription();
+  QCoro::Task<void> _saveSubscription(bool enabled, double minUsd);
+
   bool _subscriptionRead = false;
 };
 

@@ -9,7 +9,7 @@
 namespace zr {
 
 QCoro::Task<JsonNode> MarketDetailReads::openInterest(QString symbol) {
-  const QString path = ZrData::_overviewPath(QStringLiteral("open-interest?symbol=") + symbol);
+  const QString path = ZrData::overviewPath(QStringLiteral("open-interest?symbol=") + symbol);
   const QString noToken;
   const ZrApi::Duration timeout = ZrApi::kDefaultTimeout;
   JsonNode answer = co_await ZrApi::getOrdered(path, noToken, timeout);
@@ -23,7 +23,7 @@ QCoro::Task<std::optional<BookImbalance>> MarketDetailReads::bookImbalance(QStri
   co_return _imbalanceFrom(answer);
 }
 
-std::optional<double> MarketDetailReads::_findNumber(const JsonNode& answer) {
+std::optional<double> MarketDetailReads::findNumber(const JsonNode& answer) {
   JsonNode v = answer;
   if (v.isObject() && v.contains(QStringLiteral("data"))) v = v[QStringLiteral("data")];
   if (v.isArray()) {

@@ -21,6 +21,8 @@ struct BookImbalance {
 
 class MarketDetailReads {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // "open-interest?symbol=<symbol>" as held (not upper-cased), the answer in
   // received member order. Fails as ZrApi::getOrdered does.
   static QCoro::Task<JsonNode> openInterest(QString symbol);
@@ -31,7 +33,9 @@ class MarketDetailReads {
   // The first number in an answer of unknown shape: "data" unwrapped, a
   // list's first item, then the known keys in order, then any member in
   // received order. Numeric texts count; none when nothing converts.
-  static std::optional<double> _findNumber(const JsonNode& answer);
+  static std::optional<double> findNumber(const JsonNode& answer);
+
+ private:
   // The last entry of "items" with a numeric "bid_ratio"; none otherwise.
   static std::optional<BookImbalance> _imbalanceFrom(const QJsonObject& answer);
 };

@@ -7,7 +7,7 @@ namespace zr {
 
 QCoro::Task<JsonNode> overviewOrdered(QString name) {
   // Named operands only (core/coro.h).
-  const QString path = ZrData::_overviewPath(name);
+  const QString path = ZrData::overviewPath(name);
   const QString noToken;
   const ZrApi::Duration timeout = ZrApi::kDefaultTimeout;
   JsonNode answer = co_await ZrApi::getOrdered(path, noToken, timeout);

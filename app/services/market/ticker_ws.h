@@ -54,6 +54,8 @@ class TickerWs : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   struct Timing {
     std::chrono::milliseconds ping{25000};
     // The reconnect waits are 2^n of this unit, at most 30 units.
@@ -74,6 +76,7 @@ class TickerWs : public QObject {
   // The wait before reconnect attempt n (0-based): 2^n units, at most 30.
   static std::chrono::milliseconds reconnectDelay(int attempt, std::chrono::milliseconds unit);
 
+ private:
   // Handles one incoming text frame (the socket's listener; also driven
   // directly by the benchmark).
   void _onMessage(const QString& frame);

@@ -52,7 +52,7 @@ struct FlightAwaiter {
 
 }  // namespace
 
-std::function<qint64()> ZrData::_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+Clock ZrData::_clock;
 QHash<QString, QPair<qint64, QList<OkxTicker>>> ZrData::_tickersCache;
 QHash<QString, std::shared_ptr<ZrData::Flight>> ZrData::_tickersInflight;
 std::optional<QString> ZrData::_sourceCache;
@@ -97,7 +97,7 @@ QList<OkxTicker> ZrData::_tickersFrom(const QJsonObject& answer) {
 
 QCoro::Task<QList<OkxTicker>> ZrData::tickers(QString instType) {
   const auto cached = _tickersCache.constFind(instType);
-  if (cached != _tickersCache.cend() && (_now() - cached->first) / 1000 < kTickerCacheSeconds)
+  if (cached != _tickersCache.cend() && (_clock.nowMs() - cached->first) / 1000 < kTickerCacheSeconds)
     co_return cached->second;
 
   std::shared_ptr<Flight> flight = _tickersInflight.value(instType);
@@ -116,7 +116,7 @@ QCoro::Task<void> ZrData::_tickersFetch(QString instType, std::shared_ptr<Flight
   try {
     const QJsonObject answer = co_await _get(path);
     flight->result = _tickersFrom(answer);
-    _tickersCache.insert(instType, qMakePair(_now(), flight->result));
+    _tickersCache.insert(instType, qMakePair(_clock.nowMs(), flight->result));
   } catch (...) {
     flight->error = std::current_exception();
   }
@@ -264,7 +264,7 @@ QCoro::Task<FundingRate> ZrData::fundingRate(QString instId) {
 
 // ---- market overview ---------------------------------------------------------
 
-QString ZrData::_overviewPath(const QString& name) {
+QString ZrData::overviewPath(const QString& name) {
   const qsizetype q = name.indexOf(QLatin1Char('?'));
   const QString pathPart = q < 0 ? name : name.left(q);
   QStringList segments = pathPart.split(QLatin1Char('/'));
@@ -280,7 +280,7 @@ QString ZrData::_overviewPath(const QString& name) {
 }
 
 QCoro::Task<QJsonObject> ZrData::overview(QString name) {
-  const QString path = _overviewPath(name);
+  const QString path = overviewPath(name);
   QJsonObject answer = co_await _get(path);
   co_return answer;
 }
@@ -304,7 +304,7 @@ QCoro::Task<LiquidityOverview> ZrData::liquidityOverview() {
 }
 
 QCoro::Task<QString> ZrData::marketSource() {
-  if (_sourceCache && (_now() - _sourceCachedAt) / 60000 < kSourceCacheMinutes)
+  if (_sourceCache && (_clock.nowMs() - _sourceCachedAt) / 60000 < kSourceCacheMinutes)
     co_return *_sourceCache;
   QString source = QStringLiteral("free");
   const QString name = QStringLiteral("source");
@@ -316,7 +316,7 @@ QCoro::Task<QString> ZrData::marketSource() {
     // Any failure reads as the free source, and is not retried for a while.
   }
   _sourceCache = source;
-  _sourceCachedAt = _now();
+  _sourceCachedAt = _clock.nowMs();
   co_return source;
 }
 

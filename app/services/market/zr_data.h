@@ -7,6 +7,7 @@
 // path or query is percent-encoded on its own.
 #pragma once
 
+#include "core/clock.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/market_models.h"
 #include "services/market/ticker_ws.h"
@@ -44,6 +45,8 @@ QString newsLang();
 
 class ZrData : public ZrDataFmt {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   // Swap ("SWAP") or spot ("SPOT") tickers, cached for 5 s per type; callers
   // within that window share one list (treat it as read-only), and callers
   // while a request is under way join it.
@@ -79,22 +82,21 @@ class ZrData : public ZrDataFmt {
   static QCoro::Task<QList<MacroEventItem>> macroCalendar(QString date);
   static QCoro::Task<MacroEventDetail> macroEventDetail(qint64 id);
 
-  // Answer readers, public for the benchmark and tests.
-  static QList<OkxTicker> _tickersFrom(const QJsonObject& answer);
-  static QList<Candle> _candlesFrom(const QJsonObject& answer);
-  static QList<double> _sparklineFrom(const QJsonObject& answer);
   // The path below the overview family for `name`, values encoded.
-  static QString _overviewPath(const QString& name);
-
-  // The clock of the caches, in ms since the epoch; tests replace it.
-  static std::function<qint64()> _now;
-  // Forgets both caches (tests).
-  static void _resetCaches();
+  static QString overviewPath(const QString& name);
 
   // A ticker-list request under way, with the callers waiting for it.
   struct Flight;
 
  private:
+  // Answer readers.
+  static QList<OkxTicker> _tickersFrom(const QJsonObject& answer);
+  static QList<Candle> _candlesFrom(const QJsonObject& answer);
+  static QList<double> _sparklineFrom(const QJsonObject& answer);
+  // The clock of the caches; the system clock unless a test sets another.
+  static Clock _clock;
+  // Forgets both caches (tests).
+  static void _resetCaches();
   static QCoro::Task<void> _tickersFetch(QString instType, std::shared_ptr<Flight> flight);
   static QCoro::Task<QJsonObject> _get(QString path);
 

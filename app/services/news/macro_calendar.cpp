@@ -7,11 +7,13 @@
 
 namespace zr {
 
-std::function<QDateTime()> MacroCalendar::now = [] { return QDateTime::currentDateTime(); };
 
-MacroCalendar::MacroCalendar(QObject* parent) : QObject(parent), _date(today()) {}
+MacroCalendar::MacroCalendar(QObject* parent) : MacroCalendar(Clock(), parent) {}
 
-QDate MacroCalendar::today() { return now().toLocalTime().date(); }
+MacroCalendar::MacroCalendar(Clock clock, QObject* parent)
+    : QObject(parent), _clock(std::move(clock)), _date(today()) {}
+
+QDate MacroCalendar::today() const { return _clock.now().toLocalTime().date(); }
 
 QString MacroCalendar::dateStr() const { return _date.toString(QStringLiteral("yyyy-MM-dd")); }
 

@@ -2,6 +2,7 @@
 // events. The screen is rebuilt from it on `changed`.
 #pragma once
 
+#include "core/clock.h"
 #include "services/market/market_models.h"
 
 #include <QCoroTask>
@@ -17,16 +18,15 @@ class MacroCalendar : public QObject {
   Q_OBJECT
 
  public:
-  // The clock the day is taken from (tests set it).
-  static std::function<QDateTime()> now;
-
   explicit MacroCalendar(QObject* parent = nullptr);
+  // `clock`: the clock the day is taken from.
+  explicit MacroCalendar(Clock clock, QObject* parent = nullptr);
 
   const QList<MacroEventItem>& items() const { return _items; }
   bool loading() const { return _loading; }
   bool error() const { return _error; }
   QDate date() const { return _date; }
-  static QDate today();
+  QDate today() const;
   bool isToday() const { return _date == today(); }
   // "2026-03-07".
   QString dateStr() const;
@@ -51,6 +51,7 @@ class MacroCalendar : public QObject {
   QList<MacroEventItem> _items;
   bool _loading = true;
   bool _error = false;
+  Clock _clock;  // before _date, which is read from it
   QDate _date;
   quint64 _query = 0;
 };

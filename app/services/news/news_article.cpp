@@ -9,7 +9,6 @@
 
 namespace zr {
 
-std::function<QDateTime()> NewsArticle::now = [] { return QDateTime::currentDateTime(); };
 
 NewsArticle::NewsArticle(qint64 id, QObject* parent) : QObject(parent), _id(id) {}
 

@@ -4,6 +4,7 @@
 // dialogs and messages stay with the screen.
 #pragma once
 
+#include "core/clock.h"
 #include "services/market/market_models.h"
 #include "services/news/zr_interaction.h"
 
@@ -21,10 +22,11 @@ class NewsArticle : public QObject {
   Q_OBJECT
 
  public:
-  // The clock the time texts read (tests set it).
-  static std::function<QDateTime()> now;
-
   explicit NewsArticle(qint64 id, QObject* parent = nullptr);
+
+  // The clock the time texts read: the system clock unless a test sets another.
+  void setClock(Clock clock) { _clock = std::move(clock); }
+  QDateTime now() const { return _clock.now(); }
 
   qint64 id() const { return _id; }
   const std::optional<NewsItem>& article() const { return _article; }
@@ -109,6 +111,7 @@ class NewsArticle : public QObject {
   std::optional<ZrComment> _replyTarget;
   bool _sending = false;
   QCoro::Task<void> _reloadAfterPost();
+  Clock _clock;
 };
 
 }  // namespace zr

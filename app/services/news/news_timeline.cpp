@@ -8,7 +8,6 @@
 namespace zr {
 
 const QString NewsTimeline::kPolicyKeywords = QStringLiteral("监管,政策,SEC,法案,央行,合规");
-std::function<QDateTime()> NewsTimeline::now = [] { return QDateTime::currentDateTime(); };
 int NewsTimeline::refreshMs = NewsTimeline::kRefreshMs;
 
 const QStringList& NewsTimeline::categories() {

@@ -3,6 +3,7 @@
 // The screen is rebuilt from it on `changed`.
 #pragma once
 
+#include "core/clock.h"
 #include "services/market/market_models.h"
 
 #include <QCoroTask>
@@ -29,13 +30,15 @@ class NewsTimeline : public QObject {
   // The category chips' values in order: "news", "flash", "notice".
   static const QStringList& categories();
 
-  // The clock the derived texts read (tests set it).
-  static std::function<QDateTime()> now;
   // The refresh interval (tests shorten it).
   static int refreshMs;
 
   explicit NewsTimeline(QObject* parent = nullptr);
   ~NewsTimeline() override;
+
+  // The clock the derived texts read: the system clock unless a test sets another.
+  void setClock(Clock clock) { _clock = std::move(clock); }
+  QDateTime now() const { return _clock.now(); }
 
   const QList<NewsItem>& items() const { return _items; }
   const std::optional<NewsItem>& breaking() const { return _breaking; }
@@ -95,6 +98,7 @@ class NewsTimeline : public QObject {
   // of an older query are dropped.
   quint64 _query = 0;
   QTimer* _timer;
+  Clock _clock;
 };
 
 }  // namespace zr

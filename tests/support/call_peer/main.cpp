@@ -29,6 +29,8 @@
 #include "services/call/call_service.h"
 #include "services/chat/chat_ws.h"
 #include "session_fixture.h"
+#include "testing/auth_store_testing.h"
+#include "testing/call_service_testing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +72,7 @@ QCoro::Task<void> logInWith(QStringList args) {
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
       };
       const QJsonObject answer = test::loginAnswer(value("--token"), value("--id").toLongLong(), value("--name"));
-      co_await AuthStore::instance()._applyToken(answer);
+      co_await AuthStore::Testing::applyToken(AuthStore::instance(), answer);
     }
   } catch (const std::exception& e) {
     say(QStringLiteral("error login failed: ") + QString::fromUtf8(e.what()));
@@ -102,7 +104,7 @@ QCoro::Task<void> run(QString line) {
     } else if (command == QLatin1String("mute")) {
       co_await calls.toggleMute();
     } else if (command == QLatin1String("level")) {
-      const std::optional<int> pc = calls._peer();
+      const std::optional<int> pc = CallService::Testing::peer(calls);
       double level = -INFINITY;
       if (pc) {
         const int id = *pc;
@@ -115,13 +117,13 @@ QCoro::Task<void> run(QString line) {
               .arg(status.value(QStringLiteral("pipelines")).toInt())
               .arg(status.value(QStringLiteral("captures")).toInt()));
     } else if (command == QLatin1String("quality")) {
-      const CallQuality& q = calls._measurements();
+      const CallQuality& q = CallService::Testing::measurements(calls);
       say(QStringLiteral("quality rtt=%1 jitter=%2 loss=%3 sent=%4 recv=%5")
               .arg(opt(q.rttMs), opt(q.jitterMs), q.lossPct ? QString::number(*q.lossPct) : QStringLiteral("none"),
                    opt(q.bytesSent), opt(q.bytesRecv)));
     } else if (command == QLatin1String("path")) {
       QString type = QStringLiteral("none");
-      if (const std::optional<int> pc = calls._peer()) {
+      if (const std::optional<int> pc = CallService::Testing::peer(calls)) {
         const int id = *pc;
         const QVariantList reports = co_await WebRtc::instance()->getStats(id);
         QString local;
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
 
   CallService& calls = CallService::instance();
   const int secondAt = args.indexOf(QStringLiteral("--second-ms"));
-  if (secondAt >= 0 && secondAt + 1 < args.size()) calls._setSecondMs(args.at(secondAt + 1).toInt());
+  if (secondAt >= 0 && secondAt + 1 < args.size()) CallService::Testing::setSecondMs(calls, args.at(secondAt + 1).toInt());
   QObject::connect(&calls.phase(), &CallPhaseValue::changed, &app, [&calls] {
     say(QStringLiteral("phase ") + callPhaseName(calls.phase().value()));
     const auto& state = calls.state().value();
