@@ -11,8 +11,6 @@
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
 
 #include <cmath>
 #include <QHttpPart>
@@ -83,26 +81,12 @@ QCoro::Task<QString> ChatApi::uploadFile(QByteArray bytes, QString fileName) {
 
   QNetworkReply* reply = http().post(request, multiPart);
   multiPart->setParent(reply);
-  QPointer<QNetworkReply> guard(reply);
   // The limit covers sending and the answer's head; the body may take longer.
-  bool timedOut = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&deadline, &QTimer::timeout, reply, [&timedOut, guard] {
-    timedOut = true;
-    if (guard) guard->abort();
-  });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [&deadline] { deadline.stop(); });
-  deadline.start(kUploadTimeoutMs);
-  if (!reply->isFinished()) co_await reply;
-  deadline.stop();
-  reply->deleteLater();
-  if (timedOut) throw TimeoutException();
-  const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!statusValue.isValid()) throw NetworkException(reply->error(), reply->errorString());
-  const int status = statusValue.toInt();
-  const QByteArray body = reply->readAll();
+  const ZrApi::Duration limit(kUploadTimeoutMs);
+  const ZrApi::Deadline covers = ZrApi::Deadline::untilHead;
+  const RawAnswer answer = co_await ZrApi::answerOf(reply, limit, covers);
+  const int status = answer.status;
+  const QByteArray& body = answer.body;
 
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(body, &error);

@@ -138,6 +138,11 @@ QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QBy
     reply = http().sendCustomRequest(request, verb);
   else
     reply = http().sendCustomRequest(request, verb, body);
+  RawAnswer answer = co_await answerOf(reply, timeout);
+  co_return answer;
+}
+
+QCoro::Task<RawAnswer> ZrApi::answerOf(QNetworkReply* reply, Duration timeout, Deadline covers) {
   QPointer<QNetworkReply> guard(reply);
   bool timedOut = false;
   QTimer deadline;
@@ -148,6 +153,8 @@ QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QBy
     timedOut = true;
     if (guard) guard->abort();
   });
+  if (covers == Deadline::untilHead)
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [&deadline] { deadline.stop(); });
   deadline.start(timeout);
   if (!reply->isFinished()) co_await reply;
   deadline.stop();

@@ -104,6 +104,15 @@ class ZrApi {
   static QCoro::Task<RawAnswer> send(QNetworkRequest request, QByteArray verb, QByteArray body,
                                      Duration timeout);
 
+  // What a reply's time limit covers: the whole answer, or sending and the
+  // answer's head only (an upload's answer may then take longer).
+  enum class Deadline { wholeAnswer, untilHead };
+  // Waits for a sent reply's answer within `timeout`, aborting it when the
+  // time is up. Takes the reply over (it is deleted later). Throws
+  // TimeoutException or NetworkException.
+  static QCoro::Task<RawAnswer> answerOf(QNetworkReply* reply, Duration timeout,
+                                         Deadline covers = Deadline::wholeAnswer);
+
  private:
   static QCoro::Task<RawAnswer> _request(QByteArray verb, QString path, QString token,
                                          std::optional<QByteArray> jsonBody, Duration timeout);
