@@ -5,16 +5,13 @@
 #include "ui/zr_glow_dot.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
-#include "ui/zr_elided_label.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace zr {
 
@@ -27,14 +24,7 @@ class RoundedImage : public QWidget {
     // guess the format loads every image-format plug-in to ask them first).
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
-    // Kept at the size it is drawn, in device pixels: the file is far larger
-    // than the block (its full size would hold a megabyte of pixels).
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    const int side = qCeil(size * ratio);
-    if (reader.size().isValid() && reader.size().width() > side)
-      reader.setScaledSize(reader.size().scaled(side, side, Qt::KeepAspectRatio));
     _pix = QPixmap::fromImage(reader.read());
-    _pix.setDevicePixelRatio(ratio);
     setFixedSize(size, size);
   }
 
@@ -56,6 +46,22 @@ class RoundedImage : public QWidget {
   QPixmap _pix;
 };
 
+// One line of text cut with an ellipsis when the room is short.
+class ElidedLabel : public ZrLabel {
+ public:
+  using ZrLabel::ZrLabel;
+  QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("T…")), ZrLabel::minimumSizeHint().height()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+  }
+};
+
 }  // namespace
 
 QWidget* makeBrandBlock(QWidget* parent) {
@@ -69,10 +75,8 @@ QWidget* makeBrandBlock(QWidget* parent) {
   col->setSpacing(2);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  auto* name = new ZrElidedLabel(QStringLiteral("Tidewell"),
-                                 ZrText::display(15, {.weight = 700}), Qt::AlignLeft, block);
-  name->setHintWidth(ZrElidedLabel::Hint::natural);
-  name->setMinimumForEllipsis(true);
+  auto* name = new ElidedLabel(QStringLiteral("Tidewell"),
+                               ZrText::display(15, {.weight = 700}), block);
   name->setObjectName(QStringLiteral("BrandName"));
   nameRow->addWidget(name, 1);
   nameRow->addWidget(new ZrPill(QStringLiteral("Alpha"), argb(ZrColors::accentLight), {}, block));
