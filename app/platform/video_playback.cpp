@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <windows.h>
+#else
 #  include <dlfcn.h>
 #endif
 
@@ -16,10 +18,18 @@ QString& chosenLibrary() {
   return path;
 }
 
-// zr_video_playback.so in the folder the app library was loaded from.
+// The player library in the folder the app library was loaded from.
 QString libraryBesideApp() {
 #if defined(_WIN32)
-  return {};
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&libraryBesideApp), &self))
+    return {};
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath() +
+         QStringLiteral("/zr_video_playback.dll");
 #else
   Dl_info info{};
   if (!dladdr(reinterpret_cast<const void*>(&libraryBesideApp), &info) || !info.dli_fname) return {};

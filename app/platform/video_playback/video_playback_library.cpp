@@ -52,7 +52,13 @@ class MultimediaPlayback final : public QObject, public zr::VideoPlayback {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) zr::VideoPlayback* ZrVideoPlaybackCreate(
+#if defined(_WIN32)
+#  define ZR_PLAYBACK_EXPORT __declspec(dllexport)
+#else
+#  define ZR_PLAYBACK_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZR_PLAYBACK_EXPORT zr::VideoPlayback* ZrVideoPlaybackCreate(
     zr::VideoPlayback::Events* events) {
   return events ? new MultimediaPlayback(std::move(*events)) : nullptr;
 }
