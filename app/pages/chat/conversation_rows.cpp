@@ -82,7 +82,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
   const QColor colour = chatAvatarColor(t.name);
   // Avatar: the other user's picture when loaded, else the initial on its colour.
   QString url;
-  if (!c.isGroup() && c.otherUser && c.otherUser->avatarUrl) url = ZrAvatar::_fullUrl(*c.otherUser->avatarUrl);
+  if (!c.isGroup() && c.otherUser && c.otherUser->avatarUrl) url = ZrAvatar::fullUrlOf(*c.otherUser->avatarUrl);
   QImage image = url.isEmpty() ? QImage() : NetImage::cached(url);
   if (!url.isEmpty() && image.isNull()) {
     QPointer<ConversationRows> self = this;
