@@ -434,7 +434,7 @@ QCoro::Task<std::optional<QString>> _AiShareSheet::_saveFallback() {
     const std::optional<QByteArray> png = co_await std::move(render);
     if (!png) co_return std::nullopt;
     const QByteArray bytes = *png;
-    QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name);
+    QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name, _saveFolders);
     const std::optional<QString> path = co_await std::move(save);
     co_return path;
   } catch (...) {
