@@ -58,7 +58,7 @@ class TestLiquidationBoard : public QObject {
   }
   void init() {
     server.reset();
-    LiquidationBoard::pollIntervalMs = 10000;
+    LiquidationBoard::Testing::pollIntervalMs() = 10000;
   }
 
   void formats_data() {
@@ -301,7 +301,7 @@ class TestLiquidationBoard : public QObject {
   // The start reads twice at once, then polls; a board closed while a read
   // is under way applies nothing.
   void startPollsAndClosingIsSafe() {
-    LiquidationBoard::pollIntervalMs = 100;
+    LiquidationBoard::Testing::pollIntervalMs() = 100;
     Answer slow = Answer::json(QJsonObject{{"count_24h", 5}});
     server.on("GET", dashboard, slow);
     {

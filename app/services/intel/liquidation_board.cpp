@@ -163,7 +163,7 @@ std::optional<FeedItem> toFeedItem(const JsonNode& row) {
 
 using namespace liq;
 
-int LiquidationBoard::pollIntervalMs = 10000;
+int LiquidationBoard::_pollIntervalMs = 10000;
 
 LiquidationBoard::LiquidationBoard(QObject* parent) : QObject(parent) {
   _countUnit = zr::tr(QStringLiteral("liq_unit_orders"));
@@ -179,7 +179,7 @@ void LiquidationBoard::start() {
 
 void LiquidationBoard::_startFeedPoll() {
   _loadDashboard();  // not awaited
-  _pollTimer.start(pollIntervalMs);
+  _pollTimer.start(_pollIntervalMs);
 }
 
 QCoro::Task<void> LiquidationBoard::load() {

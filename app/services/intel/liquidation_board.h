@@ -103,8 +103,6 @@ class LiquidationBoard : public QObject {
  public:
   struct Testing;  // the access tests have, defined under tests/support/testing
   friend struct Testing;
-  // The poll's period; tests shorten it.
-  static int pollIntervalMs;
   static constexpr int kFeedMax = 60;
 
   explicit LiquidationBoard(QObject* parent = nullptr);
@@ -145,6 +143,8 @@ class LiquidationBoard : public QObject {
   void changed();
 
  private:
+  // The poll's period; tests shorten it.
+  static int _pollIntervalMs;
   void _startFeedPoll();
   QCoro::Task<void> _loadDashboard();
   void _applyParsed(const QList<RawEx>& rows, const QString& range);
