@@ -4,11 +4,6 @@ namespace zr {
 
 namespace {
 
-std::function<QDateTime()>& clockHook() {
-  static std::function<QDateTime()> hook;
-  return hook;
-}
-
 // The wall clock of UTC+8 as a zone-less date and time.
 QDateTime beijing(const QDateTime& t) {
   const QDateTime utc = t.toUTC().addSecs(8 * 3600);
@@ -16,13 +11,6 @@ QDateTime beijing(const QDateTime& t) {
 }
 
 }  // namespace
-
-QDateTime chatNow() {
-  const std::function<QDateTime()>& hook = clockHook();
-  return hook ? hook() : QDateTime::currentDateTimeUtc();
-}
-
-void setChatClock(std::function<QDateTime()> clock) { clockHook() = std::move(clock); }
 
 QString chatTimeLabel(const std::optional<QDateTime>& time, const QDateTime& now) {
   if (!time || !time->isValid()) return {};
@@ -33,6 +21,8 @@ QString chatTimeLabel(const std::optional<QDateTime>& time, const QDateTime& now
   return at.toString(QStringLiteral("MM-dd"));
 }
 
-QString chatTimeLabel(const std::optional<QDateTime>& time) { return chatTimeLabel(time, chatNow()); }
+QString chatTimeLabel(const std::optional<QDateTime>& time, const Clock& clock) {
+  return chatTimeLabel(time, clock.now());
+}
 
 }  // namespace zr

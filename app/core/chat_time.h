@@ -3,21 +3,17 @@
 // "MM-dd" without the year.
 #pragma once
 
+#include "core/clock.h"
+
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace zr {
 
 QString chatTimeLabel(const std::optional<QDateTime>& time, const QDateTime& now);
-// The same against the chat clock (chatNow()).
-QString chatTimeLabel(const std::optional<QDateTime>& time);
-
-// The clock the chat lists read "now" from: the current time unless a test
-// installs another one (an empty function restores the real clock).
-QDateTime chatNow();
-void setChatClock(std::function<QDateTime()> clock);
+// The same against the moment `clock` reads.
+QString chatTimeLabel(const std::optional<QDateTime>& time, const Clock& clock);
 
 }  // namespace zr

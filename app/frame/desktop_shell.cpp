@@ -233,7 +233,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   if (CallBridge* calls = CallBridge::instance()) {
     QPointer<ShellWiring> wiring = _wiring;
     if (QWidget* bar = calls->createMiniCallBar([wiring] {
-          if (wiring) wiring->_onMiniBarTap();
+          if (wiring) wiring->onMiniBarTap();
         }))
       right->addWidget(bar);
   }

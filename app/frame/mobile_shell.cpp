@@ -249,7 +249,7 @@ ZrShell::ZrShell(QString key, QWidget* parent)
   if (CallBridge* calls = CallBridge::instance()) {
     QPointer<ShellWiring> wiring = _wiring;
     if (QWidget* bar = calls->createMiniCallBar([wiring] {
-          if (wiring) wiring->_onMiniBarTap();
+          if (wiring) wiring->onMiniBarTap();
         }))
       col->addWidget(bar);
   }

@@ -233,7 +233,7 @@ void ShellWiring::_onCallState() {
   }
 }
 
-void ShellWiring::_onMiniBarTap() {
+void ShellWiring::onMiniBarTap() {
   _closedCallId.reset();
   _showCallPage();
 }

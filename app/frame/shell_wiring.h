@@ -23,6 +23,9 @@ class ShellWiring : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   // `openChat` selects the shell's chat entry or tab.
   ShellWiring(QWidget* shell, std::function<void()> openChat);
   ~ShellWiring() override;
@@ -30,14 +33,8 @@ class ShellWiring : public QObject {
   void close();
   bool active() const { return _active; }
 
-  void _onChatEvent(const QJsonObject& event);
-  void _onIncomingCall(const QJsonObject& event);
-  void _showCallPage();
-  void _onCallState();
-  void _onCallNotice();
-  void _onInviteCode(const QString& code);
   // The mini call bar's tap.
-  void _onMiniBarTap();
+  void onMiniBarTap();
 
   bool callScreenOpen() const { return _callScreenOpen; }
   const std::optional<QString>& closedCallId() const { return _closedCallId; }
@@ -47,6 +44,12 @@ class ShellWiring : public QObject {
   static constexpr int kCallNoticeMs = 3000;
 
  private:
+  void _onChatEvent(const QJsonObject& event);
+  void _onIncomingCall(const QJsonObject& event);
+  void _showCallPage();
+  void _onCallState();
+  void _onCallNotice();
+  void _onInviteCode(const QString& code);
   QCoro::Task<void> _seedChatBadges();
   QCoro::Task<void> _takeStartLink();
   QCoro::Task<void> _openCallPage(QPointer<QWidget> page);

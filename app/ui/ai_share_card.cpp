@@ -36,11 +36,11 @@ QVariantMap mapOf(const QVariant& v) {
   return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
 QString textOr(const QVariant& v, const QString& fallback) {
-  return AiShareCardData::_text(v).value_or(fallback);
+  return AiShareCardData::valueText(v).value_or(fallback);
 }
 }  // namespace
 
-std::optional<QString> AiShareCardData::_text(const QVariant& value) {
+std::optional<QString> AiShareCardData::valueText(const QVariant& value) {
   if (!value.isValid() || value.isNull()) return std::nullopt;
   switch (value.typeId()) {
     case QMetaType::QString:
@@ -81,7 +81,7 @@ QStringList AiShareCardData::_numList(const QVariant& value) {
   if (value.typeId() != QMetaType::QVariantList) return {};
   QStringList out;
   for (const QVariant& item : value.toList()) {
-    const QString text = holdsNumber(item) ? _price(item.toDouble()) : _text(item).value_or(QString());
+    const QString text = holdsNumber(item) ? _price(item.toDouble()) : valueText(item).value_or(QString());
     if (text.isEmpty()) continue;
     out << text;
     if (out.size() == 2) break;
@@ -93,25 +93,25 @@ QString AiShareCardData::coin() const {
   const qsizetype dash = instId.indexOf(QLatin1Char('-'));
   return dash < 0 ? instId : instId.left(dash);
 }
-QVariantMap AiShareCardData::_trend() const { return mapOf(report.value(QStringLiteral("trend"))); }
-QVariantMap AiShareCardData::_signal() const { return mapOf(report.value(QStringLiteral("signal"))); }
-QVariantMap AiShareCardData::_levels() const {
+QVariantMap AiShareCardData::trendMap() const { return mapOf(report.value(QStringLiteral("trend"))); }
+QVariantMap AiShareCardData::signalMap() const { return mapOf(report.value(QStringLiteral("signal"))); }
+QVariantMap AiShareCardData::levelsMap() const {
   return mapOf(report.value(QStringLiteral("key_levels")));
 }
 QString AiShareCardData::direction() const {
-  return textOr(_trend().value(QStringLiteral("direction")), QStringLiteral("neutral"));
+  return textOr(trendMap().value(QStringLiteral("direction")), QStringLiteral("neutral"));
 }
 int AiShareCardData::confidence() const {
-  const QVariant v = _trend().value(QStringLiteral("confidence"));
+  const QVariant v = trendMap().value(QStringLiteral("confidence"));
   if (!holdsNumber(v)) return 0;
   const double d = v.toDouble();
   if (!std::isfinite(d)) return 0;
   return int(std::trunc(std::clamp(d, -1e9, 1e9)));
 }
 QString AiShareCardData::action() const {
-  return textOr(_signal().value(QStringLiteral("action")), QStringLiteral("hold"));
+  return textOr(signalMap().value(QStringLiteral("action")), QStringLiteral("hold"));
 }
-QString AiShareCardData::summary() const { return textOr(_signal().value(QStringLiteral("summary")), {}); }
+QString AiShareCardData::summary() const { return textOr(signalMap().value(QStringLiteral("summary")), {}); }
 QString aiReportNumber(double x) {
   const double a = std::fabs(x);
   const int decimals = a >= 1000 ? 2 : (a >= 1 ? 4 : 6);
@@ -132,11 +132,11 @@ QString signalFigure(const QVariant& v) {
 }
 }  // namespace
 
-QString AiShareCardData::stopLoss() const { return signalFigure(_signal().value(QStringLiteral("stop_loss"))); }
-QString AiShareCardData::takeProfit() const { return signalFigure(_signal().value(QStringLiteral("take_profit"))); }
-QStringList AiShareCardData::supports() const { return _numList(_levels().value(QStringLiteral("supports"))); }
+QString AiShareCardData::stopLoss() const { return signalFigure(signalMap().value(QStringLiteral("stop_loss"))); }
+QString AiShareCardData::takeProfit() const { return signalFigure(signalMap().value(QStringLiteral("take_profit"))); }
+QStringList AiShareCardData::supports() const { return _numList(levelsMap().value(QStringLiteral("supports"))); }
 QStringList AiShareCardData::resistances() const {
-  return _numList(_levels().value(QStringLiteral("resistances")));
+  return _numList(levelsMap().value(QStringLiteral("resistances")));
 }
 std::optional<QString> AiShareCardData::firstPattern() const {
   const QVariant patterns = report.value(QStringLiteral("patterns"));
@@ -304,7 +304,7 @@ QList<QPair<QString, QString>> AiShareCardView::rows() const {
     const QVariant trend = _data.report.value(QStringLiteral("trend"));
     if (trend.typeId() == QMetaType::QVariantMap) {
       for (const char* key : {"ma_status", "reason"}) {
-        const QString t = AiShareCardData::_text(trend.toMap().value(QString::fromLatin1(key))).value_or(QString());
+        const QString t = AiShareCardData::valueText(trend.toMap().value(QString::fromLatin1(key))).value_or(QString());
         if (!t.isEmpty()) parts << t;
       }
     }
@@ -319,8 +319,8 @@ QList<QPair<QString, QString>> AiShareCardView::rows() const {
     QStringList parts;
     const QVariant volume = _data.report.value(QStringLiteral("volume"));
     if (volume.typeId() == QMetaType::QVariantMap) {
-      const QString state = AiShareCardData::_text(volume.toMap().value(QStringLiteral("state"))).value_or(QString());
-      const QString div = AiShareCardData::_text(volume.toMap().value(QStringLiteral("divergence"))).value_or(QString());
+      const QString state = AiShareCardData::valueText(volume.toMap().value(QStringLiteral("state"))).value_or(QString());
+      const QString div = AiShareCardData::valueText(volume.toMap().value(QStringLiteral("divergence"))).value_or(QString());
       if (!state.isEmpty()) parts << state;
       if (!div.isEmpty() && div != QStringLiteral("无")) parts << div;
     }
@@ -337,7 +337,7 @@ QList<QPair<QString, QString>> AiShareCardView::rows() const {
       const QVariant risks = signal.toMap().value(QStringLiteral("risks"));
       if (risks.typeId() == QMetaType::QVariantList) {
         for (const QVariant& r : risks.toList()) {
-          const QString t = AiShareCardData::_text(r).value_or(QString());
+          const QString t = AiShareCardData::valueText(r).value_or(QString());
           if (!t.isEmpty()) {
             out << qMakePair(QStringLiteral("ai_share_risk"), t);
             break;

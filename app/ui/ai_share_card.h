@@ -26,6 +26,9 @@ QString aiShareSizeName(AiShareSize size);
 QSize aiShareLogicalSize(AiShareSize size);
 
 struct AiShareCardData {
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   QString instId;
   QString bar;
   QVariantMap report;
@@ -37,9 +40,9 @@ struct AiShareCardData {
   std::optional<qint64> priceAt;
 
   QString coin() const;
-  QVariantMap _trend() const;
-  QVariantMap _signal() const;
-  QVariantMap _levels() const;
+  QVariantMap trendMap() const;
+  QVariantMap signalMap() const;
+  QVariantMap levelsMap() const;
   QString direction() const;
   int confidence() const;
   QString action() const;
@@ -51,15 +54,17 @@ struct AiShareCardData {
   QStringList resistances() const;
   std::optional<QString> firstPattern() const;
 
+  // A value's text form: texts as they are, whole numbers without ".0",
+  // other numbers in their shortest form, "true"/"false"; nothing when the
+  // value is absent or null.
+  static std::optional<QString> valueText(const QVariant& value);
+
+ private:
   // Up to two non-empty items of a list: numbers through _price, the rest in
   // their text form; an empty list when the value is not a list.
   static QStringList _numList(const QVariant& value);
   // 0 decimals from 1000, 2 from 1, else 4; thousands grouped.
   static QString _price(double x);
-  // A value's text form: texts as they are, whole numbers without ".0",
-  // other numbers in their shortest form, "true"/"false"; nothing when the
-  // value is absent or null.
-  static std::optional<QString> _text(const QVariant& value);
 };
 
 // A price of the AI report as the report shows it: 2 decimals from 1000, 4

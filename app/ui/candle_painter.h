@@ -23,6 +23,9 @@ namespace zr {
 
 class ZrCandlePainter {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   // `candles` oldest first (ZrData::candles); the list is shared with its
   // owner and never changed here. `lastPrice` 0 or less means none. Only
   // `bar` "1D" changes the drawing (month-day time labels). The visible
@@ -61,12 +64,6 @@ class ZrCandlePainter {
   static constexpr QRgb kHiLoMark = 0xFFE8EAF0;
   static constexpr QRgb kTagText = 0xFF0B0E14;
 
-  // Fills `rect` with its edges moved to the nearest device-pixel boundary:
-  // crisp rectangles, and many times faster on Qt's raster engine than
-  // antialiased or partly covered ones. Lines of width 1 along the axes are
-  // drawn as the rectangle half a pixel either side of them.
-  static void _fillRect(QPainter& canvas, const QRectF& rect, const QColor& colour);
-
   // A price-axis label: plain decimals, as many as the step between grid
   // lines needs to tell them apart (0.0000123 with a step of 0.0000001 gives
   // "0.00001230"), grouped from 1000 on; never an exponent.
@@ -78,11 +75,17 @@ class ZrCandlePainter {
   static constexpr double kAxisMargin = 4;
   static constexpr double kTagPadding = 4;
 
+ private:
+  // Fills `rect` with its edges moved to the nearest device-pixel boundary:
+  // crisp rectangles, and many times faster on Qt's raster engine than
+  // antialiased or partly covered ones. Lines of width 1 along the axes are
+  // drawn as the rectangle half a pixel either side of them.
+  static void _fillRect(QPainter& canvas, const QRectF& rect, const QColor& colour);
+
   // A time-axis label of an open time (ms since the epoch, local time):
   // "MM-dd" for "1D" candles, else "HH:mm".
   QString _axisTime(double ts) const;
 
- private:
   // The chart's text styles (size 10, size 9, size 10 bold), laid out once
   // per paint.
   struct Fonts;

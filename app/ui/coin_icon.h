@@ -14,15 +14,14 @@ class CoinIcon : public QWidget {
  public:
   enum class Shows { Nothing, Image, Letter };
 
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   CoinIcon(const QString& symbol, qreal size, QWidget* parent = nullptr);
   // Shows another coin (a row reused for another record); an image still
   // on its way for the coin before is dropped.
   void setSymbol(const QString& symbol);
 
-  // The icon symbol of a symbol as screens have it: lower case, without one
-  // contract suffix ("_umcbl", "_usdt", ...) and one quote ending ("usdt",
-  // ...): BTCUSDT_UMCBL -> btc.
-  static QString _symbol(const QString& symbol);
   // The back-end's image of an icon symbol.
   static QString iconUrl(const QString& iconSymbol);
   // The icon symbols with an image shipped with the app.
@@ -40,6 +39,10 @@ class CoinIcon : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // The icon symbol of a symbol as screens have it: lower case, without one
+  // contract suffix ("_umcbl", "_usdt", ...) and one quote ending ("usdt",
+  // ...): BTCUSDT_UMCBL -> btc.
+  static QString _symbol(const QString& symbol);
   void setImage(const QImage& image);
   void load();
 

@@ -6,15 +6,11 @@
 
 namespace zr {
 
-std::function<QString(QStandardPaths::StandardLocation)> SavePng::folderOf =
-    [](QStandardPaths::StandardLocation location) { return QStandardPaths::writableLocation(location); };
-
-QCoro::Task<std::optional<QString>> savePngBytes(QByteArray bytes, QString fileName) {
+QCoro::Task<std::optional<QString>> savePngBytes(QByteArray bytes, QString fileName, SaveFolders folders) {
   const QString name = safeFileName(fileName);
   if (name.isEmpty()) co_return std::nullopt;
-  QString folder = SavePng::folderOf ? SavePng::folderOf(QStandardPaths::DownloadLocation) : QString();
-  if (folder.isEmpty())
-    folder = SavePng::folderOf ? SavePng::folderOf(QStandardPaths::DocumentsLocation) : QString();
+  QString folder = folders.folderOf(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty()) folder = folders.folderOf(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty()) co_return std::nullopt;
   if (!QDir().mkpath(folder)) co_return std::nullopt;
 

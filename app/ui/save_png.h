@@ -3,26 +3,20 @@
 #pragma once
 
 #include "core/file_name.h"
+#include "core/save_folders.h"
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QStandardPaths>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace zr {
 
-// Writes the bytes to the folder under the safe form of the file name,
+// Writes the bytes to the folder `folders` gives under the safe form of the file name,
 // replacing a file of that name atomically and flushing it to disk. Returns
 // the written path, or nothing on any failure (no folder, no permission,
 // a full disk, no usable name).
-QCoro::Task<std::optional<QString>> savePngBytes(QByteArray bytes, QString fileName);
-
-struct SavePng {
-  // Where the folders are looked up (QStandardPaths unless a test replaces it).
-  static std::function<QString(QStandardPaths::StandardLocation)> folderOf;
-};
+QCoro::Task<std::optional<QString>> savePngBytes(QByteArray bytes, QString fileName, SaveFolders folders = {});
 
 }  // namespace zr

@@ -29,7 +29,7 @@ QString graphemeLetter(const QString& text) {
 
 QString ZrAvatar::letter(const QString& userName) { return tileLetter(userName); }
 
-QString ZrAvatar::_fullUrl(const QString& avatarUrl) {
+QString ZrAvatar::fullUrlOf(const QString& avatarUrl) {
   if (avatarUrl.isEmpty()) return {};
   if (avatarUrl.startsWith(QLatin1String("http"))) return avatarUrl;
   // A path on the server: resolved on the base URL, never joined as text,
@@ -41,7 +41,7 @@ ZrAvatar::ZrAvatar(const QString& userName, const QString& avatarUrl, Options op
                    QWidget* parent)
     : QWidget(parent),
       _name(userName),
-      _url(options.resolveRelative ? _fullUrl(avatarUrl)
+      _url(options.resolveRelative ? fullUrlOf(avatarUrl)
                                    : (avatarUrl.startsWith(QLatin1String("http")) ? avatarUrl : QString())),
       _options(std::move(options)) {
   const int px = int(std::ceil(_options.size));

@@ -44,7 +44,7 @@ class ZrAvatar : public QWidget {
   // The full address: empty for none, an address beginning with "http" as
   // it is, anything else a path (and query) on the back-end base URL: its
   // scheme, host and port stay, whatever the address holds.
-  static QString _fullUrl(const QString& avatarUrl);
+  static QString fullUrlOf(const QString& avatarUrl);
 
   QString fullUrl() const { return _url; }
   // The letter this avatar draws when it shows no picture.

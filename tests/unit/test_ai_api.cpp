@@ -9,6 +9,7 @@
 #include "services/net/api.h"
 #include "session_fixture.h"
 #include "test_util.h"
+#include "testing/ai_api_testing.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -60,7 +61,7 @@ class TestAiApi : public QObject {
   void init() {
     server.reset();
     ZrApi::onUnauthorized = nullptr;
-    AiApi::chatHeadTimeout = std::chrono::milliseconds(15000);
+    AiApi::Testing::chatHeadTimeout() = std::chrono::milliseconds(15000);
   }
 
   void splitter_data() {
@@ -238,7 +239,7 @@ class TestAiApi : public QObject {
   }
 
   void headTimeOutButNotBodyPauses() {
-    AiApi::chatHeadTimeout = std::chrono::milliseconds(300);
+    AiApi::Testing::chatHeadTimeout() = std::chrono::milliseconds(300);
     // The head comes at once, then the body pauses longer than the limit.
     server.on("POST", "/api/ai/market-chat",
               stream({{0, line("a")}, {700, line("b")}, {0, "data: [DONE]\n"}}));

@@ -13,8 +13,6 @@ class TestChatHomeFormat : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { setChatClock({}); }
-
   // now: 2024-06-10 09:00 on the UTC+8 clock = 2024-06-10T01:00:00Z.
   void timeLabel_data() {
     QTest::addColumn<QString>("lang");
@@ -51,10 +49,10 @@ class TestChatHomeFormat : public QObject {
     const QDateTime clock = QDateTime::fromString(now, Qt::ISODate);
     QVERIFY(at.isValid() && clock.isValid());
     QCOMPARE(chatTimeLabel(at, clock), expected);
-    // The same through the injectable chat clock.
-    setChatClock([clock] { return clock; });
-    QCOMPARE(chatTimeLabel(at), expected);
-    QCOMPARE(chatTimeLabel(std::nullopt), QString());
+    // The same through an injected clock.
+    const Clock fixed = Clock::of([clock] { return clock; });
+    QCOMPARE(chatTimeLabel(at, fixed), expected);
+    QCOMPARE(chatTimeLabel(std::nullopt, fixed), QString());
   }
 
   void badges_data() {

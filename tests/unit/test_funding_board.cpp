@@ -101,7 +101,7 @@ class TestFundingBoard : public QObject {
   void venueRates() {
     QFETCH(QByteArray, json);
     QFETCH(double, rate);
-    QCOMPARE(fund::_venueRate(node(json)), rate);
+    QCOMPARE(fund::venueRate(node(json)), rate);
   }
 
   void parseEntries_data() {
@@ -138,7 +138,7 @@ class TestFundingBoard : public QObject {
     QFETCH(QByteArray, data);
     QFETCH(QStringList, venues);
     QFETCH(double, average);
-    const auto parsed = fund::_parseExchangeRates(symbol, node(data), "$1.00");
+    const auto parsed = fund::parseExchangeRates(symbol, node(data), "$1.00");
     QCOMPARE(parsed.has_value(), !venues.isEmpty());
     if (!parsed) return;
     QCOMPARE(parsed->first.symbol, symbol);
@@ -170,7 +170,7 @@ class TestFundingBoard : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(QList<QRgb>, colors);
     QFETCH(QString, rateText);
-    const auto parsed = fund::_parseExchangeRates(
+    const auto parsed = fund::parseExchangeRates(
         "BTC", node(R"([{"symbol":"BTC","stablecoin_margin_list":)" + venues + "}]"), "--");
     QVERIFY(parsed);
     QCOMPARE(parsed->first.venueTexts, texts);
@@ -216,7 +216,7 @@ class TestFundingBoard : public QObject {
     QFETCH(QString, health);
     const QByteArray json = "[{\"symbol\":\"BTC\",\"stablecoin_margin_list\":[{\"rate\":" +
                             QByteArray::number(r, 'g', 17) + "}]}]";
-    const auto parsed = fund::_parseExchangeRates("BTC", node(json), "--");
+    const auto parsed = fund::parseExchangeRates("BTC", node(json), "--");
     QVERIFY(parsed);
     const FundingRow& row = parsed->first;
     QCOMPARE(row.rateText, rateText);
@@ -225,12 +225,12 @@ class TestFundingBoard : public QObject {
     QCOMPARE(row.apyColor, apyColor);
     QCOMPARE(row.venueColors, (QList<QRgb>{venueColor, venueColor, venueColor}));
     QCOMPARE(row.statusLabel, status);
-    QCOMPARE(row.statusColor, fund::_statusOf(r).color);
+    QCOMPARE(row.statusColor, fund::statusOf(r).color);
     QCOMPARE(row.statusBold, status != "Stable baseline");
     FundingBoard board;
     FundingBoard::Testing::btcRate(board) = r;
     QCOMPARE(board.healthLabel(), health);
-    QCOMPARE(fund::_passes("hot", r), std::fabs(r) >= 0.03);
+    QCOMPARE(fund::passes("hot", r), std::fabs(r) >= 0.03);
   }
 
   void prices_data() {
@@ -246,7 +246,7 @@ class TestFundingBoard : public QObject {
   void prices() {
     QFETCH(double, p);
     QFETCH(QString, text);
-    QCOMPARE(fund::_fmtPrice(p), text);
+    QCOMPARE(fund::formatPrice(p), text);
   }
 
   // The countdown follows UTC whatever the local zone.
@@ -264,7 +264,7 @@ class TestFundingBoard : public QObject {
   void countdown() {
     QFETCH(QString, at);
     QFETCH(QString, text);
-    QCOMPARE(fund::_countdownAt(utc(at)), text);
+    QCOMPARE(fund::countdownAt(utc(at)), text);
     FundingBoard board;
     const qint64 t = utc(at);
     board.setClock(Clock::ofMs([t] { return t; }));
@@ -283,7 +283,7 @@ class TestFundingBoard : public QObject {
       row.rate = r;
       rows << row;
     }
-    const QList<FundingPick> picks = fund::_picks(rows);
+    const QList<FundingPick> picks = fund::picks(rows);
     QCOMPARE(picks.size(), 2);
     QCOMPARE(picks[0].symbol, QString("SOL"));
     QCOMPARE(picks[0].title, QString("Top pick"));
@@ -292,36 +292,36 @@ class TestFundingBoard : public QObject {
     QCOMPARE(picks[1].title, QString("Second pick"));
     QCOMPARE(picks[1].apyText, QString("+10.95%"));
     QCOMPARE(picks[1].periodText, QString("8H: 0.0100%"));
-    QCOMPARE(fund::_picks(rows.mid(3)).size(), 0);
+    QCOMPARE(fund::picks(rows.mid(3)).size(), 0);
 
-    QCOMPARE(fund::_gaugePosition(0), 0.5);
-    QCOMPARE(fund::_gaugePosition(0.025), 0.75);
-    QCOMPARE(fund::_gaugePosition(0.2), 0.98);
-    QCOMPARE(fund::_gaugePosition(-0.05), 0.02);
+    QCOMPARE(fund::gaugePosition(0), 0.5);
+    QCOMPARE(fund::gaugePosition(0.025), 0.75);
+    QCOMPARE(fund::gaugePosition(0.2), 0.98);
+    QCOMPARE(fund::gaugePosition(-0.05), 0.02);
   }
 
   void trendGeometry() {
-    const TrendGeometry sample = fund::_trendGeometry({0.01});
+    const TrendGeometry sample = fund::trendGeometry({0.01});
     QCOMPARE(sample.points.size(), 7);
     QCOMPARE(sample.zero, 0.341);
-    const TrendGeometry neg = fund::_trendGeometry({-0.02, -0.01});
+    const TrendGeometry neg = fund::trendGeometry({-0.02, -0.01});
     QCOMPARE(neg.zero, 0.95);
     QCOMPARE(neg.points[0], QPointF(0, 0.05));
     QCOMPARE(neg.points[1], QPointF(1, 0.5));
-    const TrendGeometry pos = fund::_trendGeometry({0.01, 0.02, 0.04});
+    const TrendGeometry pos = fund::trendGeometry({0.01, 0.02, 0.04});
     QCOMPARE(pos.zero, 0.05);
     QCOMPARE(pos.points[1], QPointF(0.5, 0.5));
     QCOMPARE(pos.points[2].y(), 0.95);
-    const TrendGeometry flat = fund::_trendGeometry({0, 0, 0});
+    const TrendGeometry flat = fund::trendGeometry({0, 0, 0});
     QCOMPARE(flat.zero, 0.05);
     for (const QPointF& p : flat.points) QCOMPARE(p.y(), 0.05);
   }
 
   // History rates must be JSON numbers and are used unscaled.
   void historyRates() {
-    QCOMPARE(fund::_historyRates(node(R"([{"rate":0.0001},{"rate":"0.02"},5,{"rate":null},{"rate":-0.01}])")),
+    QCOMPARE(fund::historyRates(node(R"([{"rate":0.0001},{"rate":"0.02"},5,{"rate":null},{"rate":-0.01}])")),
              QList<double>({0.0001, -0.01}));
-    QCOMPARE(fund::_historyRates(node(R"({"rate":1})")), QList<double>());
+    QCOMPARE(fund::historyRates(node(R"({"rate":1})")), QList<double>());
   }
 
   // One load: six coins, the prices and the history; rows in display order,

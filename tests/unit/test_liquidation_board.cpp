@@ -58,7 +58,7 @@ class TestLiquidationBoard : public QObject {
   }
   void init() {
     server.reset();
-    LiquidationBoard::pollIntervalMs = 10000;
+    LiquidationBoard::Testing::pollIntervalMs() = 10000;
   }
 
   void formats_data() {
@@ -84,15 +84,15 @@ class TestLiquidationBoard : public QObject {
     QFETCH(QString, fn);
     QFETCH(double, x);
     QFETCH(QString, text);
-    const QString got = fn == "usd" ? liq::_fmtUsdZh(x) : fn == "qty" ? liq::_fmtQty(x) : liq::_fmtPrice(x);
+    const QString got = fn == "usd" ? liq::fmtUsdZh(x) : fn == "qty" ? liq::formatQty(x) : liq::formatPrice(x);
     QCOMPARE(got, text);
   }
 
   void clockReadsSecondsAndMilliseconds() {
     const qint64 s = 1700000000;
     const QString expected = QDateTime::fromSecsSinceEpoch(s).toLocalTime().toString("HH:mm:ss");
-    QCOMPARE(liq::_fmtClock(s), expected);
-    QCOMPARE(liq::_fmtClock(s * 1000), expected);
+    QCOMPARE(liq::fmtClock(s), expected);
+    QCOMPARE(liq::fmtClock(s * 1000), expected);
     QVERIFY(expected != QDateTime::fromSecsSinceEpoch(s, QTimeZone::utc()).toString("HH:mm:ss"));
   }
 
@@ -120,7 +120,7 @@ class TestLiquidationBoard : public QObject {
     QFETCH(QByteArray, json);
     QFETCH(QStringList, names);
     QFETCH(QList<double>, totals);
-    const auto parsed = liq::_parseExchangeList(node(json));
+    const auto parsed = liq::parseExchangeList(node(json));
     QCOMPARE(parsed.has_value(), !names.isEmpty());
     if (!parsed) return;
     QStringList got;
@@ -135,7 +135,7 @@ class TestLiquidationBoard : public QObject {
 
   void statisticsRows() {
     LiquidationBoard board;
-    const auto rows = liq::_parseExchangeList(node(R"([
+    const auto rows = liq::parseExchangeList(node(R"([
       {"name":"Kraken","vol_usd":100,"long_vol_usd":100,"short_vol_usd":0},
       {"name":"ALL","vol_usd":99999},
       {"name":"Gate.io","vol_usd":200,"long_vol_usd":50,"short_vol_usd":150},
@@ -162,7 +162,7 @@ class TestLiquidationBoard : public QObject {
     QCOMPARE(board.rangeTexts().value("24h").total, QString("$1999.00"));
 
     // Rows of another range than the selected one never replace the table.
-    LiquidationBoard::Testing::applyParsed(board, *liq::_parseExchangeList(node(R"([{"name":"Bitget","vol_usd":5}])")), "4h");
+    LiquidationBoard::Testing::applyParsed(board, *liq::parseExchangeList(node(R"([{"name":"Bitget","vol_usd":5}])")), "4h");
     QCOMPARE(names(*board.stats()), QStringList({"All", "OKX", "Bybit", "Gate", "Kraken"}));
     QCOMPARE(board.rangeSums().value("4h").total, 5.0);
     QCOMPARE(board.rangeTexts().value("4h").total, QString("--"));  // written by the dashboard read
@@ -194,7 +194,7 @@ class TestLiquidationBoard : public QObject {
     QFETCH(QString, venue);
     QFETCH(QString, base);
     QFETCH(bool, isLong);
-    const auto item = liq::_toFeedItem(node(json));
+    const auto item = liq::toFeedItem(node(json));
     QCOMPARE(item.has_value(), !venue.isEmpty());
     if (!item) return;
     QCOMPARE(item->venue, venue);
@@ -301,7 +301,7 @@ class TestLiquidationBoard : public QObject {
   // The start reads twice at once, then polls; a board closed while a read
   // is under way applies nothing.
   void startPollsAndClosingIsSafe() {
-    LiquidationBoard::pollIntervalMs = 100;
+    LiquidationBoard::Testing::pollIntervalMs() = 100;
     Answer slow = Answer::json(QJsonObject{{"count_24h", 5}});
     server.on("GET", dashboard, slow);
     {

@@ -92,30 +92,30 @@ class TestMarketScreenReaders : public QObject {
       {"exchange": "OKX", "longLiquidation_usd": "300", "shortLiquidation_usd": 100},
       {"liquidation_usd": 1000, "longVolUsd": 600, "shortVolUsd": 200},
       "not an object"])");
-    const std::optional<overview::LiqSums> s = overview::_liqSums(data);
+    const std::optional<overview::LiqSums> s = overview::liqSums(data);
     QVERIFY(s);
     QCOMPARE(s->total, 1400.0);
     QCOMPARE(s->longSum, 900.0);
     QCOMPARE(s->shortSum, 300.0);
     QCOMPARE(overview::liqLongRatio(*s), 0.75);
 
-    const std::optional<overview::LiqSums> onlyTotal = overview::_liqSums(parse(R"([{"volUsd": 50}])"));
+    const std::optional<overview::LiqSums> onlyTotal = overview::liqSums(parse(R"([{"volUsd": 50}])"));
     QVERIFY(onlyTotal);
     QCOMPARE(overview::liqLongRatio(*onlyTotal), 0.5);
-    QVERIFY(!overview::_liqSums(parse(R"([{"exchange": "all", "volUsd": 50}])")));
-    QVERIFY(!overview::_liqSums(parse(R"([])")));
+    QVERIFY(!overview::liqSums(parse(R"([{"exchange": "all", "volUsd": 50}])")));
+    QVERIFY(!overview::liqSums(parse(R"([])")));
   }
 
   void avgFundingRate() {
     // 0.0001 is a fraction (0.01 %), 0.01 already percent; a row without a
     // rate counts as 0.
-    std::optional<double> m = overview::_avgFundingRate(parse(R"([{"fundingRate": 0.0001}, {"rate": "0.01"}])"));
+    std::optional<double> m = overview::avgFundingRate(parse(R"([{"fundingRate": 0.0001}, {"rate": "0.01"}])"));
     QVERIFY(m);
     QCOMPARE(fixedDecimals(*m, 4), QStringLiteral("0.0100"));
-    m = overview::_avgFundingRate(parse(R"([{"funding_rate": 0.03}, {"symbol": "BTC"}, 5])"));
+    m = overview::avgFundingRate(parse(R"([{"funding_rate": 0.03}, {"symbol": "BTC"}, 5])"));
     QVERIFY(m);
     QCOMPARE(*m, 0.015);
-    QVERIFY(!overview::_avgFundingRate(parse(R"([1, 2])")));
+    QVERIFY(!overview::avgFundingRate(parse(R"([1, 2])")));
     QCOMPARE(overview::fundingPos(-0.2), 0.02);
     QCOMPARE(overview::fundingPos(0), 0.5);
     QCOMPARE(overview::fundingPos(0.2), 0.98);
@@ -130,7 +130,7 @@ class TestMarketScreenReaders : public QObject {
       {"coin": "BTC", "address": "", "positionValueUsd": "56789", "action": "1"},
       {"symbol": "SOL", "action": 7},
       {"symbol": "DOGE", "action": 1}]})");
-    const QList<overview::WhaleItem> items = overview::_parseWhaleAlerts(alerts["alerts"], kUp, kDown, now);
+    const QList<overview::WhaleItem> items = overview::parseWhaleAlerts(alerts["alerts"], kUp, kDown, now);
     QCOMPARE(items.size(), 3);
     QCOMPARE(items[0].icon, QStringLiteral("⚠️"));
     QCOMPARE(items[0].tagColor, kDown);
@@ -147,7 +147,7 @@ class TestMarketScreenReaders : public QObject {
     QCOMPARE(items[2].tagColor, QColor::fromRgba(0xFFB8C3FF));
     // A symbol holding a placeholder is shown as it is.
     const QList<overview::WhaleItem> odd =
-        overview::_parseWhaleAlerts(parse(R"([{"symbol": "{usd}", "usd_value": 1}])"), kUp, kDown, now);
+        overview::parseWhaleAlerts(parse(R"([{"symbol": "{usd}", "usd_value": 1}])"), kUp, kDown, now);
     QCOMPARE(odd.size(), 1);
     QVERIFY(odd[0].body.contains(QStringLiteral("{usd}")));
   }
@@ -164,7 +164,7 @@ class TestMarketScreenReaders : public QObject {
   void fmtUsdZh() {
     QFETCH(double, x);
     QFETCH(QString, expected);
-    QCOMPARE(overview::_fmtUsdZh(x), expected);
+    QCOMPARE(overview::fmtUsdZh(x), expected);
   }
 
   // ---- the overview's fear and greed, prices and cache --------------------------
@@ -184,17 +184,17 @@ class TestMarketScreenReaders : public QObject {
     QFETCH(QByteArray, json);
     QFETCH(double, value);
     QFETCH(QString, labelKey);
-    const std::optional<double> v = overview::_fearGreedValue(parse(json.constData())["fg"]);
+    const std::optional<double> v = overview::fearGreedValue(parse(json.constData())["fg"]);
     QVERIFY(v);
     QCOMPARE(*v, value);
-    QCOMPARE(overview::_fearGreedLabel(*v, kUp, kDown).key, labelKey);
+    QCOMPARE(overview::fearGreedLabel(*v, kUp, kDown).key, labelKey);
   }
   void fearGreedOverviewNone() {
-    QVERIFY(!overview::_fearGreedValue(parse(R"({})")["fg"]));
-    QVERIFY(!overview::_fearGreedValue(parse(R"({"fg": "n/a"})")["fg"]));
-    QVERIFY(!overview::_fearGreedValue(parse(R"({"fg": {"other": 5}})")["fg"]));
-    QCOMPARE(overview::_fearGreedLabel(50, kUp, kDown).color, QColor::fromRgba(0xFF9EA0B2));
-    QCOMPARE(overview::_fearGreedLabel(20, kDown, kUp).color, kUp);  // red-up convention swapped
+    QVERIFY(!overview::fearGreedValue(parse(R"({})")["fg"]));
+    QVERIFY(!overview::fearGreedValue(parse(R"({"fg": "n/a"})")["fg"]));
+    QVERIFY(!overview::fearGreedValue(parse(R"({"fg": {"other": 5}})")["fg"]));
+    QCOMPARE(overview::fearGreedLabel(50, kUp, kDown).color, QColor::fromRgba(0xFF9EA0B2));
+    QCOMPARE(overview::fearGreedLabel(20, kDown, kUp).color, kUp);  // red-up convention swapped
   }
 
   void prices_data() {
@@ -213,7 +213,7 @@ class TestMarketScreenReaders : public QObject {
     QFETCH(double, x);
     QFETCH(QString, overviewText);
     QFETCH(QString, terminalText);
-    QCOMPARE(overview::_fmtPrice(x), overviewText);
+    QCOMPARE(overview::formatPrice(x), overviewText);
     QCOMPARE(terminal::fmtPrice(x), terminalText);
   }
 
@@ -288,13 +288,13 @@ class TestMarketScreenReaders : public QObject {
   void terminalFearGreed() {
     QFETCH(QByteArray, json);
     QFETCH(int, expected);
-    const std::optional<int> v = terminal::_parseFearGreed(parse(json.constData()));
+    const std::optional<int> v = terminal::parseFearGreed(parse(json.constData()));
     QVERIFY(v);
     QCOMPARE(*v, expected);
   }
   void terminalFearGreedNone() {
-    QVERIFY(!terminal::_parseFearGreed(parse(R"({"value": 101, "list": [{"fear": -1}]})")));
-    QVERIFY(!terminal::_parseFearGreed(parse(R"({"value": "high"})")));
+    QVERIFY(!terminal::parseFearGreed(parse(R"({"value": 101, "list": [{"fear": -1}]})")));
+    QVERIFY(!terminal::parseFearGreed(parse(R"({"value": "high"})")));
   }
 
   void fgLabelFor_data() {
@@ -312,18 +312,18 @@ class TestMarketScreenReaders : public QObject {
   void fgLabelFor() {
     QFETCH(int, v);
     QFETCH(QString, key);
-    QCOMPARE(terminal::_fgLabelFor(v), key);
+    QCOMPARE(terminal::fgLabelFor(v), key);
   }
 
   void parseFunding() {
-    const std::optional<double> r = terminal::_parseFunding(
+    const std::optional<double> r = terminal::parseFunding(
         parse(R"({"data": [{"symbol": "BTC", "list": [{"exchange": "A", "fundingRate": 0.01}, {"Rate": "0.03"}]}]})"));
     QVERIFY(r);
     QCOMPARE(terminal::signedPercent(*r, 4), QStringLiteral("+0.0200%"));
     QCOMPARE(std::clamp((*r + 0.05) / 0.1, 0.02, 0.98), 0.7);
-    QVERIFY(!terminal::_parseFunding(parse(R"({"data": [{"symbol": "BTC", "rates": "none"}]})")));
+    QVERIFY(!terminal::parseFunding(parse(R"({"data": [{"symbol": "BTC", "rates": "none"}]})")));
     // "funding_rate" and "rate" match exactly; other keys only with "fundingrate".
-    const std::optional<double> only = terminal::_parseFunding(parse(R"({"rate": 1, "rates": 100, "funding_rate": 3, "next_fundingRate": 5})"));
+    const std::optional<double> only = terminal::parseFunding(parse(R"({"rate": 1, "rates": 100, "funding_rate": 3, "next_fundingRate": 5})"));
     QVERIFY(only);
     QCOMPARE(*only, 3.0);
   }
@@ -353,7 +353,7 @@ class TestMarketScreenReaders : public QObject {
   }
 
   void buildRowAndPush() {
-    board::RowData r = board::_buildRow(ticker("BTC-USDT-SWAP", 110, 100, 1e7, 120));
+    board::RowData r = board::buildRow(ticker("BTC-USDT-SWAP", 110, 100, 1e7, 120));
     QCOMPARE(r.symbol, QStringLiteral("BTC"));
     QCOMPARE(r.vol, QStringLiteral("24H $1.1B"));
     QCOMPARE(r.delta, QStringLiteral("+10.00%"));
@@ -372,7 +372,7 @@ class TestMarketScreenReaders : public QObject {
     QCOMPARE(pushed.spark, (QList<double>{0.0, 1.0}));
     p.open24h = 0;
     QCOMPARE(board::applyPush(r, p).delta, QStringLiteral("+0.00%"));
-    QCOMPARE(board::_buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("+0.00%"));
+    QCOMPARE(board::buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("+0.00%"));
   }
 
   void pickMajors() {
@@ -407,13 +407,13 @@ class TestMarketScreenReaders : public QObject {
       for (const board::RowData& r : list) out.append(r.symbol);
       return out;
     };
-    QCOMPARE(symbols(board::_sorted(rows, 0)), QStringList({"ONDO", "BTC", "UNI", "ETH"}));
-    QCOMPARE(symbols(board::_sorted(rows, 1)), QStringList({"UNI", "ETH", "BTC", "ONDO"}));
-    QCOMPARE(symbols(board::_sorted(rows, 2)), QStringList({"ONDO", "BTC", "UNI", "ETH"}));
-    QCOMPARE(symbols(board::_categorized(rows, QStringLiteral("全部"))).size(), 4);
-    QCOMPARE(symbols(board::_categorized(rows, QStringLiteral("Layer 1"))), QStringList({"BTC", "ETH"}));
-    QCOMPARE(symbols(board::_categorized(rows, QStringLiteral("RWA"))), QStringList({"ONDO"}));
-    QVERIFY(board::_categorized(rows, QStringLiteral("Meme")).isEmpty());
+    QCOMPARE(symbols(board::sorted(rows, 0)), QStringList({"ONDO", "BTC", "UNI", "ETH"}));
+    QCOMPARE(symbols(board::sorted(rows, 1)), QStringList({"UNI", "ETH", "BTC", "ONDO"}));
+    QCOMPARE(symbols(board::sorted(rows, 2)), QStringList({"ONDO", "BTC", "UNI", "ETH"}));
+    QCOMPARE(symbols(board::categorized(rows, QStringLiteral("全部"))).size(), 4);
+    QCOMPARE(symbols(board::categorized(rows, QStringLiteral("Layer 1"))), QStringList({"BTC", "ETH"}));
+    QCOMPARE(symbols(board::categorized(rows, QStringLiteral("RWA"))), QStringList({"ONDO"}));
+    QVERIFY(board::categorized(rows, QStringLiteral("Meme")).isEmpty());
   }
 
   void heatTiles_data() {
@@ -435,7 +435,7 @@ class TestMarketScreenReaders : public QObject {
     QFETCH(QString, tag);
     // Two Meme rows around the average; the leader is the higher one.
     const QList<board::HeatTile> tiles =
-        board::_heatTiles({row("BTC", 50), row("DOGE", average - 1), row("PEPE", average + 1)});
+        board::heatTiles({row("BTC", 50), row("DOGE", average - 1), row("PEPE", average + 1)});
     QCOMPARE(tiles.size(), 1);  // Layer 1 gets no tile; only Meme has rows
     const board::HeatTile& t = tiles[0];
     QCOMPARE(t.name, QStringLiteral("Meme"));
@@ -447,7 +447,7 @@ class TestMarketScreenReaders : public QObject {
   }
   void heatTileOrderAndOpacity() {
     const QList<board::HeatTile> tiles =
-        board::_heatTiles({row("SOL", 10), row("UNI", -20), row("FET", 1)});
+        board::heatTiles({row("SOL", 10), row("UNI", -20), row("FET", 1)});
     QCOMPARE(tiles.size(), 3);
     QCOMPARE(tiles[0].name, QStringLiteral("AI Agent"));
     QCOMPARE(tiles[1].name, board::mktCatLabel(QStringLiteral("Solana生态")));
@@ -455,8 +455,8 @@ class TestMarketScreenReaders : public QObject {
     QCOMPARE(tiles[1].change, QStringLiteral("+10.00%"));
     QCOMPARE(board::tileOpacity(tiles[0]), 0.08);  // 1 % -> intensity 0.02
     QCOMPARE(board::tileOpacity(tiles[2]), 0.24);  // 20 % -> intensity 0.15
-    QVERIFY(board::_heatTiles({}).isEmpty());
-    QVERIFY(board::_heatTiles({row("BTC", 1)}).isEmpty());
+    QVERIFY(board::heatTiles({}).isEmpty());
+    QVERIFY(board::heatTiles({row("BTC", 1)}).isEmpty());
   }
 };
 

@@ -32,6 +32,7 @@ class TestSavePng : public QObject {
   std::unique_ptr<QTemporaryDir> root;
   QString downloads, documents;
   bool reportDownloads = true;
+  SaveFolders folders;  // where savePngBytes looks for its folder
 
  private slots:
   void init() {
@@ -41,11 +42,11 @@ class TestSavePng : public QObject {
     QDir().mkpath(downloads);
     QDir().mkpath(documents);
     reportDownloads = true;
-    SavePng::folderOf = [this](QStandardPaths::StandardLocation where) -> QString {
+    folders = SaveFolders::of([this](QStandardPaths::StandardLocation where) -> QString {
       if (where == QStandardPaths::DownloadLocation) return reportDownloads ? downloads : QString();
       if (where == QStandardPaths::DocumentsLocation) return documents;
       return {};
-    };
+    });
   }
   void cleanup() { root.reset(); }
 
@@ -72,7 +73,7 @@ class TestSavePng : public QObject {
 
   void writesIntoDownloads() {
     const QByteArray bytes = fakePng('a', 300);
-    const std::optional<QString> path = await(savePngBytes(bytes, QStringLiteral("tidewell-ai-BTC-story.png")));
+    const std::optional<QString> path = await(savePngBytes(bytes, QStringLiteral("tidewell-ai-BTC-story.png"), folders));
     QVERIFY(path.has_value());
     QCOMPARE(*path, downloads + QStringLiteral("/tidewell-ai-BTC-story.png"));
     QFile f(*path);
@@ -81,16 +82,16 @@ class TestSavePng : public QObject {
   }
 
   void unsafeNameStaysInDownloads() {
-    const std::optional<QString> path = await(savePngBytes(fakePng('b', 10), QStringLiteral("../../x/BTC.png")));
+    const std::optional<QString> path = await(savePngBytes(fakePng('b', 10), QStringLiteral("../../x/BTC.png"), folders));
     QVERIFY(path.has_value());
     QCOMPARE(*path, downloads + QStringLiteral("/BTC.png"));
     QCOMPARE(filesUnder(root->path()), QStringList{QStringLiteral("home/Downloads/BTC.png")});
   }
 
   void sameNameReplaces() {
-    const std::optional<QString> first = await(savePngBytes(fakePng('c', 5000), QStringLiteral("p.png")));
+    const std::optional<QString> first = await(savePngBytes(fakePng('c', 5000), QStringLiteral("p.png"), folders));
     const QByteArray shorter = fakePng('d', 20);
-    const std::optional<QString> second = await(savePngBytes(shorter, QStringLiteral("p.png")));
+    const std::optional<QString> second = await(savePngBytes(shorter, QStringLiteral("p.png"), folders));
     QVERIFY(first && second);
     QCOMPARE(*second, *first);
     QFile f(*second);
@@ -101,7 +102,7 @@ class TestSavePng : public QObject {
 
   void documentsWhenNoDownloads() {
     reportDownloads = false;
-    const std::optional<QString> path = await(savePngBytes(fakePng('e', 10), QStringLiteral("x.png")));
+    const std::optional<QString> path = await(savePngBytes(fakePng('e', 10), QStringLiteral("x.png"), folders));
     QVERIFY(path.has_value());
     QCOMPARE(*path, documents + QStringLiteral("/x.png"));
     QVERIFY(QFile::exists(*path));
@@ -109,28 +110,26 @@ class TestSavePng : public QObject {
 
   void failuresGiveNoPath() {
     // No usable name.
-    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral(".."))).has_value());
+    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral(".."), folders)).has_value());
     // No folder at all.
-    SavePng::folderOf = [](QStandardPaths::StandardLocation) { return QString(); };
-    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("x.png"))).has_value());
+    folders = SaveFolders::of([](QStandardPaths::StandardLocation) { return QString(); });
+    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("x.png"), folders)).has_value());
     // A folder that cannot be made (a file is in the way).
     QFile blocker(root->filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString blocked = root->filePath(QStringLiteral("blocker/Downloads"));
-    SavePng::folderOf = [blocked](QStandardPaths::StandardLocation) { return blocked; };
-    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("x.png"))).has_value());
+    folders = SaveFolders::of([blocked](QStandardPaths::StandardLocation) { return blocked; });
+    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("x.png"), folders)).has_value());
     // A file name taken by a folder.
-    SavePng::folderOf = [this](QStandardPaths::StandardLocation) { return downloads; };
+    folders = SaveFolders::of([this](QStandardPaths::StandardLocation) { return downloads; });
     QVERIFY(QDir(downloads).mkdir(QStringLiteral("taken.png")));
-    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("taken.png"))).has_value());
+    QVERIFY(!await(savePngBytes(fakePng('f', 10), QStringLiteral("taken.png"), folders)).has_value());
   }
 
   // The real folder lookup: the platform's Downloads folder.
   void platformDownloads() {
-    SavePng::folderOf = [](QStandardPaths::StandardLocation where) {
-      return QStandardPaths::writableLocation(where);
-    };
+    folders = SaveFolders();  // the platform's folders
     const QString home = root->filePath(QStringLiteral("realhome"));
     QDir().mkpath(home + QStringLiteral("/.config"));
     QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
@@ -140,7 +139,7 @@ class TestSavePng : public QObject {
     const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    const std::optional<QString> path = await(savePngBytes(fakePng('g', 10), QStringLiteral("a/../b.png")));
+    const std::optional<QString> path = await(savePngBytes(fakePng('g', 10), QStringLiteral("a/../b.png"), folders));
     qputenv("HOME", oldHome);
     if (oldConfig.isEmpty())
       qunsetenv("XDG_CONFIG_HOME");

@@ -14,6 +14,7 @@
 #include "services/finance/wallet_service.h"
 #include "test_util.h"
 #include "testing/wallet_service_testing.h"
+#include "testing/wallet_sign_client_testing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,8 +109,8 @@ class TestWalletService : public QObject {
  private slots:
   void init() {
     WalletService::Testing::resetForTests();
-    WalletService::connectTimeoutMs = 5000;
-    WalletSignClient::ackTimeoutMs = 10000;
+    WalletService::Testing::connectTimeoutMs() = 5000;
+    WalletSignClient::Testing::ackTimeoutMs() = 10000;
     secure.install();
     secure.clear();
     relay = std::make_unique<FakeWalletRelay>();
@@ -390,7 +391,7 @@ class TestWalletService : public QObject {
     pair("erc20");
     relay->accounts = {"eip155:1:" + kEvmB};
     pair("erc20");
-    WalletSignClient::ackTimeoutMs = 300;
+    WalletSignClient::Testing::ackTimeoutMs() = 300;
     relay->stop();
     await(WalletService::disconnect());
     QVERIFY(WalletService::client()->sessions().isEmpty());

@@ -62,14 +62,14 @@ class TestWhaleBoard : public QObject {
   void formats() {
     QFETCH(double, x);
     QFETCH(QString, text);
-    QCOMPARE(whale::_fmtUsd(x), text);
+    QCOMPARE(whale::fmtUsd(x), text);
   }
 
   void percents() {
-    QCOMPARE(whale::_fmtPct(std::nullopt), QString("--"));
-    QCOMPARE(whale::_fmtPct(0.0), QString("+0.00%"));
-    QCOMPARE(whale::_fmtPct(-1.234), QString("-1.23%"));
-    QCOMPARE(whale::_fmtCap(std::nullopt), QString("--"));
+    QCOMPARE(whale::fmtPct(std::nullopt), QString("--"));
+    QCOMPARE(whale::fmtPct(0.0), QString("+0.00%"));
+    QCOMPARE(whale::fmtPct(-1.234), QString("-1.23%"));
+    QCOMPARE(whale::fmtCap(std::nullopt), QString("--"));
   }
 
   void parsesAlerts_data() {
@@ -96,7 +96,7 @@ class TestWhaleBoard : public QObject {
     QFETCH(QString, to);
     QFETCH(double, usd);
     QFETCH(QString, from);
-    const QList<WhaleFeedItem> items = whale::_parseAlerts(node("[" + alert + "]"));
+    const QList<WhaleFeedItem> items = whale::parseAlerts(node("[" + alert + "]"));
     QCOMPARE(items.size(), 1);
     const WhaleFeedItem& item = items.first();
     if (amount == "whale_position_change") {
@@ -113,7 +113,7 @@ class TestWhaleBoard : public QObject {
     const QRgb colour = to == "reduce" ? 0xFFFFB4AB : to == "add" ? 0xFF00E388 : 0xFFB8C3FF;
     QCOMPARE(item.color, colour);
     QCOMPARE(item.category, QString("异动"));
-    QVERIFY(whale::_interpretation(item).contains(zr::tr("whale_interpret_" + to)));
+    QVERIFY(whale::interpretation(item).contains(zr::tr("whale_interpret_" + to)));
   }
 
   void atMostTenMapsInOrder() {
@@ -123,11 +123,11 @@ class TestWhaleBoard : public QObject {
       if (i % 3 == 0) alerts.append("not a map");
     }
     const QByteArray wrapped = QJsonDocument(QJsonObject{{"x", 1}, {"list", alerts}}).toJson();
-    const auto items = whale::_parseAlerts(node(wrapped));
+    const auto items = whale::parseAlerts(node(wrapped));
     QCOMPARE(items.size(), 10);
     QCOMPARE(items.first().symbol, QString("C0"));
     QCOMPARE(items.last().symbol, QString("C9"));
-    QVERIFY(whale::_parseAlerts(node(R"("text")")).isEmpty());
+    QVERIFY(whale::parseAlerts(node(R"("text")")).isEmpty());
   }
 
   void visibleFeedByThreshold() {

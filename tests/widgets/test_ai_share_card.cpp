@@ -4,6 +4,7 @@
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "pages/ai/ai_share_sheet.h"
+#include "testing/ai_share_card_testing.h"
 #include "ui/ai_share_card.h"
 #include "pixels.h"
 #include "qr_decode.h"
@@ -120,7 +121,7 @@ class TestAiShareCard : public QObject {
   }
   void price() {
     QFETCH(double, x);
-    QTEST(AiShareCardData::_price(x), "text");
+    QTEST(AiShareCardData::Testing::price(x), "text");
   }
 
   void numList_data() {
@@ -133,7 +134,7 @@ class TestAiShareCard : public QObject {
   }
   void numList() {
     QFETCH(QVariant, value);
-    QTEST(AiShareCardData::_numList(value), "items");
+    QTEST(AiShareCardData::Testing::numList(value), "items");
   }
 
   void shareText_data() {

@@ -88,13 +88,16 @@ class TestAiShareSheet : public QObject {
   QString shareAnswer;  // "" answers with an error
   bool holdShare = false;
   std::optional<MethodResult> heldShare;
+  SaveFolders saveFolders;  // where a poster that could not be shared goes
 
   _AiShareSheet* openSheet(const QVariantMap& answer) {
     const int before = BottomSheet::shownIn(window.get()).size();
     openAiShareSheet(window.get(), answer);
     const QList<BottomSheet*> sheets = BottomSheet::shownIn(window.get());
     if (sheets.size() != before + 1) return nullptr;
-    return dynamic_cast<_AiShareSheet*>(sheets.last()->content());
+    auto* sheet = dynamic_cast<_AiShareSheet*>(sheets.last()->content());
+    if (sheet) sheet->setSaveFolders(saveFolders);
+    return sheet;
   }
   static bool isOpen(_AiShareSheet* sheet) {
     BottomSheet* s = BottomSheet::of(sheet);
@@ -126,9 +129,9 @@ class TestAiShareSheet : public QObject {
     root = std::make_unique<QTemporaryDir>();
     downloads = root->filePath("Downloads");
     QDir().mkpath(downloads);
-    SavePng::folderOf = [this](QStandardPaths::StandardLocation where) {
+    saveFolders = SaveFolders::of([this](QStandardPaths::StandardLocation where) {
       return where == QStandardPaths::DownloadLocation ? downloads : QString();
-    };
+    });
     offered.clear();
     copiedTexts.clear();
     shareAnswer = ShareService::shared;
@@ -292,7 +295,7 @@ class TestAiShareSheet : public QObject {
   void failureSavesAndStaysOpen() {
     QFETCH(bool, folder);
     shareAnswer.clear();
-    if (!folder) SavePng::folderOf = [](QStandardPaths::StandardLocation) { return QString(); };
+    if (!folder) saveFolders = SaveFolders::of([](QStandardPaths::StandardLocation) { return QString(); });
     _AiShareSheet* sheet = openSheet(analysisAnswer());
     QVERIFY(waitUntil([&] { return !sheet->loading(); }));
     sheet->setSize(AiShareSize::square);

@@ -4,6 +4,7 @@
 // price area from y = 20 to 0.78 (H - 16) - 4, the volume band below it, the
 // price axis in the right 52 pixels (wider only when its texts need it), 6 %
 // of the range added above and below.
+#include "testing/candle_painter_testing.h"
 #include "testing/zr_data_testing.h"
 #include "ui/candle_painter.h"
 #include "demo/market.h"
@@ -454,7 +455,7 @@ class TestCandlePainter : public QObject {
     QFETCH(double, ts);
     QFETCH(QString, label);
     const ZrCandlePainter painter({}, 0, bar, kGreen, kRed, kGrid, kLabel);
-    QCOMPARE(painter._axisTime(ts), label);
+    QCOMPARE(ZrCandlePainter::Testing::axisTime(painter, ts), label);
   }
 
   void fillRectSnapsToDevicePixels_data() {
@@ -479,7 +480,7 @@ class TestCandlePainter : public QObject {
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.translate(shift);
-    ZrCandlePainter::_fillRect(p, rect, kRed);
+    ZrCandlePainter::Testing::fillRect(p, rect, kRed);
     p.end();
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {

@@ -76,6 +76,14 @@ class TestChartPoster : public QObject {
   // What the share channel saw: the suggested name and the file's bytes.
   QList<QPair<QString, QByteArray>> offered;
   QString shareAnswer;  // "shared", "dismissed", or "" for an error
+  SaveFolders saveFolders;  // where a poster that could not be shared goes
+
+  // A request to share whose poster, when sharing fails, goes to saveFolders.
+  ShareCardRequest shareRequest(double change) const {
+    ShareCardRequest r = request(change);
+    r.saveFolders = saveFolders;
+    return r;
+  }
 
  private slots:
   void initTestCase() { registerSharePosters(); }
@@ -84,9 +92,9 @@ class TestChartPoster : public QObject {
     root = std::make_unique<QTemporaryDir>();
     downloads = root->filePath(QStringLiteral("Downloads"));
     QDir().mkpath(downloads);
-    SavePng::folderOf = [this](QStandardPaths::StandardLocation where) -> QString {
+    saveFolders = SaveFolders::of([this](QStandardPaths::StandardLocation where) -> QString {
       return where == QStandardPaths::DownloadLocation ? downloads : QString();
-    };
+    });
     offered.clear();
     shareAnswer = ShareService::shared;
     MethodChannel(ShareService::channelName)
@@ -159,7 +167,7 @@ class TestChartPoster : public QObject {
   void sharesAsFile() {
     QFETCH(QString, answer);
     shareAnswer = answer;
-    await(ShareCard::share(screen.get(), request(1.0)));
+    await(ShareCard::share(screen.get(), shareRequest(1.0)));
     QCOMPARE(offered.size(), 1);
     QCOMPARE(offered[0].first, QStringLiteral("BTC-kline.png"));
     const QImage offeredImage = QImage::fromData(offered[0].second, "PNG");
@@ -179,7 +187,7 @@ class TestChartPoster : public QObject {
     QFETCH(QString, symbol);
     QFETCH(QString, file);
     shareAnswer.clear();
-    ShareCardRequest r = request(1.0);
+    ShareCardRequest r = shareRequest(1.0);
     r.symbol = symbol;
     await(ShareCard::share(screen.get(), r));
     QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList{file});
@@ -195,8 +203,8 @@ class TestChartPoster : public QObject {
 
   void failureWithoutFolderSaysSo() {
     shareAnswer.clear();
-    SavePng::folderOf = [](QStandardPaths::StandardLocation) { return QString(); };
-    await(ShareCard::share(screen.get(), request(1.0)));
+    saveFolders = SaveFolders::of([](QStandardPaths::StandardLocation) { return QString(); });
+    await(ShareCard::share(screen.get(), shareRequest(1.0)));
     const QList<ZrToast*> notices = ZrToast::shownIn(screen.get());
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices[0]->text(), zr::tr("ai_share_failed"));
@@ -213,7 +221,7 @@ class TestChartPoster : public QObject {
     QFETCH(bool, noCandles);
     QFETCH(double, price);
     shareAnswer.clear();  // a share attempt would fail and save
-    ShareCardRequest r = request(1.0);
+    ShareCardRequest r = shareRequest(1.0);
     if (noCandles) r.candles.clear();
     r.lastPrice = price;
     await(ShareCard::share(screen.get(), r));

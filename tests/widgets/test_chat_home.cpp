@@ -93,7 +93,9 @@ class TestChatHome : public QObject {
 
   // Opens the screen and waits for its loads and both counter reads.
   ChatPage* open(ScreenHost& host) {
-    auto* page = host.push(new ChatPage);
+    auto* page = new ChatPage;
+    page->rows()->setClock(Clock::of([] { return kNow; }));
+    host.push(page);
     waitUntil([&] {
       return !page->loading() && page->messageRequests().size() == 7 && !page->onlineFriends().isEmpty() &&
              !server.requests("GET", "/api/chat/calls/unread").isEmpty() &&
@@ -119,7 +121,6 @@ class TestChatHome : public QObject {
     QVERIFY(logIn(server, kToken, kMe, "me"));
     await(ChatDb::init());
     registerScreens();
-    setChatClock([] { return kNow; });
   }
   void init() {
     server.reset();

@@ -1,6 +1,7 @@
 // Avatars and coin icons against a real local server: the addresses they
 // ask for, the image once it arrives, and the letter tile while it loads,
 // when it fails and when there is nothing to load.
+#include "testing/coin_icon_testing.h"
 #include "ui/coin_icon.h"
 #include "ui/net_image.h"
 #include "ui/theme.h"
@@ -79,7 +80,7 @@ class TestComponentsNet : public QObject {
   void avatarAddress() {
     QFETCH(QString, address);
     QFETCH(QString, full);
-    QCOMPARE(ZrAvatar::_fullUrl(address), full.replace(QStringLiteral("<base>"), base));
+    QCOMPARE(ZrAvatar::fullUrlOf(address), full.replace(QStringLiteral("<base>"), base));
   }
 
   // On a base without a path, an address that would name another host when
@@ -99,7 +100,7 @@ class TestComponentsNet : public QObject {
     QFETCH(QString, full);
     const QString root = server.baseUrl();
     qputenv("ZR_BACKEND_URL", root.toUtf8());
-    const QString got = ZrAvatar::_fullUrl(address);
+    const QString got = ZrAvatar::fullUrlOf(address);
     qputenv("ZR_BACKEND_URL", base.toUtf8());
     QCOMPARE(got, full.replace(QStringLiteral("<root>"), root));
     const QUrl url(got);
@@ -316,7 +317,7 @@ class TestComponentsNet : public QObject {
   void coinSymbol() {
     QFETCH(QString, symbol);
     QFETCH(QString, icon);
-    QCOMPARE(CoinIcon::_symbol(symbol), icon);
+    QCOMPARE(CoinIcon::Testing::symbol(symbol), icon);
   }
 
   void coinIconUrl() {
@@ -381,7 +382,7 @@ class TestComponentsNet : public QObject {
     QCOMPARE(server.requests().size(), asks ? 1 : 0);
     if (asks)
       QCOMPARE(server.requests()[0].path,
-               QByteArray("/base/api/coin-icon/") + CoinIcon::_symbol(symbol).toUtf8() + ".png");
+               QByteArray("/base/api/coin-icon/") + CoinIcon::Testing::symbol(symbol).toUtf8() + ".png");
     const QImage img = shot(&icon, kBg);
     const QColor tile = over(CoinIcon::tileColor(), kBg);
     QVERIFY_COLOR(img.pixelColor(18, 3), tile);

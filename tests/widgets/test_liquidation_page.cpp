@@ -16,6 +16,7 @@
 #include "test_util.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/theme.h"
+#include "testing/liquidation_board_testing.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -90,7 +91,7 @@ class TestLiquidationPage : public QObject {
   }
   void init() {
     server.reset();
-    LiquidationBoard::pollIntervalMs = 10000;
+    LiquidationBoard::Testing::pollIntervalMs() = 10000;
   }
 
   void showsTheAnswer_data() {
@@ -179,7 +180,7 @@ class TestLiquidationPage : public QObject {
   void reloadKeepsItsPlace() {
     QFETCH(QString, how);
     L10n::instance().setCode("en");
-    if (how == "poll") LiquidationBoard::pollIntervalMs = 200;
+    if (how == "poll") LiquidationBoard::Testing::pollIntervalMs() = 200;
     server.on("GET", kDashboard, Answer::json(answer()));
     HomeLiquidationPage page;
     page.resize(1000, 700);
@@ -228,7 +229,7 @@ class TestLiquidationPage : public QObject {
 
   void pollsAndCloses() {
     L10n::instance().setCode("en");
-    LiquidationBoard::pollIntervalMs = 80;
+    LiquidationBoard::Testing::pollIntervalMs() = 80;
     Answer slow = Answer::json(answer());
     slow.delayMs = 150;
     server.on("GET", kDashboard, slow);

@@ -376,8 +376,8 @@ class TestMarketScreens : public QObject {
     const QList<std::array<double, 4>> steps{
         {143.5, 142.1, 150, 1e7}, {143.5, 142.1, 151, 1e7}, {140.2, 142.1, 151, 1e7}, {140.2, 142.1, 151, 9e7}};
     for (const auto& [last, open, high, vol] : steps) {
-      const QString price = board::_fmtPrice(last);
-      const QString highText = board::_fmtPrice(high);
+      const QString price = board::formatPrice(last);
+      const QString highText = board::formatPrice(high);
       // The row views take the push on the page's next redraw.
       bool drawn = false;
       const auto watch = connect(page, &HomeMarketPage::redrawn, this, [&] {

@@ -8,6 +8,7 @@
 #include "frame/adaptive_shell.h"
 #include "frame/gated_view.h"
 #include "frame/shell_wiring.h"
+#include "testing/shell_wiring_testing.h"
 #include "services/call/call_bridge.h"
 #include "ui/zr_icon.h"
 #include "fake_backend.h"
@@ -241,7 +242,7 @@ class TestMobileShell : public QObject {
   // The friend-request notice's action switches to the chat tab.
   void friendNoticeOpensChatTab() {
     makeApp();
-    shell()->wiring()->_onChatEvent(
+    ShellWiring::Testing::onChatEvent(*shell()->wiring(),
         QJsonObject{{"type", "friend_request"}, {"from_user", QJsonObject{{"username", "bob"}}}});
     const auto shown = ZrToast::shownIn(app->window());
     QCOMPARE(shown.size(), 1);

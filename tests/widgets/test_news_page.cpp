@@ -16,6 +16,7 @@
 #include "services/news/news_timeline.h"
 #include "ui/pull_refresh_list.h"
 #include "test_util.h"
+#include "testing/news_timeline_testing.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -86,7 +87,7 @@ class TestNewsPage : public QObject {
   void init() {
     server.reset();
     L10n::instance().setCode("en");
-    NewsTimeline::refreshMs = NewsTimeline::kRefreshMs;
+    NewsTimeline::Testing::refreshMs() = NewsTimeline::kRefreshMs;
   }
 
   void derivedTexts_data() {

@@ -17,6 +17,8 @@
 #include "session_fixture.h"
 #include "test_util.h"
 #include "ui/pull_refresh_list.h"
+#include "testing/liquidation_board_testing.h"
+#include "testing/news_timeline_testing.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -88,8 +90,8 @@ class TestPullRefreshScreens : public QObject {
     L10n::instance().setCode("en");
     // The screens' own timed reads (news, liquidations) come long after a
     // row, however slow the machine: what a row counts is the gesture's.
-    LiquidationBoard::pollIntervalMs = 3600 * 1000;
-    NewsTimeline::refreshMs = 3600 * 1000;
+    LiquidationBoard::Testing::pollIntervalMs() = 3600 * 1000;
+    NewsTimeline::Testing::refreshMs() = 3600 * 1000;
     registerScreens();
     QVERIFY(logIn(server, "tok-pull", 7));
   }

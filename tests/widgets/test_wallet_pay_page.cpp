@@ -99,7 +99,7 @@ class TestWalletPayPage : public QObject {
   void init() {
     L10n::instance().setCode("en");
     WalletService::Testing::resetForTests();
-    WalletConnectPage::approvalLimitMs = 120000;
+    WalletConnectPage::Testing::approvalLimitMs() = 120000;
     relay = std::make_unique<FakeWalletRelay>();
     QVERIFY(relay->start());
     storage = std::make_unique<QTemporaryDir>();
@@ -200,7 +200,7 @@ class TestWalletPayPage : public QObject {
     ScreenHost host;
     relay->approve = kind != 0;
     relay->accounts = {"tron:0x2b6653dc:" + kTron};
-    if (kind == 1) WalletConnectPage::approvalLimitMs = 300;
+    if (kind == 1) WalletConnectPage::Testing::approvalLimitMs() = 300;
     if (kind == 3) qputenv("ZR_WC_PROJECT_ID", QByteArray(32, '0'));
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
     QVERIFY(waitUntil([&] { return kind != 3 || relay->refusedConnections() > 0; }));

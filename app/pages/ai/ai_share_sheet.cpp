@@ -60,11 +60,11 @@ QString _shareText(const AiShareCardData& data) {
 QString _detailText(const QVariantMap& report) {
   AiShareCardData d;
   d.report = report;
-  const auto text = [](const QVariant& v) { return AiShareCardData::_text(v).value_or(QString()); };
+  const auto text = [](const QVariant& v) { return AiShareCardData::valueText(v).value_or(QString()); };
   QStringList lines;
   lines << aiDirLabel(d.direction()) + QStringLiteral(" · ") + aiConfidenceText(d.confidence()) +
                QStringLiteral(" · ") + aiActionText(d.action());
-  const QVariantMap levels = d._levels();
+  const QVariantMap levels = d.levelsMap();
   const auto firstTwo = [&](const QString& key) {
     const QVariant v = levels.value(key);
     if (v.typeId() != QMetaType::QVariantList) return QString();
@@ -77,9 +77,9 @@ QString _detailText(const QVariantMap& report) {
   if (!sup.isEmpty() || !res.isEmpty())
     lines << zr::tr(QStringLiteral("ai_share_support")) + QLatin1Char(' ') + sup + QStringLiteral("    ") +
                  zr::tr(QStringLiteral("ai_share_resistance")) + QLatin1Char(' ') + res;
-  const QVariantMap signal = d._signal();
+  const QVariantMap signal = d.signalMap();
   const auto orDash = [&](const QString& key) {
-    return AiShareCardData::_text(signal.value(key)).value_or(QStringLiteral("-"));
+    return AiShareCardData::valueText(signal.value(key)).value_or(QStringLiteral("-"));
   };
   lines << zr::tr(QStringLiteral("ai_share_stop_target")) + QStringLiteral(": ") +
                orDash(QStringLiteral("stop_loss")) + QStringLiteral(" / ") +
@@ -372,7 +372,7 @@ QCoro::Task<void> _AiShareSheet::_createShare() {
   const QJsonValue page = answer.value(QStringLiteral("page_url"));
   const auto textOf = [](const QJsonValue& v) -> std::optional<QString> {
     if (v.isUndefined() || v.isNull()) return std::nullopt;
-    return AiShareCardData::_text(v.toVariant());
+    return AiShareCardData::valueText(v.toVariant());
   };
   if (!_shareId) _shareId = textOf(id);
   if (!_pageUrl) _pageUrl = textOf(page);
@@ -434,7 +434,7 @@ QCoro::Task<std::optional<QString>> _AiShareSheet::_saveFallback() {
     const std::optional<QByteArray> png = co_await std::move(render);
     if (!png) co_return std::nullopt;
     const QByteArray bytes = *png;
-    QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name);
+    QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name, _saveFolders);
     const std::optional<QString> path = co_await std::move(save);
     co_return path;
   } catch (...) {

@@ -4,6 +4,7 @@
 // poster (saving it to Downloads when sharing fails).
 #pragma once
 
+#include "core/save_folders.h"
 #include "ui/ai_share_card.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QPushButton;
 class QLabel;
@@ -58,6 +60,8 @@ class _AiShareSheet : public QWidget {
   QPushButton* shareButton() const { return _shareBtn; }
   QPushButton* chip(AiShareSize size) const { return size == AiShareSize::story ? _story : _square; }
   QWidget* preview() const { return _preview; }
+  // Where the poster is kept when sharing fails (the platform's folders by default).
+  void setSaveFolders(SaveFolders folders) { _saveFolders = std::move(folders); }
 
   QCoro::Task<void> loadInvite();
 
@@ -95,6 +99,7 @@ class _AiShareSheet : public QWidget {
   bool _loading = true;
   bool _busy = false;
   std::optional<QString> _error;
+  SaveFolders _saveFolders;
 
   QPushButton* _story;
   QPushButton* _square;

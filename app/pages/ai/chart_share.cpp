@@ -42,7 +42,7 @@ QCoro::Task<void> shareChartPoster(QWidget* context, ShareCardRequest request) {
     const std::optional<QByteArray> png = co_await std::move(render);
     if (png) {
       const QByteArray bytes = *png;
-      QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name);
+      QCoro::Task<std::optional<QString>> save = savePngBytes(bytes, name, request.saveFolders);
       saved = co_await std::move(save);
     }
   } catch (...) {

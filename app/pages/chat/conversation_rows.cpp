@@ -57,7 +57,7 @@ ConversationRows::TileText ConversationRows::tileText(int row) const {
     if (m.isMine) t.prefix = zr::tr(QStringLiteral("chat_prefix_me"));
     else if (c.isGroup() && !m.senderName.isEmpty()) t.prefix = m.senderName + QStringLiteral(": ");
     t.preview = m.previewText();
-    t.time = chatTimeLabel(m.createdAt);
+    t.time = chatTimeLabel(m.createdAt, _clock);
   }
   if (c.unreadCount >= 1) t.unread = c.unreadCount > 99 ? QStringLiteral("99+") : QString::number(c.unreadCount);
   else if (!c.isGroup() && c.lastMessage && c.lastMessage->isMine)
@@ -82,7 +82,7 @@ void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
   const QColor colour = chatAvatarColor(t.name);
   // Avatar: the other user's picture when loaded, else the initial on its colour.
   QString url;
-  if (!c.isGroup() && c.otherUser && c.otherUser->avatarUrl) url = ZrAvatar::_fullUrl(*c.otherUser->avatarUrl);
+  if (!c.isGroup() && c.otherUser && c.otherUser->avatarUrl) url = ZrAvatar::fullUrlOf(*c.otherUser->avatarUrl);
   QImage image = url.isEmpty() ? QImage() : NetImage::cached(url);
   if (!url.isEmpty() && image.isNull()) {
     QPointer<ConversationRows> self = this;

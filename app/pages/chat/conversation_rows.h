@@ -1,6 +1,7 @@
 // The chat home's conversation list, painted row by row.
 #pragma once
 
+#include "core/clock.h"
 #include "services/chat/chat_models.h"
 #include "ui/zr_accessible.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace zr {
 
@@ -33,6 +35,8 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
     bool online = false;
   };
   TileText tileText(int row) const;
+  // The clock the tiles' time labels read "now" from (the system clock by default).
+  void setClock(Clock clock) { _clock = std::move(clock); }
 
   // Each row reads as its name, group size, last message, time and unread count.
   int accessibleRowCount() const override { return int(_list.size()); }
@@ -51,6 +55,7 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
  private:
   void paintRow(QPainter& p, int row, const QRect& box);
 
+  Clock _clock;
   QList<Conversation> _list;
   QSet<qint64> _online;
   QTimer _hold;

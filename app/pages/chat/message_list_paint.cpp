@@ -63,7 +63,7 @@ void MessageListView::paintEvent(QPaintEvent* event) {
 void MessageListView::paintAvatar(QPainter& p, const QRect& r, const QString& name, const QString& url) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  const QString full = ZrAvatar::_fullUrl(url);
+  const QString full = ZrAvatar::fullUrlOf(url);
   QImage image = full.isEmpty() ? QImage() : _images.value(full);
   if (!full.isEmpty() && image.isNull() && !_imageFailed.contains(full)) requestImage(full);
   QPainterPath circle;

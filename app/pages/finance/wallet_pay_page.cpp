@@ -205,7 +205,7 @@ QCoro::Task<void> WalletConnectPage::_connect() {
     _status = zr::tr(QStringLiteral("wc_waiting"));
     rebuild();
     const std::shared_ptr<WalletReply> approval = connection.approval;
-    const int limit = approvalLimitMs;
+    const int limit = _approvalLimitMs;
     const QJsonValue record = co_await WalletReply::wait(approval, limit);
     const std::optional<WalletSession> session = WalletSession::fromRecord(record.toObject());
     const QStringList accounts =

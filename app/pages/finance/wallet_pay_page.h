@@ -73,14 +73,13 @@ class WalletConnectPage : public QWidget {
   void _resultFail(const QString& message);
   void _toast(const QString& text);
 
- public:
-  // How long the screen waits for the wallet's approval (tests shorten it).
-  static inline int approvalLimitMs = 120000;
-
  signals:
   void rebuilt();
 
  private:
+  // How long the screen waits for the wallet's approval (tests shorten it).
+  static inline int _approvalLimitMs = 120000;
+
   void didChangeDependencies(const QVariant& argument);
   void rebuild();
   QWidget* _connectCard();

@@ -251,7 +251,7 @@ void FundingTrendChart::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal w = width();
   const qreal h = height();
-  const TrendGeometry g = fund::_trendGeometry(_values);
+  const TrendGeometry g = fund::trendGeometry(_values);
   auto at = [&](const QPointF& u) { return QPointF(u.x() * w, (1 - u.y()) * h); };
   const qreal z = (1 - g.zero) * h;
   QPainterPath line;

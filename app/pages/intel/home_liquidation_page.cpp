@@ -47,7 +47,7 @@ QString HomeLiquidationPage::rangeText(const QString& range) {
 }
 
 QString HomeLiquidationPage::minText(double minUsd) {
-  if (minUsd > 0) return QStringLiteral("≥ ") + liq::_fmtUsdZh(minUsd).remove(QLatin1Char('$'));
+  if (minUsd > 0) return QStringLiteral("≥ ") + liq::fmtUsdZh(minUsd).remove(QLatin1Char('$'));
   return zr::tr(QStringLiteral("liq_all"));
 }
 
@@ -282,15 +282,15 @@ void HomeLiquidationPage::_updateMonitor() {
                         : QStringLiteral("QPushButton { color: %1; background: transparent; padding: 3px 10px; border: none; }")
                               .arg(cssColor(ZrColors::textSecondary)));
   }
-  _ui->monitorTotal->setText(valid ? liq::_fmtUsdZh(record->total) : QStringLiteral("--"));
+  _ui->monitorTotal->setText(valid ? liq::fmtUsdZh(record->total) : QStringLiteral("--"));
   _ui->monitorPct->setText(zr::tr(QStringLiteral("liq_long_short_pct"))
                                .replace(QStringLiteral("{long}"), QString::number(L))
                                .replace(QStringLiteral("{short}"), QString::number(100 - L)));
   _ui->monitorBar->setParts({{rgba(kRed), std::clamp(L, 1, 99)}, {rgba(kGreen), std::clamp(100 - L, 1, 99)}});
   _ui->monitorLong->setText(zr::tr(QStringLiteral("liq_long_liq")) + QLatin1Char(' ') +
-                            (valid ? liq::_fmtUsdZh(record->longUsd) : QStringLiteral("--")));
+                            (valid ? liq::fmtUsdZh(record->longUsd) : QStringLiteral("--")));
   _ui->monitorShort->setText(zr::tr(QStringLiteral("liq_short_liq")) + QLatin1Char(' ') +
-                             (valid ? liq::_fmtUsdZh(record->shortUsd) : QStringLiteral("--")));
+                             (valid ? liq::fmtUsdZh(record->shortUsd) : QStringLiteral("--")));
 }
 
 QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, bool core) {

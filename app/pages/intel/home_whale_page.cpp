@@ -119,7 +119,7 @@ QWidget* HomeWhalePage::_metricBox(const QString& title, std::optional<double> t
                       ZrText::mono(22, {.color = Qt::white, .weight = 700}));
   value->setObjectName(QStringLiteral("MetricValue"));
   row->addWidget(value);
-  auto* pct = label(total ? whale::_fmtPct(change) : QStringLiteral("--"),
+  auto* pct = label(total ? whale::fmtPct(change) : QStringLiteral("--"),
                     ZrText::mono(12, {.color = changeColour(total, change), .weight = 600}));
   pct->setObjectName(QStringLiteral("MetricChange"));
   row->addWidget(pct, 0, Qt::AlignBottom);
@@ -196,8 +196,8 @@ QWidget* HomeWhalePage::_liquidityOverview() {
     auto* name = label(coin.name, ZrText::sans({.color = argb(ZrColors::text), .size = 13}));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rh->addWidget(name, 1);
-    rh->addWidget(label(whale::_fmtCap(coin.circulatingUsd), ZrText::mono(13, {.color = Qt::white})));
-    auto* pct = label(whale::_fmtPct(coin.change1dPct),
+    rh->addWidget(label(whale::fmtCap(coin.circulatingUsd), ZrText::mono(13, {.color = Qt::white})));
+    auto* pct = label(whale::fmtPct(coin.change1dPct),
                       ZrText::mono(12, {.color = coin.change1dPct ? changeColour(0.0, coin.change1dPct) : argb(ZrColors::outline)}));
     pct->setMinimumWidth(70);
     pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -316,7 +316,7 @@ QWidget* HomeWhalePage::_whaleFeedSection() {
 
 QWidget* HomeWhalePage::_alertThresholdButton() {
   const QString text = _board->threshold > 0
-                           ? zr::tr(QStringLiteral("whale_threshold_set")).replace(QStringLiteral("{v}"), whale::_fmtUsd(_board->threshold))
+                           ? zr::tr(QStringLiteral("whale_threshold_set")).replace(QStringLiteral("{v}"), whale::fmtUsd(_board->threshold))
                            : zr::tr(QStringLiteral("whale_threshold_cta"));
   // A painted bell (a colour emoji would not take the label's white), the
   // label and a green glowing dot.
@@ -399,7 +399,7 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
     row->addWidget(label(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
     v->addLayout(row);
   }
-  auto* reading = label(whale::_interpretation(item), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+  auto* reading = label(whale::interpretation(item), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
   reading->setObjectName(QStringLiteral("Interpretation"));
   reading->setWordWrap(true);
   v->addWidget(reading);
@@ -430,7 +430,7 @@ QWidget* HomeWhalePage::_subscribeContent() {
   boxes->setSpacing(10);
   QList<QPushButton*> buttons;
   for (double value : whale::pushMinimums()) {
-    auto* b = flatButton(QStringLiteral("≥ ") + whale::_fmtUsd(value), QStringLiteral("min:") + QString::number(qint64(value)));
+    auto* b = flatButton(QStringLiteral("≥ ") + whale::fmtUsd(value), QStringLiteral("min:") + QString::number(qint64(value)));
     b->setMinimumHeight(40);
     boxes->addWidget(b, 1);
     buttons << b;

@@ -590,12 +590,12 @@ QString HomeMarketPage::bodyState() const {
   if (!_loaded) return QStringLiteral("skeleton");
   if (_rows.isEmpty()) return QStringLiteral("failed");
   // The order does not change whether any row is shown.
-  if (board::_categorized(_rows, _category).isEmpty()) return QStringLiteral("empty");
+  if (board::categorized(_rows, _category).isEmpty()) return QStringLiteral("empty");
   return QStringLiteral("list");
 }
 
 QList<RowData> HomeMarketPage::shownRows() const {
-  return board::_categorized(board::_sorted(_rows, _sortMode), _category);
+  return board::categorized(board::sorted(_rows, _sortMode), _category);
 }
 
 void HomeMarketPage::setSortMode(int mode) {
@@ -700,7 +700,7 @@ void HomeMarketPage::_redraw() {
     _v->rowViews.value(shown[i].instId)->setRow(shown[i], i % 2 == 0, i == shown.size() - 1);
 
   // heat map
-  const QList<board::HeatTile> tiles = board::_heatTiles(_rows);
+  const QList<board::HeatTile> tiles = board::heatTiles(_rows);
   _v->heatLoading->setVisible(tiles.isEmpty());
   _v->heatGrid->setVisible(!tiles.isEmpty());
   for (int i = 0; i < _v->tiles.size(); ++i)
@@ -732,7 +732,7 @@ QCoro::Task<void> HomeMarketPage::_load() {
   QList<RowData> rows;
   QStringList ids;
   for (const OkxTicker& t : std::as_const(kept)) {
-    rows.append(board::_buildRow(t));
+    rows.append(board::buildRow(t));
     ids.append(t.instId);
   }
   _rows = rows;
@@ -785,7 +785,7 @@ QCoro::Task<void> HomeMarketPage::_fillSectorGaps() {
   for (const std::optional<OkxTicker>& t : answers) {
     if (!t || ids.contains(t->instId)) continue;
     ids.insert(t->instId);
-    added.append(board::_buildRow(*t));
+    added.append(board::buildRow(*t));
     addedIds.append(t->instId);
   }
   if (added.isEmpty()) co_return;
@@ -855,7 +855,7 @@ QCoro::Task<void> HomeMarketPage::_loadGlobal() {
   if (g.totalVolumeUsd) _vitals.volumeText = ZrData::fmtUsdCompact(*g.totalVolumeUsd);
   if (g.marketCapChangePct24h) {
     _vitals.changePositive = *g.marketCapChangePct24h >= 0;
-    _vitals.changeText = board::_fmtDelta(*g.marketCapChangePct24h);
+    _vitals.changeText = board::fmtDelta(*g.marketCapChangePct24h);
   }
   _v->vitalsShown = false;
   _scheduleRedraw();

@@ -47,7 +47,7 @@ class HomeMarketPage : public QWidget {
   const QList<board::RowData>& rows() const { return _rows; }
   // The rows as shown: sorted, then filtered by the category.
   QList<board::RowData> shownRows() const;
-  QList<board::HeatTile> tiles() const { return board::_heatTiles(_rows); }
+  QList<board::HeatTile> tiles() const { return board::heatTiles(_rows); }
   bool loaded() const { return _loaded; }
   int sortMode() const { return _sortMode; }
   QString category() const { return _category; }

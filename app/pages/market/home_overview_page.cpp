@@ -620,10 +620,10 @@ QCoro::Task<void> HomeOverviewPage::_loadSentiment() {
     co_return;
   }
   if (!self) co_return;
-  const std::optional<double> value = overview::_fearGreedValue(answer[QStringLiteral("fear_greed")]);
+  const std::optional<double> value = overview::fearGreedValue(answer[QStringLiteral("fear_greed")]);
   if (!value) co_return;
   const overview::FearGreedLabel label =
-      overview::_fearGreedLabel(*value, ColorPref::instance().upColor(), ColorPref::instance().downColor());
+      overview::fearGreedLabel(*value, ColorPref::instance().upColor(), ColorPref::instance().downColor());
   _s.sentiScore = fixedDecimals(*value, 0);
   _s.sentiLabel = zr::tr(label.key);
   _s.sentiColor = label.color;
@@ -691,12 +691,12 @@ QCoro::Task<void> HomeOverviewPage::_loadLiquidation() {
     co_return;
   }
   if (!self) co_return;
-  const std::optional<overview::LiqSums> sums = overview::_liqSums(answer[QStringLiteral("data")]);
+  const std::optional<overview::LiqSums> sums = overview::liqSums(answer[QStringLiteral("data")]);
   if (!sums) co_return;
-  _s.liqTotal = overview::_fmtUsdZh(sums->total);
+  _s.liqTotal = overview::fmtUsdZh(sums->total);
   _s.liqLongRatio = overview::liqLongRatio(*sums);
-  _s.liqLong = overview::_fmtUsdZh(sums->longSum);
-  _s.liqShort = overview::_fmtUsdZh(sums->shortSum);
+  _s.liqLong = overview::fmtUsdZh(sums->longSum);
+  _s.liqShort = overview::fmtUsdZh(sums->shortSum);
   _scheduleRedraw();
 }
 
@@ -710,7 +710,7 @@ QCoro::Task<void> HomeOverviewPage::_loadFunding() {
     co_return;
   }
   if (!self) co_return;
-  const std::optional<double> mean = overview::_avgFundingRate(answer[QStringLiteral("data")]);
+  const std::optional<double> mean = overview::avgFundingRate(answer[QStringLiteral("data")]);
   if (!mean) co_return;
   _s.fundingText = ZrDataFmt::fmtSignedPct(*mean, 4);
   _s.fundingPos = overview::fundingPos(*mean);
@@ -752,7 +752,7 @@ QCoro::Task<void> HomeOverviewPage::_loadWhales() {
   }
   if (!self) co_return;
   const QList<overview::WhaleItem> items =
-      overview::_parseWhaleAlerts(answer[QStringLiteral("alerts")], ColorPref::instance().upColor(),
+      overview::parseWhaleAlerts(answer[QStringLiteral("alerts")], ColorPref::instance().upColor(),
                                   ColorPref::instance().downColor(), QDateTime::currentMSecsSinceEpoch());
   if (items.isEmpty()) co_return;
   _s.whales = items;

@@ -338,12 +338,12 @@ void HomeTerminalPage::_redraw() {
     const int y = h.at(h.size() - 2);
     setLabel(_v->yesterday, zr::tr("term_yesterday_line")
                                 .replace(QStringLiteral("{v}"), QString::number(y))
-                                .replace(QStringLiteral("{label}"), zr::tr(terminal::_fgLabelFor(y))));
+                                .replace(QStringLiteral("{label}"), zr::tr(terminal::fgLabelFor(y))));
     if (h.size() >= 8) {
       const int w = h.at(h.size() - 8);
       setLabel(_v->lastWeek, zr::tr("term_lastweek_line")
                                  .replace(QStringLiteral("{v}"), QString::number(w))
-                                 .replace(QStringLiteral("{label}"), zr::tr(terminal::_fgLabelFor(w))));
+                                 .replace(QStringLiteral("{label}"), zr::tr(terminal::fgLabelFor(w))));
     }
   }
   // dominance
@@ -462,9 +462,9 @@ QCoro::Task<void> HomeTerminalPage::_loadSentiment() {
   }
   if (!self) co_return;
   bool changed = false;
-  if (const std::optional<int> v = terminal::_parseFearGreed(answer)) {
+  if (const std::optional<int> v = terminal::parseFearGreed(answer)) {
     _s.fgValue = *v;
-    _s.fgLabel = zr::tr(terminal::_fgLabelFor(*v));
+    _s.fgLabel = zr::tr(terminal::fgLabelFor(*v));
     _s.fgColor = argb(*v > 54 ? kGreen : (*v >= 45 ? kAmber : kRed));
     changed = true;
   }
@@ -485,7 +485,7 @@ QCoro::Task<void> HomeTerminalPage::_loadFunding() {
     co_return;
   }
   if (!self) co_return;
-  const std::optional<double> rate = terminal::_parseFunding(answer);
+  const std::optional<double> rate = terminal::parseFunding(answer);
   if (!rate) co_return;
   _s.fundingText = terminal::signedPercent(*rate, 4);
   _s.fundingColor = argb(*rate >= 0 ? kGreen : kRed);
@@ -638,7 +638,7 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
   try {
     const QString name = QStringLiteral("funding/exchange-rates?symbol=") + symbol;
     const JsonNode answer = co_await overviewOrdered(name);
-    rate = terminal::_parseFunding(answer);
+    rate = terminal::parseFunding(answer);
   } catch (...) {
   }
   QList<double> spark;

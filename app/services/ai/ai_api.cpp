@@ -14,7 +14,7 @@
 
 namespace zr {
 
-std::chrono::milliseconds AiApi::chatHeadTimeout{15000};
+std::chrono::milliseconds AiApi::_chatHeadTimeout{15000};
 
 void AiChatCancel::cancel() {
   _cancelled = true;
@@ -166,7 +166,7 @@ QCoro::Task<QString> AiApi::chatStream(std::shared_ptr<AiChatCancel> cancel,
     readPieces(state, guard);
     if (state->stopped && guard->isRunning()) guard->abort();
   });
-  head.start(chatHeadTimeout);
+  head.start(_chatHeadTimeout);
   if (cancel && cancel->cancelled()) reply->abort();
   if (!reply->isFinished()) co_await reply;
   head.stop();

@@ -54,22 +54,20 @@ class AiStreamSplitter {
 
 class AiApi {
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   struct HistoryItem {
     QString role;  // "user" or "assistant"
     QString content;
   };
   using DeltaCallback = std::function<void(const QString& piece)>;
 
-  // Longest wait for the stream's response head (status and headers); the
-  // body has no limit. Tests shorten it.
-  static std::chrono::milliseconds chatHeadTimeout;
-
   static QCoro::Task<QJsonObject> access(QString token);
   // POST /api/ai/membership/purchase {"idempotency_key", ["confirm_renew": true]}.
   static QCoro::Task<QJsonObject> buyMembership(QString token, QString idempotencyKey, bool renew);
   // Streams the answer to `question`; completes with the whole answer (the
   // pieces joined). Refusals fail with ApiException; no head within
-  // chatHeadTimeout with TimeoutException; a broken connection with
+  // the head time limit (15 s) with TimeoutException; a broken connection with
   // NetworkException. After `cancel` it completes with the text so far.
   static QCoro::Task<QString> chatStream(std::shared_ptr<AiChatCancel> cancel,
                                          QList<HistoryItem> history, QString lang,
@@ -77,6 +75,11 @@ class AiApi {
   // GET /api/ai/kline-analysis?inst_id=..&bar=.. with a 60-second limit.
   static QCoro::Task<QJsonObject> klineAnalysis(QString token, QString instId, QString bar);
   static QString klineAnalysisPath(const QString& instId, const QString& bar);
+
+ private:
+  // Longest wait for the stream's response head (status and headers); the
+  // body has no limit. Tests shorten it.
+  static std::chrono::milliseconds _chatHeadTimeout;
 };
 
 }  // namespace zr

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/candle.h"
+#include "core/save_folders.h"
 #include "services/ai/ai_access.h"
 
 #include <QColor>
@@ -44,6 +45,7 @@ struct ShareCardRequest {
   double changePercent = 0;
   QColor upColor;
   QColor downColor;
+  SaveFolders saveFolders;  // where a poster that could not be shared is kept
 };
 struct ShareCard {
   using Hook = std::function<QCoro::Task<void>(QWidget* context, ShareCardRequest request)>;

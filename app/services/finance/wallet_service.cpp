@@ -76,7 +76,7 @@ QCoro::Task<WalletSignClient*> WalletService::_ensureClient() {
         .add(str("description"), QStringLiteral("Tidewell · 链上充值"))
         .add(str("url"), Settings::walletConnectMetadataUrl())
         .add(str("icons"), QJsonArray());
-    options.connectTimeoutMs = connectTimeoutMs;
+    options.connectTimeoutMs = _connectTimeoutMs;
     try {
       WalletSignClient* made = co_await WalletSignClient::create(options);
       if (g_creating == creating) {  // not reset meanwhile

@@ -70,9 +70,8 @@ class WalletService {
  private:
   // Tests: forget the client, as a new process would start.
   static void _resetForTests();
- public:
-  // Tests: the limit of the first relay connection.
-  static inline int connectTimeoutMs = 15000;
+  // The limit of the first relay connection (tests shorten it).
+  static inline int _connectTimeoutMs = 15000;
 };
 
 // The text after the last ":" of an account.

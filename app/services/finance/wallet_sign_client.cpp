@@ -774,7 +774,7 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
       _publish(topic, rpcText(id, str("wc_sessionDelete"), reason.toJson()),
                str("wc_sessionDelete"), false);
   _removeSession(topic, str("session disconnected"));
-  const int limit = ackTimeoutMs;
+  const int limit = _ackTimeoutMs;
   co_await WalletReply::wait(ack, limit);
 }
 

@@ -102,6 +102,9 @@ class WalletSignClient : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   struct Options {
     QString relayUrl;
     QString projectId;
@@ -147,8 +150,6 @@ class WalletSignClient : public QObject {
   QCoro::Task<void> disconnect(QString topic, int code, QString message);
 
   bool isRelayConnected() const { return _ready; }
-  // How long disconnect waits for the relay's acknowledgement (tests shorten it).
-  static inline int ackTimeoutMs = 10000;
   QString recordsPath() const;
   QString clientId() const;  // the identity's did:key
 
@@ -177,6 +178,8 @@ class WalletSignClient : public QObject {
   void sessionsChanged();
 
  private:
+  // How long disconnect waits for the relay's acknowledgement (tests shorten it).
+  static inline int _ackTimeoutMs = 10000;
   explicit WalletSignClient(Options options);
   struct Proposal {
     QString pairingTopic;

@@ -41,7 +41,7 @@ QString fixed(double x, int decimals) { return fixedDecimals(x, decimals); }
 
 }  // namespace
 
-double _venueRate(const JsonNode& venue) {
+double venueRate(const JsonNode& venue) {
   JsonNode raw;
   for (const char* key : {"fundingRate", "funding_rate", "rate"}) {
     raw = venue[key];
@@ -50,7 +50,7 @@ double _venueRate(const JsonNode& venue) {
   return ZrDataFmt::fundingPct(numberOr(raw, 0));
 }
 
-std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& symbol,
+std::optional<std::pair<FundingRow, double>> parseExchangeRates(const QString& symbol,
                                                                  const JsonNode& data,
                                                                  const QString& priceText) {
   std::optional<JsonNode> entry;
@@ -70,7 +70,7 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
     const JsonNode list = (*entry)[listKey];
     if (!list.isArray()) continue;
     for (const JsonNode& venue : list.items())
-      if (venue.isObject()) values << _venueRate(venue);
+      if (venue.isObject()) values << venueRate(venue);
     if (!values.isEmpty()) break;
   }
   if (values.isEmpty()) return std::nullopt;
@@ -83,8 +83,8 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
   row.symbol = symbol;
   row.priceText = priceText;
   row.rate = avg;
-  row.rateText = _fmtRate(avg);
-  row.apyText = _fmtApy(avg);
+  row.rateText = fmtRate(avg);
+  row.apyText = fmtApy(avg);
   // Each venue slot shows its own rate, sign and colour.
   for (int i = 0; i < 3; ++i) {
     const double venueRate = i < values.size() ? values[i] : avg;
@@ -93,7 +93,7 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
   }
   row.rateColor = avg > 0.005 ? kGreen : avg >= -0.005 ? kLightAccent : kRed;
   row.apyColor = avg >= 0.03 ? kGreen : avg >= -0.005 ? kLightAccent : kRed;
-  const FundingStatus status = _statusOf(avg);
+  const FundingStatus status = statusOf(avg);
   row.statusLabel = status.label;
   row.statusColor = status.color;
   row.statusBg = status.bg;
@@ -101,7 +101,7 @@ std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& 
   return std::make_pair(row, avg);
 }
 
-QList<double> _historyRates(const JsonNode& history) {
+QList<double> historyRates(const JsonNode& history) {
   QList<double> out;
   if (!history.isArray()) return out;
   for (const JsonNode& item : history.items()) {
@@ -112,14 +112,14 @@ QList<double> _historyRates(const JsonNode& history) {
   return out;
 }
 
-FundingStatus _statusOf(double r) {
+FundingStatus statusOf(double r) {
   if (r >= 0.03) return {zr::tr(QStringLiteral("fund_status_overheat")), kRed, 0x664E0002, true};
   if (r > 0.005) return {zr::tr(QStringLiteral("fund_status_mild_long")), kGreen, 0x66005A34, true};
   if (r >= -0.005) return {zr::tr(QStringLiteral("fund_status_stable")), kGrey, 0xFF272A31, false};
   return {zr::tr(QStringLiteral("fund_status_short_crowded")), kRed, 0x664E0002, true};
 }
 
-QString _healthKey(double b) {
+QString healthKey(double b) {
   if (b >= 0.03) return QStringLiteral("fund_health_long_overheat");
   if (b >= 0.005) return QStringLiteral("fund_health_long_healthy");
   if (b > -0.005) return QStringLiteral("fund_health_balanced");
@@ -127,40 +127,40 @@ QString _healthKey(double b) {
   return QStringLiteral("fund_health_short_crowded");
 }
 
-QString _fmtRate(double r, bool withSign) {
+QString fmtRate(double r, bool withSign) {
   return withSign ? ZrDataFmt::fmtSignedPct(r, 4) : fixed(r, 4) + QLatin1Char('%');
 }
 
-QString _fmtApy(double r) {
+QString fmtApy(double r) {
   const double a = r * 1095;
   return (a >= 0 ? QStringLiteral("+") : QString()) + fixed(a, 1) + QLatin1Char('%');
 }
 
-QString _fmtPrice(double p) {
+QString formatPrice(double p) {
   if (p >= 1000) return QStringLiteral("$") + ZrDataFmt::fmtComma(p);
   if (p > 0 && p < 10) return QStringLiteral("$") + fixed(p, 4);
   return QStringLiteral("$") + fixed(p, 2);
 }
 
-int _ord(const QString& symbol) {
+int ord(const QString& symbol) {
   const qsizetype i = displayOrder().indexOf(symbol);
   return i < 0 ? 999 : int(i);
 }
 
-QList<FundingRow> _sorted(QList<FundingRow> rows) {
+QList<FundingRow> sorted(QList<FundingRow> rows) {
   std::stable_sort(rows.begin(), rows.end(),
-                   [](const FundingRow& a, const FundingRow& b) { return _ord(a.symbol) < _ord(b.symbol); });
+                   [](const FundingRow& a, const FundingRow& b) { return ord(a.symbol) < ord(b.symbol); });
   return rows;
 }
 
-bool _passes(const QString& filter, double r) {
+bool passes(const QString& filter, double r) {
   if (filter == QLatin1String("pos")) return r > 0;
   if (filter == QLatin1String("neg")) return r < 0;
   if (filter == QLatin1String("hot")) return std::fabs(r) >= 0.03;
   return true;
 }
 
-QList<FundingPick> _picks(const QList<FundingRow>& rows) {
+QList<FundingPick> picks(const QList<FundingRow>& rows) {
   QList<FundingRow> positive;
   for (const FundingRow& row : rows)
     if (row.rate > 0) positive << row;
@@ -177,9 +177,9 @@ QList<FundingPick> _picks(const QList<FundingRow>& rows) {
   return out;
 }
 
-double _gaugePosition(double btcRate) { return std::clamp((btcRate + 0.05) / 0.1, 0.02, 0.98); }
+double gaugePosition(double btcRate) { return std::clamp((btcRate + 0.05) / 0.1, 0.02, 0.98); }
 
-QString _countdownAt(qint64 ms) {
+QString countdownAt(qint64 ms) {
   constexpr qint64 kDay = 86400000;
   constexpr qint64 kHour = 3600000;
   const qint64 dayStart = ms - (((ms % kDay) + kDay) % kDay);
@@ -192,7 +192,7 @@ QString _countdownAt(qint64 ms) {
          two(seconds % 60);
 }
 
-TrendGeometry _trendGeometry(const QList<double>& values) {
+TrendGeometry trendGeometry(const QList<double>& values) {
   TrendGeometry g;
   if (values.size() < 2) {
     g.points = {{0, 0.388}, {0.118, 0.576}, {0.235, 0.506}, {0.471, 0.694},
@@ -232,7 +232,7 @@ void FundingBoard::start() {
 }
 
 void FundingBoard::_tickCountdown() {
-  const QString text = _countdownAt(_clock.nowMs());
+  const QString text = countdownAt(_clock.nowMs());
   if (text == _countdown) return;
   _countdown = text;
   emit countdownChanged();
@@ -243,12 +243,12 @@ void FundingBoard::chooseFilter(const QString& key) {
   emit changed();
 }
 
-QString FundingBoard::healthLabel() const { return zr::tr(_healthKey(_btcRate)); }
+QString FundingBoard::healthLabel() const { return zr::tr(healthKey(_btcRate)); }
 
 QList<FundingRow> FundingBoard::visibleRows() const {
   QList<FundingRow> out;
   for (const FundingRow& row : _rows)
-    if (_passes(_filter, row.rate)) out << row;
+    if (passes(_filter, row.rate)) out << row;
   return out;
 }
 
@@ -281,7 +281,7 @@ QCoro::Task<void> FundingBoard::_fetchSymbol(QString symbol) {
   if (!self || !data) co_return;
   QString priceText = QStringLiteral("--");
   if (auto p = _prices.constFind(symbol); p != _prices.constEnd()) {
-    priceText = _fmtPrice(*p);
+    priceText = formatPrice(*p);
   } else {
     for (const FundingRow& row : _rows)
       if (row.symbol == symbol) {
@@ -289,7 +289,7 @@ QCoro::Task<void> FundingBoard::_fetchSymbol(QString symbol) {
         break;
       }
   }
-  const auto parsed = _parseExchangeRates(symbol, *data, priceText);
+  const auto parsed = parseExchangeRates(symbol, *data, priceText);
   if (!parsed) co_return;
   QList<FundingRow> rows;
   bool replaced = false;
@@ -302,11 +302,11 @@ QCoro::Task<void> FundingBoard::_fetchSymbol(QString symbol) {
     }
   }
   if (!replaced) rows << parsed->first;
-  _rows = _sorted(rows);
+  _rows = sorted(rows);
   if (symbol == QLatin1String("BTC")) {
     _btcRate = parsed->second;
-    _btcRateText = _fmtRate(parsed->second, false) + QLatin1Char(' ') + zr::tr(QStringLiteral("fund_per_8h"));
-    _btcApyText = _fmtApy(parsed->second);
+    _btcRateText = fmtRate(parsed->second, false) + QLatin1Char(' ') + zr::tr(QStringLiteral("fund_per_8h"));
+    _btcApyText = fmtApy(parsed->second);
   }
   emit changed();
 }
@@ -316,14 +316,14 @@ QCoro::Task<void> FundingBoard::_fetchExtra(QString symbol) {
   const std::optional<JsonNode> data = co_await _readRates(symbol);
   if (!self || !data) co_return;
   const auto p = _prices.constFind(symbol);
-  const QString priceText = p != _prices.constEnd() ? _fmtPrice(*p) : QStringLiteral("--");
-  const auto parsed = _parseExchangeRates(symbol, *data, priceText);
+  const QString priceText = p != _prices.constEnd() ? formatPrice(*p) : QStringLiteral("--");
+  const auto parsed = parseExchangeRates(symbol, *data, priceText);
   if (!parsed) co_return;
   for (const FundingRow& row : _rows)
     if (row.symbol == symbol) co_return;  // the first answer stays
   QList<FundingRow> rows = _rows;
   rows << parsed->first;
-  _rows = _sorted(rows);
+  _rows = sorted(rows);
   emit changed();
 }
 
@@ -342,7 +342,7 @@ QCoro::Task<void> FundingBoard::_loadPrices() {
   _prices = prices;
   QList<FundingRow> rows;
   for (FundingRow row : _rows) {
-    if (auto p = _prices.constFind(row.symbol); p != _prices.constEnd()) row.priceText = _fmtPrice(*p);
+    if (auto p = _prices.constFind(row.symbol); p != _prices.constEnd()) row.priceText = formatPrice(*p);
     rows << row;
   }
   _rows = rows;
@@ -356,7 +356,7 @@ QCoro::Task<void> FundingBoard::_loadTrend() {
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
     if (!self) co_return;
-    const QList<double> values = _historyRates(answer["history"]);
+    const QList<double> values = historyRates(answer["history"]);
     if (values.size() < 2) co_return;
     _trend = values;
     emit changed();

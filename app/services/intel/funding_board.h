@@ -81,26 +81,26 @@ const QStringList& extraCoins();
 const QStringList& displayOrder();
 
 // A venue entry's rate by its alias keys, scaled when it came as a fraction.
-double _venueRate(const JsonNode& venue);
-std::optional<std::pair<FundingRow, double>> _parseExchangeRates(const QString& symbol,
+double venueRate(const JsonNode& venue);
+std::optional<std::pair<FundingRow, double>> parseExchangeRates(const QString& symbol,
                                                                  const JsonNode& data,
                                                                  const QString& priceText);
 // The history's numeric "rate" values, as they are.
-QList<double> _historyRates(const JsonNode& history);
-FundingStatus _statusOf(double r);
-QString _healthKey(double btcRate);
-QString _fmtRate(double r, bool withSign = true);
-QString _fmtApy(double r);
-QString _fmtPrice(double p);
-int _ord(const QString& symbol);
-QList<FundingRow> _sorted(QList<FundingRow> rows);
+QList<double> historyRates(const JsonNode& history);
+FundingStatus statusOf(double r);
+QString healthKey(double btcRate);
+QString fmtRate(double r, bool withSign = true);
+QString fmtApy(double r);
+QString formatPrice(double p);
+int ord(const QString& symbol);
+QList<FundingRow> sorted(QList<FundingRow> rows);
 // Whether a row of rate r passes the matrix filter.
-bool _passes(const QString& filter, double r);
-QList<FundingPick> _picks(const QList<FundingRow>& rows);
-double _gaugePosition(double btcRate);
+bool passes(const QString& filter, double r);
+QList<FundingPick> picks(const QList<FundingRow>& rows);
+double gaugePosition(double btcRate);
 // Time left to the next settlement, "HH:MM:SS", for a moment in ms since the epoch.
-QString _countdownAt(qint64 msSinceEpoch);
-TrendGeometry _trendGeometry(const QList<double>& values);
+QString countdownAt(qint64 msSinceEpoch);
+TrendGeometry trendGeometry(const QList<double>& values);
 }  // namespace fund
 
 class FundingBoard : public QObject {
@@ -126,8 +126,8 @@ class FundingBoard : public QObject {
 
   QString healthLabel() const;
   QList<FundingRow> visibleRows() const;
-  QList<FundingPick> picks() const { return fund::_picks(_rows); }
-  double gaugePosition() const { return fund::_gaugePosition(_btcRate); }
+  QList<FundingPick> picks() const { return fund::picks(_rows); }
+  double gaugePosition() const { return fund::gaugePosition(_btcRate); }
 
   // The state the screen draws.
   bool loaded() const { return _loaded; }

@@ -36,7 +36,7 @@ const QStringList& rangeKeys() {
   return keys;
 }
 
-QString _str(const JsonNode& map, const QStringList& keys) {
+QString str(const JsonNode& map, const QStringList& keys) {
   for (const QString& key : keys) {
     const JsonNode v = map[key];
     if (v.isString() && !v.toString().isEmpty()) return v.toString();
@@ -45,7 +45,7 @@ QString _str(const JsonNode& map, const QStringList& keys) {
   return {};
 }
 
-QString _normName(const QString& name) {
+QString normName(const QString& name) {
   QString out;
   for (const QChar c : name.toLower())
     if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('_'))
@@ -54,17 +54,17 @@ QString _normName(const QString& name) {
   return out;
 }
 
-double _frac(double longUsd, double shortUsd) {
+double frac(double longUsd, double shortUsd) {
   const double sum = longUsd + shortUsd;
   if (!(sum > 0)) return 0.5;
   return std::clamp(longUsd / sum, 0.0, 1.0);
 }
 
-QString _fmtUsdZh(double x) {
+QString fmtUsdZh(double x) {
   return usdWanYi(x, {.yiDecimals = WanYiRule::kBySize, .wanDecimals = WanYiRule::kBySize});
 }
 
-QString _fmtQty(double x) {
+QString formatQty(double x) {
   const double a = std::fabs(x);
   if (a >= 1e4) return fixedDecimals(x / 1e4, 1) + QStringLiteral("万");
   if (a >= 100) return fixedDecimals(x, 0);
@@ -72,16 +72,16 @@ QString _fmtQty(double x) {
   return fixedDecimals(x, 3);
 }
 
-QString _comma(const QString& decimal) { return groupThousands(decimal); }
+QString comma(const QString& decimal) { return groupThousands(decimal); }
 
-QString _fmtPrice(double x) {
+QString formatPrice(double x) {
   const double a = std::fabs(x);
-  if (a >= 1000) return _comma(fixedDecimals(x, 1));
+  if (a >= 1000) return comma(fixedDecimals(x, 1));
   if (a >= 1) return fixedDecimals(x, 2);
   return fixedDecimals(x, 5);
 }
 
-QString _fmtClock(qint64 t) {
+QString fmtClock(qint64 t) {
   const qint64 ms = t <= 100000000000LL ? t * 1000 : t;
   return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
@@ -106,15 +106,15 @@ double firstAmount(const JsonNode& row, const QStringList& keys) {
   return 0;
 }
 
-bool isAggregate(const QString& name) { return _normName(name) == QLatin1String("all"); }
+bool isAggregate(const QString& name) { return normName(name) == QLatin1String("all"); }
 
 }  // namespace
 
-std::optional<QList<RawEx>> _parseExchangeList(const JsonNode& value) {
+std::optional<QList<RawEx>> parseExchangeList(const JsonNode& value) {
   QList<RawEx> out;
   for (const JsonNode& row : firstList(value)) {
     if (!row.isObject()) continue;
-    const QString name = _str(row, kNameKeys);
+    const QString name = str(row, kNameKeys);
     if (name.isEmpty()) continue;
     RawEx ex{name, firstAmount(row, kTotalKeys), firstAmount(row, kLongKeys),
              firstAmount(row, kShortKeys)};
@@ -135,12 +135,12 @@ QString baseSymbol(const QString& symbol) {
   return base;
 }
 
-std::optional<FeedItem> _toFeedItem(const JsonNode& row) {
+std::optional<FeedItem> toFeedItem(const JsonNode& row) {
   FeedItem item;
-  QString key = _str(row, {QStringLiteral("exchange")});
+  QString key = str(row, {QStringLiteral("exchange")});
   if (!key.isEmpty()) key = key.left(1).toUpper() + key.mid(1).toLower();
   item.exchangeKey = key;
-  const QString symbol = _str(row, {QStringLiteral("symbol")});
+  const QString symbol = str(row, {QStringLiteral("symbol")});
   item.notional = numberOr(row["notional_usd"], 0);
   if (symbol.isEmpty() || !(item.notional > 0)) return std::nullopt;
   item.base = baseSymbol(symbol);
@@ -152,10 +152,10 @@ std::optional<FeedItem> _toFeedItem(const JsonNode& row) {
   item.sideColor = item.isLong ? 0xFF10B981 : 0xFFEF4444;
   const JsonNode ts = row["ts"];
   item.time = ts.isNumber() ? qint64(std::trunc(ts.toDouble())) : 0;
-  item.priceText = QStringLiteral("$") + _fmtPrice(numberOr(row["price"], 0));
-  item.amountText = _fmtUsdZh(item.notional);
-  item.qtyText = QStringLiteral("≈") + _fmtQty(numberOr(row["qty"], 0)) + QLatin1Char(' ') + item.base;
-  item.clockText = item.time >= 1 ? _fmtClock(item.time) : QString();
+  item.priceText = QStringLiteral("$") + formatPrice(numberOr(row["price"], 0));
+  item.amountText = fmtUsdZh(item.notional);
+  item.qtyText = QStringLiteral("≈") + formatQty(numberOr(row["qty"], 0)) + QLatin1Char(' ') + item.base;
+  item.clockText = item.time >= 1 ? fmtClock(item.time) : QString();
   return item;
 }
 
@@ -163,7 +163,7 @@ std::optional<FeedItem> _toFeedItem(const JsonNode& row) {
 
 using namespace liq;
 
-int LiquidationBoard::pollIntervalMs = 10000;
+int LiquidationBoard::_pollIntervalMs = 10000;
 
 LiquidationBoard::LiquidationBoard(QObject* parent) : QObject(parent) {
   _countUnit = zr::tr(QStringLiteral("liq_unit_orders"));
@@ -179,7 +179,7 @@ void LiquidationBoard::start() {
 
 void LiquidationBoard::_startFeedPoll() {
   _loadDashboard();  // not awaited
-  _pollTimer.start(pollIntervalMs);
+  _pollTimer.start(_pollIntervalMs);
 }
 
 QCoro::Task<void> LiquidationBoard::load() {
@@ -207,11 +207,11 @@ void LiquidationBoard::_applyParsed(const QList<RawEx>& rows, const QString& ran
     s.avatarColor = avatarColor;
     s.avatarLabel = avatarLabel;
     s.name = name;
-    s.amountText = _fmtUsdZh(match.total);
+    s.amountText = fmtUsdZh(match.total);
     s.shareText = fixedDecimals(match.total / sums.total * 100, 2) + QLatin1Char('%');
-    s.longFrac = _frac(match.longUsd, match.shortUsd);
-    s.longText = _fmtUsdZh(match.longUsd);
-    s.shortText = _fmtUsdZh(match.shortUsd);
+    s.longFrac = frac(match.longUsd, match.shortUsd);
+    s.longText = fmtUsdZh(match.longUsd);
+    s.shortText = fmtUsdZh(match.shortUsd);
     s.boldName = boldName;
     return s;
   };
@@ -222,16 +222,16 @@ void LiquidationBoard::_applyParsed(const QList<RawEx>& rows, const QString& ran
                       RawEx{QString(), sums.total, sums.longUsd, sums.shortUsd}, true));
   QStringList taken;
   for (const ExMeta& meta : venues()) {
-    const QString norm = _normName(meta.name);
+    const QString norm = normName(meta.name);
     for (const RawEx& r : rows) {
-      if (_normName(r.name) != norm) continue;
+      if (normName(r.name) != norm) continue;
       out.append(buildRow(meta.avatarBg, meta.avatarColor, meta.avatarLabel, meta.name, r));
       taken << norm;
       break;
     }
   }
   for (const RawEx& r : rows) {
-    const QString norm = _normName(r.name);
+    const QString norm = normName(r.name);
     if (isAggregate(r.name) || taken.contains(norm)) continue;
     out.append(buildRow(0xFF32353C, 0xFF688DFF, r.name.left(1).toUpper(), r.name, r));
   }
@@ -240,8 +240,8 @@ void LiquidationBoard::_applyParsed(const QList<RawEx>& rows, const QString& ran
   if (range == _statsRange) _stats = out;
   _rangeSums.insert(range, sums);
   if (range == QLatin1String("24h"))
-    _rangeTexts.insert(range, RangeTexts{_fmtUsdZh(sums.total), _fmtUsdZh(sums.longUsd),
-                                         _fmtUsdZh(sums.shortUsd)});
+    _rangeTexts.insert(range, RangeTexts{fmtUsdZh(sums.total), fmtUsdZh(sums.longUsd),
+                                         fmtUsdZh(sums.shortUsd)});
 }
 
 QCoro::Task<void> LiquidationBoard::_loadDashboard() {
@@ -259,7 +259,7 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
 
   QList<QPair<QString, RangeSums>> remembered;
   for (const auto& [range, entry] : (*answer)["exchange"].members()) {
-    const std::optional<QList<RawEx>> rows = _parseExchangeList(entry["data"]);
+    const std::optional<QList<RawEx>> rows = parseExchangeList(entry["data"]);
     if (!rows) continue;
     _applyParsed(*rows, range);
     RangeSums sums;
@@ -289,7 +289,7 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   for (const QList<JsonNode>& list : lists) {
     for (const JsonNode& row : list) {
       if (!row.isObject()) continue;
-      const std::optional<FeedItem> item = _toFeedItem(row);
+      const std::optional<FeedItem> item = toFeedItem(row);
       if (!item) continue;
       const QString key = item->exchangeKey + QLatin1Char('|') + item->base + QLatin1Char('|') +
                           QString::number(item->time);
@@ -307,11 +307,11 @@ QCoro::Task<void> LiquidationBoard::_loadDashboard() {
   for (const auto& [range, sums] : remembered) {
     _rangeSums.insert(range, sums);
     if (range == QLatin1String("1h") || range == QLatin1String("4h") || range == QLatin1String("12h"))
-      _rangeTexts.insert(range, RangeTexts{_fmtUsdZh(sums.total), _fmtUsdZh(sums.longUsd),
-                                           _fmtUsdZh(sums.shortUsd)});
+      _rangeTexts.insert(range, RangeTexts{fmtUsdZh(sums.total), fmtUsdZh(sums.longUsd),
+                                           fmtUsdZh(sums.shortUsd)});
   }
   if (count > 0) {
-    _countText = _comma(QString::number(count));
+    _countText = comma(QString::number(count));
     _countUnit = zr::tr(QStringLiteral("liq_unit_orders"));
   }
   if (!largestSymbol.isEmpty() && notional.isNumber()) {
@@ -330,7 +330,7 @@ QCoro::Task<void> LiquidationBoard::loadRangeStats(QString range) {
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
     if (!self) co_return;
-    const std::optional<QList<RawEx>> rows = _parseExchangeList(answer["data"]);
+    const std::optional<QList<RawEx>> rows = parseExchangeList(answer["data"]);
     if (!rows) co_return;
     _applyParsed(*rows, range);
     emit changed();

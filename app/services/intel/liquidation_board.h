@@ -84,16 +84,16 @@ struct RangeTexts {
 namespace liq {
 const QList<ExMeta>& venues();
 const QStringList& rangeKeys();  // "1h", "4h", "12h", "24h"
-QString _str(const JsonNode& map, const QStringList& keys);
-QString _normName(const QString& name);
-double _frac(double longUsd, double shortUsd);
-QString _fmtUsdZh(double x);
-QString _fmtQty(double x);
-QString _fmtPrice(double x);
-QString _comma(const QString& decimal);
-QString _fmtClock(qint64 t);
-std::optional<QList<RawEx>> _parseExchangeList(const JsonNode& value);
-std::optional<FeedItem> _toFeedItem(const JsonNode& row);
+QString str(const JsonNode& map, const QStringList& keys);
+QString normName(const QString& name);
+double frac(double longUsd, double shortUsd);
+QString fmtUsdZh(double x);
+QString formatQty(double x);
+QString formatPrice(double x);
+QString comma(const QString& decimal);
+QString fmtClock(qint64 t);
+std::optional<QList<RawEx>> parseExchangeList(const JsonNode& value);
+std::optional<FeedItem> toFeedItem(const JsonNode& row);
 QString baseSymbol(const QString& symbol);
 }  // namespace liq
 
@@ -103,8 +103,6 @@ class LiquidationBoard : public QObject {
  public:
   struct Testing;  // the access tests have, defined under tests/support/testing
   friend struct Testing;
-  // The poll's period; tests shorten it.
-  static int pollIntervalMs;
   static constexpr int kFeedMax = 60;
 
   explicit LiquidationBoard(QObject* parent = nullptr);
@@ -145,6 +143,8 @@ class LiquidationBoard : public QObject {
   void changed();
 
  private:
+  // The poll's period; tests shorten it.
+  static int _pollIntervalMs;
   void _startFeedPoll();
   QCoro::Task<void> _loadDashboard();
   void _applyParsed(const QList<RawEx>& rows, const QString& range);

@@ -19,18 +19,18 @@ namespace zr {
 
 namespace whale {
 
-QString _fmtUsd(double x) { return usdWanYi(x, {.plainDecimals = 0, .negativeBySize = false}); }
+QString fmtUsd(double x) { return usdWanYi(x, {.plainDecimals = 0, .negativeBySize = false}); }
 
-QString _fmtPct(std::optional<double> pct) {
+QString fmtPct(std::optional<double> pct) {
   if (!pct) return QStringLiteral("--");
   return ZrDataFmt::fmtSignedPct(*pct, 2);
 }
 
-QString _fmtCap(std::optional<double> usd) {
+QString fmtCap(std::optional<double> usd) {
   return usd ? ZrDataFmt::fmtUsdCompact(*usd) : QStringLiteral("--");
 }
 
-QString _str(const JsonNode& map, const QStringList& keys, const QString& fallback) {
+QString str(const JsonNode& map, const QStringList& keys, const QString& fallback) {
   for (const QString& key : keys) {
     const JsonNode v = map[key];
     if (v.isString() && !v.toString().isEmpty()) return v.toString();
@@ -60,15 +60,15 @@ QVariant timeOf(const JsonNode& alert) {
 
 }  // namespace
 
-QList<WhaleFeedItem> _parseAlerts(const JsonNode& alerts) {
+QList<WhaleFeedItem> parseAlerts(const JsonNode& alerts) {
   QList<WhaleFeedItem> out;
   for (const JsonNode& alert : firstList(alerts)) {
     if (!alert.isObject()) continue;
     WhaleFeedItem item;
-    item.symbol = _str(alert, {"symbol", "coin", "asset"}, QStringLiteral("UNKNOWN"));
-    const QString address = _str(alert, {"user", "address", "wallet"}, QString());
+    item.symbol = str(alert, {"symbol", "coin", "asset"}, QStringLiteral("UNKNOWN"));
+    const QString address = str(alert, {"user", "address", "wallet"}, QString());
     item.usd = amountOf(alert);
-    const QString side = _str(alert, {"side", "positionSide", "direction"}, QString()).toLower();
+    const QString side = str(alert, {"side", "positionSide", "direction"}, QString()).toLower();
     if (side.contains(QLatin1String("short")) || side.contains(QLatin1String("sell")))
       item.direction = WhaleFeedItem::Direction::shortMove;
     else if (side.contains(QLatin1String("long")) || side.contains(QLatin1String("buy")))
@@ -92,8 +92,8 @@ QList<WhaleFeedItem> _parseAlerts(const JsonNode& alerts) {
     }
     item.time = ZrDataFmt::relTime(timeOf(alert));
     if (item.usd > 0) {
-      item.amount = item.symbol + QLatin1Char(' ') + _fmtUsd(item.usd);
-      item.value = QStringLiteral("≈ ") + _fmtUsd(item.usd) + QStringLiteral(" USD");
+      item.amount = item.symbol + QLatin1Char(' ') + fmtUsd(item.usd);
+      item.value = QStringLiteral("≈ ") + fmtUsd(item.usd) + QStringLiteral(" USD");
     } else {
       item.amount = zr::tr(QStringLiteral("whale_position_change")).replace(QStringLiteral("{symbol}"), item.symbol);
       item.value = zr::tr(QStringLiteral("whale_position_update"));
@@ -106,7 +106,7 @@ QList<WhaleFeedItem> _parseAlerts(const JsonNode& alerts) {
   return out;
 }
 
-QString _interpretation(const WhaleFeedItem& item) {
+QString interpretation(const WhaleFeedItem& item) {
   QString key = QStringLiteral("whale_interpret_move");
   if (item.to == zr::tr(QStringLiteral("whale_verb_reduce")))
     key = QStringLiteral("whale_interpret_reduce");
@@ -152,7 +152,7 @@ QCoro::Task<void> WhaleBoard::_loadFeed() {
   try {
     const JsonNode answer = co_await ZrApi::getOrdered(path, noToken);
     if (!self) co_return;
-    QList<WhaleFeedItem> parsed = whale::_parseAlerts(answer["alerts"]);
+    QList<WhaleFeedItem> parsed = whale::parseAlerts(answer["alerts"]);
     if (parsed.isEmpty()) co_return;
     feed = std::move(parsed);
     emit changed();

@@ -39,12 +39,12 @@ struct WhaleFeedItem {
 };
 
 namespace whale {
-QString _fmtUsd(double x);
-QString _fmtPct(std::optional<double> pct);
-QString _fmtCap(std::optional<double> usd);
-QString _str(const JsonNode& map, const QStringList& keys, const QString& fallback);
-QList<WhaleFeedItem> _parseAlerts(const JsonNode& alerts);
-QString _interpretation(const WhaleFeedItem& item);
+QString fmtUsd(double x);
+QString fmtPct(std::optional<double> pct);
+QString fmtCap(std::optional<double> usd);
+QString str(const JsonNode& map, const QStringList& keys, const QString& fallback);
+QList<WhaleFeedItem> parseAlerts(const JsonNode& alerts);
+QString interpretation(const WhaleFeedItem& item);
 // The threshold sheet's options and the push sheet's minimums.
 const QList<double>& thresholds();
 const QList<double>& pushMinimums();

@@ -66,9 +66,9 @@ QString mktCatLabel(const QString& key) {
 
 QString symbolOf(const QString& instId) { return instId.section(QLatin1Char('-'), 0, 0); }
 
-QString _fmtDelta(double p) { return ZrDataFmt::fmtSignedPct(p, 2); }
+QString fmtDelta(double p) { return ZrDataFmt::fmtSignedPct(p, 2); }
 
-QString _fmtPrice(double x) {
+QString formatPrice(double x) {
   if (!std::isfinite(x) || x <= 0) return QStringLiteral("--");
   return fmtPrice(x, true);
 }
@@ -87,14 +87,14 @@ namespace {
 void fillTexts(RowData& r, double last, double high24h, double volCcy24h) {
   r.notional = turnoverOf(volCcy24h, last);
   r.vol = QStringLiteral("24H ") + turnoverText(volCcy24h, last);
-  r.price = _fmtPrice(last);
-  r.note = zr::tr(QStringLiteral("mkt_high")) + QLatin1Char(' ') + _fmtPrice(high24h);
+  r.price = formatPrice(last);
+  r.note = zr::tr(QStringLiteral("mkt_high")) + QLatin1Char(' ') + formatPrice(high24h);
   r.positive = r.pct >= 0;
-  r.delta = _fmtDelta(r.pct);
+  r.delta = fmtDelta(r.pct);
 }
 }  // namespace
 
-RowData _buildRow(const OkxTicker& t) {
+RowData buildRow(const OkxTicker& t) {
   RowData r;
   r.symbol = symbolOf(t.instId);
   r.instId = t.instId;
@@ -154,7 +154,7 @@ QList<double> scaleSpark(const QList<double>& raw) {
   return out;
 }
 
-QList<RowData> _sorted(const QList<RowData>& rows, int mode) {
+QList<RowData> sorted(const QList<RowData>& rows, int mode) {
   QList<RowData> out = rows;
   if (mode == 1) {
     std::stable_sort(out.begin(), out.end(), [](const RowData& a, const RowData& b) { return a.pct > b.pct; });
@@ -167,7 +167,7 @@ QList<RowData> _sorted(const QList<RowData>& rows, int mode) {
   return out;
 }
 
-QList<RowData> _categorized(const QList<RowData>& rows, const QString& category) {
+QList<RowData> categorized(const QList<RowData>& rows, const QString& category) {
   bool isSector = false;
   QStringList list;
   for (const auto& [key, coinsOf] : sectorTable()) {
@@ -183,7 +183,7 @@ QList<RowData> _categorized(const QList<RowData>& rows, const QString& category)
   return out;
 }
 
-QList<HeatTile> _heatTiles(const QList<RowData>& rows) {
+QList<HeatTile> heatTiles(const QList<RowData>& rows) {
   QList<HeatTile> tiles;
   if (rows.isEmpty()) return tiles;
   for (const QString& sector : heatSectors()) {
@@ -202,7 +202,7 @@ QList<HeatTile> _heatTiles(const QList<RowData>& rows) {
     t.average = sum / n;
     t.hot = std::fabs(t.average) >= 3;
     t.name = mktCatLabel(sector);
-    t.change = _fmtDelta(t.average);
+    t.change = fmtDelta(t.average);
     t.leader = zr::tr(t.average >= 0 ? QStringLiteral("mkt_leader_up") : QStringLiteral("mkt_leader_down")) +
                QStringLiteral(": ") + leader->symbol;
     if (t.average >= 5) t.tagKey = QStringLiteral("mkt_tag_breakout");

@@ -32,9 +32,9 @@ QString mktCatLabel(const QString& key);
 QString symbolOf(const QString& instId);
 
 // "+1.23%" / "-0.50%".
-QString _fmtDelta(double p);
+QString fmtDelta(double p);
 // fmtPrice with "$"; a price that is not a finite number above 0: "--".
-QString _fmtPrice(double x);
+QString formatPrice(double x);
 // The 24-hour turnover in USD the list shows and sorts by
 // (ZrDataFmt::turnoverUsd); 0 when it is not finite.
 double turnoverOf(double volCcy24h, double last);
@@ -54,7 +54,7 @@ struct RowData {
   double notional = 0;
   double pct = 0;
 };
-RowData _buildRow(const OkxTicker& t);
+RowData buildRow(const OkxTicker& t);
 // A push applied to a row; `spark` stays.
 RowData applyPush(const RowData& row, const TickerPush& push);
 
@@ -66,8 +66,8 @@ QStringList fillCoins(const QSet<QString>& haveSymbols);
 QList<double> scaleSpark(const QList<double>& raw);
 
 // 0 turnover, 1 gainers, 2 losers; stable.
-QList<RowData> _sorted(const QList<RowData>& rows, int mode);
-QList<RowData> _categorized(const QList<RowData>& rows, const QString& category);
+QList<RowData> sorted(const QList<RowData>& rows, int mode);
+QList<RowData> categorized(const QList<RowData>& rows, const QString& category);
 
 struct HeatTile {
   QString name;
@@ -80,7 +80,7 @@ struct HeatTile {
   bool down = false;
   double average = 0;
 };
-QList<HeatTile> _heatTiles(const QList<RowData>& rows);
+QList<HeatTile> heatTiles(const QList<RowData>& rows);
 // The background opacity of a tile: 1.6 × intensity within 0.08..0.30.
 double tileOpacity(const HeatTile& tile);
 

@@ -24,7 +24,7 @@ JsonNode firstPresent(const JsonNode& object, const QStringList& keys) {
   return {};
 }
 
-std::optional<LiqSums> _liqSums(const JsonNode& data) {
+std::optional<LiqSums> liqSums(const JsonNode& data) {
   static const QStringList longKeys{
       QStringLiteral("longLiquidation_usd"), QStringLiteral("longLiquidationUsd"),
       QStringLiteral("long_liquidation_usd"), QStringLiteral("longLiquidation"),
@@ -61,7 +61,7 @@ double liqLongRatio(const LiqSums& sums) {
   return both > 0 ? sums.longSum / both : 0.5;
 }
 
-std::optional<double> _avgFundingRate(const JsonNode& data) {
+std::optional<double> avgFundingRate(const JsonNode& data) {
   static const QStringList keys{QStringLiteral("fundingRate"), QStringLiteral("rate"),
                                 QStringLiteral("funding_rate")};
   const QList<JsonNode> rows = firstList(data);
@@ -88,7 +88,7 @@ QVariant variantOf(const JsonNode& v) {
 
 }  // namespace
 
-QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, const QColor& down,
+QList<WhaleItem> parseWhaleAlerts(const JsonNode& alerts, const QColor& up, const QColor& down,
                                    qint64 nowMs) {
   static const QStringList symbolKeys{QStringLiteral("symbol"), QStringLiteral("coin")};
   static const QStringList addrKeys{QStringLiteral("user"), QStringLiteral("address")};
@@ -135,7 +135,7 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
         {QStringLiteral("{addr}"), ZrDataFmt::shortAddr(address)},
         {QStringLiteral("{verb}"), tr(verbKey)},
         {QStringLiteral("{symbol}"), symbol},
-        {QStringLiteral("{usd}"), _fmtUsdZh(usd)}};
+        {QStringLiteral("{usd}"), fmtUsdZh(usd)}};
     QString body;
     for (qsizetype i = 0; i < tmpl.size();) {
       bool filled = false;
@@ -155,9 +155,9 @@ QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, con
   return out;
 }
 
-QString _fmtUsdZh(double x) { return usdWanYi(x); }
+QString fmtUsdZh(double x) { return usdWanYi(x); }
 
-std::optional<double> _fearGreedValue(const JsonNode& v) {
+std::optional<double> fearGreedValue(const JsonNode& v) {
   if (v.isObject()) {
     static const QStringList keys{QStringLiteral("value"), QStringLiteral("fearGreed"),
                                   QStringLiteral("score")};
@@ -167,7 +167,7 @@ std::optional<double> _fearGreedValue(const JsonNode& v) {
   return readNumber(v);
 }
 
-FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& down) {
+FearGreedLabel fearGreedLabel(double score, const QColor& up, const QColor& down) {
   if (score < 25) return {QStringLiteral("senti_extreme_fear"), down};
   if (score < 45) return {QStringLiteral("senti_fear"), down};
   if (score < 56) return {QStringLiteral("senti_neutral"), QColor::fromRgba(0xFF9EA0B2)};
@@ -175,7 +175,7 @@ FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& dow
   return {QStringLiteral("senti_extreme_greed"), up};
 }
 
-QString _fmtPrice(double x) {
+QString formatPrice(double x) {
   if (!std::isfinite(x) || x <= 0) return QStringLiteral("--");
   if (x >= 1000) return QStringLiteral("$") + groupThousands(fixedDecimals(x, 2));
   if (x >= 1) return QStringLiteral("$") + fixedDecimals(x, 2);
@@ -200,7 +200,7 @@ QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers) {
       const double change = t.open24h != 0 ? (t.last - t.open24h) / t.open24h * 100 : 0;
       AssetRow row;
       row.symbol = symbol;
-      row.price = _fmtPrice(t.last);
+      row.price = formatPrice(t.last);
       row.up = change >= 0;
       row.delta = deltaText(change);
       out.append(row);
@@ -213,7 +213,7 @@ QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers) {
 AssetRow applyPush(const AssetRow& row, double last, double open24h) {
   const double change = open24h > 0 ? (last - open24h) / open24h * 100 : 0;
   AssetRow next = row;
-  next.price = _fmtPrice(last);
+  next.price = formatPrice(last);
   next.up = change >= 0;
   next.delta = deltaText(change);
   return next;

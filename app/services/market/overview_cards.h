@@ -27,14 +27,14 @@ struct LiqSums {
 };
 // Sums over the rows of `data` leaving out the "all" rows; none unless the
 // total is above 0.
-std::optional<LiqSums> _liqSums(const JsonNode& data);
+std::optional<LiqSums> liqSums(const JsonNode& data);
 // The long share of a liquidation split: long / (long + short), 0.5 when
 // both are 0.
 double liqLongRatio(const LiqSums& sums);
 
 // The mean rate in percent over the object rows of `data` (fractions below
 // 0.001 in magnitude are turned into percent); none without object rows.
-std::optional<double> _avgFundingRate(const JsonNode& data);
+std::optional<double> avgFundingRate(const JsonNode& data);
 // (mean + 0.05) / 0.1 within 0.02..0.98.
 double fundingPos(double meanPct);
 
@@ -46,23 +46,23 @@ struct WhaleItem {
   QString body;
 };
 // At most three alerts, skipping non-objects and alerts without a symbol.
-QList<WhaleItem> _parseWhaleAlerts(const JsonNode& alerts, const QColor& up, const QColor& down,
+QList<WhaleItem> parseWhaleAlerts(const JsonNode& alerts, const QColor& up, const QColor& down,
                                    qint64 nowMs);
 
 // "$1.23亿", "$5.7万", "$12.00".
-QString _fmtUsdZh(double x);
+QString fmtUsdZh(double x);
 
 // The fear-and-greed value of an answer's "fear_greed".
-std::optional<double> _fearGreedValue(const JsonNode& v);
+std::optional<double> fearGreedValue(const JsonNode& v);
 struct FearGreedLabel {
   QString key;
   QColor color;
 };
-FearGreedLabel _fearGreedLabel(double score, const QColor& up, const QColor& down);
+FearGreedLabel fearGreedLabel(double score, const QColor& up, const QColor& down);
 
 // The overview's prices: 2 decimals from 1 (grouped from 1000), else 4; a
 // price that is not a finite number above 0 shows "--".
-QString _fmtPrice(double x);
+QString formatPrice(double x);
 // "+1.23%" / "-0.50%".
 QString deltaText(double pct);
 // Halves away from zero, then "%" ("63%").

@@ -11,7 +11,7 @@
 
 namespace zr::terminal {
 
-std::optional<double> _deepNum(const JsonNode& v, const KeyTest& keyTest, const ValueTest& valueTest) {
+std::optional<double> deepNum(const JsonNode& v, const KeyTest& keyTest, const ValueTest& valueTest) {
   if (v.isObject()) {
     const QList<QPair<QString, JsonNode>> members = v.members();
     for (const auto& [key, value] : members) {
@@ -20,33 +20,33 @@ std::optional<double> _deepNum(const JsonNode& v, const KeyTest& keyTest, const 
       if (n && valueTest(*n)) return n;
     }
     for (const auto& [key, value] : members) {
-      if (const std::optional<double> found = _deepNum(value, keyTest, valueTest)) return found;
+      if (const std::optional<double> found = deepNum(value, keyTest, valueTest)) return found;
     }
     return std::nullopt;
   }
   if (v.isArray()) {
     for (const JsonNode& item : v.items())
-      if (const std::optional<double> found = _deepNum(item, keyTest, valueTest)) return found;
+      if (const std::optional<double> found = deepNum(item, keyTest, valueTest)) return found;
   }
   return std::nullopt;
 }
 
-void _collect(const JsonNode& v, const KeyTest& keyTest, QList<double>& out) {
+void collect(const JsonNode& v, const KeyTest& keyTest, QList<double>& out) {
   if (v.isObject()) {
     for (const auto& [key, value] : v.members()) {
       if (keyTest(key)) {
         if (const std::optional<double> n = readNumber(value)) out.append(*n);
       }
-      _collect(value, keyTest, out);
+      collect(value, keyTest, out);
     }
   } else if (v.isArray()) {
-    for (const JsonNode& item : v.items()) _collect(item, keyTest, out);
+    for (const JsonNode& item : v.items()) collect(item, keyTest, out);
   }
 }
 
-std::optional<double> _parseFunding(const JsonNode& answer) {
+std::optional<double> parseFunding(const JsonNode& answer) {
   QList<double> rates;
-  _collect(
+  collect(
       answer,
       [](const QString& key) {
         const QString k = key.toLower();
@@ -62,8 +62,8 @@ std::optional<double> _parseFunding(const JsonNode& answer) {
   return sum / rates.size();
 }
 
-std::optional<int> _parseFearGreed(const JsonNode& answer) {
-  const std::optional<double> v = _deepNum(
+std::optional<int> parseFearGreed(const JsonNode& answer) {
+  const std::optional<double> v = deepNum(
       answer,
       [](const QString& key) {
         const QString k = key.toLower();
@@ -75,7 +75,7 @@ std::optional<int> _parseFearGreed(const JsonNode& answer) {
   return int(std::round(*v));
 }
 
-QString _fgLabelFor(int v) {
+QString fgLabelFor(int v) {
   if (v < 25) return QStringLiteral("senti_extreme_fear");
   if (v < 45) return QStringLiteral("senti_fear");
   if (v < 55) return QStringLiteral("senti_neutral");
@@ -96,10 +96,10 @@ std::optional<QList<int>> parseHistory(const JsonNode& history) {
   return out;
 }
 
-QString _fmtInt(double x) { return groupThousands(fixedDecimals(x, 0)); }
+QString fmtInt(double x) { return groupThousands(fixedDecimals(x, 0)); }
 
 QString fmtPrice(double last) {
-  if (last >= 1000) return QStringLiteral("$") + _fmtInt(last);
+  if (last >= 1000) return QStringLiteral("$") + fmtInt(last);
   return QStringLiteral("$") + fixedDecimals(last, 2);
 }
 

@@ -8,7 +8,7 @@
 namespace zr {
 
 const QString NewsTimeline::kPolicyKeywords = QStringLiteral("监管,政策,SEC,法案,央行,合规");
-int NewsTimeline::refreshMs = NewsTimeline::kRefreshMs;
+int NewsTimeline::_refreshMs = NewsTimeline::kRefreshMs;
 
 const QStringList& NewsTimeline::categories() {
   static const QStringList values{QStringLiteral("news"), QStringLiteral("flash"),
@@ -24,7 +24,7 @@ NewsTimeline::~NewsTimeline() = default;
 
 void NewsTimeline::start() {
   (void)load();
-  _timer->start(refreshMs);
+  _timer->start(_refreshMs);
 }
 
 void NewsTimeline::stop() { _timer->stop(); }

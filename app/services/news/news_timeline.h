@@ -23,15 +23,14 @@ class NewsTimeline : public QObject {
   Q_OBJECT
 
  public:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
   static constexpr int kPageSize = 20;
   static constexpr int kRefreshMs = 60000;
   // Sent as one keyword value; the back-end matches any of the words.
   static const QString kPolicyKeywords;  // "监管,政策,SEC,法案,央行,合规"
   // The category chips' values in order: "news", "flash", "notice".
   static const QStringList& categories();
-
-  // The refresh interval (tests shorten it).
-  static int refreshMs;
 
   explicit NewsTimeline(QObject* parent = nullptr);
   ~NewsTimeline() override;
@@ -82,6 +81,9 @@ class NewsTimeline : public QObject {
   void scrollToTop();
 
  private:
+  // The refresh interval (tests shorten it).
+  static int _refreshMs;
+
   void refresh();
 
   QList<NewsItem> _items;

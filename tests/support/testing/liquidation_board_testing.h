@@ -9,6 +9,7 @@
 namespace zr {
 
 struct LiquidationBoard::Testing {
+  static int& pollIntervalMs() { return LiquidationBoard::_pollIntervalMs; }
   static auto& feed(LiquidationBoard& o) { return o._feed; }
   static decltype(auto) applyParsed(LiquidationBoard& o, auto&&... a) {
     return o._applyParsed(std::forward<decltype(a)>(a)...);

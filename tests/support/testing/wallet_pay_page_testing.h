@@ -9,6 +9,7 @@
 namespace zr {
 
 struct WalletConnectPage::Testing {
+  static int& approvalLimitMs() { return WalletConnectPage::_approvalLimitMs; }
   static decltype(auto) networkLabel(auto&&... a) {
     return WalletConnectPage::_networkLabel(std::forward<decltype(a)>(a)...);
   }

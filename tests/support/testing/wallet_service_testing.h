@@ -9,6 +9,7 @@
 namespace zr {
 
 struct WalletService::Testing {
+  static int& connectTimeoutMs() { return WalletService::_connectTimeoutMs; }
   static decltype(auto) namespacesFor(auto&&... a) {
     return WalletService::_namespacesFor(std::forward<decltype(a)>(a)...);
   }
