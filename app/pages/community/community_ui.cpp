@@ -154,8 +154,8 @@ void CmGlyphButton::setGlyph(const QString& glyph, QColor color) {
   update();
 }
 
-void CmGlyphButton::setText(const QString& text) {
-  QAbstractButton::setText(text);
+void CmGlyphButton::setCount(const QString& count) {
+  QAbstractButton::setText(count);
   refreshName();
 }
 

@@ -36,8 +36,9 @@ class CmGlyphButton : public QAbstractButton {
  public:
   CmGlyphButton(const QString& glyph, int glyphSize, QColor color, QWidget* parent = nullptr);
   void setGlyph(const QString& glyph, QColor color);
-  // The count shown after the glyph; the name follows it.
-  void setText(const QString& text);
+  // The count shown after the glyph (the button's text); the accessible name
+  // follows it.
+  void setCount(const QString& count);
   QString glyph() const { return _glyph; }
   QColor glyphColor() const { return _color; }
   QSize sizeHint() const override;

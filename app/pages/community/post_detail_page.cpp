@@ -263,7 +263,7 @@ void PostDetailPage::updateCommentRow(int index) {
   setPlainText(r.content, cm::text(c.value(QStringLiteral("content"))));
   const bool liked = cm::flag(c.value(QStringLiteral("liked")));
   r.like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), liked ? argb(kCmHeartRed) : grey());
-  r.like->setText(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
+  r.like->setCount(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
   r.like->setFixedSize(r.like->sizeHint());
 }
 
@@ -388,9 +388,9 @@ void PostDetailPage::redraw() {
   const bool liked = cm::flag(_post->value(QStringLiteral("liked")));
   _likeButton->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
                         liked ? argb(kCmHeartRed) : grey());
-  _likeButton->setText(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
+  _likeButton->setCount(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
   _likeButton->setFixedSize(_likeButton->sizeHint());
-  _commentCount->setText(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
+  _commentCount->setCount(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
   _commentCount->setFixedSize(_commentCount->sizeHint());
   syncComments();
   _stack->setCurrentWidget(_scroll);
