@@ -11,6 +11,7 @@
 #include "services/account/invite_api.h"
 #include "services/finance/finance_api.h"
 #include "ui/navigator.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -95,7 +96,7 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("AssetsPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  _list = new PullList(this);
+  _list = new SwapPullList(this);
   _list->setObjectName(QStringLiteral("assetsList"));
   column->addWidget(_list);
   rebuild();

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
@@ -187,7 +188,7 @@ DepositPage::DepositPage(const QVariant& argument, Options options, QWidget* par
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(appBar());
-  _list = new PullList(this);
+  _list = new SwapPullList(this);
   _list->setObjectName(QStringLiteral("depositList"));
   QPointer self = this;
   _list->setOnRefresh([self]() -> QCoro::Task<void> {

@@ -171,44 +171,6 @@ QAbstractButton* makeFinanceLink(const QString& text, const QColor& color) {
   return link;
 }
 
-PullList::PullList(QWidget* parent) : QScrollArea(parent) {
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
-}
-
-PullList::~PullList() { delete _pending; }
-
-QVBoxLayout* PullList::beginContent(const QMargins& insets, int spacing) {
-  delete _pending;
-  _pending = new QWidget;
-  auto* v = new QVBoxLayout(_pending);
-  v->setContentsMargins(insets);
-  v->setSpacing(spacing);
-  return v;
-}
-
-void PullList::endContent() {
-  if (!_pending) return;
-  const int position = verticalScrollBar()->value();
-  if (QWidget* old = takeWidget()) {
-    old->hide();
-    old->deleteLater();
-  }
-  setWidget(std::exchange(_pending, nullptr));
-  widget()->setAutoFillBackground(false);
-  widget()->layout()->activate();
-  verticalScrollBar()->setValue(position);
-}
-
-void PullList::setOnRefresh(PullRefresh::Action onRefresh) {
-  if (_pull)
-    _pull->setOnRefresh(std::move(onRefresh));
-  else
-    _pull = new PullRefresh(this, std::move(onRefresh));
-}
-
 FinanceErrorBox::FinanceErrorBox(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("financeErrorBox"));
   auto* h = new QHBoxLayout(this);
