@@ -276,25 +276,6 @@ QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& tex
   return fab;
 }
 
-namespace {
-class LineWidget : public QWidget {
- public:
-  LineWidget() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), argb(ZrColors::outlineVariant));
-  }
-};
-}  // namespace
-
-QWidget* makeCmDivider() {
-  auto* line = new LineWidget;
-  line->setObjectName(QStringLiteral("cmDivider"));
-  return line;
-}
-
 QLabel* cmBarTitle(QWidget* screen) { return screen->findChild<QLabel*>(QStringLiteral("appBarTitle")); }
 
 QHBoxLayout* cmBarLayout(QWidget* screen) {

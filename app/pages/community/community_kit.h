@@ -124,9 +124,6 @@ QWidget* makeCmPostCard(const QJsonObject& post, const QString& metaLine, const 
 // right of `screen`.
 QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& text, const QString& objectName);
 
-// A one-pixel line in the outline colour.
-QWidget* makeCmDivider();
-
 // The title label of a screen built with buildScreenFrame.
 QLabel* cmBarTitle(QWidget* screen);
 // The layout of the app bar of a screen built with buildScreenFrame.

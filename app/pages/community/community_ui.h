@@ -12,7 +12,6 @@
 
 namespace zr {
 
-class ZrAvatar;
 class ZrToast;
 
 // Glyph names: heart, heart_filled, comment, bookmark, bookmark_filled, bell,
@@ -53,12 +52,6 @@ class CmGlyphButton : public QAbstractButton {
   QColor _color;
   int _glyphSize;
 };
-
-// The community avatar: a picture only for an address beginning with
-// "http" (never resolved on the back-end), else the first user-perceived
-// character of the alias, upper-cased, "?" when there is none.
-ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
-                              QColor background, QWidget* parent = nullptr);
 
 // The submission-result message: 4 seconds on ZrColors::surfaceHighest, queued behind a
 // message already shown.

@@ -212,8 +212,8 @@ QWidget* PostDetailPage::_authorRow() {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
   const QString alias = cm::text(author.value(QStringLiteral("alias")));
-  h->addWidget(makeCommunityAvatar(alias, cm::text(author.value(QStringLiteral("avatar_url"))), 40,
-                                   withOpacity(ZrColors::accent, 0.3), row));
+  h->addWidget(makeRoundLetterAvatar(alias, cm::text(author.value(QStringLiteral("avatar_url"))), 40,
+                                     withOpacity(ZrColors::accent, 0.3), QStringLiteral("cmAvatar"), row));
   auto* name = new ZrLabel(alias, ZrText::sans({.size = 15, .weight = 600}), row);
   name->setObjectName(QStringLiteral("authorName"));
   h->addWidget(name, 1);
@@ -230,7 +230,7 @@ QWidget* PostDetailPage::_commentRow(int index) {
   h->setSpacing(10);
   const QString alias = cm::text(c.value(QStringLiteral("author")).toObject().value(QStringLiteral("alias")));
   // Comment rows never show a picture.
-  auto* avatar = makeCommunityAvatar(alias, QString(), 30, argb(ZrColors::surfaceHigh), row);
+  auto* avatar = makeRoundLetterAvatar(alias, QString(), 30, argb(ZrColors::surfaceHigh), QStringLiteral("cmAvatar"), row);
   h->addWidget(avatar, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
