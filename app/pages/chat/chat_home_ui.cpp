@@ -191,19 +191,6 @@ QColor chatAvatarColor(const QString& name) {
 
 QString _fmtCount(qint64 count) { return groupThousands(QString::number(count)); }
 
-QPushButton* makeTextButton(const QString& text, const QColor& color, int size, bool bold) {
-  auto* b = new QPushButton(text);
-  b->setAccessibleName(text);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFlat(true);
-  b->setFont(ZrText::sans({.size = qreal(size), .weight = bold ? 600 : 500}).font());
-  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}"
-                                  "QPushButton:hover{background:rgba(255,255,255,12);border-radius:6px;}"
-                                  "QPushButton:disabled{color:%2;}")
-                       .arg(color.name()).arg(cssColor(ZrColors::outline)));
-  return b;
-}
-
 QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined) {
   auto* b = new QPushButton(text);
   b->setAccessibleName(text);

@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "ui/zr_spinner.h"
+#include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_api.h"
@@ -287,12 +288,12 @@ void ChatPage::_buildRequests() {
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setPlainToolTip(text, line);
     h->addWidget(text, 1);
-    QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), 13);
+    QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), {.size = 13});
     accept->setObjectName(QStringLiteral("acceptRequest"));
     QObject::connect(accept, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_acceptRequest(r);
     });
-    QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary), 13);
+    QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary), {.size = 13});
     reject->setObjectName(QStringLiteral("rejectRequest"));
     QObject::connect(reject, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_rejectRequest(r);

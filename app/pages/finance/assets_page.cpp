@@ -22,6 +22,7 @@
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
+#include "ui/zr_text_button.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -546,7 +547,7 @@ QWidget* AssetsPage::commissionCard() {
   auto* recentHead = new QHBoxLayout;
   recentHead->addWidget(label(t("assets_recent_commissions"), ZrText::sans({.size = 14, .weight = 600})));
   recentHead->addStretch(1);
-  auto* all = makeFinanceLink(t("assets_view_all"), argb(ZrColors::primary));
+  auto* all = makeTextButton(t("assets_view_all"), argb(ZrColors::primary), kLinkLook);
   all->setObjectName(QStringLiteral("viewAllLink"));
   connect(all, &QAbstractButton::clicked, this, openCommission);
   recentHead->addWidget(all);

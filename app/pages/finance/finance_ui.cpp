@@ -160,17 +160,6 @@ QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QStri
   return new FinanceButton(text, filled, icon, color);
 }
 
-QAbstractButton* makeFinanceLink(const QString& text, const QColor& color) {
-  auto* link = new QPushButton(text);
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setAccessibleName(text);
-  link->setFont(ZrText::sans({.size = 13, .weight = 500}).font());
-  link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 2px; }")
-                          .arg(color.name()));
-  return link;
-}
-
 FinanceErrorBox::FinanceErrorBox(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("financeErrorBox"));
   auto* h = new QHBoxLayout(this);

@@ -54,8 +54,6 @@ void showPlainNotice(QWidget* screen, const QString& text);
 // outlined with `color`; at least 44 high.
 QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QString& icon = {},
                                    QColor color = QColor());
-// A text link.
-QAbstractButton* makeFinanceLink(const QString& text, const QColor& color);
 
 // The error box the finance lists put first after a failed load: the down
 // red at 10 % with a border of it at 30 %, an error icon and the message in
