@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_chip.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"

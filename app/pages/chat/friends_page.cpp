@@ -1,6 +1,7 @@
 #include "pages/chat/friends_page.h"
 
 #include "core/tr.h"
+#include "ui/zr_chip.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/chat/chat_conversation_page.h"
