@@ -225,19 +225,4 @@ QLineEdit* makeChatField(const QString& hint, const QString& glyph) {
   return field;
 }
 
-QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap) {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("emptyState"));
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(24, topGap, 24, 24);
-  v->setSpacing(12);
-  v->addWidget(new HomeGlyph(glyph, 56, argb(ZrColors::outline)), 0, Qt::AlignHCenter);
-  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  label->setObjectName(QStringLiteral("emptyText"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  v->addWidget(label);
-  return box;
-}
-
 }  // namespace zr

@@ -1,6 +1,6 @@
 // Pieces of the chat home, friends and group screens: their line glyphs, the
 // header action with a count badge, the avatar colour of a name, small
-// fields and empty states (the list and confirmation dialogs are in
+// fields (the list and confirmation dialogs are in
 // ui/zr_sheets).
 #pragma once
 
@@ -65,7 +65,5 @@ QString _fmtCount(qint64 count);
 // A one-line search or name field in the chat screens' look.
 QLineEdit* makeChatField(const QString& hint, const QString& glyph);
 
-// The empty state of a list: a glyph above a grey line.
-QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap = 60);
 
 }  // namespace zr

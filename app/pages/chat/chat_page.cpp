@@ -4,6 +4,7 @@
 #include "frame/routes.h"
 #include "ui/zr_chip.h"
 #include "ui/zr_spinner.h"
+#include "ui/zr_states.h"
 #include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
@@ -354,7 +355,7 @@ void ChatPage::_buildBody() {
   const QList<Conversation> shown = _filtered();
   if (_error && _conversations.isEmpty()) {
     QPointer self = this;
-    _empty = makeEmptyState(QStringLiteral("forum"), zr::tr(QStringLiteral("chat_empty")));
+    _empty = makeEmptyState(new HomeGlyph(QStringLiteral("forum"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("chat_empty")));
     _empty->setObjectName(QStringLiteral("failure"));
     auto* retry = new QPushButton(zr::tr(QStringLiteral("chat_reload")));
     retry->setObjectName(QStringLiteral("retryButton"));
@@ -371,7 +372,7 @@ void ChatPage::_buildBody() {
   } else if (shown.isEmpty()) {
     // Any text at all in the box (blanks too) means nothing matched it.
     const bool searching = !_search->text().isEmpty();
-    _empty = makeEmptyState(QStringLiteral("forum"),
+    _empty = makeEmptyState(new HomeGlyph(QStringLiteral("forum"), 56, argb(ZrColors::outline)),
                             zr::tr(searching ? QStringLiteral("chat_no_match") : QStringLiteral("chat_empty")));
   }
   if (_empty) _list->contentLayout()->insertWidget(0, _empty);
