@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace zr {
 
@@ -251,6 +252,44 @@ void PullRefreshList::clearContent() {
     }
     delete item;
   }
+}
+
+SwapPullList::SwapPullList(QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+}
+
+SwapPullList::~SwapPullList() { delete _pending; }
+
+QVBoxLayout* SwapPullList::beginContent(const QMargins& insets, int spacing) {
+  delete _pending;
+  _pending = new QWidget;
+  auto* v = new QVBoxLayout(_pending);
+  v->setContentsMargins(insets);
+  v->setSpacing(spacing);
+  return v;
+}
+
+void SwapPullList::endContent() {
+  if (!_pending) return;
+  const int position = verticalScrollBar()->value();
+  if (QWidget* old = takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  setWidget(std::exchange(_pending, nullptr));
+  widget()->setAutoFillBackground(false);
+  widget()->layout()->activate();
+  verticalScrollBar()->setValue(position);
+}
+
+void SwapPullList::setOnRefresh(PullRefresh::Action onRefresh) {
+  if (_pull)
+    _pull->setOnRefresh(std::move(onRefresh));
+  else
+    _pull = new PullRefresh(this, std::move(onRefresh));
 }
 
 }  // namespace zr

@@ -6,10 +6,12 @@
 // a flick sends) starts at most one refresh. `PullRefreshList` is a
 // vertical scroll area of widgets that can always be pulled, even when its
 // content is shorter than the view; lists that build their rows themselves
-// attach a `PullRefresh` to their own scroll area.
+// attach a `PullRefresh` to their own scroll area. `SwapPullList` is the
+// list whose content is built anew and swapped in whole.
 #pragma once
 
 #include <QCoroTask>
+#include <QMargins>
 #include <QScrollArea>
 
 #include <functional>
@@ -110,6 +112,28 @@ class PullRefreshList : public QScrollArea {
   QWidget* _content;
   QVBoxLayout* _layout;
   PullRefresh* _pull;
+};
+
+// A vertical scroll area whose content is built whole and swapped in at once
+// (lists that rebuild every row on each load). Given a refresh action it is
+// pulled to refresh like a PullRefreshList; without one it is not pullable.
+class SwapPullList : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit SwapPullList(QWidget* parent = nullptr);
+  ~SwapPullList() override;
+  void setOnRefresh(PullRefresh::Action onRefresh);
+  PullRefresh* pull() const { return _pull; }
+  // Starts a fresh content widget and returns its layout to fill; it is
+  // shown in place of the previous one (scroll position kept) by endContent,
+  // so it appears with all its rows at once.
+  QVBoxLayout* beginContent(const QMargins& insets, int spacing);
+  void endContent();
+
+ private:
+  QWidget* _pending = nullptr;
+  PullRefresh* _pull = nullptr;
 };
 
 }  // namespace zr

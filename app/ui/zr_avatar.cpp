@@ -88,4 +88,18 @@ void ZrAvatar::paintEvent(QPaintEvent*) {
              _options.graphemeLetter ? graphemeLetter(_name) : letter(_name));
 }
 
+ZrAvatar* makeRoundLetterAvatar(const QString& userName, const QString& avatarUrl, int size,
+                                QColor background, const QString& objectName, QWidget* parent) {
+  ZrAvatar::Options o;
+  o.size = size;
+  o.radius = size / 2.0;
+  o.background = background;
+  o.accent = argb(ZrColors::accentLight);
+  o.resolveRelative = false;
+  o.graphemeLetter = true;
+  auto* avatar = new ZrAvatar(userName, avatarUrl, o, parent);
+  avatar->setObjectName(objectName);
+  return avatar;
+}
+
 }  // namespace zr

@@ -68,5 +68,12 @@ class ZrAvatar : public QWidget {
 // for an empty text: the letter of avatar and coin tiles.
 QString tileLetter(const QString& text);
 
+// A round avatar of `size` on `background` that shows a picture only for an
+// address beginning with "http" (never resolved on the back-end), else the
+// first user-perceived character of the name, upper-cased ("?" for none), in
+// the light accent.
+ZrAvatar* makeRoundLetterAvatar(const QString& userName, const QString& avatarUrl, int size,
+                                QColor background, const QString& objectName,
+                                QWidget* parent = nullptr);
 
 }  // namespace zr

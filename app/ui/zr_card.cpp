@@ -2,10 +2,13 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zr {
 
@@ -100,6 +103,39 @@ void ZrCard::leaveEvent(QEvent* e) {
   _pressed = false;
   update();
   QWidget::leaveEvent(e);
+}
+
+ZrGradientBox::ZrGradientBox(QColor from, QColor to, qreal radius, QWidget* parent)
+    : QWidget(parent), _from(std::move(from)), _to(std::move(to)), _radius(radius) {}
+
+void ZrGradientBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(QPointF(0, 0), QPointF(width(), height()));
+  g.setColorAt(0, _from);
+  g.setColorAt(1, _to);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+}
+
+void ZrGradientBox::mouseReleaseEvent(QMouseEvent* e) {
+  if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+    onTap();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
+}
+
+ZrFilledBox::ZrFilledBox(QColor fill, QColor border, qreal radius, QWidget* parent)
+    : QWidget(parent), _fill(std::move(fill)), _border(std::move(border)), _radius(radius) {}
+
+void ZrFilledBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(_border.isValid() && _border.alpha() ? QPen(_border, 1) : QPen(Qt::NoPen));
+  p.setBrush(_fill);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
 }  // namespace zr

@@ -1,5 +1,5 @@
 // A card: a rounded box with a 1-pixel border around its child, optionally
-// tappable.
+// tappable; and the plain rounded boxes (one fill, or a gradient).
 #pragma once
 
 #include "ui/theme.h"
@@ -63,6 +63,41 @@ class ZrCard : public QWidget, public ZrAccessibleControl {
   bool _pressed = false;
   bool _hover = false;
   bool _keyFocus = false;  // focus reached by the keyboard shows the ink
+};
+
+// A rounded box filled with a gradient from its top-left to its bottom-right
+// corner; an optional tap action.
+class ZrGradientBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  ZrGradientBox(QColor from, QColor to, qreal radius, QWidget* parent = nullptr);
+  std::function<void()> onTap;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QColor _from;
+  QColor _to;
+  qreal _radius;
+};
+
+// A rounded box of one fill and an optional border.
+class ZrFilledBox : public QWidget {
+  Q_OBJECT
+
+ public:
+  ZrFilledBox(QColor fill, QColor border, qreal radius, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor _fill;
+  QColor _border;
+  qreal _radius;
 };
 
 }  // namespace zr

@@ -1,5 +1,9 @@
 #include "ui/zr_chip.h"
 
+#include "ui/text_styles.h"
+
+#include <QPushButton>
+
 namespace zr {
 
 namespace {
@@ -17,5 +21,38 @@ ZrTextBox::Look chipLook(const QColor& color) {
 
 ZrChip::ZrChip(const QString& text, const QColor& color, QWidget* parent)
     : ZrTextBox(text, chipLook(color), parent) {}
+
+QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined) {
+  auto* b = new QPushButton(text);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setFont(ZrText::sans({.size = 12, .weight = 600}).font());
+  auto rgba = [&color](double a) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(int(a * 255));
+  };
+  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
+                                  "padding:4px 12px;}")
+                       .arg(color.name(), outlined ? QStringLiteral("transparent") : rgba(0.16), rgba(0.5)));
+  return b;
+}
+
+QPushButton* makeChoiceChip(const QString& text, bool selected) {
+  auto* b = new QPushButton(text);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setCheckable(true);
+  b->setChecked(selected);
+  b->setFont(ZrText::sans({.size = 13, .weight = selected ? 700 : 500}).font());
+  b->setStyleSheet(selected ? QStringLiteral("QPushButton{color:%1;background:rgba(46,92,255,46);"
+                                             "border:1px solid rgba(46,92,255,110);border-radius:14px;"
+                                             "padding:5px 14px;}").arg(cssColor(ZrColors::accentLight))
+                            : QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid "
+                                             "rgba(43,46,58,128);border-radius:14px;padding:5px 14px;}"
+                                             "QPushButton:hover{color:%3;}")
+                                             .arg(cssColor(ZrColors::textSecondary),
+                                                  cssColor(ZrColors::surface),
+                                                  cssColor(ZrColors::text)));
+  return b;
+}
 
 }  // namespace zr

@@ -20,4 +20,10 @@ void ZrDivider::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), argb(ZrColors::outlineVariant));
 }
 
+ZrDivider* makeDivider(const QString& objectName) {
+  auto* line = new ZrDivider;
+  line->setObjectName(objectName);
+  return line;
+}
+
 }  // namespace zr

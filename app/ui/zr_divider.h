@@ -1,6 +1,7 @@
 // A 1-pixel divider line in the theme's divider colour.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 namespace zr {
@@ -14,5 +15,8 @@ class ZrDivider : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
 };
+
+// A horizontal divider with an object name (lists find their dividers by it).
+ZrDivider* makeDivider(const QString& objectName);
 
 }  // namespace zr

@@ -42,6 +42,20 @@ QWidget* makeCentredText(const QString& text, const QString& objectName, int top
   return box;
 }
 
+QWidget* makeEmptyState(QWidget* glyph, const QString& text, int topGap) {
+  auto* box = new QWidget;
+  box->setObjectName(QStringLiteral("emptyState"));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(24, topGap, 24, 24);
+  v->setSpacing(12);
+  v->addWidget(glyph, 0, Qt::AlignHCenter);
+  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
+  label->setObjectName(QStringLiteral("emptyText"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  v->addWidget(label);
+  return box;
+}
 
 QWidget* makeFailureView(const QString& text, const QString& buttonText,
                          std::function<void()> onRetry) {

@@ -19,6 +19,11 @@ QWidget* centredSpinner(const QString& objectName);
 // when given, else in the middle.
 QWidget* makeCentredText(const QString& text, const QString& objectName, int topOffset = -1);
 
+// The empty body of a list: `glyph` (taken over) centred above a wrapped
+// grey line of 14, `topGap` below the top; the box is "emptyState", the
+// line "emptyText".
+QWidget* makeEmptyState(QWidget* glyph, const QString& text, int topGap = 60);
+
 // A centred text with a button under it (failed loads).
 QWidget* makeFailureView(const QString& text, const QString& buttonText,
                          std::function<void()> onRetry);

@@ -191,52 +191,6 @@ QColor chatAvatarColor(const QString& name) {
 
 QString _fmtCount(qint64 count) { return groupThousands(QString::number(count)); }
 
-QPushButton* makeTextButton(const QString& text, const QColor& color, int size, bool bold) {
-  auto* b = new QPushButton(text);
-  b->setAccessibleName(text);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFlat(true);
-  b->setFont(ZrText::sans({.size = qreal(size), .weight = bold ? 600 : 500}).font());
-  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:4px 8px;background:transparent;}"
-                                  "QPushButton:hover{background:rgba(255,255,255,12);border-radius:6px;}"
-                                  "QPushButton:disabled{color:%2;}")
-                       .arg(color.name()).arg(cssColor(ZrColors::outline)));
-  return b;
-}
-
-QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined) {
-  auto* b = new QPushButton(text);
-  b->setAccessibleName(text);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFont(ZrText::sans({.size = 12, .weight = 600}).font());
-  auto rgba = [&color](double a) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(int(a * 255));
-  };
-  b->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:6px;"
-                                  "padding:4px 12px;}")
-                       .arg(color.name(), outlined ? QStringLiteral("transparent") : rgba(0.16), rgba(0.5)));
-  return b;
-}
-
-QPushButton* makeChoiceChip(const QString& text, bool selected) {
-  auto* b = new QPushButton(text);
-  b->setAccessibleName(text);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setCheckable(true);
-  b->setChecked(selected);
-  b->setFont(ZrText::sans({.size = 13, .weight = selected ? 700 : 500}).font());
-  b->setStyleSheet(selected ? QStringLiteral("QPushButton{color:%1;background:rgba(46,92,255,46);"
-                                             "border:1px solid rgba(46,92,255,110);border-radius:14px;"
-                                             "padding:5px 14px;}").arg(cssColor(ZrColors::accentLight))
-                            : QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid "
-                                             "rgba(43,46,58,128);border-radius:14px;padding:5px 14px;}"
-                                             "QPushButton:hover{color:%3;}")
-                                             .arg(cssColor(ZrColors::textSecondary),
-                                                  cssColor(ZrColors::surface),
-                                                  cssColor(ZrColors::text)));
-  return b;
-}
-
 namespace {
 
 class GlyphField : public QLineEdit {
@@ -269,21 +223,6 @@ QLineEdit* makeChatField(const QString& hint, const QString& glyph) {
                                            cssColor(ZrColors::text),
                                            cssColor(ZrColors::accent)));
   return field;
-}
-
-QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap) {
-  auto* box = new QWidget;
-  box->setObjectName(QStringLiteral("emptyState"));
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(24, topGap, 24, 24);
-  v->setSpacing(12);
-  v->addWidget(new HomeGlyph(glyph, 56, argb(ZrColors::outline)), 0, Qt::AlignHCenter);
-  auto* label = new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
-  label->setObjectName(QStringLiteral("emptyText"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  v->addWidget(label);
-  return box;
 }
 
 }  // namespace zr

@@ -1,6 +1,6 @@
 // Pieces of the chat home, friends and group screens: their line glyphs, the
 // header action with a count badge, the avatar colour of a name, small
-// text buttons and chips (the list and confirmation dialogs are in
+// fields (the list and confirmation dialogs are in
 // ui/zr_sheets).
 #pragma once
 
@@ -62,18 +62,8 @@ QColor chatAvatarColor(const QString& name);
 // A count with "," between groups of three digits.
 QString _fmtCount(qint64 count);
 
-// A small text button: the label in `color`, bold when asked.
-QPushButton* makeTextButton(const QString& text, const QColor& color, int size = 13, bool bold = true);
-// A small rounded button: the label in `color` on the colour at 16 % with a
-// border of it at half strength (transparent when outlined).
-QPushButton* makeSmallButton(const QString& text, const QColor& color, bool outlined = false);
-// A chip of a row of choices: tinted with the accent when selected.
-QPushButton* makeChoiceChip(const QString& text, bool selected);
-
 // A one-line search or name field in the chat screens' look.
 QLineEdit* makeChatField(const QString& hint, const QString& glyph);
 
-// The empty state of a list: a glyph above a grey line.
-QWidget* makeEmptyState(const QString& glyph, const QString& text, int topGap = 60);
 
 }  // namespace zr

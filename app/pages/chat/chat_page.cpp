@@ -2,7 +2,10 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_chip.h"
 #include "ui/zr_spinner.h"
+#include "ui/zr_states.h"
+#include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_api.h"
@@ -287,12 +290,12 @@ void ChatPage::_buildRequests() {
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setPlainToolTip(text, line);
     h->addWidget(text, 1);
-    QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), 13);
+    QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), {.size = 13});
     accept->setObjectName(QStringLiteral("acceptRequest"));
     QObject::connect(accept, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_acceptRequest(r);
     });
-    QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary), 13);
+    QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary), {.size = 13});
     reject->setObjectName(QStringLiteral("rejectRequest"));
     QObject::connect(reject, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_rejectRequest(r);
@@ -352,7 +355,7 @@ void ChatPage::_buildBody() {
   const QList<Conversation> shown = _filtered();
   if (_error && _conversations.isEmpty()) {
     QPointer self = this;
-    _empty = makeEmptyState(QStringLiteral("forum"), zr::tr(QStringLiteral("chat_empty")));
+    _empty = makeEmptyState(new HomeGlyph(QStringLiteral("forum"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("chat_empty")));
     _empty->setObjectName(QStringLiteral("failure"));
     auto* retry = new QPushButton(zr::tr(QStringLiteral("chat_reload")));
     retry->setObjectName(QStringLiteral("retryButton"));
@@ -369,7 +372,7 @@ void ChatPage::_buildBody() {
   } else if (shown.isEmpty()) {
     // Any text at all in the box (blanks too) means nothing matched it.
     const bool searching = !_search->text().isEmpty();
-    _empty = makeEmptyState(QStringLiteral("forum"),
+    _empty = makeEmptyState(new HomeGlyph(QStringLiteral("forum"), 56, argb(ZrColors::outline)),
                             zr::tr(searching ? QStringLiteral("chat_no_match") : QStringLiteral("chat_empty")));
   }
   if (_empty) _list->contentLayout()->insertWidget(0, _empty);

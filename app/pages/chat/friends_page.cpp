@@ -1,8 +1,10 @@
 #include "pages/chat/friends_page.h"
 
 #include "core/tr.h"
+#include "ui/zr_chip.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_states.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/chat_home_ui.h"
 #include "ui/lazy_row_list.h"
@@ -425,7 +427,7 @@ void FriendsPage::_buildFriends() {
     rows->addSpacing(60);
     rows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
   } else if (_friends.isEmpty()) {
-    rows->addWidget(makeEmptyState(QStringLiteral("people"), zr::tr(QStringLiteral("frd_no_friends"))));
+    rows->addWidget(makeEmptyState(new HomeGlyph(QStringLiteral("people"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("frd_no_friends"))));
   }
   rows->addStretch(1);
 }
@@ -465,7 +467,7 @@ void FriendsPage::_buildRequests() {
     return;
   }
   if (_requests.incoming.isEmpty() && _requests.outgoing.isEmpty()) {
-    _requestRows->addWidget(makeEmptyState(QStringLiteral("people"), zr::tr(QStringLiteral("frd_no_requests"))));
+    _requestRows->addWidget(makeEmptyState(new HomeGlyph(QStringLiteral("people"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("frd_no_requests"))));
     _requestRows->addStretch(1);
     return;
   }
@@ -525,9 +527,9 @@ void FriendsPage::_buildResults() {
     _resultRows->addSpacing(60);
     _resultRows->addWidget(new ZrSpinner(22), 0, Qt::AlignHCenter);
   } else if (!_searched) {
-    _resultRows->addWidget(makeEmptyState(QStringLiteral("search"), zr::tr(QStringLiteral("frd_search_prompt"))));
+    _resultRows->addWidget(makeEmptyState(new HomeGlyph(QStringLiteral("search"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("frd_search_prompt"))));
   } else if (_results.isEmpty()) {
-    _resultRows->addWidget(makeEmptyState(QStringLiteral("search"), zr::tr(QStringLiteral("frd_not_found"))));
+    _resultRows->addWidget(makeEmptyState(new HomeGlyph(QStringLiteral("search"), 56, argb(ZrColors::outline)), zr::tr(QStringLiteral("frd_not_found"))));
   } else {
     QPointer self = this;
     for (const ChatUser& u : std::as_const(_results)) {

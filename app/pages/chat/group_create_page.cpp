@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"
 #include "ui/navigator.h"
 #include "ui/text_styles.h"
@@ -45,7 +46,7 @@ GroupCreatePage::GroupCreatePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("GroupCreatePage"));
   QVBoxLayout* body = buildScreenFrame(this, zr::tr(QStringLiteral("grp_create_title")));
   auto* bar = findChild<QWidget*>(QStringLiteral("appBar"));
-  _createButton = makeTextButton(zr::tr(QStringLiteral("grp_create")), argb(ZrColors::accentLight), 15);
+  _createButton = makeTextButton(zr::tr(QStringLiteral("grp_create")), argb(ZrColors::accentLight), {.size = 15});
   _createButton->setObjectName(QStringLiteral("createButton"));
   QPointer self = this;
   QObject::connect(_createButton, &QPushButton::clicked, this, [self] {

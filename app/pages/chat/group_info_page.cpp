@@ -5,6 +5,7 @@
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_text_button.h"
 #include "pages/chat/chat_home_ui.h"
 #include "services/account/auth_store.h"
 #include "services/net/api.h"
@@ -628,7 +629,7 @@ QWidget* GroupInfoPage::_nameCard() {
   v->addWidget(name);
   h->addLayout(v, 1);
   if (_isOwner()) {
-    QPushButton* edit = makeTextButton(zr::tr(QStringLiteral("grp_edit")), argb(ZrColors::accentLight), 14);
+    QPushButton* edit = makeTextButton(zr::tr(QStringLiteral("grp_edit")), argb(ZrColors::accentLight), {.size = 14});
     edit->setObjectName(QStringLiteral("editButton"));
     QPointer self = this;
     QObject::connect(edit, &QPushButton::clicked, this, [self] {
@@ -791,7 +792,7 @@ void GroupInfoPage::rebuild() {
     auto* text = grey(zr::tr(QStringLiteral("news_load_failed")), 14);
     text->setAlignment(Qt::AlignCenter);
     v->addWidget(text);
-    QPushButton* reload = makeTextButton(zr::tr(QStringLiteral("grp_reload")), argb(ZrColors::accentLight), 14);
+    QPushButton* reload = makeTextButton(zr::tr(QStringLiteral("grp_reload")), argb(ZrColors::accentLight), {.size = 14});
     reload->setObjectName(QStringLiteral("reloadButton"));
     QObject::connect(reload, &QPushButton::clicked, this, [self] {
       if (!self) return;

@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "ui/zr_dialog.h"
+#include "ui/zr_fab.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
@@ -44,7 +45,7 @@ CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
   _body = new CmBody(this);
   _body->setInsets(QMargins(16, 12, 16, 96), 8);
   outer->addWidget(_body, 1);
-  _newButton = makeCmFab(this, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
+  _newButton = makeFab(this, &paintCmGlyph, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
   QPointer<CommunityAppealsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_createOnce();

@@ -172,8 +172,8 @@ void CommunityPostCard::refreshActions() {
   const bool liked = cm::flag(_post.value(QStringLiteral("liked")));
   _like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
                   liked ? argb(kCmHeartRed) : grey());
-  _like->setText(countText(_post.value(QStringLiteral("like_count"))));
-  _comment->setText(countText(_post.value(QStringLiteral("comment_count"))));
+  _like->setCount(countText(_post.value(QStringLiteral("like_count"))));
+  _comment->setCount(countText(_post.value(QStringLiteral("comment_count"))));
   const bool marked = cm::flag(_post.value(QStringLiteral("bookmarked")));
   _bookmark->setGlyph(marked ? QStringLiteral("bookmark_filled") : QStringLiteral("bookmark"),
                       marked ? argb(kCmGold) : grey());

@@ -1,7 +1,7 @@
 // Building blocks of the community's list screens: the swapped body
 // (spinner, centred text or list), text cut after a number of lines, input
 // fields limited in user-perceived characters (the app's CharLimit) with
-// their counters, and the floating extended button.
+// their counters.
 #pragma once
 
 #include "ui/char_limit.h"
@@ -119,13 +119,6 @@ class CmBody : public QWidget {
 // A post in a list of posts (search results, a topic's posts): its title,
 // three lines of its body and, when given, a meta line; a tap opens the post.
 QWidget* makeCmPostCard(const QJsonObject& post, const QString& metaLine, const QString& objectName);
-
-// A floating extended button (glyph and text) that keeps to the bottom
-// right of `screen`.
-QPushButton* makeCmFab(QWidget* screen, const QString& glyph, const QString& text, const QString& objectName);
-
-// A one-pixel line in the outline colour.
-QWidget* makeCmDivider();
 
 // The title label of a screen built with buildScreenFrame.
 QLabel* cmBarTitle(QWidget* screen);

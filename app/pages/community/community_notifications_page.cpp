@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_divider.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
@@ -193,7 +194,7 @@ void CommunityNotificationsPage::redraw() {
     const QJsonObject n = _items.at(i).toObject();
     const QString key = cmRecordKey(n);
     // The line above each row but the first belongs to the row under it.
-    if (i > 0) rows.append({K("line:") + key, QByteArray(), [] { return makeCmDivider(); }, {}});
+    if (i > 0) rows.append({K("line:") + key, QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
     const QByteArray shown = shownApartFromRead(n);
     const bool read = cm::flag(n.value(K("read")));
     rows.append({key, cmRecordStamp(n), [this, i] { return _row(i); }, [shown, read](QWidget* row) {

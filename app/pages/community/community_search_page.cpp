@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_divider.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
@@ -115,7 +116,7 @@ void CommunitySearchPage::redraw() {
                      h->setContentsMargins(0, 0, 0, 0);
                      h->setSpacing(12);
                      // People found never show a picture.
-                     h->addWidget(makeCommunityAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), inner));
+                     h->addWidget(makeRoundLetterAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), QStringLiteral("cmAvatar"), inner));
                      auto* name = new ZrLabel(alias, ZrText::sans({.size = 13.5, .weight = 600}), inner);
                      name->setObjectName(K("personName"));
                      h->addWidget(name, 1);
@@ -130,7 +131,7 @@ void CommunitySearchPage::redraw() {
                      return row;
                    }, {}});
     }
-    rows.append({K("peopleLine"), QByteArray(), [] { return makeCmDivider(); }, {}});
+    rows.append({K("peopleLine"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
   }
   if (_people.isEmpty() && _posts.isEmpty()) {
     // A failed search says why in place of "no results".

@@ -2,7 +2,6 @@
 
 #include "core/tr.h"
 #include "ui/toast.h"
-#include "ui/zr_avatar.h"
 
 #include <QHash>
 #include <QPainter>
@@ -154,8 +153,8 @@ void CmGlyphButton::setGlyph(const QString& glyph, QColor color) {
   update();
 }
 
-void CmGlyphButton::setText(const QString& text) {
-  QAbstractButton::setText(text);
+void CmGlyphButton::setCount(const QString& count) {
+  QAbstractButton::setText(count);
   refreshName();
 }
 
@@ -200,20 +199,6 @@ void CmGlyphButton::paintEvent(QPaintEvent*) {
     p.drawText(QRect(pad + _glyphSize + 4, 0, width() - pad - _glyphSize - 4, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text());
   }
-}
-
-ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
-                              QColor background, QWidget* parent) {
-  ZrAvatar::Options o;
-  o.size = size;
-  o.radius = size / 2.0;
-  o.background = background;
-  o.accent = argb(ZrColors::accentLight);
-  o.resolveRelative = false;
-  o.graphemeLetter = true;
-  auto* avatar = new ZrAvatar(alias, avatarUrl, o, parent);
-  avatar->setObjectName(QStringLiteral("cmAvatar"));
-  return avatar;
 }
 
 ZrToast* showSubmissionMessage(QWidget* screen, const QString& text) {

@@ -12,7 +12,6 @@
 
 namespace zr {
 
-class ZrAvatar;
 class ZrToast;
 
 // Glyph names: heart, heart_filled, comment, bookmark, bookmark_filled, bell,
@@ -36,8 +35,9 @@ class CmGlyphButton : public QAbstractButton {
  public:
   CmGlyphButton(const QString& glyph, int glyphSize, QColor color, QWidget* parent = nullptr);
   void setGlyph(const QString& glyph, QColor color);
-  // The count shown after the glyph; the name follows it.
-  void setText(const QString& text);
+  // The count shown after the glyph (the button's text); the accessible name
+  // follows it.
+  void setCount(const QString& count);
   QString glyph() const { return _glyph; }
   QColor glyphColor() const { return _color; }
   QSize sizeHint() const override;
@@ -52,12 +52,6 @@ class CmGlyphButton : public QAbstractButton {
   QColor _color;
   int _glyphSize;
 };
-
-// The community avatar: a picture only for an address beginning with
-// "http" (never resolved on the back-end), else the first user-perceived
-// character of the alias, upper-cased, "?" when there is none.
-ZrAvatar* makeCommunityAvatar(const QString& alias, const QString& avatarUrl, int size,
-                              QColor background, QWidget* parent = nullptr);
 
 // The submission-result message: 4 seconds on ZrColors::surfaceHighest, queued behind a
 // message already shown.

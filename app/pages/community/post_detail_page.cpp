@@ -212,8 +212,8 @@ QWidget* PostDetailPage::_authorRow() {
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(10);
   const QString alias = cm::text(author.value(QStringLiteral("alias")));
-  h->addWidget(makeCommunityAvatar(alias, cm::text(author.value(QStringLiteral("avatar_url"))), 40,
-                                   withOpacity(ZrColors::accent, 0.3), row));
+  h->addWidget(makeRoundLetterAvatar(alias, cm::text(author.value(QStringLiteral("avatar_url"))), 40,
+                                     withOpacity(ZrColors::accent, 0.3), QStringLiteral("cmAvatar"), row));
   auto* name = new ZrLabel(alias, ZrText::sans({.size = 15, .weight = 600}), row);
   name->setObjectName(QStringLiteral("authorName"));
   h->addWidget(name, 1);
@@ -230,7 +230,7 @@ QWidget* PostDetailPage::_commentRow(int index) {
   h->setSpacing(10);
   const QString alias = cm::text(c.value(QStringLiteral("author")).toObject().value(QStringLiteral("alias")));
   // Comment rows never show a picture.
-  auto* avatar = makeCommunityAvatar(alias, QString(), 30, argb(ZrColors::surfaceHigh), row);
+  auto* avatar = makeRoundLetterAvatar(alias, QString(), 30, argb(ZrColors::surfaceHigh), QStringLiteral("cmAvatar"), row);
   h->addWidget(avatar, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
@@ -263,7 +263,7 @@ void PostDetailPage::updateCommentRow(int index) {
   setPlainText(r.content, cm::text(c.value(QStringLiteral("content"))));
   const bool liked = cm::flag(c.value(QStringLiteral("liked")));
   r.like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), liked ? argb(kCmHeartRed) : grey());
-  r.like->setText(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
+  r.like->setCount(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
   r.like->setFixedSize(r.like->sizeHint());
 }
 
@@ -388,9 +388,9 @@ void PostDetailPage::redraw() {
   const bool liked = cm::flag(_post->value(QStringLiteral("liked")));
   _likeButton->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
                         liked ? argb(kCmHeartRed) : grey());
-  _likeButton->setText(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
+  _likeButton->setCount(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
   _likeButton->setFixedSize(_likeButton->sizeHint());
-  _commentCount->setText(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
+  _commentCount->setCount(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));
   _commentCount->setFixedSize(_commentCount->sizeHint());
   syncComments();
   _stack->setCurrentWidget(_scroll);

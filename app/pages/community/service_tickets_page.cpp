@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "ui/zr_dialog.h"
+#include "ui/zr_fab.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
@@ -83,7 +84,7 @@ ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
   _body = new CmBody(this);
   _body->setInsets(QMargins(16, 12, 16, 96), 10);
   outer->addWidget(_body, 1);
-  _newButton = makeCmFab(this, K("support"), zr::tr(K("svc_new")), K("newTicket"));
+  _newButton = makeFab(this, &paintCmGlyph, K("support"), zr::tr(K("svc_new")), K("newTicket"));
   QPointer<ServiceTicketsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_createOnce();

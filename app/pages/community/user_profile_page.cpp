@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "ui/zr_dialog.h"
+#include "ui/zr_divider.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/community/community_kit.h"
 #include "pages/community/community_ui.h"
@@ -232,8 +233,8 @@ void UserProfilePage::redraw() {
                  auto* h = new QHBoxLayout(header);
                  h->setContentsMargins(0, 0, 0, 0);
                  h->setSpacing(14);
-                 h->addWidget(makeCommunityAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
-                                                  withOpacity(ZrColors::accent, 0.25), header),
+                 h->addWidget(makeRoundLetterAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
+                                                    withOpacity(ZrColors::accent, 0.25), QStringLiteral("cmAvatar"), header),
                               0, Qt::AlignTop);
                  auto* names = new QVBoxLayout;
                  names->setSpacing(4);
@@ -289,7 +290,7 @@ void UserProfilePage::redraw() {
                  setCount(stats, K("statPosts"), postCount);
                  return true;
                }});
-  rows.append({K("line"), QByteArray(), [] { return makeCmDivider(); }, {}});
+  rows.append({K("line"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
   if (posts.isEmpty()) {
     rows.append({K("noPosts"), QByteArray(), []() -> QWidget* {
                    auto* none = new ZrLabel(zr::tr(K("cm_no_posts")), ZrText::sans({.color = grey(), .size = 13}));

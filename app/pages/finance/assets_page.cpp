@@ -11,6 +11,7 @@
 #include "services/account/invite_api.h"
 #include "services/finance/finance_api.h"
 #include "ui/navigator.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -21,6 +22,7 @@
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
+#include "ui/zr_text_button.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -95,7 +97,7 @@ AssetsPage::AssetsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("AssetsPage"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  _list = new PullList(this);
+  _list = new SwapPullList(this);
   _list->setObjectName(QStringLiteral("assetsList"));
   column->addWidget(_list);
   rebuild();
@@ -545,7 +547,7 @@ QWidget* AssetsPage::commissionCard() {
   auto* recentHead = new QHBoxLayout;
   recentHead->addWidget(label(t("assets_recent_commissions"), ZrText::sans({.size = 14, .weight = 600})));
   recentHead->addStretch(1);
-  auto* all = makeFinanceLink(t("assets_view_all"), argb(ZrColors::primary));
+  auto* all = makeTextButton(t("assets_view_all"), argb(ZrColors::primary), kLinkLook);
   all->setObjectName(QStringLiteral("viewAllLink"));
   connect(all, &QAbstractButton::clicked, this, openCommission);
   recentHead->addWidget(all);

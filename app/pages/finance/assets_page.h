@@ -13,7 +13,7 @@
 
 namespace zr {
 
-class PullList;
+class SwapPullList;
 
 class AssetsPage : public QWidget {
   Q_OBJECT
@@ -57,7 +57,7 @@ class AssetsPage : public QWidget {
   std::optional<QJsonObject> _team;
   std::optional<QJsonObject> _summary;
   QJsonArray _recent;
-  PullList* _list = nullptr;
+  SwapPullList* _list = nullptr;
 };
 
 void registerAssetsPage();

@@ -254,7 +254,7 @@ QWidget* CommissionPage::_actionBtn(const QString& icon, const QString& text, co
 }
 
 QWidget* CommissionPage::_summaryCard() {
-  auto* box = new GradientBox(argb(kSummaryTop), argb(kSummaryBottom), 14);
+  auto* box = new ZrGradientBox(argb(kSummaryTop), argb(kSummaryBottom), 14);
   box->setObjectName(QStringLiteral("summaryCard"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(18, 18, 18, 18);
@@ -297,7 +297,7 @@ QWidget* CommissionPage::_teamCard() {
     const QByteArray key = "gen" + QByteArray::number(g) + "_rate";
     const QString value =
         present(_team, key.constData()) ? _pct(field(_team, key.constData())) : QStringLiteral("—");
-    auto* tile = new FilledBox(argb(ZrColors::surface), QColor(), 10);
+    auto* tile = new ZrFilledBox(argb(ZrColors::surface), QColor(), 10);
     auto* tv = new QVBoxLayout(tile);
     tv->setContentsMargins(8, 10, 8, 10);
     tv->setSpacing(4);
@@ -391,7 +391,7 @@ QWidget* CommissionPage::_recordsCard() {
     bool firstRow = true;
     for (const QJsonValue& r : shown) {
       if (!firstRow) {
-        auto* divider = new FilledBox(withOpacity(ZrColors::outlineVariant, 0.8), QColor(), 0);
+        auto* divider = new ZrFilledBox(withOpacity(ZrColors::outlineVariant, 0.8), QColor(), 0);
         divider->setFixedHeight(1);
         v->addWidget(divider);
       }
@@ -412,7 +412,7 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   h->setContentsMargins(0, 4, 0, 4);
   h->setSpacing(12);
 
-  auto* badge = new FilledBox(withOpacity(ZrColors::accent, 0.15), QColor(), 8);
+  auto* badge = new ZrFilledBox(withOpacity(ZrColors::accent, 0.15), QColor(), 8);
   badge->setFixedSize(34, 34);
   auto* bl = new QVBoxLayout(badge);
   bl->setContentsMargins(1, 1, 1, 1);
@@ -433,7 +433,7 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   auto* from = new ElidedLabel(tWith("comm_from", {{"name", name}}), ZrText::sans({.size = 13, .weight = 600}));
   from->setObjectName(QStringLiteral("recordFrom"));
   first->addWidget(from, 1);
-  auto* tag = new FilledBox(withOpacity(ZrColors::up, 0.12), QColor(), 4);
+  auto* tag = new ZrFilledBox(withOpacity(ZrColors::up, 0.12), QColor(), 4);
   auto* tl = new QHBoxLayout(tag);
   tl->setContentsMargins(6, 1, 6, 1);
   tl->addWidget(label(tWith("comm_gen_rebate", {{"label", genLabel(gen)}}),

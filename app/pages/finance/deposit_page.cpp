@@ -5,9 +5,11 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_text_button.h"
 #include "pages/finance/finance_ui.h"
 #include "platform/url_launcher.h"
 #include "services/finance/finance_api.h"
@@ -187,7 +189,7 @@ DepositPage::DepositPage(const QVariant& argument, Options options, QWidget* par
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(appBar());
-  _list = new PullList(this);
+  _list = new SwapPullList(this);
   _list->setObjectName(QStringLiteral("depositList"));
   QPointer self = this;
   _list->setOnRefresh([self]() -> QCoro::Task<void> {
@@ -811,11 +813,11 @@ QWidget* DepositPage::footerActions() {
   auto* links = new QHBoxLayout;
   links->setSpacing(16);
   links->addStretch(1);
-  auto* claim = makeFinanceLink(t("dep_claim_link"), argb(ZrColors::primary));
+  auto* claim = makeTextButton(t("dep_claim_link"), argb(ZrColors::primary), kLinkLook);
   claim->setObjectName(QStringLiteral("claimLink"));
   connect(claim, &QAbstractButton::clicked, this, [this] { auto shown = _showClaim(); });
   links->addWidget(claim);
-  auto* explorer = makeFinanceLink(t("dep_explorer"), argb(ZrColors::textSecondary));
+  auto* explorer = makeTextButton(t("dep_explorer"), argb(ZrColors::textSecondary), kLinkLook);
   explorer->setObjectName(QStringLiteral("explorerLink"));
   connect(explorer, &QAbstractButton::clicked, this, [this] { _openExplorer(); });
   links->addWidget(explorer);
@@ -833,7 +835,7 @@ QWidget* DepositPage::errorCard() {
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);
   v->addWidget(message);
-  auto* retry = makeFinanceLink(t("news_retry"), argb(ZrColors::primary));
+  auto* retry = makeTextButton(t("news_retry"), argb(ZrColors::primary), kLinkLook);
   retry->setObjectName(QStringLiteral("retryButton"));
   connect(retry, &QAbstractButton::clicked, this, [this] { auto reload = _load(); });
   v->addWidget(retry, 0, Qt::AlignHCenter);

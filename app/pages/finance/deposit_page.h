@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace zr {
 
-class PullList;
+class SwapPullList;
 
 struct DepositPageOptions {
   int pollIntervalMs = 10000;  // the record poll
@@ -107,7 +107,7 @@ class DepositPage : public QWidget {
   std::optional<QString> _error;
   quint64 _generation = 0;
   QTimer* _poll = nullptr;
-  PullList* _list = nullptr;
+  SwapPullList* _list = nullptr;
 };
 
 void registerDepositPage();

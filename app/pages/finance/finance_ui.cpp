@@ -160,55 +160,6 @@ QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QStri
   return new FinanceButton(text, filled, icon, color);
 }
 
-QAbstractButton* makeFinanceLink(const QString& text, const QColor& color) {
-  auto* link = new QPushButton(text);
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setAccessibleName(text);
-  link->setFont(ZrText::sans({.size = 13, .weight = 500}).font());
-  link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 4px 2px; }")
-                          .arg(color.name()));
-  return link;
-}
-
-PullList::PullList(QWidget* parent) : QScrollArea(parent) {
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->setAutoFillBackground(false);
-}
-
-PullList::~PullList() { delete _pending; }
-
-QVBoxLayout* PullList::beginContent(const QMargins& insets, int spacing) {
-  delete _pending;
-  _pending = new QWidget;
-  auto* v = new QVBoxLayout(_pending);
-  v->setContentsMargins(insets);
-  v->setSpacing(spacing);
-  return v;
-}
-
-void PullList::endContent() {
-  if (!_pending) return;
-  const int position = verticalScrollBar()->value();
-  if (QWidget* old = takeWidget()) {
-    old->hide();
-    old->deleteLater();
-  }
-  setWidget(std::exchange(_pending, nullptr));
-  widget()->setAutoFillBackground(false);
-  widget()->layout()->activate();
-  verticalScrollBar()->setValue(position);
-}
-
-void PullList::setOnRefresh(PullRefresh::Action onRefresh) {
-  if (_pull)
-    _pull->setOnRefresh(std::move(onRefresh));
-  else
-    _pull = new PullRefresh(this, std::move(onRefresh));
-}
-
 FinanceErrorBox::FinanceErrorBox(const QString& message, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("financeErrorBox"));
   auto* h = new QHBoxLayout(this);

@@ -1,9 +1,8 @@
 // Pieces shared by the finance screens: the network table, the plain notice,
-// buttons, the pull-to-refresh list, and the error box of the finance lists.
+// buttons and the error box of the finance lists.
 #pragma once
 
 #include "ui/zr_glyph.h"
-#include "ui/pull_refresh_list.h"
 
 #include <QColor>
 #include <QList>
@@ -55,29 +54,6 @@ void showPlainNotice(QWidget* screen, const QString& text);
 // outlined with `color`; at least 44 high.
 QAbstractButton* makeFinanceButton(const QString& text, bool filled, const QString& icon = {},
                                    QColor color = QColor());
-// A text link.
-QAbstractButton* makeFinanceLink(const QString& text, const QColor& color);
-
-// A vertical scrolling list; given a refresh action it is pulled to refresh
-// like every other list of the app (ui/pull_refresh_list).
-class PullList : public QScrollArea {
-  Q_OBJECT
-
- public:
-  explicit PullList(QWidget* parent = nullptr);
-  ~PullList() override;
-  void setOnRefresh(PullRefresh::Action onRefresh);
-  PullRefresh* pull() const { return _pull; }
-  // Starts a fresh content widget and returns its layout to fill; it is
-  // shown in place of the previous one (scroll position kept) by endContent,
-  // so it appears with all its rows at once.
-  QVBoxLayout* beginContent(const QMargins& insets, int spacing);
-  void endContent();
-
- private:
-  QWidget* _pending = nullptr;
-  PullRefresh* _pull = nullptr;
-};
 
 // The error box the finance lists put first after a failed load: the down
 // red at 10 % with a border of it at 30 %, an error icon and the message in

@@ -7,6 +7,7 @@
 #include "frame/routes.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_text_button.h"
 #include "pages/finance/finance_ui.h"
 #include "ui/lazy_row_list.h"
 #include "services/finance/fin_labels.h"
@@ -383,7 +384,7 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
     (*pend)->hide();
     v->addWidget(*pend);
     if (withLink) {
-      QAbstractButton* link = makeFinanceLink(QStringLiteral("转本金 →"), argb(kGold));
+      QAbstractButton* link = makeTextButton(QStringLiteral("转本金 →"), argb(kGold), kLinkLook);
       link->setObjectName(QStringLiteral("convertLink"));
       connect(link, &QAbstractButton::clicked, this, [this] { auto open = _openConvert(); });
       v->addWidget(link, 0, Qt::AlignLeft);

@@ -299,7 +299,7 @@ QWidget* InvitePage::_codeCard() {
     v->addLayout(h);
   };
   const QString code = _info->inviteCode;
-  auto* codeBox = new FilledBox(argb(ZrColors::surfaceLowest), withOpacity(ZrColors::accentLight, 0.35), 8);
+  auto* codeBox = new ZrFilledBox(argb(ZrColors::surfaceLowest), withOpacity(ZrColors::accentLight, 0.35), 8);
   auto* ch = new QHBoxLayout(codeBox);
   ch->setContentsMargins(14, 8, 14, 8);
   ch->addWidget(label(code, ZrText::mono(20, {.color = argb(ZrColors::accentLight), .letterSpacing = 2, .weight = 700}),
@@ -325,7 +325,7 @@ QWidget* InvitePage::_inviterCard() {
   v->addWidget(label(t("inv_my_inviter"), ZrText::sans({.size = 15, .weight = 600})));
   const InviteInfo& info = *_info;
   if (info.inviterId) {
-    auto* box = new FilledBox(argb(ZrColors::surface), withOpacity(ZrColors::outlineVariant, 0.8), 10);
+    auto* box = new ZrFilledBox(argb(ZrColors::surface), withOpacity(ZrColors::outlineVariant, 0.8), 10);
     box->setObjectName(QStringLiteral("inviterBound"));
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(12, 10, 12, 10);
@@ -339,7 +339,7 @@ QWidget* InvitePage::_inviterCard() {
     h->addWidget(label(t("inv_bound_fixed"), ZrText::mono(12, {.color = argb(ZrColors::up)}), "inviterFixedTag"));
     v->addWidget(box);
   } else if (!info.canBind) {
-    auto* box = new FilledBox(withOpacity(ZrColors::down, 0.06), withOpacity(ZrColors::down, 0.25), 10);
+    auto* box = new ZrFilledBox(withOpacity(ZrColors::down, 0.06), withOpacity(ZrColors::down, 0.25), 10);
     box->setObjectName(QStringLiteral("inviterBlocked"));
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(12, 12, 12, 12);

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
+#include "ui/zr_card.h"
 #include "ui/zr_spinner.h"
 #include "platform/share_files.h"
 #include "pages/finance/referral_ui.h"
@@ -173,7 +174,7 @@ class FeatureStrip : public QWidget {
                                {"voice", "inv_poster_feature_voice"}};
     for (int n = 0; n < 3; ++n) {
       if (n > 0) {
-        auto* divider = new FilledBox(withOpacity(kLine, 0.45), QColor(), 0);
+        auto* divider = new ZrFilledBox(withOpacity(kLine, 0.45), QColor(), 0);
         divider->setFixedSize(1, 30);
         row->addWidget(divider, 0, Qt::AlignVCenter);
       }

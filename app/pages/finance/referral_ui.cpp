@@ -100,39 +100,6 @@ ReferralIcon::ReferralIcon(QString name, int size, QColor color, QWidget* parent
     : ZrGlyph(&paintReferralIcon, std::move(name), size, std::move(color), parent) {
 }
 
-GradientBox::GradientBox(QColor from, QColor to, qreal radius, QWidget* parent)
-    : QWidget(parent), _from(std::move(from)), _to(std::move(to)), _radius(radius) {}
-
-void GradientBox::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(QPointF(0, 0), QPointF(width(), height()));
-  g.setColorAt(0, _from);
-  g.setColorAt(1, _to);
-  p.setPen(Qt::NoPen);
-  p.setBrush(g);
-  p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-}
-
-void GradientBox::mouseReleaseEvent(QMouseEvent* e) {
-  if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-    onTap();
-    return;
-  }
-  QWidget::mouseReleaseEvent(e);
-}
-
-FilledBox::FilledBox(QColor fill, QColor border, qreal radius, QWidget* parent)
-    : QWidget(parent), _fill(std::move(fill)), _border(std::move(border)), _radius(radius) {}
-
-void FilledBox::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(_border.isValid() && _border.alpha() ? QPen(_border, 1) : QPen(Qt::NoPen));
-  p.setBrush(_fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-}
-
 void showReferralNotice(QWidget* screen, const QString& text) {
   NoticeOptions options;
   options.background = QColor::fromRgba(ZrColors::surfaceHighest);

@@ -237,7 +237,7 @@ void TeamPage::rebuild() {
     const int current = currentLevel();
     for (qsizetype n = 0; n < _rows.size(); ++n) {
       if (n > 0) {
-        auto* divider = new FilledBox(withOpacity(ZrColors::outlineVariant, 0.8), QColor(), 0);
+        auto* divider = new ZrFilledBox(withOpacity(ZrColors::outlineVariant, 0.8), QColor(), 0);
         divider->setFixedHeight(1);
         tv->addWidget(divider);
       }
@@ -268,7 +268,7 @@ QWidget* TeamPage::levelCard() {
     const QString text = FinanceApi::text(get(key));
     return text.isEmpty() ? QStringLiteral("0") : text;
   };
-  auto* box = new GradientBox(argb(ZrColors::accent), argb(ZrColors::accentDeep), 14);
+  auto* box = new ZrGradientBox(argb(ZrColors::accent), argb(ZrColors::accentDeep), 14);
   box->setObjectName(QStringLiteral("teamLevelCard"));
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(18, 18, 18, 18);
@@ -298,7 +298,7 @@ QWidget* TeamPage::levelCard() {
   for (int g = 1; g <= 3; ++g) {
     const QJsonValue rate = get(QByteArray("gen" + QByteArray::number(g) + "_rate").constData());
     const QString value = present(rate) ? moneyFixed(pct(rate), 1) + QLatin1Char('%') : QStringLiteral("—");
-    auto* tile = new FilledBox(withOpacity(ZrColors::white, 0.12), QColor(), 10);
+    auto* tile = new ZrFilledBox(withOpacity(ZrColors::white, 0.12), QColor(), 10);
     auto* tv = new QVBoxLayout(tile);
     tv->setContentsMargins(6, 10, 6, 10);
     tv->setSpacing(3);
@@ -332,7 +332,7 @@ QWidget* TeamPage::levelCard() {
 
 QWidget* TeamPage::_teamRow(const TeamLevelRow& row, int currentLevel) {
   const bool on = row.level == currentLevel;
-  auto* box = new FilledBox(on ? withOpacity(ZrColors::accent, 0.14) : QColor(Qt::transparent), QColor(), 0);
+  auto* box = new ZrFilledBox(on ? withOpacity(ZrColors::accent, 0.14) : QColor(Qt::transparent), QColor(), 0);
   box->setObjectName(on ? QStringLiteral("teamRowCurrent") : QStringLiteral("teamRow"));
   box->setProperty("level", row.level);
   auto* h = new QHBoxLayout(box);

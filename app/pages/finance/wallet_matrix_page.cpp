@@ -3,6 +3,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/pull_refresh_list.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
 #include "pages/finance/finance_ui.h"
@@ -47,7 +48,7 @@ class AddressBox : public QWidget {
 WalletMatrixPage::WalletMatrixPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("WalletMatrixPage"));
   QVBoxLayout* body = buildScreenFrame(this, t("wm_title"));
-  _list = new PullList(this);
+  _list = new SwapPullList(this);
   _list->setObjectName(QStringLiteral("matrixList"));
   QPointer self = this;
   _list->setOnRefresh([self]() -> QCoro::Task<void> {

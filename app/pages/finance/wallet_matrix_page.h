@@ -11,7 +11,7 @@
 
 namespace zr {
 
-class PullList;
+class SwapPullList;
 
 class WalletMatrixPage : public QWidget {
   Q_OBJECT
@@ -44,7 +44,7 @@ class WalletMatrixPage : public QWidget {
   QHash<QString, std::optional<QString>> _addresses;
   QHash<QString, double> _totals;
   bool _loading = true;
-  PullList* _list = nullptr;
+  SwapPullList* _list = nullptr;
 };
 
 void registerWalletMatrixPage();

@@ -7,6 +7,7 @@
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
+#include "ui/zr_text_button.h"
 #include "pages/finance/finance_ui.h"
 #include "services/account/auth_store.h"
 #include "services/finance/finance_api.h"
@@ -233,7 +234,7 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   _amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   _amount->setAccessibleName(t("wd_amount"));
   styleInput(_amount, true);
-  auto* all = makeFinanceLink(t("wd_all"), argb(kPrincipal));
+  auto* all = makeTextButton(t("wd_all"), argb(kPrincipal), kLinkLook);
   all->setObjectName(QStringLiteral("allButton"));
   auto* amountRow = new QHBoxLayout(_amount);
   amountRow->setContentsMargins(0, 0, 10, 0);
@@ -397,7 +398,7 @@ QWidget* WithdrawPage::_appBar() {
   h->addWidget(title);
   hideInShellPageArea(this, {back, title});
   h->addStretch(1);
-  auto* records = makeFinanceLink(t("funds_tab_withdraw"), argb(kPrincipal));
+  auto* records = makeTextButton(t("funds_tab_withdraw"), argb(kPrincipal), kLinkLook);
   records->setObjectName(QStringLiteral("recordsButton"));
   connect(records, &QAbstractButton::clicked, this, [this] { _openFunds(); });
   h->addWidget(records);
