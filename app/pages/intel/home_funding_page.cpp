@@ -41,7 +41,6 @@ constexpr QRgb kAccent = ZrColors::accent;
 constexpr QRgb kCyan = ZrColors::cyan;
 constexpr QRgb kDark = ZrColors::surfaceLowest;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QColor alpha(QRgb c, double a) {
   QColor q = QColor::fromRgba(c);
   q.setAlphaF(float(a));
@@ -95,7 +94,7 @@ class FitLabel : public ZrLabel {
 
 QWidget* pill(const QString& text, QRgb fg, const QColor& bg, const QColor& border, bool bold = true,
               int radius = 4) {
-  auto* l = label(text, ZrText::sans({.color = rgba(fg), .size = 12, .weight = bold ? 700 : 500}));
+  auto* l = label(text, ZrText::sans({.color = argb(fg), .size = 12, .weight = bold ? 700 : 500}));
   l->setContentsMargins(8, 2, 8, 2);
   l->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;")
                        .arg(bg.name(QColor::HexArgb), border.name(QColor::HexArgb))
@@ -105,7 +104,7 @@ QWidget* pill(const QString& text, QRgb fg, const QColor& bg, const QColor& bord
 }
 
 QWidget* card(QWidget* content) {
-  return new ZrCard(content, {.padding = {18, 18, 18, 18}, .color = rgba(kSurface), .radius = 16});
+  return new ZrCard(content, {.padding = {18, 18, 18, 18}, .color = argb(kSurface), .radius = 16});
 }
 
 QFrame* divider(QRgb colour = ZrColors::hairlineFaint) {
@@ -124,10 +123,10 @@ class Glyph : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(rgba(_colour), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(argb(_colour), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF c(9, 9);
     if (_kind == QLatin1String("hub")) {
-      p.setBrush(rgba(_colour));
+      p.setBrush(argb(_colour));
       p.drawEllipse(c, 2.6, 2.6);
       p.setBrush(Qt::NoBrush);
       for (int i = 0; i < 6; ++i) {
@@ -168,7 +167,7 @@ class GaugeStrip : public QWidget {
     const QRectF bar(0, top + 3, w, 8);
     QPainterPath clip;
     clip.addRoundedRect(bar, 4, 4);
-    p.fillPath(clip, rgba(kDark));
+    p.fillPath(clip, argb(kDark));
     p.save();
     p.setClipPath(clip);
     const qreal third = w / 3;
@@ -189,7 +188,7 @@ class GaugeStrip : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, 17, 17);
-    p.setBrush(rgba(kAccent));
+    p.setBrush(argb(kAccent));
     p.setPen(QPen(Qt::white, 1.5));
     p.drawEllipse(centre, 7 - 0.75, 7 - 0.75);
   }
@@ -222,11 +221,11 @@ class ExpandControl : public QPushButton {
     const qreal total = tw + 6 + 10;
     const qreal x0 = (width() - total) / 2;
     p.setFont(font());
-    p.setPen(rgba(isEnabled() ? kLight : kGrey));
+    p.setPen(argb(isEnabled() ? kLight : kGrey));
     p.drawText(QRectF(x0, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     const qreal cx = x0 + tw + 6 + 5;
     const qreal cy = height() / 2.0;
-    p.setPen(QPen(rgba(isEnabled() ? kLight : kGrey), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(argb(isEnabled() ? kLight : kGrey), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const qreal d = _up ? -1 : 1;
     p.drawPolyline(QPolygonF(QList<QPointF>{{cx - 4, cy - 2 * d}, {cx, cy + 2 * d}, {cx + 4, cy - 2 * d}}));
   }
@@ -266,9 +265,9 @@ void FundingTrendChart::paintEvent(QPaintEvent*) {
   fill.setColorAt(0.7, alpha(kAccent, 0.12));
   fill.setColorAt(1, alpha(kAccent, 0));
   p.fillPath(area, fill);
-  p.setPen(QPen(rgba(kDim), 1));
+  p.setPen(QPen(argb(kDim), 1));
   for (qreal x = 0; x < w; x += 6) p.drawLine(QPointF(x, z), QPointF(std::min(x + 3, w), z));
-  p.setPen(QPen(rgba(kGreen), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(argb(kGreen), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(line);
   const QPointF last = at(g.points.last());
@@ -279,7 +278,7 @@ void FundingTrendChart::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(glow);
   p.drawEllipse(last, 15, 15);
-  p.setBrush(rgba(kGreen));
+  p.setBrush(argb(kGreen));
   p.drawEllipse(last, 4, 4);
 }
 
@@ -346,8 +345,8 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   auto* ch = new QHBoxLayout(chip);
   ch->setContentsMargins(10, 4, 10, 4);
   ch->setSpacing(6);
-  ch->addWidget(new ZrGlowDot(rgba(kGreen), 6));
-  auto* rate = label(_board->btcRateText(), ZrText::mono(12, {.color = rgba(kGreen), .weight = 700}));
+  ch->addWidget(new ZrGlowDot(argb(kGreen), 6));
+  auto* rate = label(_board->btcRateText(), ZrText::mono(12, {.color = argb(kGreen), .weight = 700}));
   rate->setObjectName(QStringLiteral("BtcRate"));
   ch->addWidget(rate);
   header->addWidget(chip);
@@ -356,13 +355,13 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   auto* middle = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->setSpacing(6);
-  left->addWidget(label(zr::tr(QStringLiteral("fund_apy_label")), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+  left->addWidget(label(zr::tr(QStringLiteral("fund_apy_label")), ZrText::sans({.color = argb(kGrey), .size = 12})));
   auto* apyRow = new QHBoxLayout;
   apyRow->setSpacing(6);
-  auto* apy = label(_board->btcApyText(), ZrText::mono(30, {.color = rgba(kGreen), .weight = 800}));
+  auto* apy = label(_board->btcApyText(), ZrText::mono(30, {.color = argb(kGreen), .weight = 800}));
   apy->setObjectName(QStringLiteral("BtcApy"));
   apyRow->addWidget(apy, 0, Qt::AlignBottom);
-  auto* apr = label(QStringLiteral("APR"), ZrText::mono(13, {.color = rgba(kGreen), .weight = 700}));
+  auto* apr = label(QStringLiteral("APR"), ZrText::mono(13, {.color = argb(kGreen), .weight = 700}));
   apr->setContentsMargins(0, 0, 0, 6);
   apyRow->addWidget(apr, 0, Qt::AlignBottom);
   apyRow->addStretch(1);
@@ -374,10 +373,10 @@ QWidget* HomeFundingPage::_buildIndexCard() {
 
   auto* right = new QVBoxLayout;
   right->setSpacing(6);
-  right->addWidget(label(zr::tr(QStringLiteral("fund_next_settle")), ZrText::sans({.color = rgba(kGrey), .size = 12})), 0,
+  right->addWidget(label(zr::tr(QStringLiteral("fund_next_settle")), ZrText::sans({.color = argb(kGrey), .size = 12})), 0,
                    Qt::AlignRight);
   auto* countdown = label(_board->countdown(),
-                          ZrText::mono(20, {.color = rgba(kLight), .letterSpacing = 2, .weight = 700}));
+                          ZrText::mono(20, {.color = argb(kLight), .letterSpacing = 2, .weight = 700}));
   countdown->setObjectName(QStringLiteral("Countdown"));
   countdown->setContentsMargins(12, 6, 10, 6);
   countdown->setStyleSheet(QStringLiteral(
@@ -385,7 +384,7 @@ QWidget* HomeFundingPage::_buildIndexCard() {
       .arg(cssColor(ZrColors::surfaceLowest)));
   _countdownLabel = countdown;
   right->addWidget(countdown, 0, Qt::AlignRight);
-  right->addWidget(label(zr::tr(QStringLiteral("fund_settle_cycle")), ZrText::sans({.color = rgba(kDim), .size = 12})), 0,
+  right->addWidget(label(zr::tr(QStringLiteral("fund_settle_cycle")), ZrText::sans({.color = argb(kDim), .size = 12})), 0,
                    Qt::AlignRight);
   middle->addLayout(right);
   v->addLayout(middle);
@@ -393,8 +392,8 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   auto* temps = new QHBoxLayout;
   temps->setSpacing(6);
   temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_low")), ZrText::sans({.color = alpha(kRed, 0.9), .size = 12}), Qt::AlignLeft), 1);
-  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_mid")), ZrText::sans({.color = rgba(kDim), .size = 12}), Qt::AlignHCenter), 1);
-  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_high")), ZrText::sans({.color = rgba(kGreen), .size = 12}), Qt::AlignRight), 1);
+  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_mid")), ZrText::sans({.color = argb(kDim), .size = 12}), Qt::AlignHCenter), 1);
+  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_high")), ZrText::sans({.color = argb(kGreen), .size = 12}), Qt::AlignRight), 1);
   auto* gauge = new QVBoxLayout;
   gauge->setSpacing(4);
   gauge->addLayout(temps);
@@ -415,11 +414,11 @@ QWidget* HomeFundingPage::_buildArbitrage() {
   header->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_arb_title")),
                                  ZrText::sans({.color = Qt::white, .size = 17, .weight = 700}), Qt::AlignLeft),
                     1);
-  header->addWidget(label(zr::tr(QStringLiteral("fund_arb_formula")), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+  header->addWidget(label(zr::tr(QStringLiteral("fund_arb_formula")), ZrText::sans({.color = argb(kGrey), .size = 12})));
   v->addLayout(header);
   const QList<FundingPick> picks = _board->picks();
   if (picks.isEmpty()) {
-    auto* none = label(zr::tr(QStringLiteral("fund_arb_none")), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+    auto* none = label(zr::tr(QStringLiteral("fund_arb_none")), ZrText::sans({.color = argb(kGrey), .size = 13}));
     none->setObjectName(QStringLiteral("ArbNone"));
     v->addWidget(none);
     return section;
@@ -452,22 +451,22 @@ QWidget* HomeFundingPage::_arbCard(int index) {
   top->setSpacing(8);
   top->addWidget(new CoinIcon(pick.symbol, 22));
   top->addWidget(label(pick.symbol, ZrText::sans({.color = Qt::white, .size = 15, .weight = 700})));
-  top->addWidget(label(zr::tr(QStringLiteral("fund_basis_hedge")), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+  top->addWidget(label(zr::tr(QStringLiteral("fund_basis_hedge")), ZrText::sans({.color = argb(kGrey), .size = 12})));
   top->addStretch(1);
   top->addWidget(pill(pick.title, accent, badgeBg, alpha(accent, 0.3)));
   v->addLayout(top);
-  v->addWidget(label(zr::tr(QStringLiteral("fund_long_spot_short_perp")), ZrText::sans({.color = rgba(kGrey), .size = 12})));
-  auto* apy = label(pick.apyText, ZrText::mono(24, {.color = rgba(kGreen), .weight = 900}));
+  v->addWidget(label(zr::tr(QStringLiteral("fund_long_spot_short_perp")), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  auto* apy = label(pick.apyText, ZrText::mono(24, {.color = argb(kGreen), .weight = 900}));
   apy->setObjectName(QStringLiteral("PickApy"));
   v->addWidget(apy);
   v->addWidget(label(zr::tr(QStringLiteral("fund_expected_apy")), ZrText::sans({.color = alpha(kGreen, 0.8), .size = 12})));
   v->addWidget(divider(ZrColors::hairline));
   auto* bottom = new QHBoxLayout;
-  auto* period = label(pick.periodText, ZrText::mono(12, {.color = rgba(kGrey)}));
+  auto* period = label(pick.periodText, ZrText::mono(12, {.color = argb(kGrey)}));
   period->setObjectName(QStringLiteral("PickPeriod"));
   bottom->addWidget(period);
   bottom->addStretch(1);
-  bottom->addWidget(label(zr::tr(QStringLiteral("fund_three_ex_avg")), ZrText::sans({.color = rgba(kCyan), .size = 12})));
+  bottom->addWidget(label(zr::tr(QStringLiteral("fund_three_ex_avg")), ZrText::sans({.color = argb(kCyan), .size = 12})));
   v->addLayout(bottom);
   QWidget* c = card(body);
   c->setObjectName(QStringLiteral("pick:") + pick.symbol);
@@ -484,12 +483,12 @@ QWidget* HomeFundingPage::_buildTrend() {
   auto* dates = new QHBoxLayout;
   const QDate today = QDate::currentDate();
   for (int back : {6, 4, 2}) {
-    auto* d = label(monthDay(today.addDays(-back)), ZrText::mono(12, {.color = rgba(kDim)}));
+    auto* d = label(monthDay(today.addDays(-back)), ZrText::mono(12, {.color = argb(kDim)}));
     dates->addWidget(d);
     dates->addStretch(1);
   }
   auto* now = label(zr::tr(QStringLiteral("fund_today")) + QStringLiteral(" (") + monthDay(today) + QLatin1Char(')'),
-                    ZrText::mono(12, {.color = rgba(kLight), .weight = 700}));
+                    ZrText::mono(12, {.color = argb(kLight), .weight = 700}));
   now->setObjectName(QStringLiteral("TrendToday"));
   dates->addWidget(now);
   v->addLayout(dates);
@@ -528,7 +527,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
   title->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_matrix_title")),
                                 ZrText::sans({.color = Qt::white, .size = 16, .weight = 700}), Qt::AlignLeft, true),
                    1);
-  title->addWidget(label(zr::tr(QStringLiteral("fund_matrix_sub")), ZrText::mono(12, {.color = rgba(kGrey)})));
+  title->addWidget(label(zr::tr(QStringLiteral("fund_matrix_sub")), ZrText::mono(12, {.color = argb(kGrey)})));
   v->addLayout(title);
 
   auto* filters = new QWidget;
@@ -545,12 +544,12 @@ QWidget* HomeFundingPage::_buildMatrix() {
   v->addWidget(filters);
 
   auto* heads = new QHBoxLayout;
-  const ZrTextStyle th = ZrText::sans({.color = rgba(kGrey), .size = 12, .weight = 500});
+  const ZrTextStyle th = ZrText::sans({.color = argb(kGrey), .size = 12, .weight = 500});
   heads->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_col_pair")), th, Qt::AlignLeft), 4);
   auto* rateHead = new QVBoxLayout;
   rateHead->setSpacing(0);
   rateHead->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_col_rate")), th, Qt::AlignHCenter));
-  rateHead->addWidget(new FitLabel(QStringLiteral("BIN / OKX / BYB"), ZrText::mono(12, {.color = rgba(kDim)}), Qt::AlignHCenter));
+  rateHead->addWidget(new FitLabel(QStringLiteral("BIN / OKX / BYB"), ZrText::mono(12, {.color = argb(kDim)}), Qt::AlignHCenter));
   heads->addLayout(rateHead, 5);
   heads->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_col_apy")), th, Qt::AlignRight), 3);
   v->addLayout(heads);
@@ -558,7 +557,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
 
   const QList<FundingRow> rows = _board->visibleRows();
   if (rows.isEmpty()) {
-    auto* empty = label(zr::tr(QStringLiteral("fund_empty_category")), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+    auto* empty = label(zr::tr(QStringLiteral("fund_empty_category")), ZrText::sans({.color = argb(kGrey), .size = 13}));
     empty->setObjectName(QStringLiteral("MatrixEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setContentsMargins(0, 16, 0, 16);
@@ -595,17 +594,17 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
   pair->setSpacing(6);
   pair->addWidget(new CoinIcon(row.symbol, 22));
   pair->addWidget(label(row.symbol, ZrText::sans({.color = Qt::white, .size = 14, .weight = 700})));
-  pair->addWidget(label(QStringLiteral("/USDT"), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+  pair->addWidget(label(QStringLiteral("/USDT"), ZrText::sans({.color = argb(kGrey), .size = 12})));
   pair->addStretch(1);
   left->addLayout(pair);
-  auto* price = label(row.priceText, ZrText::mono(12, {.color = rgba(kGrey)}));
+  auto* price = label(row.priceText, ZrText::mono(12, {.color = argb(kGrey)}));
   price->setObjectName(QStringLiteral("price"));
   left->addWidget(price);
   h->addLayout(left, 4);
 
   auto* mid = new QVBoxLayout;
   mid->setSpacing(3);
-  auto* rate = label(row.rateText, ZrText::mono(14, {.color = rgba(row.rateColor), .weight = 700}));
+  auto* rate = label(row.rateText, ZrText::mono(14, {.color = argb(row.rateColor), .weight = 700}));
   rate->setObjectName(QStringLiteral("rate"));
   rate->setAlignment(Qt::AlignHCenter);
   mid->addWidget(rate);
@@ -613,7 +612,7 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
   QStringList parts;
   for (qsizetype i = 0; i < row.venueTexts.size(); ++i)
     parts << QStringLiteral("<span style=\"color:%1\">%2</span>")
-                 .arg(rgba(row.venueColors.value(i, fund::kGreen)).name(), row.venueTexts[i].toHtmlEscaped());
+                 .arg(argb(row.venueColors.value(i, fund::kGreen)).name(), row.venueTexts[i].toHtmlEscaped());
   auto* venues = new QLabel(parts.join(sep));
   venues->setObjectName(QStringLiteral("venues"));
   venues->setTextFormat(Qt::RichText);
@@ -626,11 +625,11 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
 
   auto* right = new QVBoxLayout;
   right->setSpacing(3);
-  auto* apy = label(row.apyText, ZrText::mono(14, {.color = rgba(row.apyColor), .weight = 700}));
+  auto* apy = label(row.apyText, ZrText::mono(14, {.color = argb(row.apyColor), .weight = 700}));
   apy->setObjectName(QStringLiteral("apy"));
   apy->setAlignment(Qt::AlignRight);
   right->addWidget(apy);
-  auto* status = pill(row.statusLabel, row.statusColor, rgba(row.statusBg), alpha(row.statusColor, 0.3), row.statusBold);
+  auto* status = pill(row.statusLabel, row.statusColor, argb(row.statusBg), alpha(row.statusColor, 0.3), row.statusBold);
   status->setObjectName(QStringLiteral("status"));
   right->addWidget(status, 0, Qt::AlignRight);
   h->addLayout(right, 3);

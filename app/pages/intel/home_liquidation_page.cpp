@@ -173,7 +173,7 @@ QWidget* HomeLiquidationPage::_sectionHeader(const QString& title, QWidget* titl
   if (trailingWidget)
     h->addWidget(trailingWidget);
   else if (!trailing.isEmpty())
-    h->addWidget(label(trailing, ZrText::sans({.color = rgba(kHeading), .size = 12})));
+    h->addWidget(label(trailing, ZrText::sans({.color = argb(kHeading), .size = 12})));
   return row;
 }
 
@@ -218,7 +218,7 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new ZrGlowDot(rgba(kRed), 8));
+  head->addWidget(new ZrGlowDot(argb(kRed), 8));
   head->addWidget(label(zr::tr(QStringLiteral("liq_monitor_title")),
                         ZrText::sans({.color = Qt::white, .size = 14, .weight = 600})));
   head->addStretch(1);
@@ -237,7 +237,7 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
   v->addLayout(head);
 
   auto* figures = new QHBoxLayout;
-  _ui->monitorTotal = label(QStringLiteral("--"), ZrText::mono(28, {.color = rgba(kRed), .weight = 700}));
+  _ui->monitorTotal = label(QStringLiteral("--"), ZrText::mono(28, {.color = argb(kRed), .weight = 700}));
   _ui->monitorTotal->setObjectName(QStringLiteral("MonitorTotal"));
   figures->addWidget(_ui->monitorTotal);
   figures->addStretch(1);
@@ -246,15 +246,15 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
   figures->addWidget(_ui->monitorPct);
   v->addLayout(figures);
 
-  _ui->monitorBar = new WeightBar(8, rgba(ZrColors::surfaceLowest), {}, false, true);
+  _ui->monitorBar = new WeightBar(8, argb(ZrColors::surfaceLowest), {}, false, true);
   _ui->monitorBar->setObjectName(QStringLiteral("MonitorBar"));
   v->addWidget(_ui->monitorBar);
 
   auto* bottom = new QHBoxLayout;
-  _ui->monitorLong = label(QString(), ZrText::sans({.color = rgba(kRed), .size = 12, .weight = 600}));
+  _ui->monitorLong = label(QString(), ZrText::sans({.color = argb(kRed), .size = 12, .weight = 600}));
   bottom->addWidget(_ui->monitorLong);
   bottom->addStretch(1);
-  _ui->monitorShort = label(QString(), ZrText::sans({.color = rgba(kGreen), .size = 12, .weight = 600}));
+  _ui->monitorShort = label(QString(), ZrText::sans({.color = argb(kGreen), .size = 12, .weight = 600}));
   bottom->addWidget(_ui->monitorShort);
   v->addLayout(bottom);
   QWidget* card = wrapCard(body);
@@ -286,7 +286,7 @@ void HomeLiquidationPage::_updateMonitor() {
   _ui->monitorPct->setText(zr::tr(QStringLiteral("liq_long_short_pct"))
                                .replace(QStringLiteral("{long}"), QString::number(L))
                                .replace(QStringLiteral("{short}"), QString::number(100 - L)));
-  _ui->monitorBar->setParts({{rgba(kRed), std::clamp(L, 1, 99)}, {rgba(kGreen), std::clamp(100 - L, 1, 99)}});
+  _ui->monitorBar->setParts({{argb(kRed), std::clamp(L, 1, 99)}, {argb(kGreen), std::clamp(100 - L, 1, 99)}});
   _ui->monitorLong->setText(zr::tr(QStringLiteral("liq_long_liq")) + QLatin1Char(' ') +
                             (valid ? liq::fmtUsdZh(record->longUsd) : QStringLiteral("--")));
   _ui->monitorShort->setText(zr::tr(QStringLiteral("liq_short_liq")) + QLatin1Char(' ') +
@@ -328,7 +328,7 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, bool core) {
   labelRow->addWidget(label(labelText, ZrText::sans({.color = core ? QColor(Qt::white) : argb(ZrColors::textSecondary),
                                                      .size = 12, .weight = core ? 600 : 400})));
   if (core) {
-    auto* badge = label(QStringLiteral("CORE"), ZrText::mono(12, {.color = rgba(kHighlight), .weight = 700}));
+    auto* badge = label(QStringLiteral("CORE"), ZrText::mono(12, {.color = argb(kHighlight), .weight = 700}));
     badge->setStyleSheet(QStringLiteral("background: rgba(46,92,255,0.3); border-radius: 4px; padding: 0 5px;"));
     labelRow->addWidget(badge);
   }
@@ -346,11 +346,11 @@ QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, bool core) {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    auto* heading = elide(title, ZrText::sans({.color = rgba(kHeading), .size = 12}));
+    auto* heading = elide(title, ZrText::sans({.color = argb(kHeading), .size = 12}));
     heading->setObjectName(QStringLiteral("liqColumnTitle"));
     heading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     v->addWidget(heading);
-    *value = label(QStringLiteral("--"), ZrText::mono(13, {.color = rgba(colour), .weight = 600}));
+    *value = label(QStringLiteral("--"), ZrText::mono(13, {.color = argb(colour), .weight = 600}));
     v->addWidget(*value);
     return box;
   };
@@ -386,9 +386,9 @@ QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
   auto* th = new QHBoxLayout(trailing);
   th->setContentsMargins(0, 0, 0, 0);
   th->setSpacing(6);
-  th->addWidget(new ZrGlowDot(rgba(kGreen), 6));
+  th->addWidget(new ZrGlowDot(argb(kGreen), 6));
   th->addWidget(label(zr::tr(QStringLiteral("liq_total_trailing")),
-                      ZrText::sans({.color = rgba(kHeading), .size = 12})));
+                      ZrText::sans({.color = argb(kHeading), .size = 12})));
   trailing->hide();
   _ui->loadedOnly << trailing;
   v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_total_title")), nullptr, {}, trailing));
@@ -559,7 +559,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  auto* live = label(QStringLiteral("LIVE"), ZrText::mono(12, {.color = rgba(kHighlight), .weight = 700}));
+  auto* live = label(QStringLiteral("LIVE"), ZrText::mono(12, {.color = argb(kHighlight), .weight = 700}));
   live->setStyleSheet(QStringLiteral("background: rgba(46,92,255,0.2); border-radius: 4px; padding: 0 6px;"));
   v->addWidget(_sectionHeader(zr::tr(QStringLiteral("liq_realtime_title")), live));
   auto* body = new QWidget;

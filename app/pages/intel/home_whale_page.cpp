@@ -25,7 +25,6 @@ namespace zr {
 
 namespace {
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c, double a = 1.0) {
   QColor q = QColor::fromRgba(c);
   q.setAlphaF(float(a));
@@ -50,7 +49,7 @@ QString glyph(const WhaleFeedItem& item) {
 QColor changeColour(std::optional<double> total, std::optional<double> change) {
   if (!total) return argb(ZrColors::textSecondary);
   if (!change) return argb(ZrColors::outline);
-  return rgba(*change >= 0 ? ZrColors::up : ZrColors::down);
+  return argb(*change >= 0 ? ZrColors::up : ZrColors::down);
 }
 
 QPushButton* flatButton(const QString& text, const QString& name) {
@@ -67,7 +66,7 @@ QWidget* sheetBody(QRgb background) {
   auto* w = new QWidget;
   w->setAutoFillBackground(true);
   QPalette pal = w->palette();
-  pal.setColor(QPalette::Window, rgba(background));
+  pal.setColor(QPalette::Window, argb(background));
   w->setPalette(pal);
   return w;
 }
@@ -142,7 +141,7 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   title->addStretch(1);
   // An active bell in green while push is on, else an outlined grey one.
   auto* bell = new ZrIconButton(_board->pushEnabled ? QStringLiteral("bell_filled") : QStringLiteral("bell"), 18,
-                                rgba(_board->pushEnabled ? ZrColors::up : ZrColors::textSecondary));
+                                argb(_board->pushEnabled ? ZrColors::up : ZrColors::textSecondary));
   bell->setObjectName(QStringLiteral("Bell"));
   bell->setAccessibleName(zr::tr(QStringLiteral("whale_notify")));
   bell->setCheckable(true);
@@ -150,15 +149,15 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   bell->setProperty("active", _board->pushEnabled);
   connect(bell, &QAbstractButton::clicked, this, &HomeWhalePage::_openSubscribeSheet);
   title->addWidget(bell);
-  if (_board->pushEnabled) title->addWidget(new ZrGlowDot(rgba(ZrColors::up), 5), 0, Qt::AlignTop);
+  if (_board->pushEnabled) title->addWidget(new ZrGlowDot(argb(ZrColors::up), 5), 0, Qt::AlignTop);
   auto* pill = new QWidget;
   pill->setObjectName(QStringLiteral("LivePill"));
   pill->setStyleSheet(QStringLiteral("#LivePill { background: rgba(0,227,136,0.1); border-radius: 10px; }"));
   auto* ph = new QHBoxLayout(pill);
   ph->setContentsMargins(8, 3, 10, 3);
   ph->setSpacing(6);
-  ph->addWidget(new ZrGlowDot(rgba(ZrColors::up), 6));
-  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = rgba(ZrColors::up), .size = 12})));
+  ph->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
+  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
   title->addWidget(pill);
   v->addLayout(title);
 
@@ -239,7 +238,7 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   v->setSpacing(10);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* dir = label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = rgba(item.color), .size = 12, .weight = 600}));
+  auto* dir = label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 12, .weight = 600}));
   dir->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(css(item.color, 0.2)));
   top->addWidget(dir);
   auto* chain = label(item.chain, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
@@ -258,15 +257,15 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   auto* amount = label(item.amount, ZrText::display(18, {.color = Qt::white, .weight = 700}));
   amount->setObjectName(QStringLiteral("WhaleAmount"));
   amounts->addWidget(amount);
-  amounts->addWidget(label(item.value, ZrText::mono(12, {.color = rgba(item.valueColor)})));
+  amounts->addWidget(label(item.value, ZrText::mono(12, {.color = argb(item.valueColor)})));
   mid->addLayout(amounts, 1);
   auto tag = [](const QString& text, QRgb colour) {
-    auto* t = label(text, ZrText::mono(12, {.color = rgba(colour)}));
+    auto* t = label(text, ZrText::mono(12, {.color = argb(colour)}));
     t->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(css(colour, 0.12)));
     return t;
   };
   mid->addWidget(tag(item.from, item.fromTagColor));
-  mid->addWidget(label(QStringLiteral("→"), ZrText::sans({.color = rgba(item.arrowColor), .size = 14})));
+  mid->addWidget(label(QStringLiteral("→"), ZrText::sans({.color = argb(item.arrowColor), .size = 14})));
   mid->addWidget(tag(item.to, item.toTagColor));
   v->addLayout(mid);
 
@@ -299,7 +298,7 @@ QWidget* HomeWhalePage::_whaleFeedSection() {
   title->addWidget(label(QStringLiteral("≋"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
   title->addWidget(label(zr::tr(QStringLiteral("whale_feed_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   title->addStretch(1);
-  title->addWidget(new ZrGlowDot(rgba(ZrColors::up), 6));
+  title->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
   title->addWidget(label(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);
   const QList<WhaleFeedItem> visible = _board->visibleFeed();
@@ -332,7 +331,7 @@ QWidget* HomeWhalePage::_alertThresholdButton() {
   caption->setObjectName(QStringLiteral("ThresholdLabel"));
   caption->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(caption);
-  h->addWidget(new ZrGlowDot(rgba(ZrColors::up), 5));
+  h->addWidget(new ZrGlowDot(argb(ZrColors::up), 5));
   b->setMinimumSize(h->sizeHint());
   connect(b, &QPushButton::clicked, this, &HomeWhalePage::_pickThreshold);
   return b;
@@ -375,7 +374,7 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
   v->setContentsMargins(20, 4, 20, 20);
   v->setSpacing(10);
   auto* title = new QHBoxLayout;
-  title->addWidget(label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = rgba(item.color), .size = 15, .weight = 700})));
+  title->addWidget(label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 15, .weight = 700})));
   title->addStretch(1);
   title->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);

@@ -34,7 +34,6 @@ constexpr QRgb kHeading = ZrColors::headingGrey;
 constexpr QRgb kHighlight = ZrColors::highlightBlue;
 constexpr QRgb kRowBg = ZrColors::rowSurface;
 
-inline QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 inline QColor alpha(QRgb c, double a) {
   QColor q = QColor::fromRgba(c);
   q.setAlphaF(float(a));
@@ -48,7 +47,7 @@ inline ZrLabel* label(const QString& text, const ZrTextStyle& style, QWidget* pa
   return l;
 }
 
-inline ZrTextStyle thStyle() { return ZrText::sans({.color = rgba(kHeading), .size = 12, .weight = 500}); }
+inline ZrTextStyle thStyle() { return ZrText::sans({.color = argb(kHeading), .size = 12, .weight = 500}); }
 
 // A line of text that shortens itself with an ellipsis.
 class ElideLabel : public ZrElidedLabel {
@@ -143,9 +142,9 @@ class Avatar : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(rgba(_bg));
+    p.setBrush(argb(_bg));
     p.drawEllipse(rect());
-    p.setPen(rgba(_colour));
+    p.setPen(argb(_colour));
     p.setFont(ZrText::sans({.size = 12, .weight = 700}).font());
     p.drawText(rect(), Qt::AlignCenter, _text);
   }
@@ -368,13 +367,13 @@ class StatRow : public QWidget {
     auto* bv = new QVBoxLayout(barBox);
     bv->setContentsMargins(12, 0, 0, 0);
     bv->setSpacing(4);
-    _bar = new WeightBar(10, rgba(ZrColors::surfaceHighest), {}, true, false);
+    _bar = new WeightBar(10, argb(ZrColors::surfaceHighest), {}, true, false);
     _bar->setObjectName(QStringLiteral("StatBar"));
     bv->addWidget(_bar);
     auto* texts = new QHBoxLayout;
-    _long = elide(QString(), ZrText::mono(12, {.color = rgba(kGreen)}));
+    _long = elide(QString(), ZrText::mono(12, {.color = argb(kGreen)}));
     texts->addWidget(_long, 1);
-    _short = elide(QString(), ZrText::mono(12, {.color = rgba(kRed)}), Qt::AlignRight);
+    _short = elide(QString(), ZrText::mono(12, {.color = argb(kRed)}), Qt::AlignRight);
     texts->addWidget(_short, 1);
     bv->addLayout(texts);
     h->addWidget(barBox, 5);
@@ -392,7 +391,7 @@ class StatRow : public QWidget {
     _share->setText(s.shareText);
     const int longW = int(std::round(s.longFrac * 1000));
     const int shortW = int(std::round((1 - s.longFrac) * 1000));
-    _bar->setParts({{rgba(kBarGreen), longW}, {rgba(kBarRed), shortW}});
+    _bar->setParts({{argb(kBarGreen), longW}, {argb(kBarRed), shortW}});
     _long->setText(s.longText);
     _short->setText(s.shortText);
     _divider->setVisible(s.divider);
@@ -465,10 +464,10 @@ class FeedRow : public QWidget {
     _badge->setText(zr::tr(item.isLong ? QStringLiteral("liq_long_forced") : QStringLiteral("liq_short_forced")));
     if (_side != item.sideColor) {
       _side = item.sideColor;
-      setColour(_badge, rgba(item.sideColor));
+      setColour(_badge, argb(item.sideColor));
       _badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 1px 6px;")
                                 .arg(alpha(item.sideColor, 0.15).name(QColor::HexArgb)));
-      setColour(_amount, rgba(item.sideColor));
+      setColour(_amount, argb(item.sideColor));
     }
     _amount->setText(item.amountText);
     _qty->setText(item.qtyText);

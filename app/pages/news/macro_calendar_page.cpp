@@ -31,7 +31,6 @@ constexpr QRgb kGrey = ZrColors::textSecondary;
 constexpr QRgb kLink = ZrColors::accentLight;
 constexpr QRgb kAccent = ZrColors::accent;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
@@ -136,7 +135,7 @@ QWidget* MacroCalendarPage::_dateNav() {
   date->setAlignment(Qt::AlignCenter);
   ml->addWidget(date);
   if (_calendar->isToday()) {
-    auto* today = label(zr::tr("cal_today"), ZrText::sans({.color = rgba(kGold), .size = 12, .weight = 600}));
+    auto* today = label(zr::tr("cal_today"), ZrText::sans({.color = argb(kGold), .size = 12, .weight = 600}));
     today->setObjectName(QStringLiteral("MacroTodayMark"));
     today->setAlignment(Qt::AlignCenter);
     ml->addWidget(today);
@@ -168,7 +167,7 @@ void MacroCalendarPage::rebuild() {
   }
   if (_calendar->loading()) {
     content->addSpacing(220);
-    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kGold), .size = 22}));
+    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kGold), .size = 22}));
     s->setObjectName(QStringLiteral("MacroLoading"));
     s->setAlignment(Qt::AlignCenter);
     content->addWidget(s);
@@ -181,7 +180,7 @@ void MacroCalendarPage::rebuild() {
     card->setFixedWidth(260);
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(20, 20, 20, 20);
-    auto* t = label(zr::tr("news_load_failed"), ZrText::sans({.color = rgba(kGrey), .size = 14}));
+    auto* t = label(zr::tr("news_load_failed"), ZrText::sans({.color = argb(kGrey), .size = 14}));
     t->setAlignment(Qt::AlignCenter);
     cl->addWidget(t);
     auto* retry = new QPushButton(zr::tr("news_retry"));
@@ -194,7 +193,7 @@ void MacroCalendarPage::rebuild() {
     content->addWidget(card, 0, Qt::AlignHCenter);
   } else if (_calendar->items().isEmpty()) {
     content->addSpacing(200);
-    auto* none = label(zr::tr("cal_no_events"), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+    auto* none = label(zr::tr("cal_no_events"), ZrText::sans({.color = argb(kGrey), .size = 13}));
     none->setObjectName(QStringLiteral("MacroNoEvents"));
     none->setAlignment(Qt::AlignCenter);
     content->addWidget(none);
@@ -244,14 +243,14 @@ QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {
   if (!item.country.isEmpty()) place << item.country;
   if (!item.currency.isEmpty()) place << item.currency;
   if (!place.isEmpty()) {
-    auto* p = label(place.join(QLatin1Char(' ')), ZrText::sans({.color = rgba(kLink), .size = 12, .weight = 700}));
+    auto* p = label(place.join(QLatin1Char(' ')), ZrText::sans({.color = argb(kLink), .size = 12, .weight = 700}));
     p->setObjectName(QStringLiteral("MacroPill"));
     p->setStyleSheet(QStringLiteral("background: rgba(130,164,255,0.15); border-radius: 9px; padding: 1px 8px;"));
     top->addWidget(p);
   }
   top->addWidget(macroStars(item.importance));
   top->addStretch(1);
-  top->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = rgba(kGrey), .size = 18})));
+  top->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 18})));
   l->addLayout(top);
   auto* name = label(item.name, ZrText::sans({.size = 14, .weight = 600}));
   name->setObjectName(QStringLiteral("MacroEventName"));

@@ -32,7 +32,6 @@ constexpr QRgb kText = ZrColors::text;
 constexpr QRgb kLine = ZrColors::outlineVariant;
 constexpr QRgb kLink = ZrColors::accentLight;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 ZrLabel* label(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
@@ -41,7 +40,7 @@ ZrLabel* label(const QString& text, const ZrTextStyle& style) {
 }
 
 ZrLabel* pill(const QString& text) {
-  auto* p = label(text, ZrText::sans({.color = rgba(kLink), .size = 12, .weight = 700}));
+  auto* p = label(text, ZrText::sans({.color = argb(kLink), .size = 12, .weight = 700}));
   p->setObjectName(QStringLiteral("MacroPill"));
   p->setStyleSheet(QStringLiteral("background: rgba(130,164,255,0.15); border-radius: 9px; padding: 1px 8px;"));
   return p;
@@ -56,10 +55,10 @@ QWidget* macroStars(qint64 importance) {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
   auto* stars = label(QString(MacroCalendar::starCount(importance), QChar(0x2605)),
-                      ZrText::sans({.color = rgba(kGold), .size = 12}));
+                      ZrText::sans({.color = argb(kGold), .size = 12}));
   stars->setObjectName(QStringLiteral("MacroStarGlyphs"));
   l->addWidget(stars);
-  auto* text = label(zr::tr(MacroCalendar::starLabelKey(importance)), ZrText::mono(12, {.color = rgba(kGold)}));
+  auto* text = label(zr::tr(MacroCalendar::starLabelKey(importance)), ZrText::mono(12, {.color = argb(kGold)}));
   text->setObjectName(QStringLiteral("MacroStarLabel"));
   l->addWidget(text);
   return row;
@@ -73,11 +72,11 @@ QWidget* macroValues(const std::optional<QString>& previous, const std::optional
   auto column = [&](const QString& name, const QString& key, const std::optional<QString>& v, bool highlight) {
     auto* c = new QVBoxLayout;
     c->setSpacing(2);
-    c->addWidget(label(zr::tr(key), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+    c->addWidget(label(zr::tr(key), ZrText::sans({.color = argb(kGrey), .size = 12})));
     const bool empty = !v || v->isEmpty();
     const QRgb colour = empty ? kGrey : highlight ? kGold : kText;
     auto* f = label(empty ? QStringLiteral("--") : *v,
-                    ZrText::mono(size, {.color = rgba(colour), .weight = !empty && highlight ? 700 : 500}));
+                    ZrText::mono(size, {.color = argb(colour), .weight = !empty && highlight ? 700 : 500}));
     f->setObjectName(name);
     c->addWidget(f);
     l->addLayout(c, 1);
@@ -126,10 +125,10 @@ void BarsPainter::paint(QPainter& p, QSizeF size) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   for (const Bar& b : l.bars) {
-    p.setBrush(rgba(b.negative ? kRed : kGold));
+    p.setBrush(argb(b.negative ? kRed : kGold));
     p.drawRoundedRect(b.rect, 2, 2);
   }
-  p.setPen(QPen(rgba(kLine), 1));
+  p.setPen(QPen(argb(kLine), 1));
   p.drawLine(QPointF(0, l.zeroY), QPointF(size.width(), l.zeroY));
   p.restore();
 }
@@ -154,7 +153,7 @@ void HistoryChart::paintEvent(QPaintEvent*) {
   QPainterPath box;
   box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
   p.fillPath(box, argb(ZrColors::background));
-  QColor border = rgba(kLine);
+  QColor border = argb(kLine);
   border.setAlphaF(0.6f);
   p.setPen(QPen(border, 1));
   p.drawPath(box);
@@ -267,7 +266,7 @@ void MacroDetailSheet::rebuild() {
   }
   if (!_detail) {
     auto* l = label(_error ? zr::tr("news_load_failed") : QStringLiteral("…"),
-                    ZrText::sans({.color = rgba(_error ? kGrey : kGold), .size = _error ? 13.0 : 22.0}));
+                    ZrText::sans({.color = argb(_error ? kGrey : kGold), .size = _error ? 13.0 : 22.0}));
     l->setObjectName(QStringLiteral("MacroDetailState"));
     l->setAlignment(Qt::AlignCenter);
     _column->addStretch(1);
@@ -284,7 +283,7 @@ void MacroDetailSheet::rebuild() {
   name->setWordWrap(true);
   names->addWidget(name);
   if (!d.nameEn.isEmpty() && d.nameEn != name->text()) {
-    auto* en = label(d.nameEn, ZrText::sans({.color = rgba(kGrey), .size = 12}));
+    auto* en = label(d.nameEn, ZrText::sans({.color = argb(kGrey), .size = 12}));
     en->setObjectName(QStringLiteral("MacroDetailNameEn"));
     names->addWidget(en);
   }
@@ -315,14 +314,14 @@ void MacroDetailSheet::rebuild() {
                                       " border-radius: 10px; }").arg(cssColor(ZrColors::background)));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(12, 10, 12, 10);
-    auto* t = new ZrLabel(*d.descZh, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 13}));
+    auto* t = new ZrLabel(*d.descZh, ZrText::sans({.color = argb(kText), .height = 1.6, .size = 13}));
     t->setWordWrap(true);
     bl->addWidget(t);
     _column->addWidget(box);
   }
 
   if (d.history.isEmpty()) {
-    auto* none = label(zr::tr("cal_no_history"), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+    auto* none = label(zr::tr("cal_no_history"), ZrText::sans({.color = argb(kGrey), .size = 13}));
     none->setObjectName(QStringLiteral("MacroNoHistory"));
     _column->addWidget(none);
   } else {
@@ -337,10 +336,10 @@ void MacroDetailSheet::rebuild() {
       row->setObjectName(QStringLiteral("MacroHistoryRow"));
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 0, 0, 0);
-      auto* date = label(pt.date, ZrText::mono(12, {.color = rgba(kGrey)}));
+      auto* date = label(pt.date, ZrText::mono(12, {.color = argb(kGrey)}));
       date->setFixedWidth(86);
       rl->addWidget(date);
-      auto* fig = label(historyFigure(pt, d.unit), ZrText::mono(13, {.color = rgba(kText)}));
+      auto* fig = label(historyFigure(pt, d.unit), ZrText::mono(13, {.color = argb(kText)}));
       fig->setObjectName(QStringLiteral("MacroHistoryFigure"));
       rl->addWidget(fig, 1);
       const QString verdict = verdictKey(pt);
@@ -348,7 +347,7 @@ void MacroDetailSheet::rebuild() {
         const QRgb colour = verdict == QLatin1String("cal_above_forecast")   ? kGreen
                             : verdict == QLatin1String("cal_below_forecast") ? kRed
                                                                               : kGrey;
-        auto* v = label(zr::tr(verdict), ZrText::sans({.color = rgba(colour), .size = 12, .weight = 600}));
+        auto* v = label(zr::tr(verdict), ZrText::sans({.color = argb(colour), .size = 12, .weight = 600}));
         v->setObjectName(QStringLiteral("MacroVerdict"));
         rl->addWidget(v);
       }

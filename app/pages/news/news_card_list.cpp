@@ -43,7 +43,6 @@ constexpr int kSummaryMax = 80;  // the summary shows at most this much height
 constexpr int kWrap = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 constexpr int kLine = Qt::AlignLeft | Qt::AlignVCenter;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 QRgb accentAt(int index) {
   static const QRgb colours[] = {kAccent, kCyan, kMint};
@@ -281,7 +280,7 @@ void NewsCardList::paintEvent(QPaintEvent* e) {
   const QList<int>& tops = this->tops();
   QPainter p(this);
   // The rail runs behind the dots from the first card to the last.
-  QPen rail(rgba(kRail));
+  QPen rail(argb(kRail));
   rail.setWidthF(1);
   p.setPen(rail);
   const int railTop = 20, railLength = height() - 40;
@@ -308,26 +307,26 @@ const QImage& NewsCardList::dotImage(QRgb colour, qreal dpr) const {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(rgba(kDotDisc));
+  p.setBrush(argb(kDotDisc));
   p.drawRoundedRect(QRectF(kDotReach, kDotReach, kDot, kDot), 16, 16);
-  ZrGlowDot::paint(p, QPointF(kDotReach + kDot / 2.0, kDotReach + kDot / 2.0), 12, rgba(colour));
+  ZrGlowDot::paint(p, QPointF(kDotReach + kDot / 2.0, kDotReach + kDot / 2.0), 12, argb(colour));
   p.end();
   return *_dots.insert(key, image);
 }
 
 void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   const Texts t = texts(row);
-  const QColor accent = rgba(accentAt(row));
+  const QColor accent = argb(accentAt(row));
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.drawImage(QPointF(-kDotReach, top - kDotReach), dotImage(accentAt(row), devicePixelRatioF()));
   const QRect card(kCardLeft, top, width() - kCardLeft, height);
-  p.setBrush(rgba(kCard));
+  p.setBrush(argb(kCard));
   p.drawRoundedRect(QRectF(card), 12, 12);
   if (hasFocus() && row == _current) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(rgba(kAccent), 2));
+    p.setPen(QPen(argb(kAccent), 2));
     p.drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 11, 11);
   }
   p.restore();
@@ -347,11 +346,11 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(rgba(fill));
+    p.setBrush(argb(fill));
     p.drawRoundedRect(QRectF(x, y, w, topH), 4, 4);
     p.restore();
     p.setFont(_m.tag);
-    p.setPen(rgba(fg));
+    p.setPen(argb(fg));
     p.drawText(QRect(x, y, w, topH).marginsRemoved(_m.tagText), kLine, text);
     x += w + kGap;
   };
@@ -360,7 +359,7 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   if (t.sentimentTone < 0) tag(t.sentiment, kBearishFill, kBearish);
   const int dayW = line(_m.day, t.day).width();
   p.setFont(_m.day);
-  p.setPen(rgba(kGrey));
+  p.setPen(argb(kGrey));
   p.drawText(QRect(right - dayW, y, dayW, topH), kLine, t.day);
   y += topH + kGap;
 
@@ -376,21 +375,21 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   p.save();
   p.setClipRect(QRect(left, y, inner, summaryH));
   p.setFont(_m.summary);
-  p.setPen(rgba(kGrey));
+  p.setPen(argb(kGrey));
   p.drawText(QRect(left, y, inner, summaryH), kWrap, t.summary);
   p.restore();
   y += summaryH + kGap;
 
   // Bottom line: the view count, and "view details" at the right.
   p.setFont(_m.small);
-  p.setPen(rgba(kGrey));
+  p.setPen(argb(kGrey));
   const int eyeW = line(_m.small, QStringLiteral("◉")).width();
   p.drawText(QRect(left, y, eyeW, bottomH), kLine, QStringLiteral("◉"));
   const int viewsW = line(_m.small, t.views).width();
   p.drawText(QRect(left + eyeW + kGap, y, viewsW, bottomH), kLine, t.views);
   const int detailW = line(_m.detail, _m.detailText).width();
   p.setFont(_m.detail);
-  p.setPen(rgba(kAccent));
+  p.setPen(argb(kAccent));
   p.drawText(QRect(right - detailW, y, detailW, bottomH), kLine, _m.detailText);
 }
 

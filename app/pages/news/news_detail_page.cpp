@@ -45,7 +45,6 @@ constexpr QRgb kCard = ZrColors::surfaceLow;
 constexpr QRgb kRed = ZrColors::down;
 constexpr QRgb kGold = ZrColors::warning;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c, double alpha = -1) {
   const QColor q = QColor::fromRgba(c);
   return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -114,8 +113,8 @@ class CoverImage : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 12, 12);
     if (_image.isNull()) {
-      p.fillPath(clip, rgba(kCard));
-      p.setPen(rgba(kAccent));
+      p.fillPath(clip, argb(kCard));
+      p.setPen(argb(kAccent));
       p.drawText(rect(), Qt::AlignCenter, QStringLiteral("…"));
       return;
     }
@@ -193,7 +192,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
 
   // The parts, built once: the loading and failure views, the article, the
   // comment section and the bar; which of them shows follows the article.
-  auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
+  auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 24}));
   spin->setObjectName(QStringLiteral("NewsDetailLoading"));
   spin->setAlignment(Qt::AlignCenter);
   spin->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -222,7 +221,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
 NewsDetailPage::~NewsDetailPage() = default;
 
 void NewsDetailPage::toast(const QString& text) {
-  showNotice(this, text, {.background = rgba(ZrColors::surfaceHighest), .durationMs = 2000});
+  showNotice(this, text, {.background = argb(ZrColors::surfaceHighest), .durationMs = 2000});
 }
 
 QString NewsDetailPage::_articleKey() const {
@@ -325,10 +324,10 @@ void NewsDetailPage::_fillArticle() {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(12);
   if (paragraphs.isEmpty()) {
-    bl->addWidget(label(zr::tr("news_no_content"), ZrText::sans({.color = rgba(kGrey), .size = 14})));
+    bl->addWidget(label(zr::tr("news_no_content"), ZrText::sans({.color = argb(kGrey), .size = 14})));
   } else {
     for (const QString& p : paragraphs) {
-      auto* para = selectable(p, ZrText::sans({.color = rgba(kText), .height = 1.6, .size = 14}));
+      auto* para = selectable(p, ZrText::sans({.color = argb(kText), .height = 1.6, .size = 14}));
       para->setObjectName(QStringLiteral("NewsParagraph"));
       bl->addWidget(para);
     }
@@ -343,10 +342,10 @@ QWidget* NewsDetailPage::_errorView() {
   auto* l = new QVBoxLayout(box);
   l->setSpacing(12);
   l->addStretch(1);
-  auto* icon = label(QStringLiteral("☁"), ZrText::sans({.color = rgba(kGrey), .size = 36}));
+  auto* icon = label(QStringLiteral("☁"), ZrText::sans({.color = argb(kGrey), .size = 36}));
   icon->setAlignment(Qt::AlignCenter);
   l->addWidget(icon);
-  auto* text = label(zr::tr("news_load_failed"), ZrText::sans({.color = rgba(kGrey), .size = 14}));
+  auto* text = label(zr::tr("news_load_failed"), ZrText::sans({.color = argb(kGrey), .size = 14}));
   text->setObjectName(QStringLiteral("NewsDetailErrorText"));
   text->setAlignment(Qt::AlignCenter);
   l->addWidget(text);
@@ -368,16 +367,16 @@ QWidget* NewsDetailPage::_metaRow() {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
   if (!a.source.isEmpty()) {
-    auto* src = label(QStringLiteral("◎ ") + a.source, ZrText::sans({.color = rgba(kLink), .size = 12, .weight = 600}));
+    auto* src = label(QStringLiteral("◎ ") + a.source, ZrText::sans({.color = argb(kLink), .size = 12, .weight = 600}));
     src->setObjectName(QStringLiteral("NewsDetailSource"));
     l->addWidget(src);
   }
-  auto* pill = label(NewsArticle::categoryLabel(a.category), ZrText::sans({.color = rgba(kAccent), .size = 12, .weight = 700}));
+  auto* pill = label(NewsArticle::categoryLabel(a.category), ZrText::sans({.color = argb(kAccent), .size = 12, .weight = 700}));
   pill->setObjectName(QStringLiteral("NewsDetailCategory"));
   pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 1px 8px;").arg(css(kAccent, 0.15)));
   l->addWidget(pill);
   auto* time = label(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, _article->now()),
-                     ZrText::sans({.color = rgba(kGrey), .size = 12}));
+                     ZrText::sans({.color = argb(kGrey), .size = 12}));
   time->setObjectName(QStringLiteral("NewsDetailTime"));
   l->addWidget(time);
   l->addStretch(1);
@@ -393,16 +392,16 @@ QWidget* NewsDetailPage::_sourceCard(const QString& url) {
                                      " border-radius: 12px; }").arg(css(kCard)));
   auto* l = new QHBoxLayout(card);
   l->setContentsMargins(14, 12, 14, 12);
-  l->addWidget(label(QStringLiteral("🔗"), ZrText::sans({.color = rgba(kLink), .size = 14})));
+  l->addWidget(label(QStringLiteral("🔗"), ZrText::sans({.color = argb(kLink), .size = 14})));
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
   col->addWidget(label(zr::tr("news_view_original"), ZrText::sans({.size = 13, .weight = 600})));
-  auto* u = label(url, ZrText::sans({.color = rgba(kGrey), .size = 12}));
+  auto* u = label(url, ZrText::sans({.color = argb(kGrey), .size = 12}));
   u->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   u->setText(u->fontMetrics().elidedText(url, Qt::ElideRight, 560));
   col->addWidget(u);
   l->addLayout(col, 1);
-  l->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = rgba(kGrey), .size = 20})));
+  l->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 20})));
   return card;
 }
 
@@ -441,7 +440,7 @@ QWidget* NewsDetailPage::_composerBox() {
                             .arg(css(kAccent, 0.12), css(kAccent)));
   auto* pl = new QHBoxLayout(prompt);
   pl->setContentsMargins(14, 12, 14, 12);
-  auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = rgba(kLink), .size = 13, .weight = 600}));
+  auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = argb(kLink), .size = 13, .weight = 600}));
   t->setAlignment(Qt::AlignCenter);
   pl->addWidget(t, 1);
   _loginPrompt = prompt;
@@ -454,7 +453,7 @@ QWidget* NewsDetailPage::_composerBox() {
   _replyLine = new QWidget;
   auto* line = new QHBoxLayout(_replyLine);
   line->setContentsMargins(0, 0, 0, 0);
-  _replyTo = label(QString(), ZrText::sans({.color = rgba(kLink), .size = 12}));
+  _replyTo = label(QString(), ZrText::sans({.color = argb(kLink), .size = 12}));
   _replyTo->setObjectName(QStringLiteral("NewsReplyTo"));
   line->addWidget(_replyTo);
   line->addStretch(1);
@@ -508,13 +507,13 @@ QWidget* NewsDetailPage::_commentsList() {
   const QList<ZrComment>& comments = _article->comments();
   if (comments.isEmpty()) {
     if (_article->loadingComments()) {
-      auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 18}));
+      auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 18}));
       s->setAlignment(Qt::AlignCenter);
       l->addWidget(s);
     } else if (_article->commentsError()) {
       l->addWidget(_commentsRetry());
     } else {
-      auto* none = label(zr::tr("news_no_comments"), ZrText::sans({.color = rgba(kGrey), .size = 13}));
+      auto* none = label(zr::tr("news_no_comments"), ZrText::sans({.color = argb(kGrey), .size = 13}));
       none->setObjectName(QStringLiteral("NewsNoComments"));
       none->setAlignment(Qt::AlignCenter);
       l->addWidget(none);
@@ -547,7 +546,7 @@ QWidget* NewsDetailPage::_commentsRetry() {
   l->setContentsMargins(0, 4, 0, 4);
   l->addStretch(1);
   l->addWidget(label(QStringLiteral("↻ ") + zr::tr("news_comments_failed_retry"),
-                     ZrText::sans({.color = rgba(kLink), .size = 13})));
+                     ZrText::sans({.color = argb(kLink), .size = 13})));
   l->addStretch(1);
   return line;
 }
@@ -561,7 +560,7 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
   row->setSpacing(10);
   const int d = isReply ? 26 : 32;
   auto* avatar = label(c.username.isEmpty() ? zr::tr("news_anon_initial") : firstGrapheme(c.username),
-                       ZrText::sans({.color = rgba(kLink), .size = isReply ? 12.0 : 13.0, .weight = 700}));
+                       ZrText::sans({.color = argb(kLink), .size = isReply ? 12.0 : 13.0, .weight = 700}));
   avatar->setObjectName(QStringLiteral("NewsAvatar"));
   avatar->setFixedSize(d, d);
   avatar->setAlignment(Qt::AlignCenter);
@@ -573,11 +572,11 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
   const bool own = NewsArticle::isOwn(c);
   auto* first = new QHBoxLayout;
   auto* name = label(c.username.isEmpty() ? zr::tr("news_anonymous") : c.username,
-                     ZrText::sans({.color = rgba(own ? kLink : kText), .size = 13, .weight = 600}));
+                     ZrText::sans({.color = argb(own ? kLink : kText), .size = 13, .weight = 600}));
   name->setObjectName(QStringLiteral("NewsCommentUser"));
   first->addWidget(name);
   first->addWidget(label(NewsArticle::fmtTime(c.createdAt, _article->now()),
-                         ZrText::sans({.color = rgba(kGrey), .size = 12})));
+                         ZrText::sans({.color = argb(kGrey), .size = 12})));
   first->addStretch(1);
   col->addLayout(first);
   auto* content = selectable(c.content, ZrText::sans({.height = 1.5, .size = 13}));
@@ -617,13 +616,13 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
 
 QWidget* NewsDetailPage::_repliesBlock(const ZrComment& c) {
   if (_article->loadingReplies(c.id)) {
-    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 14}));
+    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 14}));
     s->setObjectName(QStringLiteral("NewsRepliesLoading"));
     return s;
   }
   const std::optional<QList<ZrComment>> replies = _article->replies(c.id);
   if (!replies || replies->isEmpty()) {
-    auto* none = label(zr::tr("news_no_replies"), ZrText::sans({.color = rgba(kGrey), .size = 12}));
+    auto* none = label(zr::tr("news_no_replies"), ZrText::sans({.color = argb(kGrey), .size = 12}));
     none->setObjectName(QStringLiteral("NewsNoReplies"));
     return none;
   }
@@ -648,7 +647,7 @@ QWidget* NewsDetailPage::_interactionBar() {
   auto* l = new QHBoxLayout(bar);
   l->setContentsMargins(12, 10, 12, 10);
   auto action = [&](const QString& name, const QString& icon, std::function<void()> onTap) {
-    auto* b = new ZrIconButton(icon, 16, rgba(kGrey));
+    auto* b = new ZrIconButton(icon, 16, argb(kGrey));
     b->setObjectName(name);
     b->setMinimumWidth(0);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -673,7 +672,7 @@ void NewsDetailPage::_syncBar() {
   const QString shares = QString::number(_article->article()->shareCount);
   auto set = [](QPushButton* b, const QString& icon, QRgb colour, const QString& text, bool bold,
                 const QString& name) {
-    static_cast<ZrIconButton*>(b)->setLook(icon, rgba(colour), text, bold);
+    static_cast<ZrIconButton*>(b)->setLook(icon, argb(colour), text, bold);
     if (b->accessibleName() != name) b->setAccessibleName(name);
   };
   // Names say what a button does with its count; like and favourite carry
@@ -837,7 +836,7 @@ QCoro::Task<void> NewsDetailPage::deleteComment(ZrComment comment) {
   QPointer<NewsDetailPage> self(this);
   auto* dialog = new ZrDialog(this, zr::tr("news_delete_comment"));
   dialog->setObjectName(QStringLiteral("NewsDeleteDialog"));
-  dialog->body()->addWidget(label(zr::tr("news_delete_comment_hint"), ZrText::sans({.color = rgba(kGrey), .size = 14})));
+  dialog->body()->addWidget(label(zr::tr("news_delete_comment_hint"), ZrText::sans({.color = argb(kGrey), .size = 14})));
   dialog->addButton(zr::tr("cancel"), 0);
   dialog->addButton(zr::tr("delete"), 1, true);
   const int answer = co_await ZrDialog::ask(dialog);

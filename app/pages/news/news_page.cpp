@@ -39,7 +39,6 @@ constexpr QRgb kRaised = ZrColors::surfaceHigh;
 constexpr QRgb kInactive = ZrColors::surface;
 constexpr QRgb kCard = ZrColors::surfaceLow;
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 QString css(QRgb c) {
   const QColor q = QColor::fromRgba(c);
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alphaF());
@@ -62,7 +61,7 @@ class ElideLabel : public ZrElidedLabel {
 
 void glow(QWidget* w, QRgb colour) {
   auto* fx = new QGraphicsDropShadowEffect(w);
-  QColor c = rgba(colour);
+  QColor c = argb(colour);
   c.setAlphaF(0.55f);
   fx->setColor(c);
   fx->setBlurRadius(16);
@@ -100,7 +99,7 @@ NewsPage::NewsPage(QWidget* parent) : QWidget(parent) {
   auto* spinnerBox = new QWidget;
   auto* sl = new QVBoxLayout(spinnerBox);
   sl->setContentsMargins(0, 240, 0, 0);
-  auto* spinner = label(QStringLiteral("…"), ZrText::sans({.color = rgba(kAccent), .size = 24}));
+  auto* spinner = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 24}));
   spinner->setObjectName(QStringLiteral("NewsFirstLoading"));
   spinner->setAlignment(Qt::AlignHCenter);
   sl->addWidget(spinner);
@@ -223,7 +222,7 @@ void NewsPage::_updateChoices() {
                                 .arg(name, css(on ? kAccent : kInactive)));
     if (on) glow(c->box, c->fill);
     else c->box->setGraphicsEffect(nullptr);
-    const QColor fg = on ? QColor(Qt::white) : rgba(kGrey);
+    const QColor fg = on ? QColor(Qt::white) : argb(kGrey);
     for (ZrLabel* l : std::as_const(c->labels)) {
       ZrTextStyle style = l->textStyle();
       style.color = fg;
@@ -328,8 +327,8 @@ QWidget* NewsPage::_breakingTicker() {
   bolt->setAlignment(Qt::AlignCenter);
   bolt->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(css(kAccent)));
   top->addWidget(bolt);
-  top->addWidget(label(zr::tr("news_breaking"), ZrText::sans({.color = rgba(kAccent), .size = 12, .weight = 700})));
-  auto* when = label(NewsTimeline::relativeTime(item->publishAt, now), ZrText::sans({.color = rgba(kGrey), .size = 12}));
+  top->addWidget(label(zr::tr("news_breaking"), ZrText::sans({.color = argb(kAccent), .size = 12, .weight = 700})));
+  auto* when = label(NewsTimeline::relativeTime(item->publishAt, now), ZrText::sans({.color = argb(kGrey), .size = 12}));
   when->setObjectName(QStringLiteral("NewsBreakingTime"));
   top->addWidget(when);
   top->addStretch(1);
@@ -339,7 +338,7 @@ QWidget* NewsPage::_breakingTicker() {
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   col->addWidget(title);
   outer->addLayout(col, 1);
-  outer->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = rgba(kGrey), .size = 20})));
+  outer->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 20})));
   return card;
 }
 
@@ -357,8 +356,8 @@ QWidget* NewsPage::_subNavTabs() {
     auto* bl = new QHBoxLayout(c->box);
     bl->setContentsMargins(14, 10, 14, 10);
     bl->setSpacing(6);
-    c->labels << label(icon, ZrText::sans({.color = rgba(kGrey), .size = 13}))
-              << label(text, ZrText::sans({.color = rgba(kGrey), .size = 13, .weight = 600}));
+    c->labels << label(icon, ZrText::sans({.color = argb(kGrey), .size = 13}))
+              << label(text, ZrText::sans({.color = argb(kGrey), .size = 13, .weight = 600}));
     for (ZrLabel* part : std::as_const(c->labels)) bl->addWidget(part);
     if (dot) bl->addWidget(new ZrGlowDot(QColor(Qt::white), 5));
     l->addWidget(c->box);
@@ -382,8 +381,8 @@ QWidget* NewsPage::_feedFilterRow() {
   l->setContentsMargins(0, 4, 0, 0);
   l->setSpacing(6);
   l->addWidget(label(QStringLiteral("REALTIME FEED"),
-                     ZrText::display(14, {.color = rgba(kAccent), .letterSpacing = 1.2})));
-  l->addWidget(label(zr::tr("news_streaming"), ZrText::sans({.color = rgba(kGrey), .size = 12})));
+                     ZrText::display(14, {.color = argb(kAccent), .letterSpacing = 1.2})));
+  l->addWidget(label(zr::tr("news_streaming"), ZrText::sans({.color = argb(kGrey), .size = 12})));
   l->addStretch(1);
   return row;
 }
@@ -410,7 +409,7 @@ QWidget* NewsPage::_categoryChips() {
       c->dot->hide();
       bl->addWidget(c->dot);
     }
-    c->labels << label(text, ZrText::sans({.color = rgba(kGrey), .size = 13, .weight = 500}));
+    c->labels << label(text, ZrText::sans({.color = argb(kGrey), .size = 13, .weight = 500}));
     bl->addWidget(c->labels.first());
     l->addWidget(c->box);
     _choices << c;
@@ -428,7 +427,7 @@ QWidget* NewsPage::_categoryChips() {
 QWidget* NewsPage::_loadMoreButton() {
   if (_timeline->items().isEmpty()) return nullptr;
   if (_timeline->noMore()) {
-    auto* l = label(zr::tr("news_no_more"), ZrText::sans({.color = rgba(kGrey), .size = 12}));
+    auto* l = label(zr::tr("news_no_more"), ZrText::sans({.color = argb(kGrey), .size = 12}));
     l->setObjectName(QStringLiteral("NewsNoMore"));
     l->setAlignment(Qt::AlignCenter);
     return l;
@@ -453,7 +452,7 @@ QWidget* NewsPage::_emptyPlaceholder() {
   l->setContentsMargins(20, 40, 20, 40);
   l->setSpacing(12);
   const bool failed = _timeline->error();
-  auto* text = label(zr::tr(failed ? "news_load_failed" : "no_data"), ZrText::sans({.color = rgba(kGrey), .size = 14}));
+  auto* text = label(zr::tr(failed ? "news_load_failed" : "no_data"), ZrText::sans({.color = argb(kGrey), .size = 14}));
   text->setObjectName(QStringLiteral("NewsEmptyText"));
   text->setAlignment(Qt::AlignCenter);
   l->addWidget(text);
