@@ -249,6 +249,8 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
 
   _redrawTimer = new QTimer(this);
   _redrawTimer->setSingleShot(true);
+  // A coarse timer may fire up to 5 % early, which is a frame too many a second.
+  _redrawTimer->setTimerType(Qt::PreciseTimer);
   connect(_redrawTimer, &QTimer::timeout, this, &MarketDetailPage::_flushRedraw);
 
   connect(&ColorPref::instance(), &ColorPref::changed, this, [this] { _markDirty(0xFF); });
@@ -494,9 +496,12 @@ bool MarketDetailPage::imbalanceTimerRunning() const {
 void MarketDetailPage::_markDirty(int parts) {
   _dirty |= parts;
   if (_redrawTimer->isActive()) return;
-  // At most one redraw per frame (16 ms), however fast the pushes come.
+  // At most one redraw per frame of a 60 Hz screen, however fast the pushes
+  // come: 17 ms apart, since the clock counts whole milliseconds and 16 ms
+  // would allow 62 a second.
+  constexpr qint64 kFrameMs = 17;
   const qint64 since = frameClock().elapsed() - _lastRedrawAt;
-  _redrawTimer->start(int(std::clamp<qint64>(16 - since, 0, 16)));
+  _redrawTimer->start(int(std::clamp<qint64>(kFrameMs - since, 0, kFrameMs)));
 }
 
 void MarketDetailPage::_flushRedraw() {
