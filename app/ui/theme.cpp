@@ -10,6 +10,7 @@
 #include <QDir>
 
 #if defined(__linux__)
+#  include <link.h>
 #  include <sys/mman.h>
 #  include <unistd.h>
 #endif
@@ -27,18 +28,44 @@ namespace {
 bool g_registered = false;
 QStringList g_families;
 
+#if defined(__linux__)
+// Whether [first, end) lies in a read-only segment of a loaded library or
+// program: pages mapped from its file and never written.
+bool inReadOnlySegment(quintptr first, quintptr end) {
+  struct Range {
+    quintptr first, end;
+    bool found;
+  } range{first, end, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* r = static_cast<Range*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W)) continue;
+          const quintptr start = info->dlpi_addr + ph.p_vaddr;
+          if (r->first >= start && r->end <= start + ph.p_memsz) r->found = true;
+        }
+        return r->found ? 1 : 0;
+      },
+      &range);
+  return range.found;
+}
+#endif
+
 // Gives back the pages of a font file read in place from the library once
-// the font database has read it. The file lies in the library's read-only
-// data, which is never written, so the pages dropped are the file's own
-// and come back from it on the next read: only the faces drawn later come
-// back, not all twelve files every start reads once to register them.
-// Only whole pages inside the file are dropped.
+// the font database has read it. They lie in the library's read-only data,
+// which is never written, so the pages dropped are the file's own and come
+// back from it on the next read: only the faces drawn later come back, not
+// all twelve files every start reads once to register them. Only whole
+// pages inside the file are dropped, and only from a read-only segment (a
+// resource registered from memory is left alone).
 void releaseReadPages(const uchar* data, qint64 size) {
 #if defined(__linux__)
   const auto page = quintptr(sysconf(_SC_PAGESIZE));
   const quintptr first = (quintptr(data) + page - 1) & ~(page - 1);
   const quintptr end = (quintptr(data) + quintptr(size)) & ~(page - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+  if (end > first && inReadOnlySegment(first, end))
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 #else
   Q_UNUSED(data);
   Q_UNUSED(size);
