@@ -10,7 +10,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+#include <QtMath>
 #include <QVBoxLayout>
 
 namespace zr {
@@ -19,31 +19,48 @@ namespace {
 
 class RoundedImage : public QWidget {
  public:
-  RoundedImage(const QString& path, int size, QWidget* parent) : QWidget(parent) {
-    // A PNG of our own: read with the PNG decoder alone (a reader left to
-    // guess the format loads every image-format plug-in to ask them first).
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    _pix = QPixmap::fromImage(reader.read());
+  RoundedImage(const QString& path, int size, QWidget* parent) : QWidget(parent), _path(path) {
     setFixedSize(size, size);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    if (_drawn.isNull() || _drawn.devicePixelRatio() != dpr) _drawn = drawn(dpr);
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), _drawn);
+  }
+
+ private:
+  // The picture as the widget shows it at `dpr`, drawn from the full-size
+  // image with the clip and smoothing a paint of that image would have.
+  // The full-size image (512 px for a 32 px logo) is not kept: only this
+  // picture, drawn again when the widget moves to a screen of another
+  // pixel ratio.
+  QImage drawn(qreal dpr) const {
+    // A PNG of our own: read with the PNG decoder alone (a reader left to
+    // guess the format loads every image-format plug-in to ask them first).
+    QImageReader reader(_path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    QImage out(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 8, 8);
     p.setClipPath(clip);
-    if (_pix.isNull())
+    if (image.isNull())
       p.fillRect(rect(), argb(ZrColors::accent));
     else
-      p.drawPixmap(rect(), _pix);
+      p.drawImage(QRectF(rect()), image);
+    return out;
   }
 
- private:
-  QPixmap _pix;
+  QString _path;
+  QImage _drawn;
 };
 
 // One line of text cut with an ellipsis when the room is short.
@@ -70,7 +87,9 @@ QWidget* makeBrandBlock(QWidget* parent) {
   auto* row = new QHBoxLayout(block);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(new RoundedImage(QStringLiteral(":/assets/logo_v2.png"), 32, block));
+  auto* logo = new RoundedImage(QStringLiteral(":/assets/logo_v2.png"), 32, block);
+  logo->setObjectName(QStringLiteral("BrandLogo"));
+  row->addWidget(logo);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
   auto* nameRow = new QHBoxLayout;

@@ -16,6 +16,33 @@
 
 namespace zr {
 
+namespace {
+
+// `image` scaled to cover a square of `size` and clipped to a circle, drawn
+// at `dpr`: the icon as the widget paints it.
+QImage circleOf(const QImage& image, qreal size, qreal dpr) {
+  const int px = int(std::ceil(size * dpr));
+  QImage out(px, px, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF box(0, 0, size, size);
+  QPainterPath circle;
+  circle.addRoundedRect(box, size / 2, size / 2);
+  const QSizeF img = image.size();
+  const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
+  const QSizeF drawn = img * scale;
+  const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
+                      drawn.width(), drawn.height());
+  p.setClipPath(circle);
+  p.drawImage(target, image);
+  return out;
+}
+
+}  // namespace
+
 const QStringList& CoinIcon::shippedSymbols() {
   static const QStringList symbols = {
       "btc",  "eth",  "usdt", "usdc", "sol",  "xrp",   "doge", "ada",   "trx",  "ton",  "avax",
@@ -71,7 +98,9 @@ CoinIcon::CoinIcon(const QString& symbol, qreal size, QWidget* parent)
 void CoinIcon::setSymbol(const QString& symbol) {
   if (symbol == _sym) return;
   _sym = symbol;
+  _asset.clear();
   _image = QImage();
+  _drawn = QImage();
   _shows = Shows::Nothing;
   update();
   load();
@@ -84,16 +113,10 @@ void CoinIcon::load() {
   if (icon.isEmpty()) {
     setImage(QImage());
   } else if (shippedSymbols().contains(icon)) {
-    static QHash<QString, QImage> assets;  // decoded once per symbol
-    auto it = assets.find(icon);
-    if (it == assets.end()) {
-      // Read as the PNG it is: a reader left to guess the format loads every
-      // image-format plug-in to ask them first.
-      QImageReader reader(assetPath(icon), "png");
-      reader.setAutoDetectImageFormat(false);
-      it = assets.insert(icon, reader.read());
-    }
-    setImage(*it);
+    _asset = icon;
+    _drawn = drawn(devicePixelRatioF());
+    _shows = _drawn.isNull() ? Shows::Letter : Shows::Image;
+    update();
   } else {
     NetImage::fetch(iconUrl(icon), this, [this, generation](QImage image) {
       if (generation == _generation) setImage(image);
@@ -101,10 +124,29 @@ void CoinIcon::load() {
   }
 }
 
+QImage CoinIcon::drawn(qreal dpr) const {
+  if (_asset.isEmpty()) return _image.isNull() ? QImage() : circleOf(_image, _size, dpr);
+  // The shipped icons as drawn, by symbol, size and pixel ratio: each asset
+  // is decoded once for each and not kept (a 128 px image for a 32 px icon).
+  static QHash<QString, QImage> shipped;
+  const QString key = QStringLiteral("%1 %2 %3").arg(_asset).arg(_size).arg(dpr);
+  auto it = shipped.find(key);
+  if (it == shipped.end()) {
+    // Read as the PNG it is: a reader left to guess the format loads every
+    // image-format plug-in to ask them first.
+    QImageReader reader(assetPath(_asset), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    it = shipped.insert(key, image.isNull() ? QImage() : circleOf(image, _size, dpr));
+  }
+  return *it;
+}
+
 QString CoinIcon::fallbackLetter() const { return tileLetter(_sym); }
 
 void CoinIcon::setImage(const QImage& image) {
   _image = image;
+  _drawn = drawn(devicePixelRatioF());
   _shows = image.isNull() ? Shows::Letter : Shows::Image;
   update();
 }
@@ -119,13 +161,10 @@ void CoinIcon::paintEvent(QPaintEvent*) {
   circle.addRoundedRect(box, _size / 2, _size / 2);
 
   if (_shows == Shows::Image) {
-    const QSizeF img = _image.size();
-    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF drawn = img * scale;
-    const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
-                        drawn.width(), drawn.height());
-    p.setClipPath(circle);
-    p.drawImage(target, _image);
+    // Drawn again when the widget moves to a screen of another pixel ratio.
+    const qreal dpr = devicePixelRatioF();
+    if (_drawn.devicePixelRatio() != dpr) _drawn = drawn(dpr);
+    p.drawImage(QPointF(0, 0), _drawn);
     return;
   }
   p.fillPath(circle, tileColor());

@@ -45,11 +45,16 @@ class CoinIcon : public QWidget {
   static QString _symbol(const QString& symbol);
   void setImage(const QImage& image);
   void load();
+  // The icon as drawn at `dpr`, made from the shipped asset or the
+  // back-end's image (null when neither decodes).
+  QImage drawn(qreal dpr) const;
 
   QString _sym;
   int _generation = 0;
   qreal _size;
-  QImage _image;
+  QString _asset;  // the shipped icon symbol, when the icon has one
+  QImage _image;   // the back-end's image
+  QImage _drawn;   // the circle drawn at the screen's pixel ratio
   Shows _shows = Shows::Nothing;
 };
 

@@ -9,6 +9,12 @@
 #include <QStyleFactory>
 #include <QDir>
 
+#if defined(__linux__)
+#  include <link.h>
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
+
 namespace zr {
 
 QColor withOpacity(const QColor& color, qreal opacity) {
@@ -21,6 +27,50 @@ namespace ZrFonts {
 namespace {
 bool g_registered = false;
 QStringList g_families;
+
+#if defined(__linux__)
+// Whether [first, end) lies in a read-only segment of a loaded library or
+// program: pages mapped from its file and never written.
+bool inReadOnlySegment(quintptr first, quintptr end) {
+  struct Range {
+    quintptr first, end;
+    bool found;
+  } range{first, end, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* r = static_cast<Range*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W)) continue;
+          const quintptr start = info->dlpi_addr + ph.p_vaddr;
+          if (r->first >= start && r->end <= start + ph.p_memsz) r->found = true;
+        }
+        return r->found ? 1 : 0;
+      },
+      &range);
+  return range.found;
+}
+#endif
+
+// Gives back the pages of a font file read in place from the library once
+// the font database has read it. They lie in the library's read-only data,
+// which is never written, so the pages dropped are the file's own and come
+// back from it on the next read: only the faces drawn later come back, not
+// all twelve files every start reads once to register them. Only whole
+// pages inside the file are dropped, and only from a read-only segment (a
+// resource registered from memory is left alone).
+void releaseReadPages(const uchar* data, qint64 size) {
+#if defined(__linux__)
+  const auto page = quintptr(sysconf(_SC_PAGESIZE));
+  const quintptr first = (quintptr(data) + page - 1) & ~(page - 1);
+  const quintptr end = (quintptr(data) + quintptr(size)) & ~(page - 1);
+  if (end > first && inReadOnlySegment(first, end))
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+  Q_UNUSED(data);
+  Q_UNUSED(size);
+#endif
+}
 }  // namespace
 
 void ensureRegistered() {
@@ -32,11 +82,12 @@ void ensureRegistered() {
     // The font files are read where they lie in the library (stored
     // uncompressed), not copied: 2.5 MB of heap less at every start.
     const QResource file(it.next());
+    const bool inPlace = file.compressionAlgorithm() == QResource::NoCompression;
     const QByteArray data =
-        file.compressionAlgorithm() == QResource::NoCompression
-            ? QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), file.size())
-            : file.uncompressedData();
+        inPlace ? QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), file.size())
+                : file.uncompressedData();
     const int id = QFontDatabase::addApplicationFontFromData(data);
+    if (inPlace) releaseReadPages(file.data(), file.size());
     if (id < 0) continue;
     for (const QString& family : QFontDatabase::applicationFontFamilies(id))
       if (!g_families.contains(family)) g_families << family;

@@ -140,6 +140,44 @@ class TestFonts : public QObject {
     QCOMPARE(runFamilies(font, QStringLiteral("Tidewell 0123")), QStringList{family});
   }
 
+  // Each bundled face draws the outlines of its own file: the faces are
+  // read from the library in place and the pages read while registering
+  // are given back, so a face drawn later is read again from there.
+  void bundledFacesDrawTheirFiles_data() {
+    QTest::addColumn<QString>("path");
+    QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                    QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
+      ++files;
+    }
+    QVERIFY(files >= 12);
+  }
+  void bundledFacesDrawTheirFiles() {
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRawFont own(file.readAll(), 16);  // a copy of the file on the heap
+    QVERIFY(own.isValid());
+    const int weight = faceWeight(own);
+    QFont font(own.familyName());
+    font.setPixelSize(16);
+    font.setWeight(QFont::Weight(weight));
+    const QRawFont drawn = QRawFont::fromFont(font);
+    QCOMPARE(drawn.familyName(), own.familyName());
+    QCOMPARE(faceWeight(drawn), weight);
+    QCOMPARE(drawn.fontTable("head"), own.fontTable("head"));
+    const QString text = QStringLiteral("Tidewell 0123 $%,.");
+    const QList<quint32> glyphs = own.glyphIndexesForString(text);
+    QCOMPARE(drawn.glyphIndexesForString(text), glyphs);
+    for (quint32 glyph : glyphs) {
+      QCOMPARE(drawn.pathForGlyph(glyph), own.pathForGlyph(glyph));
+      QCOMPARE(drawn.alphaMapForGlyph(glyph), own.alphaMapForGlyph(glyph));
+    }
+  }
+
   void chineseFallsBackToNotoSansSC_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("latin");
