@@ -31,6 +31,8 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 const QString kChannel = QStringLiteral("zr/tray");
@@ -106,7 +108,16 @@ struct Tray {
     // The file must hold an image that actually decodes, not just its header.
     QIcon image;
     const QList<QImage> entries = readIconFile(path);
-    for (const QImage& entry : entries) image.addPixmap(QPixmap::fromImage(entry));
+    // A tray draws its icons at most 64 pixels wide, even on a dense screen:
+    // larger entries (an icon file's 256 px one takes 256 KB) are kept only
+    // when the file has nothing smaller.
+    constexpr int kLargestDrawn = 64;
+    const bool hasSmall = std::any_of(entries.begin(), entries.end(), [](const QImage& e) {
+      return e.width() <= kLargestDrawn && e.height() <= kLargestDrawn;
+    });
+    for (const QImage& entry : entries)
+      if (!hasSmall || (entry.width() <= kLargestDrawn && entry.height() <= kLargestDrawn))
+        image.addPixmap(QPixmap::fromImage(entry));
     if (entries.isEmpty()) {
       QImageReader reader(path);
       if (path.isEmpty() || !reader.canRead() || reader.read().isNull()) {

@@ -73,15 +73,20 @@ class TestTrayPlugin : public QObject {
     QFile ico(QStringLiteral(ZR_ICON_FILE));
     QVERIFY(ico.open(QIODevice::ReadOnly));
     const QByteArray icon = ico.readAll();
-    // The app icon holds 16, 32 and 48 pixel images and a 256 pixel PNG.
-    QTest::newRow("the app icon") << icon << true
-                                  << QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}};
-    QByteArray png;
-    QBuffer pngBuffer(&png);
-    QImage square(24, 24, QImage::Format_ARGB32);
-    square.fill(Qt::red);
-    QVERIFY(square.save(&pngBuffer, "PNG"));
-    QTest::newRow("a PNG image") << png << true << QList<QSize>{{24, 24}};
+    // The app icon holds 16, 32 and 48 pixel images and a 256 pixel PNG; a
+    // tray never draws the last, so it is not kept.
+    QTest::newRow("the app icon") << icon << true << QList<QSize>{{16, 16}, {32, 32}, {48, 48}};
+    const auto pngOf = [](int side) {
+      QByteArray png;
+      QBuffer pngBuffer(&png);
+      QImage square(side, side, QImage::Format_ARGB32);
+      square.fill(Qt::red);
+      square.save(&pngBuffer, "PNG");
+      return png;
+    };
+    QTest::newRow("a PNG image") << pngOf(24) << true << QList<QSize>{{24, 24}};
+    // A large image is kept when it is the only one.
+    QTest::newRow("a large PNG alone") << pngOf(256) << true << QList<QSize>{{256, 256}};
     QTest::newRow("no such file") << QByteArray() << false << QList<QSize>{};
     QTest::newRow("not an image") << QByteArray("plain text, not an icon") << false
                                   << QList<QSize>{};
