@@ -54,6 +54,10 @@ QCoro::Task<void> applySystemUiStyle() { co_return; }
   }
 
 QCoro::Task<void> startApp() {
+  // The stored session is read while the window is set up: the read waits
+  // on the secure store most of its time. It is awaited at its own step
+  // below, so the session is known, in order, before anything uses it.
+  QCoro::Task<void> session = AuthStore::instance().load();
   // 1. The engine (the toolkit binding) exists before the entry runs.
   // 2. The window, tray and launch at log-in guard their own failures.
   try {
@@ -67,7 +71,7 @@ QCoro::Task<void> startApp() {
   applySystemUiStyle();
   // 4. to 9. Awaited, in order.
   ZR_STEP("chat cache", co_await ChatDb::init());
-  ZR_STEP("session", co_await AuthStore::instance().load());
+  ZR_STEP("session", co_await std::move(session));
   ZR_STEP("language", L10n::instance().load());
   ZR_STEP("colour convention", co_await ColorPref::instance().load());
   ZR_STEP("notification switches", co_await NotifyPref::instance().load());
