@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
+#include "frame/startup_warmup.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
@@ -54,6 +55,8 @@ QCoro::Task<void> applySystemUiStyle() { co_return; }
   }
 
 QCoro::Task<void> startApp() {
+  // Fonts and TLS for the first screen, prepared on other threads meanwhile.
+  QCoro::Task<void> warmUp = warmUpFirstScreen();
   // The stored session is read while the window is set up: the read waits
   // on the secure store most of its time. It is awaited at its own step
   // below, so the session is known, in order, before anything uses it.
@@ -92,6 +95,7 @@ QCoro::Task<void> startApp() {
   registerScreens();
   Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
   installCallFeature();
+  co_await std::move(warmUp);
   engine->setRootWidget(createZeranoApp());
   // 14. Call media, ahead of the first call: after the first frame, when idle.
   prepareCallMediaWhenIdle(engine->view());
