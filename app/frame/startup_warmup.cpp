@@ -1,12 +1,11 @@
 #include "frame/startup_warmup.h"
 
+#include <QFontDatabase>
 #include <QFuture>
 #include <QPromise>
 #include <QSslSocket>
 #include <QThreadPool>
 #include <qcoro/qcorofuture.h>
-
-#include <fontconfig/fontconfig.h>
 
 #include <functional>
 #include <memory>
@@ -30,9 +29,9 @@ QFuture<void> runPooled(std::function<void()> work) {
 }  // namespace
 
 QCoro::Task<void> warmUpFirstScreen() {
-  // The font configuration: FcInit loads it once for the process, safely
-  // from any thread; the toolkit's font database then reads it as loaded.
-  QFuture<void> fonts = runPooled([] { FcInit(); });
+  // The toolkit's font database, filled on first use from the system's
+  // font configuration; its functions may be called from any thread.
+  QFuture<void> fonts = runPooled([] { QFontDatabase::families(); });
   // The quote feed and the back-end are reached over TLS in production:
   // asking whether TLS is there loads and initialises the back-end.
   QFuture<void> tls = runPooled([] { QSslSocket::supportsSsl(); });

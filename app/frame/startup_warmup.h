@@ -6,11 +6,12 @@
 
 namespace zr {
 
-// Starts, on the shared thread pool, the font configuration's loading (its
-// files parsed and the font list read, tens of milliseconds) and the TLS
-// back-end's loading (the library and its initialisation); the returned
-// task completes when both are done. Each step is idempotent and guarded
-// by its own library, so a later use on the main thread only finds it done.
+// Starts, on the shared thread pool, the filling of the font database (the
+// system's font configuration parsed and its font list read, tens of
+// milliseconds) and the TLS back-end's loading (the library and its
+// initialisation); the returned task completes when both are done. Each is
+// done once per process under its library's own lock, so a later use on
+// the main thread finds it done.
 QCoro::Task<void> warmUpFirstScreen();
 
 }  // namespace zr
