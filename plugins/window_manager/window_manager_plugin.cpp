@@ -1,7 +1,9 @@
 // Channel "zr/window_manager": the app's one top-level window.
 //
 // Methods (arguments -> answer):
-//   ensureInitialized ()            -> null; fails "no_window" without a window
+//   ensureInitialized ()            -> null; fails "no_window" without a window.
+//       From then on the app shows the window itself: on Linux the host's
+//       reveal at the first frame waits for it (or for the root view)
 //   waitUntilReadyToShow (options)  -> null once the options are applied; the
 //       options map may hold "width", "height", "minimumWidth",
 //       "minimumHeight" (logical pixels), "backgroundColor" (0xAARRGGBB) and
