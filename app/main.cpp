@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "frame/routes.h"
 #include "frame/screens_registry.h"
+#include "frame/startup_warmup.h"
 #include "services/account/auth_store.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
@@ -54,6 +55,12 @@ QCoro::Task<void> applySystemUiStyle() { co_return; }
   }
 
 QCoro::Task<void> startApp() {
+  // Fonts and TLS for the first screen, prepared on other threads meanwhile.
+  QCoro::Task<void> warmUp = warmUpFirstScreen();
+  // The stored session is read while the window is set up: the read waits
+  // on the secure store most of its time. It is awaited at its own step
+  // below, so the session is known, in order, before anything uses it.
+  QCoro::Task<void> session = AuthStore::instance().load();
   // 1. The engine (the toolkit binding) exists before the entry runs.
   // 2. The window, tray and launch at log-in guard their own failures.
   try {
@@ -67,7 +74,7 @@ QCoro::Task<void> startApp() {
   applySystemUiStyle();
   // 4. to 9. Awaited, in order.
   ZR_STEP("chat cache", co_await ChatDb::init());
-  ZR_STEP("session", co_await AuthStore::instance().load());
+  ZR_STEP("session", co_await std::move(session));
   ZR_STEP("language", L10n::instance().load());
   ZR_STEP("colour convention", co_await ColorPref::instance().load());
   ZR_STEP("notification switches", co_await NotifyPref::instance().load());
@@ -88,6 +95,7 @@ QCoro::Task<void> startApp() {
   registerScreens();
   Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
   installCallFeature();
+  co_await std::move(warmUp);
   engine->setRootWidget(createZeranoApp());
   // 14. Call media, ahead of the first call: after the first frame, when idle.
   prepareCallMediaWhenIdle(engine->view());

@@ -142,8 +142,22 @@ class EngineImpl : public Engine {
 
   QWidget* view() const override { return _view; }
   void setRootWidget(QWidget* root) override {
-    if (_view) static_cast<EngineView*>(_view.data())->setRoot(root);
+    if (!_view) return;
+    static_cast<EngineView*>(_view.data())->setRoot(root);
+    // A window the app never showed still comes up with its root view.
+    if (std::exchange(_revealWaiting, false)) _view->window()->show();
   }
+  void leaveRevealToApp() override { _revealLeftToApp = true; }
+
+  // The host's reveal at the first frame; false when it waits for the app.
+  bool revealNow() {
+    if (!_revealLeftToApp || !_view || _view->window()->isVisible()) return true;
+    _revealWaiting = true;
+    watchWindow();  // to see the app show it
+    return false;
+  }
+  // The window was shown, by whomever.
+  void windowShown() { _revealWaiting = false; }
   QStringList entrypointArguments() const override { return _args; }
   QStringList registeredPlugins() const override { return _pluginOrder; }
   QString assetsPath() const override { return resolveBesideProgram(_assets); }
@@ -210,6 +224,8 @@ class EngineImpl : public Engine {
   QStringList _pluginOrder;
   ZrVoidCallback _frameCallback = nullptr;
   void* _frameData = nullptr;
+  bool _revealLeftToApp = false;
+  bool _revealWaiting = false;
 };
 
 void EngineView::paintEvent(QPaintEvent*) {
@@ -221,6 +237,7 @@ void EngineView::paintEvent(QPaintEvent*) {
 bool EngineView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _root && event->type() == QEvent::Paint) _engine->frameDrawn();
   if (watched == window() && event->type() == QEvent::UpdateRequest) _engine->frameDrawn();
+  if (watched == window() && event->type() == QEvent::Show) _engine->windowShown();
   return false;
 }
 
@@ -394,7 +411,16 @@ bool ZrViewShowTopLevel(ZrViewRef view) {
   if (!v) return false;
   QWidget* w = v->window();
   const bool wasVisible = w->isVisible();
+  // The app may show the window itself, once at its final size and colours:
+  // shown now, it would be painted and sent to the X server once more for
+  // each change, each picture a full frame the server takes long to copy.
+  if (g_current && g_current->view() == v && !g_current->revealNow()) return wasVisible;
   w->show();
+  // Showing posts each widget a low-priority repaint request, which would
+  // only arrive after the window's first paint and paint it all again, after
+  // waiting for the X server to take the first picture. Taken now, the
+  // requests join the first paint.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   return wasVisible;
 }
 

@@ -1,7 +1,9 @@
 // Channel "zr/window_manager": the app's one top-level window.
 //
 // Methods (arguments -> answer):
-//   ensureInitialized ()            -> null; fails "no_window" without a window
+//   ensureInitialized ()            -> null; fails "no_window" without a window.
+//       From then on the app shows the window itself: on Linux the host's
+//       reveal at the first frame waits for it (or for the root view)
 //   waitUntilReadyToShow (options)  -> null once the options are applied; the
 //       options map may hold "width", "height", "minimumWidth",
 //       "minimumHeight" (logical pixels), "backgroundColor" (0xAARRGGBB) and
@@ -145,7 +147,11 @@ bool handle(const zr::MethodCall& call, const zr::MethodResult& result) {
     result.error(QStringLiteral("no_window"), QStringLiteral("the app has no window"));
     return true;
   }
-  if (m == QLatin1String("waitUntilReadyToShow")) {
+  if (m == QLatin1String("ensureInitialized")) {
+    // The app sets the window up and then shows it: until then it stays
+    // hidden, so that it is drawn once, at its final size and colours.
+    zr::Engine::current()->leaveRevealToApp();
+  } else if (m == QLatin1String("waitUntilReadyToShow")) {
     applyOptions(window, call.arguments.toMap());
   } else if (m == QLatin1String("setPreventClose")) {
     preventClose = call.arguments.toBool();
@@ -154,6 +160,10 @@ bool handle(const zr::MethodCall& call, const zr::MethodResult& result) {
     if (window->windowState() & Qt::WindowMinimized)
       window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
+    // Showing posts each widget a low-priority repaint request that would
+    // arrive after the first paint and paint the window again; taken now,
+    // the requests join the first paint.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   } else if (m == QLatin1String("hide")) {
     window->hide();
   } else if (m == QLatin1String("focus")) {

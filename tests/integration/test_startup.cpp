@@ -9,6 +9,7 @@
 #include "fake_backend.h"
 #include "fake_plugins.h"
 #include "ui/login_gate.h"
+#include "services/account/auth_store.h"
 #include "services/chat/chat_ws.h"
 #include "services/account/push_service.h"
 #include "session_fixture.h"
@@ -92,15 +93,18 @@ class TestStartup : public QObject {
     engine.view()->show();
   }
 
-  // No stored session: the window set-up comes first, then the session is
-  // read; no socket and no push upload; the desktop shell with its gates.
+  // No stored session: the session read starts at once, beside the window
+  // set-up; the root view comes after both; no socket and no push upload;
+  // the desktop shell with its gates.
   void withoutSession() {
     QVERIFY(waitUntil([&] { return root() != nullptr; }));
     QTest::qWait(200);
     const int ready = indexOf(kWm, "waitUntilReadyToShow");
-    const int read = indexOf(kSecure, "read");
-    QVERIFY(indexOf(kWm, "ensureInitialized") == 0);
-    QVERIFY2(ready >= 0 && read > ready, qPrintable(plugins.log().join('\n')));
+    QCOMPARE(indexOf(kSecure, "read"), 0);
+    QCOMPARE(indexOf(kWm, "ensureInitialized"), 1);
+    QVERIFY2(ready > 1, qPrintable(plugins.log().join('\n')));
+    QCOMPARE(watch.callsAtRoot.size(), 1);
+    QVERIFY(watch.callsAtRoot.first() > ready);
     QCOMPARE(watch.socketAtRoot, QList<bool>{false});
     QVERIFY(server.requests("WS", "/api/chat/ws").isEmpty());
     QVERIFY(server.requests("POST", "/api/push/token").isEmpty());
@@ -150,6 +154,27 @@ class TestStartup : public QObject {
     QVERIFY(indexOf(kWebRtc, "prepare") >= watch.callsAtRoot.last());
     QCOMPARE(indexOf(kWebRtc, "prepare", indexOf(kWebRtc, "prepare") + 1), -1);
     ChatWs::instance().disconnect();
+  }
+
+  // A slow secure store holds up neither the window nor its set-up, only the
+  // root view: it is chosen once the session is known.
+  void slowSessionRead() {
+    QPointer<ZeranoApp> before = root();
+    const int rootsBefore = watch.socketAtRoot.size();
+    plugins.calls.clear();
+    plugins.hold(kSecure, "read");
+    QCOMPARE(ZrAppEntry_main(0, nullptr), 0);
+    QVERIFY(waitUntil([&] { return indexOf(kWm, "focus") >= 0; }));
+    QVERIFY(indexOf(kSecure, "read") >= 0);
+    QTest::qWait(100);
+    QCOMPARE(watch.socketAtRoot.size(), rootsBefore);
+    QCOMPARE(root(), before.data());
+    plugins.release();
+    QVERIFY(waitUntil([&] { return root() && root() != before.data(); }));
+    QCOMPARE(watch.socketAtRoot.size(), rootsBefore + 1);
+    // Answered without a token: logged out.
+    QVERIFY(!watch.socketAtRoot.last());
+    QVERIFY(!AuthStore::instance().token().has_value());
   }
 };
 

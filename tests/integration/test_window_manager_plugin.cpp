@@ -146,6 +146,32 @@ class TestWindowManagerPlugin : public QObject {
     QVERIFY(!(window->windowState() & Qt::WindowMinimized));
     QCOMPARE(field->text(), QString("typed before hiding"));
   }
+
+  // Once the app has initialised the window manager it shows the window
+  // itself, set up: the host's reveal at the first frame leaves the window
+  // hidden. A window the app never showed comes up with the root view; one
+  // the app showed and hid again stays hidden.
+  void revealLeftToTheApp_data() {
+    QTest::addColumn<bool>("appShowsAndHides");
+    QTest::newRow("never shown by the app") << false;
+    QTest::newRow("shown and hidden by the app") << true;
+  }
+  void revealLeftToTheApp() {
+    QFETCH(bool, appShowsAndHides);
+    QWidget* window = engine.window();
+    await(WindowManager::instance()->hide());
+    QVERIFY(!window->isVisible());
+
+    QCOMPARE(ZrViewShowTopLevel(reinterpret_cast<ZrViewRef>(engine.view())), false);
+    QVERIFY(!window->isVisible());
+    if (appShowsAndHides) {
+      await(WindowManager::instance()->show());
+      QVERIFY(window->isVisible());
+      await(WindowManager::instance()->hide());
+    }
+    engine.setRoot(new QLineEdit);
+    QCOMPARE(window->isVisible(), !appShowsAndHides);
+  }
 };
 
 // The test's own screen: 1280 x 800, the size of the desktop window, so the

@@ -144,7 +144,10 @@ QCoro::Task<void> ChatDb::init() {
       QSqlQuery q(database);
       // One table per box; a file that is no database fails here. An old
       // layout that can't be moved over is dropped: the cache refills itself.
-      ok = q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+      // So it needs no file sync at every commit: with the write-ahead log,
+      // NORMAL keeps the file consistent and syncs only at checkpoints.
+      ok = q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+           q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
       q.finish();  // an unfinished read would lock the tables the move drops
       if (ok && !migrateListTable(database))
         ok = q.exec(QStringLiteral("DROP TABLE IF EXISTS chat_msgs_lists")) &&

@@ -27,6 +27,9 @@ class Engine {
   virtual QString assetsPath() const = 0;
   // Ends the program's event loop with `code` (the host's window was destroyed).
   virtual void quit(int code) = 0;
+  // The app shows the window itself once it has set it up: the host's reveal
+  // at the first frame then waits, at the latest until the root view goes in.
+  virtual void leaveRevealToApp() {}
 };
 
 }  // namespace zr
