@@ -4,6 +4,7 @@
 #include "frame/desktop_shell.h"
 #include "frame/shell_wiring.h"
 #include "core/color_pref.h"
+#include "core/first_frame.h"
 #include "core/l10n.h"
 #include "ui/theme.h"
 #include "frame/mobile_shell.h"
@@ -16,6 +17,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -80,6 +82,8 @@ ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* p
     : QWidget(parent), _shellFactory(std::move(shellFactory)), _keyFunction(std::move(shellKey)) {
   setObjectName(QStringLiteral("ZeranoApp"));
   setWindowTitle(QStringLiteral("Tidewell"));
+  firstFrame::hold();
+  _holdsFirstFrame = true;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -90,6 +94,7 @@ ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* p
 }
 
 ZeranoApp::~ZeranoApp() {
+  if (std::exchange(_holdsFirstFrame, false)) firstFrame::release();
   if (Navigator::instance() == this) Navigator::install(nullptr);
   std::vector<Entry> entries;
   entries.swap(_entries);
@@ -98,6 +103,19 @@ ZeranoApp::~ZeranoApp() {
   delete _stack;
   _stack = nullptr;
   for (auto& e : entries) e.result.complete();
+}
+
+void ZeranoApp::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!_holdsFirstFrame) return;
+  // The frame goes to the display once every widget of it is painted: the
+  // waiting work runs right after, on the next turn of the event loop.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (std::exchange(_holdsFirstFrame, false)) firstFrame::release();
+      },
+      Qt::QueuedConnection);
 }
 
 void ZeranoApp::rebuild() {
