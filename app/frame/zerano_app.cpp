@@ -84,6 +84,9 @@ ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* p
   setWindowTitle(QStringLiteral("Tidewell"));
   firstFrame::hold();
   _holdsFirstFrame = true;
+  // The shell covers this view, which then gets no paint of its own: the
+  // first paint of any widget inside it tells that the frame is drawn.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -94,7 +97,6 @@ ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* p
 }
 
 ZeranoApp::~ZeranoApp() {
-  if (std::exchange(_holdsFirstFrame, false)) firstFrame::release();
   if (Navigator::instance() == this) Navigator::install(nullptr);
   std::vector<Entry> entries;
   entries.swap(_entries);
@@ -103,19 +105,26 @@ ZeranoApp::~ZeranoApp() {
   delete _stack;
   _stack = nullptr;
   for (auto& e : entries) e.result.complete();
+  // Closed before its first frame: what waited for it runs now, with the
+  // screens of this view gone.
+  _endFirstFrameHold();
 }
 
-void ZeranoApp::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (!_holdsFirstFrame) return;
-  // The frame goes to the display once every widget of it is painted: the
-  // waiting work runs right after, on the next turn of the event loop.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (std::exchange(_holdsFirstFrame, false)) firstFrame::release();
-      },
-      Qt::QueuedConnection);
+bool ZeranoApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && _holdsFirstFrame && watched->isWidgetType() &&
+      (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    // The frame goes to the display once every widget of it is painted: the
+    // waiting work runs right after, on the next turn of the event loop.
+    QMetaObject::invokeMethod(this, [this] { _endFirstFrameHold(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ZeranoApp::_endFirstFrameHold() {
+  if (!std::exchange(_holdsFirstFrame, false)) return;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  firstFrame::release();
 }
 
 void ZeranoApp::rebuild() {

@@ -48,7 +48,7 @@ class ZeranoApp : public QWidget, public Navigator {
   void screensChanged();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Entry {
@@ -65,6 +65,7 @@ class ZeranoApp : public QWidget, public Navigator {
   std::vector<Entry> _entries;
   // Work the first frame does not need waits until it is drawn (see
   // core/first_frame.h); the hold ends then, or when the view closes first.
+  void _endFirstFrameHold();
   bool _holdsFirstFrame = false;
 };
 

@@ -153,7 +153,10 @@ class TestZeranoApp : public QObject {
         [&ws](const QString&) {
           ws.subscribe({QStringLiteral("BTC-USDT-SWAP")});
           ws.subscribeBooks(QStringLiteral("ETH-USDT-SWAP"));
-          return new QWidget;
+          // Opaque, as the shells are: the root view under it is not painted.
+          auto* shell = new QWidget;
+          shell->setAutoFillBackground(true);
+          return shell;
         },
         [this] { return key; }));
     ws.subscribe({QStringLiteral("SOL-USDT-SWAP")});
