@@ -1,7 +1,6 @@
 #include "services/market/ticker_ws.h"
 
 #include "core/first_frame.h"
-
 #include "core/json_writer.h"
 #include "core/settings.h"
 #include "services/market/market_json.h"
