@@ -4,6 +4,7 @@
 #include "frame/desktop_shell.h"
 #include "frame/shell_wiring.h"
 #include "core/color_pref.h"
+#include "core/first_frame.h"
 #include "core/l10n.h"
 #include "ui/theme.h"
 #include "frame/mobile_shell.h"
@@ -16,6 +17,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -80,6 +82,11 @@ ZeranoApp::ZeranoApp(ShellFactory shellFactory, KeyFunction shellKey, QWidget* p
     : QWidget(parent), _shellFactory(std::move(shellFactory)), _keyFunction(std::move(shellKey)) {
   setObjectName(QStringLiteral("ZeranoApp"));
   setWindowTitle(QStringLiteral("Tidewell"));
+  firstFrame::hold();
+  _holdsFirstFrame = true;
+  // The shell covers this view, which then gets no paint of its own: the
+  // first paint of any widget inside it tells that the frame is drawn.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -98,6 +105,26 @@ ZeranoApp::~ZeranoApp() {
   delete _stack;
   _stack = nullptr;
   for (auto& e : entries) e.result.complete();
+  // Closed before its first frame: what waited for it runs now, with the
+  // screens of this view gone.
+  _endFirstFrameHold();
+}
+
+bool ZeranoApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && _holdsFirstFrame && watched->isWidgetType() &&
+      (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    // The frame goes to the display once every widget of it is painted: the
+    // waiting work runs right after, on the next turn of the event loop.
+    QMetaObject::invokeMethod(this, [this] { _endFirstFrameHold(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ZeranoApp::_endFirstFrameHold() {
+  if (!std::exchange(_holdsFirstFrame, false)) return;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  firstFrame::release();
 }
 
 void ZeranoApp::rebuild() {

@@ -47,6 +47,9 @@ class ZeranoApp : public QWidget, public Navigator {
   void shellReplaced();
   void screensChanged();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Entry {
     QPointer<QWidget> screen;
@@ -60,6 +63,10 @@ class ZeranoApp : public QWidget, public Navigator {
   QPointer<QWidget> _shell;
   QString _key;
   std::vector<Entry> _entries;
+  // Work the first frame does not need waits until it is drawn (see
+  // core/first_frame.h); the hold ends then, or when the view closes first.
+  void _endFirstFrameHold();
+  bool _holdsFirstFrame = false;
 };
 
 // The shell key: the language code, "|", and the colour convention

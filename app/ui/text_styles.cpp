@@ -30,11 +30,14 @@ QFont ZrTextStyle::font() const {
   QFont f;
   // Devanagari (Hindi) comes from a family with a real bold face; the
   // system's own fallback may be a font of one weight.
-  // A family the app names without spaces ("JetBrainsMono") is followed by
-  // the face it stands for: Qt tries every family of the list before their
-  // substitutes, so a real family further on would otherwise win.
-  QStringList families{family};
-  for (const QString& face : QFont::substitutes(family)) {
+  // A family the app names without spaces ("JetBrainsMono") is named by the
+  // face it stands for: Qt tries every family of the list before their
+  // substitutes, so a real family further on would otherwise win. The app's
+  // own name is left out: Qt would look for a family of that name first and,
+  // finding none, sort the system's fonts for it at every new font.
+  QStringList families;
+  const QStringList faces = QFont::substitutes(family);
+  for (const QString& face : faces) {
     // Qt keeps substitutes in lower case; name the face as its file does.
     const QStringList bundled = ZrFonts::registeredFamilies();
     const auto it = std::find_if(bundled.begin(), bundled.end(), [&](const QString& name) {
@@ -42,6 +45,7 @@ QFont ZrTextStyle::font() const {
     });
     families << (it != bundled.end() ? *it : face);
   }
+  if (families.isEmpty()) families << family;
   families << fallback << QStringLiteral("Noto Sans Devanagari");
   f.setFamilies(families);
   // Qt draws text at whole pixel sizes: 12.5 is drawn at 13.

@@ -134,10 +134,14 @@ class TestDesktopShellScreens : public QObject {
     // The overview is shown with its demo figures in.
     auto* overview = qobject_cast<HomeOverviewPage*>(shell->page());
     if (!overview) overview = shell->page()->findChild<HomeOverviewPage*>();
-    if (overview)
+    if (overview) {
       QVERIFY(waitUntil([overview] {
         return overview->loaded() && overview->state().capText && !overview->state().whales.isEmpty();
       }));
+      // The figures come in after the first frame: the view has taken in the
+      // last of them too.
+      QVERIFY(settled(shell->page(), reads));
+    }
 
     const QImage image = render(app.get());
     QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1280, 800));

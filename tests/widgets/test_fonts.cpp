@@ -251,12 +251,12 @@ class TestFonts : public QObject {
     QTest::addColumn<qreal>("expectedSize");
     QTest::addColumn<int>("expectedWeight");
     QTest::addColumn<int>("pixels");  // Qt draws whole pixel sizes
-    // The font's families: the style's own, the face it stands for, then
-    // the CJK and Devanagari fallbacks.
+    // The font's families: the face the style stands for, then the CJK and
+    // Devanagari fallbacks.
     QTest::addColumn<QStringList>("families");
     const QStringList sans{"Inter", "NotoSansSC", "Noto Sans Devanagari"};
-    const QStringList mono{"JetBrainsMono", "JetBrains Mono", "NotoSansSC", "Noto Sans Devanagari"};
-    const QStringList display{"SpaceGrotesk", "Space Grotesk", "NotoSansSC", "Noto Sans Devanagari"};
+    const QStringList mono{"JetBrains Mono", "NotoSansSC", "Noto Sans Devanagari"};
+    const QStringList display{"Space Grotesk", "NotoSansSC", "Noto Sans Devanagari"};
     QTest::newRow("sans default size") << int(Kind::Sans) << qreal(-1) << "Inter" << 13.0 << 400 << 13 << sans;
     QTest::newRow("sans 10 floored") << int(Kind::Sans) << 10.0 << "Inter" << 12.0 << 400 << 12 << sans;
     QTest::newRow("sans 18") << int(Kind::Sans) << 18.0 << "Inter" << 18.0 << 400 << 18 << sans;

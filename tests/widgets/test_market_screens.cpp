@@ -5,6 +5,7 @@
 // overview cache, late answers after a screen closed, and screenshots of the
 // three screens in the desktop shell with demo data and after every load
 // failed (<build>/screenshots/market_*.png).
+#include "core/first_frame.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/tr.h"
@@ -26,6 +27,9 @@
 #include "screen_host.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace zr;
@@ -240,6 +244,31 @@ class TestMarketScreens : public QObject {
     for (ZrProgressBar* b : page->findChildren<ZrProgressBar*>())
       QVERIFY(!b->isVisibleTo(page) || b->fraction() == 0);
     QVERIFY(Prefs::getString(QString::fromLatin1(HomeOverviewPage::kCacheKey)).isEmpty());
+  }
+
+  // Built while the app's first frame is still to come, the overview asks
+  // for nothing until that frame is drawn (a request sent after it has been
+  // answered, and none of the overview's came first), then fills in.
+  void overviewAsksOnceTheFirstFrameIsDrawn() {
+    L10n::instance().setCode("en");
+    scriptMajors();
+    scriptOverviewCards();
+    firstFrame::hold();
+    auto released = qScopeGuard([] { firstFrame::release(); });
+    ScreenHost host;
+    auto* page = host.push(new HomeOverviewPage);
+    QNetworkAccessManager net;
+    std::unique_ptr<QNetworkReply> marker(net.get(QNetworkRequest(QUrl(server.baseUrl() + "/marker"))));
+    QVERIFY(waitUntil([&] { return marker->isFinished(); }));
+    QVERIFY(server.requests("GET", "/api/market/tickers").isEmpty());
+    QVERIFY(server.requests("GET", "/api/market-overview/sentiment").isEmpty());
+    QVERIFY(!page->loaded());
+
+    released.dismiss();
+    firstFrame::release();
+    QVERIFY(waitUntil([&] { return page->loaded() && page->state().capText && page->state().whales.size() == 1; }));
+    QCOMPARE(page->state().assets.size(), 4);
+    QCOMPARE(server.requests("GET", "/api/market/tickers").size(), 1);
   }
 
   void lateAnswersAfterCloseChangeNothing() {

@@ -1,6 +1,9 @@
 // The root view as navigator: named and guarded routes, results of closed
-// screens, and the shell replaced only when its key changes.
+// screens, and the shell replaced only when its key changes; the quote feed
+// it lets open once its first frame is drawn.
+#include "fake_quote_feed.h"
 #include "frame/routes.h"
+#include "services/market/ticker_ws.h"
 #include "test_util.h"
 #include "frame/zerano_app.h"
 
@@ -129,6 +132,52 @@ class TestZeranoApp : public QObject {
     app->popToRoot();
     QVERIFY(app->screens().isEmpty());
     QVERIFY(!await(std::move(b)).isValid());
+  }
+
+  // A shell that subscribes quotes while it is built (as the overview does)
+  // does not open the feed during the root view's start: the connection
+  // opens once the view's first frame is drawn (or the view closed before
+  // that) and sends everything subscribed until then in one frame.
+  void quoteFeedOpensAfterTheFirstFrame_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("drawn") << true;
+    QTest::newRow("closed before it was drawn") << false;
+  }
+  void quoteFeedOpensAfterTheFirstFrame() {
+    QFETCH(bool, shown);
+    FakeQuoteFeed feed;
+    QVERIFY(feed.start());
+    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
+    TickerWs ws({});
+    std::unique_ptr<ZeranoApp> app(new ZeranoApp(
+        [&ws](const QString&) {
+          ws.subscribe({QStringLiteral("BTC-USDT-SWAP")});
+          ws.subscribeBooks(QStringLiteral("ETH-USDT-SWAP"));
+          // Opaque, as the shells are: the root view under it is not painted.
+          auto* shell = new QWidget;
+          shell->setAutoFillBackground(true);
+          return shell;
+        },
+        [this] { return key; }));
+    ws.subscribe({QStringLiteral("SOL-USDT-SWAP")});
+    QCoreApplication::processEvents();
+    QCOMPARE(feed.connectionCount(), 0);
+
+    if (shown) {
+      app->resize(400, 300);
+      app->show();
+      QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    } else {
+      app.reset();
+    }
+    const QString all = QStringLiteral(
+        "{\"op\":\"subscribe\",\"args\":[{\"channel\":\"tickers\",\"instId\":\"BTC-USDT-SWAP\"},"
+        "{\"channel\":\"tickers\",\"instId\":\"SOL-USDT-SWAP\"},"
+        "{\"channel\":\"books5\",\"instId\":\"ETH-USDT-SWAP\"}]}");
+    QVERIFY(waitUntil([&] { return !feed.texts().isEmpty(); }));
+    QCOMPARE(feed.connectionCount(), 1);
+    QCOMPARE(feed.texts(0), QStringList{all});
+    qunsetenv("ZR_QUOTE_FEED_URL");
   }
 
   void locales_data() {

@@ -1,6 +1,7 @@
 #include "pages/market/home_overview_page.h"
 
 #include "core/color_pref.h"
+#include "core/first_frame.h"
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/tr.h"
@@ -150,7 +151,9 @@ HomeOverviewPage::HomeOverviewPage(QWidget* parent) : QWidget(parent), _v(new Vi
   _redraw();
 
   _restoreCache();
-  auto loading = _load();  // started, not awaited
+  // The first screen of the app: its figures are asked for once the app's
+  // first frame is drawn (at once when the app is up already).
+  firstFrame::whenDrawn(this, [this] { auto loading = _load(); });  // started, not awaited
   _subscribeTickers();
 }
 

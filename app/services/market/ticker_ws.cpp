@@ -1,5 +1,6 @@
 #include "services/market/ticker_ws.h"
 
+#include "core/first_frame.h"
 #include "core/json_writer.h"
 #include "core/settings.h"
 #include "services/market/market_json.h"
@@ -410,6 +411,16 @@ void TickerWs::subscribeTrades(const QString& instId) {
 }
 
 void TickerWs::_connect() {
+  // The first connection opens once the app's first frame is drawn: the
+  // socket loads the TLS backend, which that frame does not need.
+  if (firstFrame::held()) {
+    if (!std::exchange(_connectWaiting, true))
+      firstFrame::whenDrawn(this, [this] {
+        _connectWaiting = false;
+        if (!_socket) _connect();
+      });
+    return;
+  }
   // A connection started while a reconnect wait is pending replaces it, so
   // there is never more than one socket, listener or ping timer.
   if (_reconnectTimer) _reconnectTimer->stop();

@@ -1,10 +1,11 @@
 // The one connection to the exchange's public quote feed. Screens subscribe
 // instruments and listen to three broadcast signals: 24-hour tickers,
 // five-level books and trades. The connection opens with the first
-// subscription, pings every 25 s, and after any failure opens again after
-// 1, 2, 4, 8, 16, then every 30 s (the count restarts whenever a connection
-// is started), subscribing everything again in one frame. Nothing is ever
-// unsubscribed or closed while the app runs.
+// subscription (during start-up, right after the app's first frame), pings
+// every 25 s, and after any failure opens again after 1, 2, 4, 8, 16, then
+// every 30 s (the count restarts whenever a connection is started),
+// subscribing everything again in one frame. Nothing is ever unsubscribed or
+// closed while the app runs.
 #pragma once
 
 #include <QJsonArray>
@@ -108,6 +109,7 @@ class TickerWs : public QObject {
   QStringList _bookIds;
   QStringList _tradeIds;
   int _attempt = 0;
+  bool _connectWaiting = false;  // for the first frame, see _connect()
 };
 
 }  // namespace zr
