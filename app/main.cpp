@@ -55,6 +55,9 @@ QCoro::Task<void> applySystemUiStyle() { co_return; }
   }
 
 QCoro::Task<void> startApp() {
+  // The texts of the language restored at step 6, read on another thread
+  // meanwhile: the first screen's first text takes them.
+  L10n::instance().prefetchStoredTexts();
   // Fonts and TLS for the first screen, prepared on other threads meanwhile.
   QCoro::Task<void> warmUp = warmUpFirstScreen();
   // The stored session is read while the window is set up: the read waits

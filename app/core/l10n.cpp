@@ -36,6 +36,11 @@ void L10n::load() {
   emit changed();
 }
 
+void L10n::prefetchStoredTexts() const {
+  const int stored = langIndex(Prefs::getString(langKey()));
+  ZrStrings::prefetch(stored >= 0 ? stored : _slot);
+}
+
 void L10n::setCode(const QString& code) {
   if (code == _code) return;
   apply(code);

@@ -32,6 +32,9 @@ class L10n : public QObject {
   // Reads the stored choice (`zr_lang`): one of the eight codes becomes
   // current, anything else is ignored. Notifies in either case.
   void load();
+  // Starts reading the texts of the language load() will restore (the stored
+  // one, else the default) on another thread, ahead of the first lookup.
+  void prefetchStoredTexts() const;
   // Switches language: notifies first, then stores `zr_lang`. Nothing
   // happens when `code` is already current.
   void setCode(const QString& code);

@@ -4,6 +4,9 @@
 #include "core/lang.h"
 
 #include <algorithm>
+#include <future>
+#include <mutex>
+#include <optional>
 
 namespace zr {
 
@@ -24,7 +27,36 @@ ZrStrings::LangTexts readLanguage(int slot) {
   return texts;
 }
 
+// The texts of one language read ahead on another thread (prefetch()).
+struct Prefetched {
+  std::mutex mutex;
+  int slot = -1;
+  std::future<ZrStrings::LangTexts> texts;
+};
+
+Prefetched& prefetched() {
+  static Prefetched p;
+  return p;
+}
+
+// The prefetched texts of `slot`, when they were asked for; waits for them.
+std::optional<ZrStrings::LangTexts> takePrefetched(int slot) {
+  Prefetched& p = prefetched();
+  std::lock_guard lock(p.mutex);
+  if (p.slot != slot || !p.texts.valid()) return std::nullopt;
+  return p.texts.get();
+}
+
 }  // namespace
+
+void ZrStrings::prefetch(int slot) {
+  if (slot < 0 || slot >= int(i18n::kLangOrder.size())) return;
+  Prefetched& p = prefetched();
+  std::lock_guard lock(p.mutex);
+  if (p.slot >= 0) return;
+  p.slot = slot;
+  p.texts = std::async(std::launch::async, &readLanguage, slot);
+}
 
 ZrStrings::ZrStrings(Groups groups, BaseLoader base) : _groups(groups), _baseLoader(base) {}
 
@@ -62,7 +94,10 @@ const ZrStrings::LangTexts& ZrStrings::texts(int slot) const {
   const int at = slot >= 0 && slot < int(_texts.size()) ? slot : kZhCn;
   std::optional<LangTexts>& texts = _texts[at];
   if (!texts) {
-    if (_languageLoader) {
+    if (_languageLoader == &readLanguage) {
+      texts = takePrefetched(at);
+      if (!texts) texts = readLanguage(at);
+    } else if (_languageLoader) {
       texts = _languageLoader(at);
     } else {
       LangTexts folded;

@@ -57,6 +57,10 @@ class ZrStrings {
   // The app's tables: pages_group1..5 and the base table, read one language
   // at a time (the shown one, and "zh-CN" once a text has to fall back).
   static const ZrStrings& instance();
+  // Starts reading the app's texts of a language slot on another thread, so
+  // that start-up does its other work meanwhile; the first lookup in that
+  // language takes them, waiting if they are not read yet. Once per process.
+  static void prefetch(int slot);
 
   // Folds `table` into `texts` for a language slot: a key that `texts` holds
   // already keeps its text (an earlier table answered); an entry answers with

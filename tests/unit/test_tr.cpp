@@ -88,6 +88,21 @@ class TestTr : public QObject {
     QVERIFY(!strings.hasRead(3));
   }
 
+  // The restored language's texts read ahead on another thread are the ones
+  // its lookups answer with (every key of them is checked against the
+  // eight-language tables below, the "ja" row).
+  void prefetchedStoredLanguage() {
+    const ZrStrings& strings = ZrStrings::instance();
+    start(QStringLiteral("zh-CN"), QStringLiteral("ja"));
+    QVERIFY(!strings.hasRead(3));
+    L10n::instance().prefetchStoredTexts();
+    L10n::instance().load();
+    QCOMPARE(L10n::instance().current(), QStringLiteral("ja"));
+    QCOMPARE(zr::tr(QStringLiteral("nav_home")), i18n::baseTables()[3].value("nav_home"));
+    QVERIFY(strings.hasRead(3));
+    Prefs::remove(kLangPref);
+  }
+
   // What the texts read for one language answer, for every key of every
   // table, is what the eight-language tables answer in the lookup order.
   void languageTextsMatchAllTables_data() {
