@@ -31,21 +31,6 @@ endfunction()
 
 # The app library's sources that keep a compile of their own.
 set(ZR_UNITY_SKIP_NAMES
-  ai_membership.cpp ai_report_sheet.cpp ai_share_sheet.cpp
-  base_table.cpp call_page.cpp chat_page.cpp
-  commission_page.cpp community_appeals_page.cpp community_drafts_page.cpp
-  community_notifications_page.cpp community_search_page.cpp community_topics_page.cpp
-  convert_sheet.cpp deposit_page.cpp finance_api.cpp
-  funds_page.cpp home_ai_page.cpp home_funding_page.cpp
-  home_liquidation_page.cpp home_market_page.cpp home_overview_page.cpp
-  home_terminal_page.cpp home_whale_page.cpp invite_page.cpp
-  invite_poster.cpp liquidation_board.cpp macro_detail_sheet.cpp
-  market_detail_page.cpp mini_call_bar.cpp news_card_list.cpp
-  news_detail_page.cpp news_page.cpp orders_page.cpp
-  page_tables.cpp post_detail_page.cpp price_alerts_page.cpp
-  products_page.cpp service_tickets_page.cpp team_page.cpp
-  ticker_ws.cpp user_profile_page.cpp vip_page.cpp
-  wallet_matrix_page.cpp wallet_sign_client.cpp withdraw_page.cpp
-  zr_data.cpp zr_interaction.cpp
+  home_overview_page.cpp ticker_ws.cpp
 )
 zr_unity_build(app SKIP ${ZR_UNITY_SKIP_NAMES})

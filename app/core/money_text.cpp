@@ -43,7 +43,7 @@ Digits digitsOf(double x) {
   return out;
 }
 
-QString nonFinite(double x) {
+QString nonFiniteMoney(double x) {
   if (std::isnan(x)) return QStringLiteral("NaN");
   return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
 }
@@ -71,7 +71,7 @@ QString compose(bool negative, std::string whole, const std::string& fraction) {
 }
 
 QString figure(double x, int decimals, bool round) {
-  if (!std::isfinite(x)) return nonFinite(x);
+  if (!std::isfinite(x)) return nonFiniteMoney(x);
   if (decimals < 0) decimals = 0;
   Digits d = digitsOf(x);
   const size_t n = static_cast<size_t>(decimals);
@@ -113,7 +113,7 @@ bool isPlainDecimalAboveZero(const QString& text, Blanks blanks) {
 }
 
 QString shortestForm(double x) {
-  if (!std::isfinite(x)) return nonFinite(x);
+  if (!std::isfinite(x)) return nonFiniteMoney(x);
   const Digits d = digitsOf(x);
   return compose(d.negative, d.whole, d.fraction.empty() ? std::string("0") : d.fraction);
 }
@@ -123,7 +123,7 @@ QString moneyFixed(double x, int decimals) { return figure(x, decimals, true); }
 QString moneyCut(double x, int decimals) { return figure(x, decimals, false); }
 
 QString moneyExact(double x) {
-  if (!std::isfinite(x)) return nonFinite(x);
+  if (!std::isfinite(x)) return nonFiniteMoney(x);
   const Digits d = digitsOf(x);
   return compose(d.negative, d.whole, d.fraction);
 }

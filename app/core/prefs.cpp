@@ -9,7 +9,7 @@
 namespace zr {
 namespace {
 
-std::unique_ptr<QSettings>& store() {
+std::unique_ptr<QSettings>& settingsStore() {
   static std::unique_ptr<QSettings> settings;
   if (!settings) {
     QDir().mkpath(Prefs::dataDir());
@@ -28,21 +28,21 @@ QString Prefs::dataDir() {
   return QDir(dir).filePath(QStringLiteral("Tidewell"));
 }
 
-void Prefs::reload() { store().reset(); }
+void Prefs::reload() { settingsStore().reset(); }
 
 QString Prefs::getString(const QString& key, const QString& fallback) {
-  const QVariant v = store()->value(key);
+  const QVariant v = settingsStore()->value(key);
   return v.isValid() ? v.toString() : fallback;
 }
 
 qint64 Prefs::getInt(const QString& key, qint64 fallback) {
   bool ok = false;
-  const qint64 v = store()->value(key).toLongLong(&ok);
+  const qint64 v = settingsStore()->value(key).toLongLong(&ok);
   return ok ? v : fallback;
 }
 
 bool Prefs::getBool(const QString& key, bool fallback) {
-  const QVariant v = store()->value(key);
+  const QVariant v = settingsStore()->value(key);
   if (!v.isValid()) return fallback;
   const QString s = v.toString();
   if (s == QLatin1String("true")) return true;
@@ -50,26 +50,26 @@ bool Prefs::getBool(const QString& key, bool fallback) {
   return fallback;
 }
 
-bool Prefs::contains(const QString& key) { return store()->contains(key); }
+bool Prefs::contains(const QString& key) { return settingsStore()->contains(key); }
 
 void Prefs::setString(const QString& key, const QString& value) {
-  store()->setValue(key, value);
-  store()->sync();
+  settingsStore()->setValue(key, value);
+  settingsStore()->sync();
 }
 
 void Prefs::setInt(const QString& key, qint64 value) {
-  store()->setValue(key, value);
-  store()->sync();
+  settingsStore()->setValue(key, value);
+  settingsStore()->sync();
 }
 
 void Prefs::setBool(const QString& key, bool value) {
-  store()->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
-  store()->sync();
+  settingsStore()->setValue(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+  settingsStore()->sync();
 }
 
 void Prefs::remove(const QString& key) {
-  store()->remove(key);
-  store()->sync();
+  settingsStore()->remove(key);
+  settingsStore()->sync();
 }
 
 }  // namespace zr

@@ -8,7 +8,7 @@ namespace zr {
 
 namespace {
 
-QCoro::Task<QVariant> invoke(QString method, QVariant argument) {
+QCoro::Task<QVariant> callRecorder(QString method, QVariant argument) {
   const MethodChannel channel(AudioRecorder::channelName);
   const QVariant answer = co_await channel.invokeMethod(method, argument);
   co_return answer;
@@ -19,7 +19,7 @@ QCoro::Task<QVariant> invoke(QString method, QVariant argument) {
 QCoro::Task<bool> AudioRecorder::hasPermission() {
   const QString method = QStringLiteral("hasPermission");
   const QVariant none;
-  const QVariant answer = co_await invoke(method, none);
+  const QVariant answer = co_await callRecorder(method, none);
   co_return answer.toBool();
 }
 
@@ -31,26 +31,26 @@ QCoro::Task<void> AudioRecorder::start(QString path, RecordConfig config) {
   args.insert(QStringLiteral("numChannels"), config.numChannels);
   const QString method = QStringLiteral("start");
   const QVariant argument(args);
-  co_await invoke(method, argument);
+  co_await callRecorder(method, argument);
 }
 
 QCoro::Task<QString> AudioRecorder::stop() {
   const QString method = QStringLiteral("stop");
   const QVariant none;
-  const QVariant answer = co_await invoke(method, none);
+  const QVariant answer = co_await callRecorder(method, none);
   co_return answer.toString();
 }
 
 QCoro::Task<void> AudioRecorder::cancel() {
   const QString method = QStringLiteral("cancel");
   const QVariant none;
-  co_await invoke(method, none);
+  co_await callRecorder(method, none);
 }
 
 QCoro::Task<Amplitude> AudioRecorder::amplitude() {
   const QString method = QStringLiteral("amplitude");
   const QVariant none;
-  const QVariant answer = co_await invoke(method, none);
+  const QVariant answer = co_await callRecorder(method, none);
   const QVariantMap map = answer.toMap();
   Amplitude a;
   a.current = map.value(QStringLiteral("current"), a.current).toDouble();
@@ -61,7 +61,7 @@ QCoro::Task<Amplitude> AudioRecorder::amplitude() {
 QCoro::Task<bool> AudioRecorder::isRecording() {
   const QString method = QStringLiteral("isRecording");
   const QVariant none;
-  const QVariant answer = co_await invoke(method, none);
+  const QVariant answer = co_await callRecorder(method, none);
   co_return answer.toBool();
 }
 

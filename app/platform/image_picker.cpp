@@ -24,7 +24,7 @@ std::optional<PickedImage> fromAnswer(const QVariant& answer) {
                      map.value(QStringLiteral("temporary")).toBool()};
 }
 
-QCoro::Task<QVariant> invoke(QString method, QVariantMap args) {
+QCoro::Task<QVariant> callPicker(QString method, QVariantMap args) {
   const QVariant argument(args);
   const MethodChannel channel(ImagePicker::kChannel);
   const QVariant answer = co_await channel.invokeMethod(method, argument);
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<PickedImage>> ImagePicker::pickImage(int maxWidth, int
   args.insert(QStringLiteral("maxWidth"), maxWidth);
   args.insert(QStringLiteral("maxHeight"), maxHeight);
   const QString method = QStringLiteral("pickImage");
-  const QVariant answer = co_await invoke(method, args);
+  const QVariant answer = co_await callPicker(method, args);
   co_return fromAnswer(answer);
 }
 
@@ -51,7 +51,7 @@ QCoro::Task<std::optional<PickedImage>> ImagePicker::pickImage(PickSource source
   args.insert(QStringLiteral("maxHeight"), 0);
   args.insert(QStringLiteral("quality"), quality);
   const QString method = QStringLiteral("pickImage");
-  const QVariant answer = co_await invoke(method, args);
+  const QVariant answer = co_await callPicker(method, args);
   co_return fromAnswer(answer);
 }
 
@@ -62,7 +62,7 @@ QCoro::Task<QList<PickedImage>> ImagePicker::pickImages(int maxWidth, int qualit
   args.insert(QStringLiteral("quality"), quality);
   args.insert(QStringLiteral("limit"), limit);
   const QString method = QStringLiteral("pickImages");
-  const QVariant answer = co_await invoke(method, args);
+  const QVariant answer = co_await callPicker(method, args);
   QList<PickedImage> images;
   for (const QVariant& item : answer.toList())
     if (auto image = fromAnswer(item)) images.append(*image);
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<PickedMedia>> ImagePicker::pickVideo(PickSource source
   QVariantMap args;
   args.insert(QStringLiteral("source"), sourceName(source));
   const QString method = QStringLiteral("pickVideo");
-  const QVariant answer = co_await invoke(method, args);
+  const QVariant answer = co_await callPicker(method, args);
   co_return fromAnswer(answer);
 }
 

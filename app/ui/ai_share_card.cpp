@@ -35,7 +35,7 @@ namespace {
 QVariantMap mapOf(const QVariant& v) {
   return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
-QString textOr(const QVariant& v, const QString& fallback) {
+QString variantText(const QVariant& v, const QString& fallback) {
   return AiShareCardData::valueText(v).value_or(fallback);
 }
 }  // namespace
@@ -99,7 +99,7 @@ QVariantMap AiShareCardData::levelsMap() const {
   return mapOf(report.value(QStringLiteral("key_levels")));
 }
 QString AiShareCardData::direction() const {
-  return textOr(trendMap().value(QStringLiteral("direction")), QStringLiteral("neutral"));
+  return variantText(trendMap().value(QStringLiteral("direction")), QStringLiteral("neutral"));
 }
 int AiShareCardData::confidence() const {
   const QVariant v = trendMap().value(QStringLiteral("confidence"));
@@ -109,9 +109,9 @@ int AiShareCardData::confidence() const {
   return int(std::trunc(std::clamp(d, -1e9, 1e9)));
 }
 QString AiShareCardData::action() const {
-  return textOr(signalMap().value(QStringLiteral("action")), QStringLiteral("hold"));
+  return variantText(signalMap().value(QStringLiteral("action")), QStringLiteral("hold"));
 }
-QString AiShareCardData::summary() const { return textOr(signalMap().value(QStringLiteral("summary")), {}); }
+QString AiShareCardData::summary() const { return variantText(signalMap().value(QStringLiteral("summary")), {}); }
 QString aiReportNumber(double x) {
   const double a = std::fabs(x);
   const int decimals = a >= 1000 ? 2 : (a >= 1 ? 4 : 6);
@@ -128,7 +128,7 @@ namespace {
 // A stop or target: the report's figure for a number, else the text form.
 QString signalFigure(const QVariant& v) {
   if (holdsNumber(v) && std::isfinite(v.toDouble())) return aiReportNumber(v.toDouble());
-  return textOr(v, {});
+  return variantText(v, {});
 }
 }  // namespace
 
@@ -146,7 +146,7 @@ std::optional<QString> AiShareCardData::firstPattern() const {
   const QVariantMap first = list.first().toMap();
   QStringList parts;
   for (const char* key : {"name", "description"}) {
-    const QString t = textOr(first.value(QString::fromLatin1(key)), {});
+    const QString t = variantText(first.value(QString::fromLatin1(key)), {});
     if (!t.isEmpty()) parts << t;
   }
   const QString joined = parts.join(QStringLiteral("："));
@@ -181,7 +181,7 @@ QString aiActionText(const QString& action) {
 namespace {
 constexpr qreal kPadH = 18;
 
-QColor alpha(QColor c, qreal a) {
+QColor faded(QColor c, qreal a) {
   c.setAlphaF(float(a));
   return c;
 }
@@ -395,12 +395,12 @@ void AiShareCardView::layoutAndPaint(QPainter* p) const {
     const qreal tagW = advance(tag, tagText) + 16;
     if (p) {
       p->setPen(Qt::NoPen);
-      p->setBrush(alpha(accent, 0.16));
+      p->setBrush(faded(accent, 0.16));
       p->drawRoundedRect(badge, 6, 6);
       ZrIcon::paint(*p, QStringLiteral("sparkles"), badge.adjusted(3, 3, -3, -3), accent);
       const QRectF pill(kPadH + inner - tagW, y, tagW, 20);
-      p->setBrush(alpha(accent, 0.12));
-      p->setPen(QPen(alpha(accent, 0.35), 1));
+      p->setBrush(faded(accent, 0.12));
+      p->setPen(QPen(faded(accent, 0.35), 1));
       p->drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
       lineAt(p, tag, pill.left(), pill.top() + (20 - QFontMetricsF(tag.font()).height()) / 2, tagW, tagText,
              Qt::AlignHCenter);
@@ -479,8 +479,8 @@ void AiShareCardView::layoutAndPaint(QPainter* p) const {
     const qreal boxH = pad + rowH + (story ? 8 + badgeH : 0) + pad;
     _verdict = QRectF(kPadH, y, inner, boxH);
     if (p) {
-      p->setBrush(alpha(dirColor, 0.08));
-      p->setPen(QPen(alpha(dirColor, 0.35), 1));
+      p->setBrush(faded(dirColor, 0.08));
+      p->setPen(QPen(faded(dirColor, 0.35), 1));
       p->drawRoundedRect(_verdict.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
       const qreal rowTop = y + pad;
       trendIcon(*p, dir, QRectF(kPadH + pad, rowTop + (rowH - iconS) / 2, iconS, iconS), dirColor);
@@ -497,7 +497,7 @@ void AiShareCardView::layoutAndPaint(QPainter* p) const {
         const qreal bw = std::min(advance(badge, actText) + 16, inner - 2 * pad);
         const QRectF b(kPadH + pad, rowTop + rowH + 8, bw, badgeH);
         p->setPen(Qt::NoPen);
-        p->setBrush(alpha(dirColor, 0.16));
+        p->setBrush(faded(dirColor, 0.16));
         p->drawRoundedRect(b, 6, 6);
         lineAt(p, badge, b.left() + 8, b.top() + 3, bw - 16, actText);
       }
@@ -528,8 +528,8 @@ void AiShareCardView::layoutAndPaint(QPainter* p) const {
     }
     h += pad - gap;
     if (p) {
-      p->setBrush(alpha(QColor::fromRgba(0xFF0E1729), 0.9));
-      p->setPen(QPen(alpha(QColor::fromRgba(0xFF2C3A57), 0.7), 1));
+      p->setBrush(faded(QColor::fromRgba(0xFF0E1729), 0.9));
+      p->setPen(QPen(faded(QColor::fromRgba(0xFF2C3A57), 0.7), 1));
       p->drawRoundedRect(QRectF(kPadH, y, inner, h).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
       qreal ry = y + pad;
       for (int i = 0; i < list.size(); ++i) {

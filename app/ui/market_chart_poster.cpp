@@ -13,11 +13,11 @@
 namespace zr {
 
 namespace {
-constexpr qreal kPadH = 18;
+constexpr qreal kPosterPadH = 18;
 constexpr qreal kPadTop = 18;
 constexpr qreal kPadBottom = 14;
 
-ZrTextStyle titleStyle() { return ZrText::sans({.color = QColor(0xFFE8EAF0), .size = 14, .weight = 700}); }
+ZrTextStyle posterTitleStyle() { return ZrText::sans({.color = QColor(0xFFE8EAF0), .size = 14, .weight = 700}); }
 ZrTextStyle timeStyle() { return ZrText::mono(10, {.color = QColor::fromRgba(_ShareCardView::kMuted)}); }
 ZrTextStyle priceStyle(const QColor& c) { return ZrText::display(28, {.color = c, .weight = 700}); }
 ZrTextStyle changeStyle(const QColor& c) { return ZrText::mono(13, {.color = c, .weight = 700}); }
@@ -26,7 +26,7 @@ ZrTextStyle legendStyle() { return ZrText::mono(9, {.color = QColor::fromRgba(_S
 
 qreal lineOf(const ZrTextStyle& style) { return QFontMetricsF(style.font()).height(); }
 
-void drawText(QPainter& p, const ZrTextStyle& style, const QRectF& box, int flags, const QString& text) {
+void drawStyledText(QPainter& p, const ZrTextStyle& style, const QRectF& box, int flags, const QString& text) {
   p.setFont(style.font());
   p.setPen(style.color);
   p.drawText(box, flags | Qt::TextSingleLine, text);
@@ -55,7 +55,7 @@ QString _ShareCardView::changeText() const {
          QStringLiteral("%");
 }
 
-qreal _ShareCardView::headerHeight() const { return std::max(lineOf(titleStyle()), lineOf(timeStyle())); }
+qreal _ShareCardView::headerHeight() const { return std::max(lineOf(posterTitleStyle()), lineOf(timeStyle())); }
 qreal _ShareCardView::priceHeight() const {
   return std::max(lineOf(priceStyle(_up)), lineOf(changeStyle(_up)));
 }
@@ -63,7 +63,7 @@ qreal _ShareCardView::footerHeight() const { return std::max(lineOf(brandStyle()
 
 QRectF _ShareCardView::chartRect() const {
   const qreal top = kPadTop + headerHeight() + 10 + priceHeight() + 12;
-  return QRectF(kPadH, top, kWidth - 2 * kPadH, kChartHeight);
+  return QRectF(kPosterPadH, top, kWidth - 2 * kPosterPadH, kChartHeight);
 }
 
 void _ShareCardView::paintEvent(QPaintEvent*) {
@@ -78,30 +78,30 @@ void _ShareCardView::paintEvent(QPaintEvent*) {
   p.setBrush(fill);
   p.drawPath(card);
 
-  const qreal inner = kWidth - 2 * kPadH;
+  const qreal inner = kWidth - 2 * kPosterPadH;
   // Header: instrument and bar, local time at the right.
   const qreal h1 = headerHeight();
-  const QRectF row1(kPadH, kPadTop, inner, h1);
-  drawText(p, timeStyle(), row1, Qt::AlignRight | Qt::AlignVCenter,
+  const QRectF row1(kPosterPadH, kPadTop, inner, h1);
+  drawStyledText(p, timeStyle(), row1, Qt::AlignRight | Qt::AlignVCenter,
            _time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
   const qreal timeWidth =
       QFontMetricsF(timeStyle().font()).horizontalAdvance(_time.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
   const QString title = _symbol + QStringLiteral("/USDT · ") + _bar;
-  const QString shownTitle = QFontMetricsF(titleStyle().font())
+  const QString shownTitle = QFontMetricsF(posterTitleStyle().font())
                                  .elidedText(title, Qt::ElideRight, inner - timeWidth - 8);
-  drawText(p, titleStyle(), row1, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+  drawStyledText(p, posterTitleStyle(), row1, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
 
   // Price and change on one baseline-ish bottom edge.
   const qreal top3 = kPadTop + h1 + 10;
-  const QRectF row3(kPadH, top3, inner, priceHeight());
+  const QRectF row3(kPosterPadH, top3, inner, priceHeight());
   const QColor trend = trendColor();
   const QString priceText = fmtPrice(_price);
   const ZrTextStyle ps = priceStyle(trend);
-  drawText(p, ps, row3, Qt::AlignLeft | Qt::AlignBottom, priceText);
+  drawStyledText(p, ps, row3, Qt::AlignLeft | Qt::AlignBottom, priceText);
   const qreal priceWidth = QFontMetricsF(ps.font()).horizontalAdvance(priceText);
   const ZrTextStyle cs = changeStyle(trend);
   const qreal descentGap = QFontMetricsF(ps.font()).descent() - QFontMetricsF(cs.font()).descent();
-  drawText(p, cs, row3.adjusted(priceWidth + 10, 0, 0, -descentGap), Qt::AlignLeft | Qt::AlignBottom,
+  drawStyledText(p, cs, row3.adjusted(priceWidth + 10, 0, 0, -descentGap), Qt::AlignLeft | Qt::AlignBottom,
            changeText());
 
   // The chart.
@@ -114,9 +114,9 @@ void _ShareCardView::paintEvent(QPaintEvent*) {
   p.restore();
 
   // Footer.
-  const QRectF row7(kPadH, chart.bottom() + 12, inner, footerHeight());
-  drawText(p, brandStyle(), row7, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tidewell"));
-  drawText(p, legendStyle(), row7, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MA5 / MA10 / MA20"));
+  const QRectF row7(kPosterPadH, chart.bottom() + 12, inner, footerHeight());
+  drawStyledText(p, brandStyle(), row7, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tidewell"));
+  drawStyledText(p, legendStyle(), row7, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("MA5 / MA10 / MA20"));
 }
 
 }  // namespace zr

@@ -15,7 +15,7 @@ namespace {
 Answer unauthorised() {
   return Answer::json(QJsonObject{{"detail", "Not authenticated"}}, 401);
 }
-Answer notFound() { return Answer::json(QJsonObject{{"detail", "Not Found"}}, 404); }
+Answer notFoundAnswer() { return Answer::json(QJsonObject{{"detail", "Not Found"}}, 404); }
 Answer forbidden(const QString& why) { return Answer::json(QJsonObject{{"detail", why}}, 403); }
 Answer ok(const QJsonObject& extra = {}) {
   QJsonObject o = extra;
@@ -43,7 +43,7 @@ void FakeMessenger::attach(FakeBackend& backend) {
                      });
   backend.onPrefix("GET", QStringLiteral("/media/chat/"), [this](const RecordedRequest& r) {
     const auto it = uploads.constFind(QString::fromUtf8(r.pathOnly()));
-    if (it == uploads.constEnd()) return notFound();
+    if (it == uploads.constEnd()) return notFoundAnswer();
     Answer a = Answer::raw(200, it->bytes, it->contentType);
     a.delayMs = answerDelayMs;
     return a;
@@ -467,7 +467,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
   const QString path = QString::fromUtf8(request.pathOnly()).mid(QStringLiteral("/api/chat/").size());
   const QStringList parts = path.split('/', Qt::SkipEmptyParts);
   const QByteArray& method = request.method;
-  if (parts.isEmpty()) return notFound();
+  if (parts.isEmpty()) return notFoundAnswer();
   if (std::optional<Answer> social = handleSocial(*me, request, parts)) return *social;
   if (std::optional<Answer> written = handleWrite(*me, request, parts)) return *written;
 
@@ -498,7 +498,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
           ids << id;
       return Answer::json(QJsonObject{{"online_ids", ids}});
     }
-    return notFound();
+    return notFoundAnswer();
   }
 
   if (parts[0] == "blocks") {
@@ -520,7 +520,7 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
       _blocks[my].removeAll(id);
       return ok();
     }
-    return notFound();
+    return notFoundAnswer();
   }
 
   if (parts[0] == "turn-servers" && parts.size() == 1 && method == "GET")
@@ -555,9 +555,9 @@ Answer FakeMessenger::handle(const RecordedRequest& request) {
       for (Call& c : _calls[my]) c.seen = true;
       return ok();
     }
-    return notFound();
+    return notFoundAnswer();
   }
-  return notFound();
+  return notFoundAnswer();
 }
 
 Answer FakeMessenger::handleConversation(const User& me, const RecordedRequest& request,
@@ -590,7 +590,7 @@ Answer FakeMessenger::handleConversation(const User& me, const RecordedRequest& 
   bool isNumber = false;
   const qint64 id = parts[1].toLongLong(&isNumber);
   Conv* c = isNumber ? conv(id) : nullptr;
-  if (!c || !memberOf(*c, my)) return notFound();
+  if (!c || !memberOf(*c, my)) return notFoundAnswer();
   const QString what = parts.size() > 2 ? parts[2] : QString();
 
   if (what.isEmpty() && method == "DELETE") {
@@ -670,7 +670,7 @@ Answer FakeMessenger::handleConversation(const User& me, const RecordedRequest& 
     }
     return Answer::json(list);
   }
-  return notFound();
+  return notFoundAnswer();
 }
 
 }  // namespace zr::test

@@ -17,7 +17,7 @@ Answer done(const QJsonObject& extra = {}) {
   o.insert("ok", true);
   return Answer::json(o);
 }
-QPair<qint64, qint64> pairOf(qint64 a, qint64 b) { return a < b ? qMakePair(a, b) : qMakePair(b, a); }
+QPair<qint64, qint64> friendPair(qint64 a, qint64 b) { return a < b ? qMakePair(a, b) : qMakePair(b, a); }
 
 // The decoded "q" of a search address ("+" is a blank).
 QString searchText(const RecordedRequest& request) {
@@ -37,7 +37,7 @@ bool isAdminRole(const QString& role) { return role == QLatin1String("owner") ||
 
 }  // namespace
 
-bool FakeMessenger::areFriends(qint64 a, qint64 b) const { return _friends.contains(pairOf(a, b)); }
+bool FakeMessenger::areFriends(qint64 a, qint64 b) const { return _friends.contains(friendPair(a, b)); }
 bool FakeMessenger::hasFriendRequest(qint64 from, qint64 to) const {
   return _requests.contains(qMakePair(from, to));
 }
@@ -162,7 +162,7 @@ std::optional<Answer> FakeMessenger::handleSocial(const User& me, const Recorded
     bool isNumber = false;
     const qint64 other = parts[1].toLongLong(&isNumber);
     if (!isNumber || !areFriends(other, my)) return fail(QStringLiteral("Not a friend"), 404);
-    _friends.remove(pairOf(other, my));
+    _friends.remove(friendPair(other, my));
     return done();
   }
 

@@ -19,7 +19,7 @@ QString compact(const QJsonObject& o) {
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-QString num(double v) { return QString::number(v, 'g', 10); }
+QString decimalText(double v) { return QString::number(v, 'g', 10); }
 
 }  // namespace
 
@@ -146,11 +146,11 @@ void FakeQuoteFeed::pushTicker(const QString& instId, double last, double open24
   pushFrame(QStringLiteral("tickers"), instId,
             QJsonArray{QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
                                    {QStringLiteral("instId"), instId},
-                                   {QStringLiteral("last"), num(last)},
-                                   {QStringLiteral("open24h"), num(open24h)},
-                                   {QStringLiteral("high24h"), num(high24h)},
-                                   {QStringLiteral("low24h"), num(low24h)},
-                                   {QStringLiteral("volCcy24h"), num(volCcy24h)},
+                                   {QStringLiteral("last"), decimalText(last)},
+                                   {QStringLiteral("open24h"), decimalText(open24h)},
+                                   {QStringLiteral("high24h"), decimalText(high24h)},
+                                   {QStringLiteral("low24h"), decimalText(low24h)},
+                                   {QStringLiteral("volCcy24h"), decimalText(volCcy24h)},
                                    {QStringLiteral("ts"), QString::number(QDateTime::currentMSecsSinceEpoch())}}});
 }
 
@@ -181,19 +181,19 @@ void FakeQuoteFeed::demoTick() {
           if (instId.startsWith(d.symbol + QLatin1Char('-'))) coin = &d;
         const double open = base / (1 + (coin ? coin->changePct : 0) / 100);
         data.append(QJsonObject{{QStringLiteral("instId"), instId},
-                                {QStringLiteral("last"), num(price)},
-                                {QStringLiteral("open24h"), num(open)},
-                                {QStringLiteral("high24h"), num(std::max({open, base, price}) * 1.01)},
-                                {QStringLiteral("low24h"), num(std::min({open, base, price}) * 0.99)},
-                                {QStringLiteral("volCcy24h"), num(coin ? coin->volumeUsd / base : 1e6)},
+                                {QStringLiteral("last"), decimalText(price)},
+                                {QStringLiteral("open24h"), decimalText(open)},
+                                {QStringLiteral("high24h"), decimalText(std::max({open, base, price}) * 1.01)},
+                                {QStringLiteral("low24h"), decimalText(std::min({open, base, price}) * 0.99)},
+                                {QStringLiteral("volCcy24h"), decimalText(coin ? coin->volumeUsd / base : 1e6)},
                                 {QStringLiteral("ts"), QString::number(now)}});
       } else if (channel == QLatin1String("books5")) {
         QJsonArray asks, bids;
         const double tick = price * 0.00005;
         for (int i = 1; i <= 5; ++i) {
-          asks.append(QJsonArray{num(price + tick * i), num(rng->bounded(1, 400) * 150 / price), QStringLiteral("0"),
+          asks.append(QJsonArray{decimalText(price + tick * i), decimalText(rng->bounded(1, 400) * 150 / price), QStringLiteral("0"),
                                  QString::number(rng->bounded(1, 20))});
-          bids.append(QJsonArray{num(price - tick * i), num(rng->bounded(1, 400) * 150 / price), QStringLiteral("0"),
+          bids.append(QJsonArray{decimalText(price - tick * i), decimalText(rng->bounded(1, 400) * 150 / price), QStringLiteral("0"),
                                  QString::number(rng->bounded(1, 20))});
         }
         data.append(QJsonObject{{QStringLiteral("asks"), asks},
@@ -204,8 +204,8 @@ void FakeQuoteFeed::demoTick() {
         for (int i = 0; i < n; ++i)
           data.append(QJsonObject{{QStringLiteral("instId"), instId},
                                   {QStringLiteral("tradeId"), QString::number(rng->bounded(100000000, 999999999))},
-                                  {QStringLiteral("px"), num(price * (1 + (rng->generateDouble() - 0.5) * 0.0004))},
-                                  {QStringLiteral("sz"), num(rng->bounded(1, 300) * 120 / price)},
+                                  {QStringLiteral("px"), decimalText(price * (1 + (rng->generateDouble() - 0.5) * 0.0004))},
+                                  {QStringLiteral("sz"), decimalText(rng->bounded(1, 300) * 120 / price)},
                                   {QStringLiteral("side"), rng->bounded(2) ? QStringLiteral("buy") : QStringLiteral("sell")},
                                   {QStringLiteral("ts"), QString::number(now - i * 37)}});
       } else {

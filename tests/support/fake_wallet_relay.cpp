@@ -20,7 +20,7 @@ namespace {
 
 QString str(const char* s) { return QString::fromLatin1(s); }
 
-QByteArray compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+QByteArray compactJson(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 int responseTagOf(const QString& method) {
   if (method == QLatin1String("wc_sessionPropose")) return 1101;
@@ -198,13 +198,13 @@ void FakeWalletRelay::onText(int connection, const QString& text) {
   } else if (method != QLatin1String("irn_publish") && method != QLatin1String("irn_unsubscribe")) {
     const QJsonObject error{{str("code"), -32601}, {str("message"), str("method not found")}};
     if (socket)
-      socket->sendTextMessage(QString::fromUtf8(compact(
+      socket->sendTextMessage(QString::fromUtf8(compactJson(
           {{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("error"), error}})));
     return;
   }
   if (socket)
     socket->sendTextMessage(QString::fromUtf8(
-        compact({{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("result"), result}})));
+        compactJson({{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("result"), result}})));
 
   if (method == QLatin1String("irn_subscribe")) {
     const QString topic = params.value(str("topic")).toString();
@@ -246,7 +246,7 @@ void FakeWalletRelay::deliver(int connection, int storedIndex) {
                            {str("tag"), s.tag}};
     const QJsonObject params{{str("id"), c.subscriptions.value(s.topic)}, {str("data"), data}};
     _awaitingAck.insert(id, {connection, storedIndex});
-    c.socket->sendTextMessage(QString::fromUtf8(compact({{str("id"), id},
+    c.socket->sendTextMessage(QString::fromUtf8(compactJson({{str("id"), id},
                                                          {str("jsonrpc"), str("2.0")},
                                                          {str("method"), str("irn_subscription")},
                                                          {str("params"), params}})));
@@ -261,7 +261,7 @@ void FakeWalletRelay::deliverRaw(const QString& topic, const QString& message) {
                            {str("publishedAt"), nowMs()}, {str("tag"), 1108}};
     const QJsonObject params{{str("id"), str("raw")}, {str("data"), data}};
     _awaitingAck.insert(id, {c, -1});
-    _clients[c].socket->sendTextMessage(QString::fromUtf8(compact(
+    _clients[c].socket->sendTextMessage(QString::fromUtf8(compactJson(
         {{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("method"), str("irn_subscription")},
          {str("params"), params}})));
   }
@@ -291,7 +291,7 @@ void FakeWalletRelay::walletRespond(const QString& topic, qint64 id, const QJson
   QJsonObject payload = response;
   payload.insert(str("id"), id);
   payload.insert(str("jsonrpc"), str("2.0"));
-  walletPublish(topic, compact(payload), tag, 300);
+  walletPublish(topic, compactJson(payload), tag, 300);
 }
 
 QJsonObject FakeWalletRelay::namespacesFor(const QJsonObject& required) const {
@@ -369,9 +369,9 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
                                     {str("namespaces"), namespacesFor(params.value(str("requiredNamespaces")).toObject())},
                                     {str("controller"), controller},
                                     {str("expiry"), nowMs() / 1000 + 7 * 86400}}}};
-    if (settleFirst && sendSettle) walletPublish(sessionTopic, compact(settle), 1102, 300);
+    if (settleFirst && sendSettle) walletPublish(sessionTopic, compactJson(settle), 1102, 300);
     walletRespond(topic, id, answerPart, 1101);
-    if (!settleFirst && sendSettle) walletPublish(sessionTopic, compact(settle), 1102, 300);
+    if (!settleFirst && sendSettle) walletPublish(sessionTopic, compactJson(settle), 1102, 300);
     emit proposalReceived();
     return;
   }
@@ -410,7 +410,7 @@ void FakeWalletRelay::answerRequest(const Request& request, const QJsonObject& r
   QJsonObject payload = response;
   payload.insert(str("id"), QString::number(request.id));
   payload.insert(str("jsonrpc"), str("2.0"));
-  walletPublish(on, compact(payload), 1109, 300);
+  walletPublish(on, compactJson(payload), 1109, 300);
 }
 
 void FakeWalletRelay::updateSession(const QString& topic, const QJsonObject& namespaces) {
@@ -418,7 +418,7 @@ void FakeWalletRelay::updateSession(const QString& topic, const QJsonObject& nam
                             {str("jsonrpc"), str("2.0")},
                             {str("method"), str("wc_sessionUpdate")},
                             {str("params"), QJsonObject{{str("namespaces"), namespaces}}}};
-  walletPublish(topic, compact(payload), 1104, 86400);
+  walletPublish(topic, compactJson(payload), 1104, 86400);
 }
 
 void FakeWalletRelay::deleteSession(const QString& topic) {
@@ -427,7 +427,7 @@ void FakeWalletRelay::deleteSession(const QString& topic) {
       {str("jsonrpc"), str("2.0")},
       {str("method"), str("wc_sessionDelete")},
       {str("params"), QJsonObject{{str("code"), 6000}, {str("message"), str("User disconnected.")}}}};
-  walletPublish(topic, compact(payload), 1112, 86400);
+  walletPublish(topic, compactJson(payload), 1112, 86400);
   _walletSessions.removeAll(topic);
 }
 
@@ -436,7 +436,7 @@ void FakeWalletRelay::pingSession(const QString& topic) {
                             {str("jsonrpc"), str("2.0")},
                             {str("method"), str("wc_sessionPing")},
                             {str("params"), QJsonObject()}};
-  walletPublish(topic, compact(payload), 1114, 30);
+  walletPublish(topic, compactJson(payload), 1114, 30);
 }
 
 }  // namespace zr::test

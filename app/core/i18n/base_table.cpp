@@ -11,13 +11,13 @@ namespace zr::i18n {
 
 namespace {
 
-int slotOf(const QString& code) {
+int baseSlotOf(const QString& code) {
   for (size_t i = 0; i < kLangOrder.size(); ++i)
     if (code == QLatin1String(kLangOrder[i])) return int(i);
   return -1;
 }
 
-std::nullopt_t fail(QString* error, const QString& why) {
+std::nullopt_t failedBaseTables(QString* error, const QString& why) {
   if (error) *error = why;
   return std::nullopt;
 }
@@ -27,22 +27,22 @@ std::nullopt_t fail(QString* error, const QString& why) {
 std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error, int onlySlot) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-  if (parseError.error != QJsonParseError::NoError) return fail(error, parseError.errorString());
-  if (!doc.isObject()) return fail(error, QStringLiteral("not a map from language to texts"));
+  if (parseError.error != QJsonParseError::NoError) return failedBaseTables(error, parseError.errorString());
+  if (!doc.isObject()) return failedBaseTables(error, QStringLiteral("not a map from language to texts"));
   BaseTables tables;
   const QJsonObject languages = doc.object();
   for (auto lang = languages.begin(); lang != languages.end(); ++lang) {
-    const int slot = slotOf(lang.key());
-    if (slot < 0) return fail(error, QStringLiteral("unknown language %1").arg(lang.key()));
+    const int slot = baseSlotOf(lang.key());
+    if (slot < 0) return failedBaseTables(error, QStringLiteral("unknown language %1").arg(lang.key()));
     if (!lang.value().isObject())
-      return fail(error, QStringLiteral("%1: not a map from key to text").arg(lang.key()));
+      return failedBaseTables(error, QStringLiteral("%1: not a map from key to text").arg(lang.key()));
     const QJsonObject texts = lang.value().toObject();
     const bool keep = onlySlot < 0 || slot == onlySlot;
     BaseTable& table = tables[slot];
     if (keep) table.reserve(texts.size());
     for (auto it = texts.begin(); it != texts.end(); ++it) {
       if (!it.value().isString())
-        return fail(error, QStringLiteral("%1/%2: not a text").arg(lang.key(), it.key()));
+        return failedBaseTables(error, QStringLiteral("%1/%2: not a text").arg(lang.key(), it.key()));
       if (!keep) continue;
       QString text = it.value().toString();
       if (text.isNull()) text = QStringLiteral("");  // present, even when empty
@@ -54,7 +54,7 @@ std::optional<BaseTables> parseBaseTables(const QByteArray& json, QString* error
 
 namespace {
 
-BaseTables loadResource(int onlySlot) {
+BaseTables loadBaseTables(int onlySlot) {
   const QString path = QStringLiteral(":/i18n/base_table.json");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -73,13 +73,13 @@ BaseTables loadResource(int onlySlot) {
 }  // namespace
 
 const BaseTables& baseTables() {
-  static const BaseTables tables = loadResource(-1);
+  static const BaseTables tables = loadBaseTables(-1);
   return tables;
 }
 
 BaseTable baseTableFor(int slot) {
   if (slot < 0 || slot >= int(kLangOrder.size())) return {};
-  return std::move(loadResource(slot)[slot]);
+  return std::move(loadBaseTables(slot)[slot]);
 }
 
 }  // namespace zr::i18n

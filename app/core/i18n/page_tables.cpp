@@ -10,7 +10,7 @@ namespace zr::i18n {
 
 namespace {
 
-bool fail(QString* error, const QString& why) {
+bool failedPageTable(QString* error, const QString& why) {
   if (error) *error = why;
   return false;
 }
@@ -24,10 +24,10 @@ QString presentText(const QJsonValue& v) {
 
 bool readEntry(const QString& key, const QJsonValue& value, PageEntry& entry, QString* error,
                int onlySlot) {
-  if (!value.isArray()) return fail(error, QStringLiteral("%1: not a list of texts").arg(key));
+  if (!value.isArray()) return failedPageTable(error, QStringLiteral("%1: not a list of texts").arg(key));
   const QJsonArray texts = value.toArray();
   if (texts.size() != qsizetype(kLangOrder.size()))
-    return fail(error, QStringLiteral("%1: %2 texts, not %3")
+    return failedPageTable(error, QStringLiteral("%1: %2 texts, not %3")
                            .arg(key)
                            .arg(texts.size())
                            .arg(kLangOrder.size()));
@@ -35,14 +35,14 @@ bool readEntry(const QString& key, const QJsonValue& value, PageEntry& entry, QS
     const QJsonValue text = texts.at(i);
     if (text.isNull()) continue;  // the entry lacks this language
     if (!text.isString())
-      return fail(error, QStringLiteral("%1: text %2 is not a string").arg(key).arg(i));
+      return failedPageTable(error, QStringLiteral("%1: text %2 is not a string").arg(key).arg(i));
     if (onlySlot >= 0 && i != onlySlot && i != 0) continue;  // (0: the "zh-CN" texts)
     entry[i] = presentText(text);
   }
   return true;
 }
 
-PageTable loadResource(const char* name, int onlySlot = -1) {
+PageTable loadPageTable(const char* name, int onlySlot = -1) {
   const QString path = QStringLiteral(":/i18n/%1.json").arg(QLatin1String(name));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -64,11 +64,11 @@ std::optional<PageTable> parsePageTable(const QByteArray& json, QString* error, 
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
-    fail(error, parseError.errorString());
+    failedPageTable(error, parseError.errorString());
     return std::nullopt;
   }
   if (!doc.isObject()) {
-    fail(error, QStringLiteral("not a map from key to texts"));
+    failedPageTable(error, QStringLiteral("not a map from key to texts"));
     return std::nullopt;
   }
   const QJsonObject object = doc.object();
@@ -86,29 +86,29 @@ PageTable pageGroupFor(int group, int slot) {
   static constexpr std::array<const char*, 5> kNames = {"pages_group1", "pages_group2", "pages_group3",
                                                         "pages_group4", "pages_group5"};
   if (group < 1 || group > int(kNames.size())) return {};
-  PageTable table = loadResource(kNames[group - 1], slot < 0 ? 0 : slot);
+  PageTable table = loadPageTable(kNames[group - 1], slot < 0 ? 0 : slot);
   if (group == 4) applyGroup4ComputedTexts(table);
   return table;
 }
 
 const PageTable& pagesGroup1() {
-  static const PageTable table = loadResource("pages_group1");
+  static const PageTable table = loadPageTable("pages_group1");
   return table;
 }
 
 const PageTable& pagesGroup2() {
-  static const PageTable table = loadResource("pages_group2");
+  static const PageTable table = loadPageTable("pages_group2");
   return table;
 }
 
 const PageTable& pagesGroup3() {
-  static const PageTable table = loadResource("pages_group3");
+  static const PageTable table = loadPageTable("pages_group3");
   return table;
 }
 
 const PageTable& pagesGroup4() {
   static const PageTable table = [] {
-    PageTable t = loadResource("pages_group4");
+    PageTable t = loadPageTable("pages_group4");
     applyGroup4ComputedTexts(t);
     return t;
   }();
@@ -116,7 +116,7 @@ const PageTable& pagesGroup4() {
 }
 
 const PageTable& pagesGroup5() {
-  static const PageTable table = loadResource("pages_group5");
+  static const PageTable table = loadPageTable("pages_group5");
   return table;
 }
 

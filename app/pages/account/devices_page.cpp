@@ -77,7 +77,7 @@ class PlatformIcon : public QWidget {
   DevicesPage::Icon _icon;
 };
 
-QString textOf(const QJsonObject& o, const char* key) {
+QString textField(const QJsonObject& o, const char* key) {
   return jsonValueText(o.value(QLatin1String(key)), JsonTextRule::scalar());
 }
 
@@ -178,8 +178,8 @@ int DevicesPage::_cardHeight(int index, int width) {
 }
 
 QWidget* DevicesPage::_card(const QJsonObject& device) {
-  const QString platform = textOf(device, "platform");
-  const QString name = textOf(device, "device_name");
+  const QString platform = textField(device, "platform");
+  const QString name = textField(device, "device_name");
   const bool current = device.value(QStringLiteral("current")) == QJsonValue(true);
   auto* inner = new QWidget;
   auto* h = new QHBoxLayout(inner);
@@ -212,13 +212,13 @@ QWidget* DevicesPage::_card(const QJsonObject& device) {
   lines->addSpacing(4);
   auto* ip = new ZrLabel(QString(), ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
   ip->setObjectName(QStringLiteral("deviceIp"));
-  ip->setText(textOf(device, "ip"));
+  ip->setText(textField(device, "ip"));
   lines->addWidget(ip);
   lines->addSpacing(2);
   auto* last = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
   last->setObjectName(QStringLiteral("deviceLastSeen"));
   last->setText(zr::tr(QStringLiteral("dev_last")) + QLatin1Char(' ') +
-                _shortTime(textOf(device, "last_seen_at")));
+                _shortTime(textField(device, "last_seen_at")));
   lines->addWidget(last);
   h->addLayout(lines, 1);
   if (!current) {

@@ -14,7 +14,6 @@ namespace zr {
 
 namespace {
 // The notice's green is fixed: it does not follow the up/down colour choice.
-constexpr QRgb kGreen = ZrColors::up;
 
 class ShieldView : public QWidget {
  public:
@@ -23,7 +22,7 @@ class ShieldView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    paintLineIcon(p, LineIcon::Shield, QRectF(rect()), argb(kGreen));
+    paintLineIcon(p, LineIcon::Shield, QRectF(rect()), argb(ZrColors::up));
   }
 };
 }  // namespace
@@ -58,8 +57,8 @@ void PhishingNotice::refresh() {
 void PhishingNotice::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(withOpacity(kGreen, 0.28), 1));
-  p.setBrush(withOpacity(kGreen, 0.07));
+  p.setPen(QPen(withOpacity(ZrColors::up, 0.28), 1));
+  p.setBrush(withOpacity(ZrColors::up, 0.07));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, kGapAbove + 0.5, -0.5, -0.5), 10, 10);
 }
 

@@ -63,7 +63,6 @@ QString _dateOf(const std::optional<QString>& text) {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
 
 QString fill(QString text, const QString& key, const QString& value) {
   return text.replace(QLatin1Char('{') + key + QLatin1Char('}'), value);
@@ -110,13 +109,13 @@ class MemberCard : public Tappable {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, withOpacity(kGold, 0.16));
+    g.setColorAt(0, withOpacity(ZrColors::warning, 0.16));
     g.setColorAt(1, argb(ZrColors::surfaceLow));
     QPainterPath path;
     path.addRoundedRect(r, 14, 14);
     p.fillPath(path, argb(ZrColors::surfaceLow));
     p.fillPath(path, g);
-    p.setPen(QPen(withOpacity(kGold, 0.35), 1));
+    p.setPen(QPen(withOpacity(ZrColors::warning, 0.35), 1));
     p.drawPath(path);
   }
 };
@@ -356,7 +355,7 @@ QWidget* ProfilePage::_aiMemberCard() {
   h->addLayout(texts, 1);
   const QString pillText =
       active ? zr::tr(QStringLiteral("ai_renew")) : zr::tr(QStringLiteral("ai_activate"));
-  auto* pill = new ZrPill(pillText, argb(kGold), {.size = 12, .bold = true, .padH = 10, .padV = 4});
+  auto* pill = new ZrPill(pillText, argb(ZrColors::warning), {.size = 12, .bold = true, .padH = 10, .padV = 4});
   pill->setObjectName(QStringLiteral("aiPill"));
   h->addWidget(pill, 0, Qt::AlignVCenter);
   return card;
@@ -380,7 +379,7 @@ QWidget* ProfilePage::_profileTab() {
     const QString text =
         QStringLiteral("♛ ") + zr::tr(QStringLiteral("ai_member_badge")) + QStringLiteral(" · ") +
         fill(zr::tr(QStringLiteral("ai_member_until")), QStringLiteral("date"), _dateOf(until));
-    auto* pill = new ZrPill(text, argb(kGold), {.size = 12, .bold = true, .padH = 10, .padV = 3});
+    auto* pill = new ZrPill(text, argb(ZrColors::warning), {.size = 12, .bold = true, .padH = 10, .padV = 3});
     pill->setObjectName(QStringLiteral("memberPill"));
     v->addWidget(pill, 0, Qt::AlignHCenter);
   }

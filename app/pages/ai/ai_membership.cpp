@@ -25,10 +25,6 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kBlue = ZrColors::accentLight;
-constexpr QRgb kAmber = ZrColors::warning;
-constexpr QRgb kRed = ZrColors::down;
-constexpr QRgb kGreen = ZrColors::up;
 constexpr QRgb kProductBorder = 0xFF454652;  // one-off: outline of the buy-a-product button
 
 std::optional<QDateTime> parseIso(const QString& text) {
@@ -71,7 +67,7 @@ AiStatusBar::AiStatusBar(std::optional<AiAccess> access, std::function<void()> o
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(14, 7, 14, 7);
   h->setSpacing(8);
-  _icon = new AiGlyph(QStringLiteral("sparkle"), 14, QColor::fromRgba(kBlue), this);
+  _icon = new AiGlyph(QStringLiteral("sparkle"), 14, QColor::fromRgba(ZrColors::accentLight), this);
   _text = new ZrLabel(QString(), ZrText::sans({.size = 11.5}), this);
   _text->setWordWrap(true);
   _text->setObjectName(QStringLiteral("aiStatusText"));
@@ -101,8 +97,8 @@ QString AiStatusBar::textFor(const std::optional<AiAccess>& a) {
 
 QColor AiStatusBar::colorFor(const std::optional<AiAccess>& a) {
   if (!a || !a->enabled) return {};
-  if (!a->active) return QColor::fromRgba(kRed);
-  return QColor::fromRgba(a->remaining <= 1 ? kAmber : kBlue);
+  if (!a->active) return QColor::fromRgba(ZrColors::down);
+  return QColor::fromRgba(a->remaining <= 1 ? ZrColors::warning : ZrColors::accentLight);
 }
 
 void AiStatusBar::setAccess(std::optional<AiAccess> access) {
@@ -151,7 +147,7 @@ AiLockedCard::AiLockedCard(std::optional<AiAccess> access, std::function<void()>
   v->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new AiGlyph(QStringLiteral("lock"), 18, QColor::fromRgba(kAmber), this));
+  head->addWidget(new AiGlyph(QStringLiteral("lock"), 18, QColor::fromRgba(ZrColors::warning), this));
   head->addWidget(new ZrLabel(zr::tr(QStringLiteral("ai_locked_title")),
                               ZrText::sans({.size = 15, .weight = 600}), this), 1);
   v->addLayout(head);
@@ -258,7 +254,7 @@ QCoro::Task<PurchaseResult> showMemberPurchase(QWidget* context, std::optional<A
   h->addWidget(new ZrLabel(zr::tr(QStringLiteral("ai_pay_from_balance")),
                            ZrText::sans({.size = 13}), row), 1);
   auto* amount = new ZrLabel(price + QStringLiteral(" USDT"),
-                             ZrText::mono(14, {.color = QColor::fromRgba(kGreen), .weight = 700}), row);
+                             ZrText::mono(14, {.color = QColor::fromRgba(ZrColors::up), .weight = 700}), row);
   amount->setObjectName(QStringLiteral("payAmount"));
   h->addWidget(amount);
   dialog->body()->addWidget(row);

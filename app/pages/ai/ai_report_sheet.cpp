@@ -34,19 +34,13 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kBlue = ZrColors::accentLight;
-constexpr QRgb kGreen = ZrColors::up;
-constexpr QRgb kRed = ZrColors::down;
-constexpr QRgb kAmber = ZrColors::warning;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kLight = ZrColors::text;
 
 QString rgba(QColor c, qreal alpha) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(alpha * 255));
 }
 
 // A text member when present, whatever its kind.
-std::optional<QString> textOf(const QJsonObject& o, const QString& key) {
+std::optional<QString> reportText(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
   if (v.isUndefined() || v.isNull()) return std::nullopt;
   return jsonValueText(v);
@@ -59,16 +53,16 @@ struct Look {
 
 Look direction(const QJsonValue& v) {
   const QString d = v.isString() ? v.toString() : QString();
-  if (d == QLatin1String("bullish")) return {QStringLiteral("ai_dir_bullish"), kGreen};
-  if (d == QLatin1String("bearish")) return {QStringLiteral("ai_dir_bearish"), kRed};
-  return {QStringLiteral("ai_dir_neutral"), kAmber};
+  if (d == QLatin1String("bullish")) return {QStringLiteral("ai_dir_bullish"), ZrColors::up};
+  if (d == QLatin1String("bearish")) return {QStringLiteral("ai_dir_bearish"), ZrColors::down};
+  return {QStringLiteral("ai_dir_neutral"), ZrColors::warning};
 }
 
 Look action(const QJsonValue& v) {
   const QString a = v.isString() ? v.toString() : QString();
-  if (a == QLatin1String("buy")) return {QStringLiteral("ai_act_buy"), kGreen};
-  if (a == QLatin1String("sell")) return {QStringLiteral("ai_act_sell"), kRed};
-  return {QStringLiteral("ai_act_hold"), kAmber};
+  if (a == QLatin1String("buy")) return {QStringLiteral("ai_act_buy"), ZrColors::up};
+  if (a == QLatin1String("sell")) return {QStringLiteral("ai_act_sell"), ZrColors::down};
+  return {QStringLiteral("ai_act_hold"), ZrColors::warning};
 }
 
 ZrLabel* textLabel(const QString& text, const ZrTextStyle& style, QWidget* parent) {
@@ -77,7 +71,7 @@ ZrLabel* textLabel(const QString& text, const ZrTextStyle& style, QWidget* paren
   return l;
 }
 
-QLabel* badge(const QString& text, QRgb rgb, QWidget* parent) {
+QLabel* toneBadge(const QString& text, QRgb rgb, QWidget* parent) {
   const QColor c = QColor::fromRgba(rgb);
   auto* l = new ZrLabel(text, ZrText::mono(12, {.color = c, .weight = 700}), parent);
   l->setObjectName(QStringLiteral("aiBadge"));
@@ -95,7 +89,7 @@ class Card : public QWidget {
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
-    auto* t = new ZrLabel(title, ZrText::mono(12, {.color = QColor::fromRgba(kBlue),
+    auto* t = new ZrLabel(title, ZrText::mono(12, {.color = QColor::fromRgba(ZrColors::accentLight),
                                                    .letterSpacing = 1, .weight = 700}), this);
     t->setObjectName(QStringLiteral("cardTitle"));
     layout->addWidget(t);
@@ -170,7 +164,7 @@ _AiKlineSheet::_AiKlineSheet(QString instId, QString bar, QWidget* parent)
   auto* h = new QHBoxLayout(header);
   h->setContentsMargins(18, 8, 12, 10);
   h->setSpacing(8);
-  h->addWidget(new AiGlyph(QStringLiteral("robot"), 20, QColor::fromRgba(kBlue), header));
+  h->addWidget(new AiGlyph(QStringLiteral("robot"), 20, QColor::fromRgba(ZrColors::accentLight), header));
   auto* title = new ZrLabel(this->title(), ZrText::sans({.size = 15, .weight = 600}), header);
   title->setObjectName(QStringLiteral("sheetTitle"));
   h->addWidget(title, 1);
@@ -188,7 +182,7 @@ _AiKlineSheet::_AiKlineSheet(QString instId, QString bar, QWidget* parent)
   x.fill(Qt::transparent);
   {
     QPainter p(&x);
-    AiGlyph::paint(p, QStringLiteral("close"), QRectF(0, 0, 18, 18), QColor::fromRgba(kGrey));
+    AiGlyph::paint(p, QStringLiteral("close"), QRectF(0, 0, 18, 18), QColor::fromRgba(ZrColors::textSecondary));
   }
   close->setIcon(QIcon(x));
   connect(close, &QToolButton::clicked, this, [this] { BottomSheet::close(this); });
@@ -313,7 +307,7 @@ void _AiKlineSheet::render() {
   qDeleteAll(_headerExtras->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   if (_report && !_loading) {
     if (_cached) {
-      QLabel* b = badge(zr::tr(QStringLiteral("ai_cached_badge")), kGrey, _headerExtras);
+      QLabel* b = toneBadge(zr::tr(QStringLiteral("ai_cached_badge")), ZrColors::textSecondary, _headerExtras);
       b->setObjectName(QStringLiteral("cachedBadge"));
       _headerExtras->layout()->addWidget(b);
     }
@@ -327,7 +321,7 @@ void _AiKlineSheet::render() {
     s.fill(Qt::transparent);
     {
       QPainter p(&s);
-      AiGlyph::paint(p, QStringLiteral("share"), QRectF(0, 0, 18, 18), QColor::fromRgba(kLight));
+      AiGlyph::paint(p, QStringLiteral("share"), QRectF(0, 0, 18, 18), QColor::fromRgba(ZrColors::text));
     }
     shareButton->setIcon(QIcon(s));
     connect(shareButton, &QToolButton::clicked, this, [this] { share(); });
@@ -342,7 +336,7 @@ void _AiKlineSheet::render() {
   if (_loading) {
     _bodyLayout->addSpacing(40);
     auto* l = new ZrLabel(zr::tr(QStringLiteral("ai_analyzing")),
-                          ZrText::mono(13, {.color = QColor::fromRgba(kGrey)}), _body);
+                          ZrText::mono(13, {.color = QColor::fromRgba(ZrColors::textSecondary)}), _body);
     l->setObjectName(QStringLiteral("analyzing"));
     l->setAlignment(Qt::AlignCenter);
     _bodyLayout->addWidget(l);
@@ -351,7 +345,7 @@ void _AiKlineSheet::render() {
   }
   if (_error) {
     _bodyLayout->addSpacing(30);
-    auto* l = textLabel(*_error, ZrText::sans({.color = QColor::fromRgba(kRed), .size = 13}), _body);
+    auto* l = textLabel(*_error, ZrText::sans({.color = QColor::fromRgba(ZrColors::down), .size = 13}), _body);
     l->setObjectName(QStringLiteral("errorText"));
     l->setAlignment(Qt::AlignCenter);
     _bodyLayout->addWidget(l);
@@ -389,7 +383,7 @@ QWidget* _AiKlineSheet::_reportBody() {
   if (r.value(QStringLiteral("signal")).isObject())
     v->addWidget(_signalCard(r.value(QStringLiteral("signal")).toObject()));
   auto* d = new ZrLabel(zr::tr(QStringLiteral("ai_disclaimer")),
-                        ZrText::mono(11, {.color = QColor::fromRgba(kGrey)}), w);
+                        ZrText::mono(11, {.color = QColor::fromRgba(ZrColors::textSecondary)}), w);
   d->setObjectName(QStringLiteral("disclaimer"));
   d->setAlignment(Qt::AlignCenter);
   d->setWordWrap(true);
@@ -440,9 +434,9 @@ QWidget* _AiKlineSheet::_priceBanner() {
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(12, 9, 12, 9);
   h->setSpacing(8);
-  h->addWidget(new AiGlyph(QStringLiteral("bolt"), 14, QColor::fromRgba(kBlue), w));
+  h->addWidget(new AiGlyph(QStringLiteral("bolt"), 14, QColor::fromRgba(ZrColors::accentLight), w));
   auto* t = new ZrLabel(_bannerText(_price, _change, _priceAt),
-                        ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 11}), w);
+                        ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .size = 11}), w);
   t->setObjectName(QStringLiteral("bannerText"));
   h->addWidget(t, 1);
   return w;
@@ -452,13 +446,13 @@ QWidget* _AiKlineSheet::_trendCard(const QJsonObject& trend) {
   auto* card = new Card(zr::tr(QStringLiteral("ai_sec_trend")), QStringLiteral("trendCard"), _body);
   const Look look = direction(trend.value(QStringLiteral("direction")));
   auto* row = new QHBoxLayout;
-  row->addWidget(badge(zr::tr(look.key), look.color, card));
+  row->addWidget(toneBadge(zr::tr(look.key), look.color, card));
   row->addStretch(1);
   const QJsonValue conf = trend.value(QStringLiteral("confidence"));
   if (conf.isDouble()) {
     const double c = conf.toDouble();
     auto* cl = new ZrLabel(fillNamed(zr::tr(QStringLiteral("ai_confidence")), {{"v", QString::number(qint64(std::trunc(c)))}}),
-                           ZrText::mono(12, {.color = QColor::fromRgba(kGrey)}), card);
+                           ZrText::mono(12, {.color = QColor::fromRgba(ZrColors::textSecondary)}), card);
     cl->setObjectName(QStringLiteral("confidence"));
     row->addWidget(cl);
     card->layout->addLayout(row);
@@ -467,11 +461,11 @@ QWidget* _AiKlineSheet::_trendCard(const QJsonObject& trend) {
   } else {
     card->layout->addLayout(row);
   }
-  if (auto t = textOf(trend, QStringLiteral("ma_status")))
-    card->layout->addWidget(textLabel(*t, ZrText::sans({.color = QColor::fromRgba(kLight), .size = 13}), card));
-  if (auto t = textOf(trend, QStringLiteral("reason")))
+  if (auto t = reportText(trend, QStringLiteral("ma_status")))
+    card->layout->addWidget(textLabel(*t, ZrText::sans({.color = QColor::fromRgba(ZrColors::text), .size = 13}), card));
+  if (auto t = reportText(trend, QStringLiteral("reason")))
     card->layout->addWidget(
-        textLabel(*t, ZrText::sans({.color = QColor::fromRgba(kGrey), .height = 1.5, .size = 12}), card));
+        textLabel(*t, ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .height = 1.5, .size = 12}), card));
   return card;
 }
 
@@ -482,16 +476,16 @@ QWidget* _AiKlineSheet::_patternsCard(const QJsonArray& patterns) {
     const QJsonObject p = item.toObject();
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(badge(textOf(p, QStringLiteral("name")).value_or(QString()), kBlue, card));
-    row->addWidget(new ZrLabel(textOf(p, QStringLiteral("type")).value_or(QString()) +
+    row->addWidget(toneBadge(reportText(p, QStringLiteral("name")).value_or(QString()), ZrColors::accentLight, card));
+    row->addWidget(new ZrLabel(reportText(p, QStringLiteral("type")).value_or(QString()) +
                                    QStringLiteral(" · ") +
-                                   textOf(p, QStringLiteral("validity")).value_or(QString()),
-                               ZrText::mono(12, {.color = QColor::fromRgba(kGrey)}), card),
+                                   reportText(p, QStringLiteral("validity")).value_or(QString()),
+                               ZrText::mono(12, {.color = QColor::fromRgba(ZrColors::textSecondary)}), card),
                    1);
     card->layout->addLayout(row);
-    if (auto d = textOf(p, QStringLiteral("description")))
+    if (auto d = reportText(p, QStringLiteral("description")))
       card->layout->addWidget(
-          textLabel(*d, ZrText::sans({.color = QColor::fromRgba(kGrey), .height = 1.5, .size = 12}), card));
+          textLabel(*d, ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .height = 1.5, .size = 12}), card));
   }
   return card;
 }
@@ -511,22 +505,22 @@ QWidget* _AiKlineSheet::_levelsCard(const QJsonObject& levels) {
     auto* wrap = new FlowLayout(box, 6, 6);
     const QJsonValue list = levels.value(key);
     if (list.isArray())
-      for (const QJsonValue& v : list.toArray()) wrap->addWidget(badge(_num(v), color, box));
+      for (const QJsonValue& v : list.toArray()) wrap->addWidget(toneBadge(_num(v), color, box));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     box->setSizePolicy(policy);
     grid->addWidget(box, 1, col, Qt::AlignTop);
   };
-  column(0, QStringLiteral("supports"), QStringLiteral("ai_support"), kGreen);
-  column(1, QStringLiteral("resistances"), QStringLiteral("ai_resistance"), kRed);
+  column(0, QStringLiteral("supports"), QStringLiteral("ai_support"), ZrColors::up);
+  column(1, QStringLiteral("resistances"), QStringLiteral("ai_resistance"), ZrColors::down);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
   card->layout->addLayout(grid);
-  if (auto t = textOf(levels, QStringLiteral("breakout")))
-    card->layout->addWidget(textLabel(*t, ZrText::sans({.color = QColor::fromRgba(kLight), .size = 13}), card));
-  if (auto t = textOf(levels, QStringLiteral("description")))
+  if (auto t = reportText(levels, QStringLiteral("breakout")))
+    card->layout->addWidget(textLabel(*t, ZrText::sans({.color = QColor::fromRgba(ZrColors::text), .size = 13}), card));
+  if (auto t = reportText(levels, QStringLiteral("description")))
     card->layout->addWidget(
-        textLabel(*t, ZrText::sans({.color = QColor::fromRgba(kGrey), .height = 1.5, .size = 12}), card));
+        textLabel(*t, ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .height = 1.5, .size = 12}), card));
   return card;
 }
 
@@ -534,19 +528,19 @@ QWidget* _AiKlineSheet::_volumeCard(const QJsonObject& volume) {
   auto* card = new Card(zr::tr(QStringLiteral("ai_sec_volume")), QStringLiteral("volumeCard"), _body);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  if (auto s = textOf(volume, QStringLiteral("state")))
-    row->addWidget(new ZrLabel(*s, ZrText::sans({.color = QColor::fromRgba(kLight), .size = 12}), card));
-  const std::optional<QString> div = textOf(volume, QStringLiteral("divergence"));
+  if (auto s = reportText(volume, QStringLiteral("state")))
+    row->addWidget(new ZrLabel(*s, ZrText::sans({.color = QColor::fromRgba(ZrColors::text), .size = 12}), card));
+  const std::optional<QString> div = reportText(volume, QStringLiteral("divergence"));
   if (div && !div->isEmpty() && *div != QStringLiteral("无")) {
-    QLabel* b = badge(*div, kAmber, card);
+    QLabel* b = toneBadge(*div, ZrColors::warning, card);
     b->setObjectName(QStringLiteral("divergenceBadge"));
     row->addWidget(b);
   }
   row->addStretch(1);
   card->layout->addLayout(row);
-  if (auto d = textOf(volume, QStringLiteral("description")))
+  if (auto d = reportText(volume, QStringLiteral("description")))
     card->layout->addWidget(
-        textLabel(*d, ZrText::sans({.color = QColor::fromRgba(kGrey), .height = 1.5, .size = 12}), card));
+        textLabel(*d, ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .height = 1.5, .size = 12}), card));
   return card;
 }
 
@@ -554,7 +548,7 @@ QWidget* _AiKlineSheet::_signalCard(const QJsonObject& signal) {
   auto* card = new Card(zr::tr(QStringLiteral("ai_sec_signal")), QStringLiteral("signalCard"), _body);
   const Look look = action(signal.value(QStringLiteral("action")));
   auto* row = new QHBoxLayout;
-  row->addWidget(badge(zr::tr(look.key), look.color, card));
+  row->addWidget(toneBadge(zr::tr(look.key), look.color, card));
   row->addStretch(1);
   card->layout->addLayout(row);
   const QJsonValue sl = signal.value(QStringLiteral("stop_loss"));
@@ -570,23 +564,23 @@ QWidget* _AiKlineSheet::_signalCard(const QJsonObject& signal) {
       auto* tv = new QVBoxLayout(t);
       tv->setContentsMargins(10, 8, 10, 8);
       tv->setSpacing(3);
-      tv->addWidget(new ZrLabel(zr::tr(labelKey), ZrText::mono(11, {.color = QColor::fromRgba(kGrey)}), t));
+      tv->addWidget(new ZrLabel(zr::tr(labelKey), ZrText::mono(11, {.color = QColor::fromRgba(ZrColors::textSecondary)}), t));
       auto* value = new ZrLabel(_num(v), ZrText::mono(14, {.color = QColor::fromRgba(color), .weight = 600}), t);
       value->setObjectName(QStringLiteral("tileValue"));
       value->setMinimumWidth(10);
       tv->addWidget(value);
       tiles->addWidget(t, 1);
     };
-    if (hasSl) tile(QStringLiteral("ai_stop_loss"), sl, kRed, QStringLiteral("stopLossTile"));
-    if (hasTp) tile(QStringLiteral("ai_take_profit"), tp, kGreen, QStringLiteral("takeProfitTile"));
+    if (hasSl) tile(QStringLiteral("ai_stop_loss"), sl, ZrColors::down, QStringLiteral("stopLossTile"));
+    if (hasTp) tile(QStringLiteral("ai_take_profit"), tp, ZrColors::up, QStringLiteral("takeProfitTile"));
     card->layout->addLayout(tiles);
   }
-  if (auto s = textOf(signal, QStringLiteral("summary")))
+  if (auto s = reportText(signal, QStringLiteral("summary")))
     card->layout->addWidget(
-        textLabel(*s, ZrText::sans({.color = QColor::fromRgba(kGrey), .height = 1.5, .size = 12}), card));
+        textLabel(*s, ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .height = 1.5, .size = 12}), card));
   const QJsonValue risks = signal.value(QStringLiteral("risks"));
   if (risks.isArray()) {
-    QColor faded = QColor::fromRgba(kGrey);
+    QColor faded = QColor::fromRgba(ZrColors::textSecondary);
     faded.setAlphaF(0.8);
     for (const QJsonValue& risk : risks.toArray())
       card->layout->addWidget(

@@ -122,9 +122,7 @@ QCoro::Task<QString> shareAiCard(AiShareCardData data, QByteArray png, AiShareSi
 
 namespace {
 
-constexpr QRgb kSheet = ZrColors::background;
 constexpr QRgb kMuted = ZrColors::textSecondary;
-constexpr QRgb kBlue = ZrColors::accent;
 constexpr QRgb kPreviewWell = 0xFF060B18;     // one-off: the well behind the poster preview
 constexpr QRgb kCopyDisabled = 0xFF5A5D6B;    // one-off: label of the disabled copy-link button
 constexpr QRgb kShareDisabled = 0xFF23346F;   // one-off: fill of the disabled share button
@@ -328,7 +326,7 @@ void _AiShareSheet::paintEvent(QPaintEvent*) {
   const QRectF r = QRectF(rect());
   path.addRoundedRect(r, 20, 20);
   path.addRect(QRectF(r.left(), r.top() + 20, r.width(), r.height() - 20));
-  p.fillPath(path.simplified(), QColor::fromRgba(kSheet));
+  p.fillPath(path.simplified(), QColor::fromRgba(ZrColors::background));
 }
 
 QCoro::Task<void> _AiShareSheet::loadInvite() {

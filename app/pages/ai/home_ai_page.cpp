@@ -50,10 +50,6 @@ namespace {
 
 constexpr int kStored = 50;  // messages kept in the preference
 constexpr int kSent = 10;    // earlier messages sent with a question
-constexpr QRgb kAccent = ZrColors::accent;
-constexpr QRgb kBlue = ZrColors::accentLight;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kText = ZrColors::text;
 
 // A chat bubble: rounded 14 everywhere but the corner at its speaker's side.
 class BubbleFrame : public QWidget {
@@ -79,9 +75,9 @@ class BubbleFrame : public QWidget {
     path.quadTo(r.topLeft(), QPointF(r.left() + big, r.top()));
     QColor fill, border;
     if (_user) {
-      fill = QColor::fromRgba(kAccent);
+      fill = QColor::fromRgba(ZrColors::accent);
       fill.setAlphaF(0.25);
-      border = QColor::fromRgba(kAccent);
+      border = QColor::fromRgba(ZrColors::accent);
       border.setAlphaF(0.40);
     } else {
       fill = QColor::fromRgba(ZrColors::surfaceLow);
@@ -192,7 +188,7 @@ class BubbleText : public QWidget {
       QTextCharFormat format;
       if (bold) {
         format.setFontWeight(QFont::Bold);
-        format.setForeground(QColor::fromRgba(kText));
+        format.setForeground(QColor::fromRgba(ZrColors::text));
       } else {
         format.setFontWeight(QFont::Normal);
       }
@@ -533,10 +529,10 @@ static void showMessage(BubbleText* label, const _Msg& m, bool thinking) {
   const bool user = m.role == QLatin1String("user");
   if (thinking) {
     label->showPlain(zr::tr(QStringLiteral("ai_thinking")), ZrText::mono(13).font(),
-                     QColor::fromRgba(kGrey));
+                     QColor::fromRgba(ZrColors::textSecondary));
     return;
   }
-  label->showMessage(m.content, ZrText::sans({.size = 14}).font(), QColor::fromRgba(user ? kText : kGrey),
+  label->showMessage(m.content, ZrText::sans({.size = 14}).font(), QColor::fromRgba(user ? ZrColors::text : ZrColors::textSecondary),
                      m.content.size() < 400);
 }
 
@@ -599,14 +595,14 @@ QWidget* HomeAiPage::_emptyState() {
   v->setContentsMargins(24, 24, 24, 24);
   v->setSpacing(10);
   v->addStretch(1);
-  v->addWidget(new AiGlyph(QStringLiteral("robot"), 40, QColor::fromRgba(kBlue), page), 0,
+  v->addWidget(new AiGlyph(QStringLiteral("robot"), 40, QColor::fromRgba(ZrColors::accentLight), page), 0,
                Qt::AlignHCenter);
   auto* title = new ZrLabel(zr::tr(QStringLiteral("ai_ask_something")),
                             ZrText::sans({.size = 17, .weight = 600}), page);
   title->setAlignment(Qt::AlignCenter);
   v->addWidget(title);
   auto* hint = new ZrLabel(zr::tr(QStringLiteral("ai_ask_hint")),
-                           ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 12.5}), page);
+                           ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .size = 12.5}), page);
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);
   v->addWidget(hint);
@@ -687,7 +683,7 @@ QWidget* HomeAiPage::_inputBar() {
   h->addWidget(_sendButton, 0, Qt::AlignBottom);
   v->addLayout(h);
   auto* note = new ZrLabel(zr::tr(QStringLiteral("ai_disclaimer")),
-                           ZrText::mono(11, {.color = QColor::fromRgba(kGrey)}), bar);
+                           ZrText::mono(11, {.color = QColor::fromRgba(ZrColors::textSecondary)}), bar);
   note->setAlignment(Qt::AlignCenter);
   v->addWidget(note);
   updateSendButton();

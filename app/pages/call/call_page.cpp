@@ -25,9 +25,6 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = ZrColors::up;
-constexpr QRgb kRed = ZrColors::down;
-constexpr QRgb kGrey = ZrColors::textSecondary;
 
 // A round call button with its label below: `round` is a large filled circle
 // with a glow, otherwise a smaller outlined circle (lighter when active).
@@ -85,7 +82,7 @@ class CallButton : public QAbstractButton {
       p.drawEllipse(QRectF(c).adjusted(0.5, 0.5, -0.5, -0.5));
       paintCallIcon(p, _icon, QRectF(c).adjusted(15, 15, -15, -15), QColor::fromRgba(ZrColors::text));
     }
-    const ZrTextStyle style = ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 12});
+    const ZrTextStyle style = ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .size = 12});
     p.setFont(style.font());
     p.setPen(style.color);
     p.drawText(QRect(0, c.bottom() + 8, width(), 20), Qt::AlignHCenter | Qt::AlignTop, text());
@@ -220,7 +217,7 @@ CallPage::CallPage(QWidget* parent) : QWidget(parent) {
   _name->setAlignment(Qt::AlignHCenter);
   v->addWidget(_name);
   v->addSpacing(8);
-  _status = new ZrLabel(QString(), ZrText::sans({.color = QColor::fromRgba(kGrey), .size = 15}), this);
+  _status = new ZrLabel(QString(), ZrText::sans({.color = QColor::fromRgba(ZrColors::textSecondary), .size = 15}), this);
   _status->setObjectName(QStringLiteral("callStatus"));
   _status->setAlignment(Qt::AlignHCenter);
   v->addWidget(_status);
@@ -294,7 +291,7 @@ void CallPage::_update() {
   static_cast<CallAvatar*>(_avatar)->setName(name);
   if (_name->text() != name) setPlainText(_name, name);
   const bool connected = call && call->phase == CallPhase::connected;
-  const QColor colour = QColor::fromRgba(connected ? kGreen : kGrey);
+  const QColor colour = QColor::fromRgba(connected ? ZrColors::up : ZrColors::textSecondary);
   auto* status = static_cast<ZrLabel*>(_status);
   if (status->textStyle().color != colour) {
     ZrTextStyle style = status->textStyle();
@@ -341,14 +338,14 @@ void CallPage::_buildControls() {
   };
   _incomingRow = row(QStringLiteral("incomingControls"));
   add(_incomingRow,
-      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_reject")), QColor::fromRgba(kRed),
+      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_reject")), QColor::fromRgba(ZrColors::down),
                      true, false, _incomingRow),
       QStringLiteral("declineButton"), [self, &calls] {
         calls.reject();
         if (self) self->_popSelf();
       });
   add(_incomingRow,
-      new CallButton(QStringLiteral("call"), zr::tr(QStringLiteral("call_accept")), QColor::fromRgba(kGreen),
+      new CallButton(QStringLiteral("call"), zr::tr(QStringLiteral("call_accept")), QColor::fromRgba(ZrColors::up),
                      true, false, _incomingRow),
       QStringLiteral("answerButton"), [&calls] { auto t = calls.accept(); });
   static_cast<QHBoxLayout*>(_incomingRow->layout())->addStretch(1);
@@ -361,7 +358,7 @@ void CallPage::_buildControls() {
   _mute = mute;
   add(_callRow, mute, QStringLiteral("muteButton"), [&calls] { auto t = calls.toggleMute(); });
   add(_callRow,
-      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_hangup")), QColor::fromRgba(kRed),
+      new CallButton(QStringLiteral("hangup"), zr::tr(QStringLiteral("call_hangup")), QColor::fromRgba(ZrColors::down),
                      true, false, _callRow),
       QStringLiteral("hangupButton"), [self, &calls] {
         calls.hangup();

@@ -16,7 +16,6 @@
 namespace zr {
 
 namespace {
-constexpr QRgb kRed = ZrColors::down;
 
 QString two(qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
@@ -94,11 +93,11 @@ void MiniCallBar::rebuild() {
   h->addLayout(texts, 1);
   CallService& calls = CallService::instance();
   auto* mute = compactButton(call->muted ? QStringLiteral("mic_off") : QStringLiteral("mic"),
-                             call->muted ? QColor::fromRgba(kRed) : argb(ZrColors::textSecondary),
+                             call->muted ? QColor::fromRgba(ZrColors::down) : argb(ZrColors::textSecondary),
                              QStringLiteral("miniMute"), _content);
   QObject::connect(mute, &QPushButton::clicked, this, [&calls] { auto t = calls.toggleMute(); });
   h->addWidget(mute);
-  auto* hangup = compactButton(QStringLiteral("hangup"), QColor::fromRgba(kRed),
+  auto* hangup = compactButton(QStringLiteral("hangup"), QColor::fromRgba(ZrColors::down),
                                QStringLiteral("miniHangup"), _content);
   QObject::connect(hangup, &QPushButton::clicked, this, [&calls] { calls.hangup(); });
   h->addWidget(hangup);

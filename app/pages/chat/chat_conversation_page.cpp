@@ -41,9 +41,9 @@ namespace zr {
 namespace {
 
 // A widget that runs an action on a click.
-class Tappable : public QWidget {
+class ClickArea : public QWidget {
  public:
-  explicit Tappable(std::function<void()> onTap, QWidget* parent = nullptr)
+  explicit ClickArea(std::function<void()> onTap, QWidget* parent = nullptr)
       : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
@@ -168,7 +168,7 @@ QWidget* ChatConversationPage::_emptyState(const QString& text, std::function<vo
   v->addSpacing(10);
   v->addWidget(label);
   if (retry) {
-    auto* tap = new Tappable(std::move(retry));
+    auto* tap = new ClickArea(std::move(retry));
     tap->setObjectName(QStringLiteral("reloadPill"));
     tap->setAccessibleName(zr::tr(QStringLiteral("chat_reload")));
     auto* h = new QHBoxLayout(tap);
@@ -216,7 +216,7 @@ void ChatConversationPage::buildHeader() {
 
   auto action = [bar](const QString& objectName, const QString& icon, const QString& label,
                       std::function<void()> onTap) {
-    auto* button = new Tappable(std::move(onTap), bar);
+    auto* button = new ClickArea(std::move(onTap), bar);
     button->setObjectName(objectName);
     button->setAccessibleName(label);
     button->setFixedSize(36, 36);

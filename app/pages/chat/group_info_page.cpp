@@ -116,7 +116,7 @@ class AddSquare : public QAbstractButton {
   }
 };
 
-QLabel* grey(const QString& text, int size = 12) {
+QLabel* greyLabel(const QString& text, int size = 12) {
   return new ZrLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = qreal(size)}));
 }
 
@@ -368,7 +368,7 @@ QCoro::Task<void> GroupInfoPage::_editName() {
   field->setMinimumWidth(300);
   styleField(field);
   dialog->body()->addWidget(field);
-  auto* counter = grey(QString());
+  auto* counter = greyLabel(QString());
   counter->setObjectName(QStringLiteral("nameCounter"));
   counter->setAlignment(Qt::AlignRight);
   // At most 30 user-perceived characters.
@@ -425,7 +425,7 @@ QCoro::Task<void> GroupInfoPage::_groupSettings() {
   dialog->body()->addWidget(text);
   dialog->body()->addSpacing(14);
   auto* modeRow = new QHBoxLayout;
-  modeRow->addWidget(grey(zr::tr(QStringLiteral("grp_join_mode")), 14));
+  modeRow->addWidget(greyLabel(zr::tr(QStringLiteral("grp_join_mode")), 14));
   modeRow->addStretch(1);
   auto* mode = new QComboBox;
   mode->setObjectName(QStringLiteral("joinMode"));
@@ -623,7 +623,7 @@ QWidget* GroupInfoPage::_nameCard() {
   h->addWidget(new HomeGlyph(QStringLiteral("group"), 28, argb(ZrColors::accentLight)));
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  v->addWidget(grey(zr::tr(QStringLiteral("grp_name_label"))));
+  v->addWidget(greyLabel(zr::tr(QStringLiteral("grp_name_label"))));
   auto* name = new ZrLabel(_name, ZrText::sans({.size = 17, .weight = 600}));
   name->setObjectName(QStringLiteral("groupName"));
   v->addWidget(name);
@@ -745,7 +745,7 @@ QWidget* GroupInfoPage::_addCell() {
     if (self) auto a = self->_addMember();
   });
   v->addWidget(square, 0, Qt::AlignHCenter);
-  auto* label = grey(zr::tr(QStringLiteral("frd_tab_add")));
+  auto* label = greyLabel(zr::tr(QStringLiteral("frd_tab_add")));
   label->setAlignment(Qt::AlignHCenter);
   v->addWidget(label, 0, Qt::AlignHCenter);
   v->addStretch(1);
@@ -789,7 +789,7 @@ void GroupInfoPage::rebuild() {
     v->setContentsMargins(0, 80, 0, 0);
     v->setSpacing(10);
     v->addWidget(new HomeGlyph(QStringLiteral("error"), 44, argb(ZrColors::textSecondary)), 0, Qt::AlignHCenter);
-    auto* text = grey(zr::tr(QStringLiteral("news_load_failed")), 14);
+    auto* text = greyLabel(zr::tr(QStringLiteral("news_load_failed")), 14);
     text->setAlignment(Qt::AlignCenter);
     v->addWidget(text);
     QPushButton* reload = makeTextButton(zr::tr(QStringLiteral("grp_reload")), argb(ZrColors::accentLight), {.size = 14});

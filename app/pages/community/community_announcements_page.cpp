@@ -21,15 +21,14 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
 
 }  // namespace
 
 PullRefreshList* CommunityAnnouncementsPage::list() const { return _list; }
 
 CommunityAnnouncementsPage::CommunityAnnouncementsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunityAnnouncementsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_announcements")), true);
+  setObjectName(QStringLiteral("CommunityAnnouncementsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_announcements")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
   QPointer<CommunityAnnouncementsPage> self(this);
   _body = new CmBody(this, [self]() -> QCoro::Task<void> {
@@ -50,14 +49,14 @@ QWidget* announcementCard(const QJsonObject& a) {
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(new CmGlyph(K("megaphone"), 18, argb(ZrColors::accentLight), inner));
-  auto* title = new ZrLabel(cm::text(a.value(K("title"))), ZrText::sans({.size = 14, .weight = 700}), inner);
-  title->setObjectName(K("announcementTitle"));
+  head->addWidget(new CmGlyph(QStringLiteral("megaphone"), 18, argb(ZrColors::accentLight), inner));
+  auto* title = new ZrLabel(cm::text(a.value(QStringLiteral("title"))), ZrText::sans({.size = 14, .weight = 700}), inner);
+  title->setObjectName(QStringLiteral("announcementTitle"));
   title->setWordWrap(true);
   head->addWidget(title, 1);
   col->addLayout(head);
-  auto* body = new ZrLabel(cm::text(a.value(K("body"))), ZrText::sans({.height = 1.5, .size = 13}), inner);
-  body->setObjectName(K("announcementBody"));
+  auto* body = new ZrLabel(cm::text(a.value(QStringLiteral("body"))), ZrText::sans({.height = 1.5, .size = 13}), inner);
+  body->setObjectName(QStringLiteral("announcementBody"));
   body->setWordWrap(true);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col->addWidget(body);
@@ -67,7 +66,7 @@ QWidget* announcementCard(const QJsonObject& a) {
   o.borderColor = withOpacity(ZrColors::accent, 0.3);
   o.radius = 10;
   auto* card = new ZrCard(inner, o);
-  card->setObjectName(K("announcementCard"));
+  card->setObjectName(QStringLiteral("announcementCard"));
   return card;
 }
 
@@ -80,7 +79,7 @@ void CommunityAnnouncementsPage::redraw() {
   }
   if (_announcements.isEmpty()) {
     // No pull on the empty text.
-    _body->showText(zr::tr(K("cm_no_announcements")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_announcements")), QStringLiteral("emptyText"));
     return;
   }
   QList<CmRow> rows;
@@ -90,7 +89,7 @@ void CommunityAnnouncementsPage::redraw() {
   }
   _body->showRows(rows);
   _list = qobject_cast<PullRefreshList*>(_body->scrollArea());
-  _list->setObjectName(K("announcementList"));
+  _list->setObjectName(QStringLiteral("announcementList"));
 }
 
 QCoro::Task<void> CommunityAnnouncementsPage::_load() {

@@ -26,26 +26,24 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
-QColor grey() { return argb(ZrColors::textSecondary); }
-constexpr int kSubmit = 1;
+constexpr int kSubmitAppeal = 1;
 
 }  // namespace
 
 QString CommunityAppealsPage::statusLine(const QJsonObject& appeal) {
-  QString line = zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(appeal.value(K("status")));
-  const QString decision = cm::text(appeal.value(K("decision")));
+  QString line = zr::tr(QStringLiteral("svc_status")) + QStringLiteral(": ") + cm::text(appeal.value(QStringLiteral("status")));
+  const QString decision = cm::text(appeal.value(QStringLiteral("decision")));
   if (!decision.isEmpty()) line += QStringLiteral(" · ") + decision;
   return line;
 }
 
 CommunityAppealsPage::CommunityAppealsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunityAppealsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_appeals")), true);
+  setObjectName(QStringLiteral("CommunityAppealsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_appeals")), true);
   _body = new CmBody(this);
   _body->setInsets(QMargins(16, 12, 16, 96), 8);
   outer->addWidget(_body, 1);
-  _newButton = makeFab(this, &paintCmGlyph, K("gavel"), zr::tr(K("cm_appeal_new")), K("newAppeal"));
+  _newButton = makeFab(this, &paintCmGlyph, QStringLiteral("gavel"), zr::tr(QStringLiteral("cm_appeal_new")), QStringLiteral("newAppeal"));
   QPointer<CommunityAppealsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_createOnce();
@@ -61,17 +59,17 @@ QWidget* appealCard(const QJsonObject& a) {
   auto* c = new QVBoxLayout(inner);
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(6);
-  auto* reason = new CmClampText(cm::text(a.value(K("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-  reason->setObjectName(K("appealReason"));
+  auto* reason = new CmClampText(cm::text(a.value(QStringLiteral("reason"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+  reason->setObjectName(QStringLiteral("appealReason"));
   c->addWidget(reason);
-  auto* status = new ZrLabel(CommunityAppealsPage::statusLine(a), ZrText::sans({.color = grey(), .size = 12}), inner);
-  status->setObjectName(K("appealStatus"));
+  auto* status = new ZrLabel(CommunityAppealsPage::statusLine(a), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), inner);
+  status->setObjectName(QStringLiteral("appealStatus"));
   status->setWordWrap(true);
   c->addWidget(status);
   ZrCardOptions o;
   o.padding = QMargins(14, 12, 14, 12);
   auto* card = new ZrCard(inner, o);
-  card->setObjectName(K("appealCard"));
+  card->setObjectName(QStringLiteral("appealCard"));
   return card;
 }
 
@@ -81,7 +79,7 @@ void CommunityAppealsPage::redraw() {
   if (_loading) {
     _body->showLoading();
   } else if (_appeals.isEmpty()) {
-    _body->showText(zr::tr(K("cm_no_appeals")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_appeals")), QStringLiteral("emptyText"));
   } else {
     QList<CmRow> rows;
     for (const QJsonValue& v : std::as_const(_appeals)) {
@@ -89,7 +87,7 @@ void CommunityAppealsPage::redraw() {
       rows.append({cmRecordKey(a), cmRecordStamp(a), [a] { return appealCard(a); }, {}});
     }
     _body->showRows(rows);
-    _body->scrollArea()->setObjectName(K("appealList"));
+    _body->scrollArea()->setObjectName(QStringLiteral("appealList"));
   }
   _newButton->raise();
 }
@@ -121,25 +119,25 @@ QCoro::Task<void> CommunityAppealsPage::_createOnce() {
 
 QCoro::Task<void> CommunityAppealsPage::_create() {
   QPointer<CommunityAppealsPage> self(this);
-  auto* dialog = new ZrDialog(this, zr::tr(K("cm_appeal_new")));
-  dialog->setObjectName(K("appealDialog"));
+  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("cm_appeal_new")));
+  dialog->setObjectName(QStringLiteral("appealDialog"));
   dialog->setMinimumWidth(440);
-  CmField reason = makeCmField(dialog, K("appealField"), zr::tr(K("cm_appeal_hint")), kReasonLimit, 5);
+  CmField reason = makeCmField(dialog, QStringLiteral("appealField"), zr::tr(QStringLiteral("cm_appeal_hint")), kReasonLimit, 5);
   dialog->body()->addWidget(reason.box);
   if (_keptReason) {
     reason.setText(*_keptReason);
     _keptReason.reset();
   }
-  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
-  cancel->setObjectName(K("appealCancel"));
+  QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  cancel->setObjectName(QStringLiteral("appealCancel"));
   cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
       .arg(cssColor(ZrColors::textSecondary)));
-  QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
-  submit->setObjectName(K("appealSubmit"));
+  QAbstractButton* submit = dialog->addButton(zr::tr(QStringLiteral("submit")), kSubmitAppeal);
+  submit->setObjectName(QStringLiteral("appealSubmit"));
   QString typed;
   connect(dialog, &QDialog::finished, this, [&typed, reason] { typed = reason.text(); });
   const int result = co_await ZrDialog::ask(dialog);
-  if (!self || result != kSubmit) co_return;
+  if (!self || result != kSubmitAppeal) co_return;
   const QString text = typed.trimmed();
   if (text.isEmpty()) co_return;
   std::exception_ptr failure;

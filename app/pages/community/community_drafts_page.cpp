@@ -23,20 +23,18 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 }  // namespace
 
 std::optional<QString> CommunityDraftsPage::publishTitle(const QJsonObject& draft) {
-  const QJsonValue t = draft.value(K("title"));
+  const QJsonValue t = draft.value(QStringLiteral("title"));
   if (t.isUndefined() || t.isNull()) return std::nullopt;
   return cm::text(t);
 }
 
 CommunityDraftsPage::CommunityDraftsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunityDraftsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_drafts")), true);
+  setObjectName(QStringLiteral("CommunityDraftsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_drafts")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
   _body = new CmBody(this);
   _body->setInsets(QMargins(16, 12, 16, 24), 10);
@@ -50,21 +48,21 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
-  const QString title = cm::text(draft.value(K("title")));
+  const QString title = cm::text(draft.value(QStringLiteral("title")));
   if (!title.isEmpty()) {
     auto* t = new ZrLabel(title, ZrText::sans({.size = 13.5, .weight = 600}), inner);
-    t->setObjectName(K("draftTitle"));
+    t->setObjectName(QStringLiteral("draftTitle"));
     t->setWordWrap(true);
     col->addWidget(t);
   }
-  auto* body = new CmClampText(cm::text(draft.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 4, inner);
-  body->setObjectName(K("draftBody"));
+  auto* body = new CmClampText(cm::text(draft.value(QStringLiteral("body"))), ZrText::sans({.height = 1.4, .size = 13}), 4, inner);
+  body->setObjectName(QStringLiteral("draftBody"));
   col->addWidget(body);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 2, 0, 0);
   QPointer<CommunityDraftsPage> self(this);
-  auto* publish = new QPushButton(zr::tr(K("cm_publish")), inner);
-  publish->setObjectName(K("draftPublish"));
+  auto* publish = new QPushButton(zr::tr(QStringLiteral("cm_publish")), inner);
+  publish->setObjectName(QStringLiteral("draftPublish"));
   publish->setAccessibleName(publish->text());
   publish->setCursor(Qt::PointingHandCursor);
   publish->setFlat(true);
@@ -73,7 +71,7 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
     QPixmap icon(16, 16);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
-    paintCmGlyph(p, K("send"), QRectF(0, 0, 16, 16), argb(ZrColors::accentLight));
+    paintCmGlyph(p, QStringLiteral("send"), QRectF(0, 0, 16, 16), argb(ZrColors::accentLight));
     p.end();
     publish->setIcon(QIcon(icon));
   }
@@ -85,10 +83,10 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
   });
   row->addWidget(publish);
   row->addStretch(1);
-  auto* del = new CmGlyphButton(K("delete"), 18, grey(), inner);
-  del->setObjectName(K("draftDelete"));
-  del->setAccessibleName(zr::tr(K("delete")));
-  del->setToolTip(zr::tr(K("delete")));
+  auto* del = new CmGlyphButton(QStringLiteral("delete"), 18, argb(ZrColors::textSecondary), inner);
+  del->setObjectName(QStringLiteral("draftDelete"));
+  del->setAccessibleName(zr::tr(QStringLiteral("delete")));
+  del->setToolTip(zr::tr(QStringLiteral("delete")));
   del->setFixedSize(36, 36);
   connect(del, &QAbstractButton::clicked, this, [self, draft] {
     if (self) auto t = self->_delete(draft);
@@ -98,7 +96,7 @@ QWidget* CommunityDraftsPage::_card(const QJsonObject& draft) {
   ZrCardOptions o;
   o.padding = QMargins(14, 12, 8, 6);
   auto* card = new ZrCard(inner, o);
-  card->setObjectName(K("draftCard"));
+  card->setObjectName(QStringLiteral("draftCard"));
   return card;
 }
 
@@ -108,7 +106,7 @@ void CommunityDraftsPage::redraw() {
     return;
   }
   if (_drafts.isEmpty()) {
-    _body->showText(zr::tr(K("cm_no_drafts")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_drafts")), QStringLiteral("emptyText"));
     return;
   }
   QList<CmRow> rows;
@@ -117,7 +115,7 @@ void CommunityDraftsPage::redraw() {
     rows.append({cmRecordKey(draft), cmRecordStamp(draft), [this, draft] { return _card(draft); }, {}});
   }
   _body->showRows(rows);
-  _body->scrollArea()->setObjectName(K("draftList"));
+  _body->scrollArea()->setObjectName(QStringLiteral("draftList"));
 }
 
 QCoro::Task<void> CommunityDraftsPage::_load() {
@@ -136,10 +134,10 @@ QCoro::Task<void> CommunityDraftsPage::_load() {
 QCoro::Task<void> CommunityDraftsPage::_publish(QJsonObject draft) {
   QPointer<CommunityDraftsPage> self(this);
   // A draft without a numeric id cannot be published.
-  if (!draft.value(K("id")).isDouble()) co_return;
-  const qint64 id = cm::id(draft.value(K("id")));
-  const QString body = cm::text(draft.value(K("body")));
-  const QJsonValue kindValue = draft.value(K("kind"));
+  if (!draft.value(QStringLiteral("id")).isDouble()) co_return;
+  const qint64 id = cm::id(draft.value(QStringLiteral("id")));
+  const QString body = cm::text(draft.value(QStringLiteral("body")));
+  const QJsonValue kindValue = draft.value(QStringLiteral("kind"));
   const QString kind = kindValue.isUndefined() || kindValue.isNull() ? QStringLiteral("short") : cm::text(kindValue);
   const std::optional<QString> title = publishTitle(draft);
   try {
@@ -151,14 +149,14 @@ QCoro::Task<void> CommunityDraftsPage::_publish(QJsonObject draft) {
     co_return;
   }
   if (!self) co_return;
-  showSubmissionMessage(this, zr::tr(K("cm_pending_review")));
+  showSubmissionMessage(this, zr::tr(QStringLiteral("cm_pending_review")));
   co_await _load();
 }
 
 QCoro::Task<void> CommunityDraftsPage::_delete(QJsonObject draft) {
   QPointer<CommunityDraftsPage> self(this);
-  if (!draft.value(K("id")).isDouble()) co_return;
-  const qint64 id = cm::id(draft.value(K("id")));
+  if (!draft.value(QStringLiteral("id")).isDouble()) co_return;
+  const qint64 id = cm::id(draft.value(QStringLiteral("id")));
   try {
     co_await CommunityApi::deletePost(id);
   } catch (...) {

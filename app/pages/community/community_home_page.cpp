@@ -92,7 +92,6 @@ int badgeHeight(const QFontMetrics& fm) { return std::max(14, fm.height()); }
 
 QString countText(const QJsonValue& v) { return QString::number(cm::count(v)); }
 
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 }  // namespace
 
@@ -137,11 +136,11 @@ CommunityPostCard::CommunityPostCard(QJsonObject post, QWidget* parent)
   auto* row = new QHBoxLayout;
   row->setContentsMargins(-8, 0, -8, 0);
   row->setSpacing(4);
-  _like = new CmGlyphButton(QStringLiteral("heart"), 17, grey(), this);
+  _like = new CmGlyphButton(QStringLiteral("heart"), 17, argb(ZrColors::textSecondary), this);
   _like->setObjectName(QStringLiteral("cardLike"));
-  _comment = new CmGlyphButton(QStringLiteral("comment"), 17, grey(), this);
+  _comment = new CmGlyphButton(QStringLiteral("comment"), 17, argb(ZrColors::textSecondary), this);
   _comment->setObjectName(QStringLiteral("cardComment"));
-  _bookmark = new CmGlyphButton(QStringLiteral("bookmark"), 17, grey(), this);
+  _bookmark = new CmGlyphButton(QStringLiteral("bookmark"), 17, argb(ZrColors::textSecondary), this);
   _bookmark->setObjectName(QStringLiteral("cardBookmark"));
   for (CmGlyphButton* btn : {_like, _comment, _bookmark}) btn->setFont(ZrText::sans({.size = 12}).font());
   row->addWidget(_like);
@@ -171,12 +170,12 @@ QString CommunityPostCard::authorLine() const {
 void CommunityPostCard::refreshActions() {
   const bool liked = cm::flag(_post.value(QStringLiteral("liked")));
   _like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
-                  liked ? argb(kCmHeartRed) : grey());
+                  liked ? argb(kCmHeartRed) : argb(ZrColors::textSecondary));
   _like->setCount(countText(_post.value(QStringLiteral("like_count"))));
   _comment->setCount(countText(_post.value(QStringLiteral("comment_count"))));
   const bool marked = cm::flag(_post.value(QStringLiteral("bookmarked")));
   _bookmark->setGlyph(marked ? QStringLiteral("bookmark_filled") : QStringLiteral("bookmark"),
-                      marked ? argb(kCmGold) : grey());
+                      marked ? argb(kCmGold) : argb(ZrColors::textSecondary));
   for (CmGlyphButton* btn : {_like, _comment, _bookmark}) {
     btn->updateGeometry();
     btn->setFixedSize(btn->sizeHint());
@@ -244,7 +243,7 @@ CommunityFeedTab::CommunityFeedTab(QString tabId, QWidget* parent) : QWidget(par
   _errorPage = new QWidget(_stack);
   auto* el = new QVBoxLayout(_errorPage);
   el->addStretch(1);
-  _errorText = new ZrLabel(QString(), ZrText::sans({.color = grey(), .size = 13}), _errorPage);
+  _errorText = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), _errorPage);
   _errorText->setObjectName(QStringLiteral("feedError"));
   _errorText->setAlignment(Qt::AlignCenter);
   _errorText->setWordWrap(true);
@@ -327,8 +326,8 @@ void CommunityFeedTab::redraw() {
     auto* col = new QVBoxLayout(empty);
     col->setContentsMargins(0, 100, 0, 0);
     col->setSpacing(12);
-    col->addWidget(new CmGlyph(QStringLiteral("explore"), 56, grey(), empty), 0, Qt::AlignHCenter);
-    auto* text = new ZrLabel(zr::tr(QStringLiteral("cm_empty")), ZrText::sans({.color = grey(), .size = 14}), empty);
+    col->addWidget(new CmGlyph(QStringLiteral("explore"), 56, argb(ZrColors::textSecondary), empty), 0, Qt::AlignHCenter);
+    auto* text = new ZrLabel(zr::tr(QStringLiteral("cm_empty")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), empty);
     text->setObjectName(QStringLiteral("feedEmptyText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -490,7 +489,7 @@ QWidget* CommunityHomePage::buildLoginPrompt() {
   col->addStretch(1);
   col->addWidget(new CmGlyph(QStringLiteral("explore"), 44, argb(ZrColors::textSecondary), box), 0,
                  Qt::AlignHCenter);
-  auto* hint = new ZrLabel(zr::tr(QStringLiteral("cm_login_hint")), ZrText::sans({.color = grey(), .size = 14}), box);
+  auto* hint = new ZrLabel(zr::tr(QStringLiteral("cm_login_hint")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), box);
   hint->setAlignment(Qt::AlignCenter);
   col->addSpacing(12);
   col->addWidget(hint);

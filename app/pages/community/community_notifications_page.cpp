@@ -24,7 +24,6 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
 
 // The type's glyph in a circle: lighter when read.
 class TypeBadge : public QWidget {
@@ -71,23 +70,23 @@ class UnreadDot : public QWidget {
 PullRefreshList* CommunityNotificationsPage::list() const { return _list; }
 
 QString CommunityNotificationsPage::_icon(const QString& type) {
-  if (type == QLatin1String("like")) return K("heart");
-  if (type == QLatin1String("comment")) return K("comment");
-  if (type == QLatin1String("follow")) return K("person_add");
-  if (type == QLatin1String("review")) return K("verified");
-  if (type == QLatin1String("group")) return K("group");
-  if (type == QLatin1String("service")) return K("support");
-  return K("bell");
+  if (type == QLatin1String("like")) return QStringLiteral("heart");
+  if (type == QLatin1String("comment")) return QStringLiteral("comment");
+  if (type == QLatin1String("follow")) return QStringLiteral("person_add");
+  if (type == QLatin1String("review")) return QStringLiteral("verified");
+  if (type == QLatin1String("group")) return QStringLiteral("group");
+  if (type == QLatin1String("service")) return QStringLiteral("support");
+  return QStringLiteral("bell");
 }
 
 CommunityNotificationsPage::CommunityNotificationsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunityNotificationsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_notifications")), true);
+  setObjectName(QStringLiteral("CommunityNotificationsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_notifications")), true);
   if (QLabel* title = cmBarTitle(this)) {
     title->setFont(ZrText::display(16, {.weight = 700}).font());
   }
-  _markAllButton = new QPushButton(zr::tr(K("cm_mark_all_read")), this);
-  _markAllButton->setObjectName(K("markAllRead"));
+  _markAllButton = new QPushButton(zr::tr(QStringLiteral("cm_mark_all_read")), this);
+  _markAllButton->setObjectName(QStringLiteral("markAllRead"));
   _markAllButton->setAccessibleName(_markAllButton->text());
   _markAllButton->setCursor(Qt::PointingHandCursor);
   _markAllButton->setFlat(true);
@@ -112,27 +111,27 @@ namespace {
 
 // What a notification row shows apart from its read state.
 QByteArray shownApartFromRead(QJsonObject n) {
-  n.remove(K("read"));
+  n.remove(QStringLiteral("read"));
   return cmRecordStamp(n);
 }
 
 // The read state of a row: the badge, the title's weight and the dot.
 void showRead(QWidget* row, bool read) {
-  if (auto* badge = static_cast<TypeBadge*>(row->findChild<QWidget*>(K("typeBadge")))) badge->setRead(read);
-  if (auto* title = row->findChild<ZrLabel*>(K("notificationTitle"))) {
+  if (auto* badge = static_cast<TypeBadge*>(row->findChild<QWidget*>(QStringLiteral("typeBadge")))) badge->setRead(read);
+  if (auto* title = row->findChild<ZrLabel*>(QStringLiteral("notificationTitle"))) {
     ZrTextStyle style = title->textStyle();
     style.weight = read ? 400 : 600;
     title->setTextStyle(style);
   }
   // The dot is there only while unread.
-  QWidget* dot = row->findChild<QWidget*>(K("unreadDot"));
+  QWidget* dot = row->findChild<QWidget*>(QStringLiteral("unreadDot"));
   if (read && dot) {
     dot->hide();
     dot->setParent(nullptr);
     dot->deleteLater();
   } else if (!read && !dot) {
     dot = new UnreadDot;
-    dot->setObjectName(K("unreadDot"));
+    dot->setObjectName(QStringLiteral("unreadDot"));
     static_cast<QHBoxLayout*>(row->layout())->addWidget(dot, 0, Qt::AlignVCenter);
   }
 }
@@ -141,7 +140,7 @@ void showRead(QWidget* row, bool read) {
 
 QWidget* CommunityNotificationsPage::_row(int index) {
   const QJsonObject n = _items.at(index).toObject();
-  const bool read = cm::flag(n.value(K("read")));
+  const bool read = cm::flag(n.value(QStringLiteral("read")));
   const QString key = cmRecordKey(n);
   QPointer<CommunityNotificationsPage> self(this);
   // The row stays while its record does: a tap finds the record's place now.
@@ -153,25 +152,25 @@ QWidget* CommunityNotificationsPage::_row(int index) {
       return;
     }
   }, argb(ZrColors::white, 8));
-  row->setObjectName(K("notificationRow"));
+  row->setObjectName(QStringLiteral("notificationRow"));
   row->setProperty("shown", shownApartFromRead(n));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(16, 12, 16, 12);
   h->setSpacing(12);
-  auto* badge = new TypeBadge(_icon(cm::text(n.value(K("type")))), read);
-  badge->setObjectName(K("typeBadge"));
+  auto* badge = new TypeBadge(_icon(cm::text(n.value(QStringLiteral("type")))), read);
+  badge->setObjectName(QStringLiteral("typeBadge"));
   h->addWidget(badge, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(3);
-  QString title = cm::text(n.value(K("title")));
-  if (!n.value(K("title")).isString()) title = cm::text(n.value(K("type")));
+  QString title = cm::text(n.value(QStringLiteral("title")));
+  if (!n.value(QStringLiteral("title")).isString()) title = cm::text(n.value(QStringLiteral("type")));
   auto* t = new ZrLabel(title, ZrText::sans({.size = 13, .weight = 600}), row);
-  t->setObjectName(K("notificationTitle"));
+  t->setObjectName(QStringLiteral("notificationTitle"));
   t->setWordWrap(true);
   col->addWidget(t);
-  auto* body = new CmClampText(cm::text(n.value(K("body"))),
+  auto* body = new CmClampText(cm::text(n.value(QStringLiteral("body"))),
                                ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), 2, row);
-  body->setObjectName(K("notificationBody"));
+  body->setObjectName(QStringLiteral("notificationBody"));
   col->addWidget(body);
   h->addLayout(col, 1);
   showRead(row, read);
@@ -186,7 +185,7 @@ void CommunityNotificationsPage::redraw() {
   }
   if (_items.isEmpty()) {
     // The empty text cannot be pulled.
-    _body->showText(zr::tr(K("cm_no_notifications")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_notifications")), QStringLiteral("emptyText"));
     return;
   }
   QList<CmRow> rows;
@@ -194,9 +193,9 @@ void CommunityNotificationsPage::redraw() {
     const QJsonObject n = _items.at(i).toObject();
     const QString key = cmRecordKey(n);
     // The line above each row but the first belongs to the row under it.
-    if (i > 0) rows.append({K("line:") + key, QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
+    if (i > 0) rows.append({QStringLiteral("line:") + key, QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
     const QByteArray shown = shownApartFromRead(n);
-    const bool read = cm::flag(n.value(K("read")));
+    const bool read = cm::flag(n.value(QStringLiteral("read")));
     rows.append({key, cmRecordStamp(n), [this, i] { return _row(i); }, [shown, read](QWidget* row) {
                    // Marked read (or unread): the row changes in place.
                    if (row->property("shown").toByteArray() != shown) return false;
@@ -206,7 +205,7 @@ void CommunityNotificationsPage::redraw() {
   }
   _body->showRows(rows);
   _list = qobject_cast<PullRefreshList*>(_body->scrollArea());
-  _list->setObjectName(K("notificationList"));
+  _list->setObjectName(QStringLiteral("notificationList"));
 }
 
 QCoro::Task<void> CommunityNotificationsPage::_load() {
@@ -231,8 +230,8 @@ QCoro::Task<void> CommunityNotificationsPage::_markOne(qint64 id) {
     // The list may have been reloaded meanwhile: find the record by id.
     for (qsizetype i = 0; i < _items.size(); ++i) {
       QJsonObject n = _items.at(i).toObject();
-      if (cm::id(n.value(K("id"))) != id) continue;
-      n.insert(K("read"), true);
+      if (cm::id(n.value(QStringLiteral("id"))) != id) continue;
+      n.insert(QStringLiteral("read"), true);
       _items[i] = n;
     }
     redraw();
@@ -244,19 +243,19 @@ QCoro::Task<void> CommunityNotificationsPage::_open(int index) {
   QPointer<CommunityNotificationsPage> self(this);
   if (index < 0 || index >= _items.size()) co_return;
   const QJsonObject n = _items.at(index).toObject();
-  if (!cm::flag(n.value(K("read")))) {
-    const qint64 id = cm::id(n.value(K("id")));
+  if (!cm::flag(n.value(QStringLiteral("read")))) {
+    const qint64 id = cm::id(n.value(QStringLiteral("id")));
     co_await _markOne(id);
     if (!self) co_return;
   }
-  const QString type = cm::text(n.value(K("target_type")));
-  const QJsonValue target = n.value(K("target_id"));
+  const QString type = cm::text(n.value(QStringLiteral("target_type")));
+  const QJsonValue target = n.value(QStringLiteral("target_id"));
   if (!target.isDouble()) co_return;
   const qint64 targetId = cm::id(target);
   if (type == QLatin1String("post"))
-    pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), targetId}});
+    pushScreenNamed(QStringLiteral("PostDetailPage"), QVariantMap{{QStringLiteral("postId"), targetId}});
   else if (type == QLatin1String("user"))
-    pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), targetId}});
+    pushScreenNamed(QStringLiteral("UserProfilePage"), QVariantMap{{QStringLiteral("userId"), targetId}});
 }
 
 QCoro::Task<void> CommunityNotificationsPage::_markAll() {
@@ -267,7 +266,7 @@ QCoro::Task<void> CommunityNotificationsPage::_markAll() {
     if (!self) co_return;
     for (qsizetype i = 0; i < _items.size(); ++i) {
       QJsonObject n = _items.at(i).toObject();
-      n.insert(K("read"), true);
+      n.insert(QStringLiteral("read"), true);
       _items[i] = n;
     }
     redraw();

@@ -27,42 +27,40 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 }  // namespace
 
 QString CommunitySearchPage::_metaLine(const QJsonObject& post) {
-  const QString alias = cm::text(post.value(K("author")).toObject().value(K("alias")));
-  return alias + QStringLiteral(" · ♥ ") + QString::number(cm::count(post.value(K("like_count")))) +
-         QStringLiteral(" 💬 ") + QString::number(cm::count(post.value(K("comment_count"))));
+  const QString alias = cm::text(post.value(QStringLiteral("author")).toObject().value(QStringLiteral("alias")));
+  return alias + QStringLiteral(" · ♥ ") + QString::number(cm::count(post.value(QStringLiteral("like_count")))) +
+         QStringLiteral(" 💬 ") + QString::number(cm::count(post.value(QStringLiteral("comment_count"))));
 }
 
 CommunitySearchPage::CommunitySearchPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunitySearchPage"));
+  setObjectName(QStringLiteral("CommunitySearchPage"));
   QVBoxLayout* outer = buildScreenFrame(this, QString(), true);
   QHBoxLayout* bar = cmBarLayout(this);
   QLabel* title = cmBarTitle(this);
   _query = new QLineEdit(this);
-  _query->setObjectName(K("searchField"));
-  _query->setPlaceholderText(zr::tr(K("cm_search_hint")));
-  _query->setAccessibleName(zr::tr(K("cm_search_hint")));
+  _query->setObjectName(QStringLiteral("searchField"));
+  _query->setPlaceholderText(zr::tr(QStringLiteral("cm_search_hint")));
+  _query->setAccessibleName(zr::tr(QStringLiteral("cm_search_hint")));
   _query->setFont(ZrText::sans({.size = 15}).font());
   _query->setFrame(false);
   _query->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;border:none;}")
       .arg(cssColor(ZrColors::text)));
   {
     QPalette pal = _query->palette();
-    pal.setColor(QPalette::PlaceholderText, grey());
+    pal.setColor(QPalette::PlaceholderText, argb(ZrColors::textSecondary));
     _query->setPalette(pal);
   }
   QPointer<CommunitySearchPage> self(this);
   connect(_query, &QLineEdit::returnPressed, this, [self] {
     if (self) auto t = self->_search();
   });
-  _searchButton = new CmGlyphButton(K("search"), 20, argb(ZrColors::text), this);
-  _searchButton->setObjectName(K("searchButton"));
-  _searchButton->setAccessibleName(zr::tr(K("cm_search")));
+  _searchButton = new CmGlyphButton(QStringLiteral("search"), 20, argb(ZrColors::text), this);
+  _searchButton->setObjectName(QStringLiteral("searchButton"));
+  _searchButton->setAccessibleName(zr::tr(QStringLiteral("cm_search")));
   _searchButton->setFixedSize(40, 40);
   connect(_searchButton, &QAbstractButton::clicked, this, [self] {
     if (self) auto t = self->_search();
@@ -95,22 +93,22 @@ void CommunitySearchPage::redraw() {
   }
   if (!_searched) {
     auto* empty = new QWidget;
-    empty->setObjectName(K("searchIdle"));
+    empty->setObjectName(QStringLiteral("searchIdle"));
     _body->show(empty);
     return;
   }
   QList<CmRow> rows;
   if (!_people.isEmpty()) {
-    rows.append({K("peopleHeading"), QByteArray(), []() -> QWidget* {
-                   auto* heading = new ZrLabel(zr::tr(K("cm_search_users")),
-                                               ZrText::sans({.color = grey(), .size = 12, .weight = 700}));
-                   heading->setObjectName(K("peopleHeading"));
+    rows.append({QStringLiteral("peopleHeading"), QByteArray(), []() -> QWidget* {
+                   auto* heading = new ZrLabel(zr::tr(QStringLiteral("cm_search_users")),
+                                               ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12, .weight = 700}));
+                   heading->setObjectName(QStringLiteral("peopleHeading"));
                    return heading;
                  }, {}});
     for (const QJsonValue& v : std::as_const(_people)) {
       const QJsonObject person = v.toObject();
-      rows.append({K("person:") + cmRecordKey(person), cmRecordStamp(person), [person]() -> QWidget* {
-                     const QString alias = cm::text(person.value(K("alias")));
+      rows.append({QStringLiteral("person:") + cmRecordKey(person), cmRecordStamp(person), [person]() -> QWidget* {
+                     const QString alias = cm::text(person.value(QStringLiteral("alias")));
                      auto* inner = new QWidget;
                      auto* h = new QHBoxLayout(inner);
                      h->setContentsMargins(0, 0, 0, 0);
@@ -118,36 +116,36 @@ void CommunitySearchPage::redraw() {
                      // People found never show a picture.
                      h->addWidget(makeRoundLetterAvatar(alias, QString(), 32, withOpacity(ZrColors::accent, 0.25), QStringLiteral("cmAvatar"), inner));
                      auto* name = new ZrLabel(alias, ZrText::sans({.size = 13.5, .weight = 600}), inner);
-                     name->setObjectName(K("personName"));
+                     name->setObjectName(QStringLiteral("personName"));
                      h->addWidget(name, 1);
-                     const qint64 id = cm::id(person.value(K("id")));
+                     const qint64 id = cm::id(person.value(QStringLiteral("id")));
                      ZrCardOptions o;
                      o.padding = QMargins(8, 6, 8, 6);
                      o.color = Qt::transparent;
                      o.borderColor = Qt::transparent;
-                     o.onTap = [id] { pushScreenNamed(K("UserProfilePage"), QVariantMap{{K("userId"), id}}); };
+                     o.onTap = [id] { pushScreenNamed(QStringLiteral("UserProfilePage"), QVariantMap{{QStringLiteral("userId"), id}}); };
                      auto* row = new ZrCard(inner, o);
-                     row->setObjectName(K("personRow"));
+                     row->setObjectName(QStringLiteral("personRow"));
                      return row;
                    }, {}});
     }
-    rows.append({K("peopleLine"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
+    rows.append({QStringLiteral("peopleLine"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
   }
   if (_people.isEmpty() && _posts.isEmpty()) {
     // A failed search says why in place of "no results".
-    const QString text = _failure ? *_failure : zr::tr(K("cm_search_no_result"));
-    const QString name = _failure ? K("searchFailure") : K("noResults");
-    rows.append({K("none"), (name + QLatin1Char('\n') + text).toUtf8(),
+    const QString text = _failure ? *_failure : zr::tr(QStringLiteral("cm_search_no_result"));
+    const QString name = _failure ? QStringLiteral("searchFailure") : QStringLiteral("noResults");
+    rows.append({QStringLiteral("none"), (name + QLatin1Char('\n') + text).toUtf8(),
                  [text, name] { return makeCentredText(text, name, 80); }, {}});
   } else {
     for (const QJsonValue& v : std::as_const(_posts)) {
       const QJsonObject post = v.toObject();
-      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post),
-                   [post] { return makeCmPostCard(post, _metaLine(post), K("resultPost")); }, {}});
+      rows.append({QStringLiteral("post:") + cmRecordKey(post), cmRecordStamp(post),
+                   [post] { return makeCmPostCard(post, _metaLine(post), QStringLiteral("resultPost")); }, {}});
     }
   }
   _body->showRows(rows);
-  _body->scrollArea()->setObjectName(K("searchResults"));
+  _body->scrollArea()->setObjectName(QStringLiteral("searchResults"));
 }
 
 QCoro::Task<void> CommunitySearchPage::_search() {
@@ -162,8 +160,8 @@ QCoro::Task<void> CommunitySearchPage::_search() {
   try {
     const QJsonObject reply = co_await CommunityApi::search(query);
     if (!self || generation != _generation) co_return;
-    _posts = reply.value(K("posts")).toArray();
-    _people = reply.value(K("users")).toArray();
+    _posts = reply.value(QStringLiteral("posts")).toArray();
+    _people = reply.value(QStringLiteral("users")).toArray();
     _failure.reset();
   } catch (...) {
     const std::exception_ptr e = std::current_exception();

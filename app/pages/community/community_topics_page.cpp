@@ -21,18 +21,16 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 }  // namespace
 
 CommunityTopicsPage::CommunityTopicsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("CommunityTopicsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_topics")), true);
+  setObjectName(QStringLiteral("CommunityTopicsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_topics")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
-  _screenBack = findChild<QWidget*>(K("backButton"));
-  _topicBack = new CmGlyphButton(K("back"), 20, argb(ZrColors::text), this);
-  _topicBack->setObjectName(K("topicBack"));
+  _screenBack = findChild<QWidget*>(QStringLiteral("backButton"));
+  _topicBack = new CmGlyphButton(QStringLiteral("back"), 20, argb(ZrColors::text), this);
+  _topicBack->setObjectName(QStringLiteral("topicBack"));
   _topicBack->setFixedSize(40, 40);
   _topicBack->hide();
   connect(_topicBack, &QAbstractButton::clicked, this, [this] { _backToList(); });
@@ -58,18 +56,18 @@ void CommunityTopicsPage::placeBackControls() {
 }
 
 void CommunityTopicsPage::redraw() {
-  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _openTopic ? *_openTopic : zr::tr(K("cm_topics")));
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _openTopic ? *_openTopic : zr::tr(QStringLiteral("cm_topics")));
   placeBackControls();
   if (_loading) {
     _body->showLoading();
     return;
   }
   if (!_openTopic && _topics.isEmpty()) {
-    _body->showText(zr::tr(K("cm_no_topics")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_topics")), QStringLiteral("emptyText"));
     return;
   }
   if (_openTopic && _topicPosts.isEmpty()) {
-    _body->showText(zr::tr(K("cm_no_posts")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("cm_no_posts")), QStringLiteral("emptyText"));
     return;
   }
   QPointer<CommunityTopicsPage> self(this);
@@ -77,45 +75,45 @@ void CommunityTopicsPage::redraw() {
   if (!_openTopic) {
     for (const QJsonValue& v : std::as_const(_topics)) {
       const QJsonObject topic = v.toObject();
-      rows.append({K("topic:") + cm::text(topic.value(K("slug"))), cmRecordStamp(topic), [self, topic]() -> QWidget* {
+      rows.append({QStringLiteral("topic:") + cm::text(topic.value(QStringLiteral("slug"))), cmRecordStamp(topic), [self, topic]() -> QWidget* {
                      auto* inner = new QWidget;
                      auto* h = new QHBoxLayout(inner);
                      h->setContentsMargins(0, 0, 0, 0);
                      h->setSpacing(10);
                      auto* texts = new QVBoxLayout;
                      texts->setSpacing(3);
-                     auto* name = new ZrLabel(QStringLiteral("#") + cm::text(topic.value(K("name"))),
+                     auto* name = new ZrLabel(QStringLiteral("#") + cm::text(topic.value(QStringLiteral("name"))),
                                               ZrText::sans({.size = 14, .weight = 600}), inner);
-                     name->setObjectName(K("topicName"));
+                     name->setObjectName(QStringLiteral("topicName"));
                      texts->addWidget(name);
                      auto* count = new ZrLabel(
-                         zr::tr(K("cm_topic_post_count"))
-                             .replace(K("{n}"), QString::number(cm::count(topic.value(K("post_count"))))),
-                         ZrText::sans({.color = grey(), .size = 11}), inner);
-                     count->setObjectName(K("topicCount"));
+                         zr::tr(QStringLiteral("cm_topic_post_count"))
+                             .replace(QStringLiteral("{n}"), QString::number(cm::count(topic.value(QStringLiteral("post_count"))))),
+                         ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 11}), inner);
+                     count->setObjectName(QStringLiteral("topicCount"));
                      texts->addWidget(count);
                      h->addLayout(texts, 1);
-                     h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
-                     const QString slug = cm::text(topic.value(K("slug")));
+                     h->addWidget(new CmGlyph(QStringLiteral("chevron"), 18, argb(ZrColors::textSecondary), inner));
+                     const QString slug = cm::text(topic.value(QStringLiteral("slug")));
                      ZrCardOptions o;
                      o.padding = QMargins(14, 12, 10, 12);
                      o.onTap = [self, slug] {
                        if (self) auto t = self->_open(slug);
                      };
                      auto* card = new ZrCard(inner, o);
-                     card->setObjectName(K("topicRow"));
+                     card->setObjectName(QStringLiteral("topicRow"));
                      return card;
                    }, {}});
     }
   } else {
     for (const QJsonValue& v : std::as_const(_topicPosts)) {
       const QJsonObject post = v.toObject();
-      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post),
-                   [post] { return makeCmPostCard(post, QString(), K("topicPost")); }, {}});
+      rows.append({QStringLiteral("post:") + cmRecordKey(post), cmRecordStamp(post),
+                   [post] { return makeCmPostCard(post, QString(), QStringLiteral("topicPost")); }, {}});
     }
   }
   _body->showRows(rows);
-  _body->scrollArea()->setObjectName(_openTopic ? K("topicPosts") : K("topicList"));
+  _body->scrollArea()->setObjectName(_openTopic ? QStringLiteral("topicPosts") : QStringLiteral("topicList"));
 }
 
 QCoro::Task<void> CommunityTopicsPage::_load() {
@@ -138,7 +136,7 @@ QCoro::Task<void> CommunityTopicsPage::_open(QString slug) {
     const QJsonObject reply = co_await CommunityApi::topicDetail(slug);
     if (!self || generation != _openGeneration) co_return;
     _openTopic = slug;
-    _topicPosts = reply.value(K("posts")).toArray();
+    _topicPosts = reply.value(QStringLiteral("posts")).toArray();
     redraw();
     // Another list: it starts at its top.
     if (QScrollArea* area = _body->scrollArea()) area->verticalScrollBar()->setValue(0);

@@ -37,12 +37,11 @@ namespace zr {
 
 namespace {
 
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 // A row that runs `onTap` when clicked.
-class TapRow : public QWidget {
+class TapLine : public QWidget {
  public:
-  TapRow(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), _onTap(std::move(onTap)) {
+  TapLine(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -135,7 +134,7 @@ PostDetailPage::PostDetailPage(qint64 postId, QWidget* parent) : QWidget(parent)
   connect(_reportButton, &QAbstractButton::clicked, this, [self] {
     if (self) auto t = self->_report();
   });
-  _bookmarkButton = new CmGlyphButton(QStringLiteral("bookmark"), 19, grey(), this);
+  _bookmarkButton = new CmGlyphButton(QStringLiteral("bookmark"), 19, argb(ZrColors::textSecondary), this);
   _bookmarkButton->setObjectName(QStringLiteral("bookmarkButton"));
   _bookmarkButton->setFixedSize(36, 40);
   connect(_bookmarkButton, &QAbstractButton::clicked, this, [self] {
@@ -152,7 +151,7 @@ PostDetailPage::PostDetailPage(qint64 postId, QWidget* parent) : QWidget(parent)
   _stack->addWidget(_spinnerPage);
   _errorPage = new QWidget(_stack);
   auto* el = new QVBoxLayout(_errorPage);
-  _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = grey(), .size = 14}), _errorPage);
+  _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}), _errorPage);
   _errorLabel->setObjectName(QStringLiteral("detailError"));
   _errorLabel->setAlignment(Qt::AlignCenter);
   _errorLabel->setWordWrap(true);
@@ -204,7 +203,7 @@ QWidget* PostDetailPage::_composer() {
 QWidget* PostDetailPage::_authorRow() {
   const QJsonObject author = _post->value(QStringLiteral("author")).toObject();
   const qint64 uid = cm::id(author.value(QStringLiteral("id")));
-  auto* row = new TapRow([uid] {
+  auto* row = new TapLine([uid] {
     pushScreenNamed(QStringLiteral("UserProfilePage"), QVariantMap{{QStringLiteral("userId"), uid}});
   });
   row->setObjectName(QStringLiteral("authorRow"));
@@ -217,7 +216,7 @@ QWidget* PostDetailPage::_authorRow() {
   auto* name = new ZrLabel(alias, ZrText::sans({.size = 15, .weight = 600}), row);
   name->setObjectName(QStringLiteral("authorName"));
   h->addWidget(name, 1);
-  h->addWidget(new CmGlyph(QStringLiteral("chevron"), 18, grey(), row));
+  h->addWidget(new CmGlyph(QStringLiteral("chevron"), 18, argb(ZrColors::textSecondary), row));
   return row;
 }
 
@@ -243,7 +242,7 @@ QWidget* PostDetailPage::_commentRow(int index) {
   content->setWordWrap(true);
   col->addWidget(content);
   h->addLayout(col, 1);
-  auto* like = new CmGlyphButton(QStringLiteral("heart"), 14, grey(), row);
+  auto* like = new CmGlyphButton(QStringLiteral("heart"), 14, argb(ZrColors::textSecondary), row);
   like->setObjectName(QStringLiteral("commentLike"));
   like->setFont(ZrText::sans({.size = 11}).font());
   QPointer<PostDetailPage> self(this);
@@ -262,7 +261,7 @@ void PostDetailPage::updateCommentRow(int index) {
   const CommentRow& r = _rows.at(index);
   setPlainText(r.content, cm::text(c.value(QStringLiteral("content"))));
   const bool liked = cm::flag(c.value(QStringLiteral("liked")));
-  r.like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), liked ? argb(kCmHeartRed) : grey());
+  r.like->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"), liked ? argb(kCmHeartRed) : argb(ZrColors::textSecondary));
   r.like->setCount(QString::number(cm::count(c.value(QStringLiteral("like_count")))));
   r.like->setFixedSize(r.like->sizeHint());
 }
@@ -327,7 +326,7 @@ void PostDetailPage::buildPost() {
   auto* ar = new QHBoxLayout(actions);
   ar->setContentsMargins(-8, 0, 0, 0);
   ar->setSpacing(4);
-  _likeButton = new CmGlyphButton(QStringLiteral("heart"), 18, grey(), actions);
+  _likeButton = new CmGlyphButton(QStringLiteral("heart"), 18, argb(ZrColors::textSecondary), actions);
   _likeButton->setObjectName(QStringLiteral("detailLike"));
   _likeButton->setFont(ZrText::sans({.size = 13}).font());
   QPointer<PostDetailPage> self(this);
@@ -335,7 +334,7 @@ void PostDetailPage::buildPost() {
     if (self) auto t = self->_toggleLike();
   });
   ar->addWidget(_likeButton);
-  _commentCount = new CmGlyphButton(QStringLiteral("comment"), 18, grey(), actions);
+  _commentCount = new CmGlyphButton(QStringLiteral("comment"), 18, argb(ZrColors::textSecondary), actions);
   _commentCount->setObjectName(QStringLiteral("detailCommentCount"));
   _commentCount->setFont(ZrText::sans({.size = 13}).font());
   _commentCount->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -343,14 +342,14 @@ void PostDetailPage::buildPost() {
   ar->addWidget(_commentCount);
   ar->addStretch(1);
   auto* time = new ZrLabel(_time(_post->value(QStringLiteral("created_at"))),
-                           ZrText::sans({.color = grey(), .size = 12}), actions);
+                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), actions);
   time->setObjectName(QStringLiteral("detailTime"));
   ar->addWidget(time);
   col->addWidget(actions);
 
   col->addWidget(new Divider);
   col->addWidget(new ZrLabel(zr::tr(QStringLiteral("cm_comments")), ZrText::sans({.size = 15, .weight = 700})));
-  _noComments = new ZrLabel(zr::tr(QStringLiteral("cm_no_comments")), ZrText::sans({.color = grey(), .size = 13}));
+  _noComments = new ZrLabel(zr::tr(QStringLiteral("cm_no_comments")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
   _noComments->setObjectName(QStringLiteral("noComments"));
   col->addWidget(_noComments);
   auto* comments = new QWidget;
@@ -383,11 +382,11 @@ void PostDetailPage::redraw() {
   if (!_post) return;
   const bool marked = cm::flag(_post->value(QStringLiteral("bookmarked")));
   _bookmarkButton->setGlyph(marked ? QStringLiteral("bookmark_filled") : QStringLiteral("bookmark"),
-                            marked ? argb(kCmGold) : grey());
+                            marked ? argb(kCmGold) : argb(ZrColors::textSecondary));
   if (!_scroll) buildPost();
   const bool liked = cm::flag(_post->value(QStringLiteral("liked")));
   _likeButton->setGlyph(liked ? QStringLiteral("heart_filled") : QStringLiteral("heart"),
-                        liked ? argb(kCmHeartRed) : grey());
+                        liked ? argb(kCmHeartRed) : argb(ZrColors::textSecondary));
   _likeButton->setCount(QString::number(cm::count(_post->value(QStringLiteral("like_count")))));
   _likeButton->setFixedSize(_likeButton->sizeHint());
   _commentCount->setCount(QString::number(cm::count(_post->value(QStringLiteral("comment_count")))));

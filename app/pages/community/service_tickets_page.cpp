@@ -33,9 +33,7 @@ namespace zr {
 
 namespace {
 
-QString K(const char* key) { return QString::fromLatin1(key); }
-QColor grey() { return argb(ZrColors::textSecondary); }
-constexpr int kSubmit = 1;
+constexpr int kSubmitTicket = 1;
 
 // One message of a thread on its own colour, at most 280 wide.
 class Bubble : public QWidget {
@@ -78,13 +76,13 @@ class Bubble : public QWidget {
 // ---------------------------------------------------------------- list
 
 ServiceTicketsPage::ServiceTicketsPage(QWidget* parent) : QWidget(parent) {
-  setObjectName(K("ServiceTicketsPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("svc_title")), true);
+  setObjectName(QStringLiteral("ServiceTicketsPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("svc_title")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(16, {.weight = 700}).font());
   _body = new CmBody(this);
   _body->setInsets(QMargins(16, 12, 16, 96), 10);
   outer->addWidget(_body, 1);
-  _newButton = makeFab(this, &paintCmGlyph, K("support"), zr::tr(K("svc_new")), K("newTicket"));
+  _newButton = makeFab(this, &paintCmGlyph, QStringLiteral("support"), zr::tr(QStringLiteral("svc_new")), QStringLiteral("newTicket"));
   QPointer<ServiceTicketsPage> self(this);
   connect(_newButton, &QPushButton::clicked, this, [self] {
     if (self) auto t = self->_createOnce();
@@ -97,7 +95,7 @@ void ServiceTicketsPage::redraw() {
   if (_loading) {
     _body->showLoading();
   } else if (_tickets.isEmpty()) {
-    _body->showText(zr::tr(K("svc_empty")), K("emptyText"));
+    _body->showText(zr::tr(QStringLiteral("svc_empty")), QStringLiteral("emptyText"));
   } else {
     QPointer<ServiceTicketsPage> self(this);
     QList<CmRow> rows;
@@ -110,30 +108,30 @@ void ServiceTicketsPage::redraw() {
                      h->setSpacing(10);
                      auto* texts = new QVBoxLayout;
                      texts->setSpacing(4);
-                     auto* subject = new ZrLabel(cm::text(t.value(K("subject"))),
+                     auto* subject = new ZrLabel(cm::text(t.value(QStringLiteral("subject"))),
                                                  ZrText::sans({.size = 13.5, .weight = 600}), inner);
-                     subject->setObjectName(K("ticketSubject"));
+                     subject->setObjectName(QStringLiteral("ticketSubject"));
                      subject->setWordWrap(true);
                      texts->addWidget(subject);
-                     auto* status = new ZrLabel(zr::tr(K("svc_status")) + QStringLiteral(": ") + cm::text(t.value(K("status"))),
-                                                ZrText::sans({.color = grey(), .size = 11}), inner);
-                     status->setObjectName(K("ticketStatus"));
+                     auto* status = new ZrLabel(zr::tr(QStringLiteral("svc_status")) + QStringLiteral(": ") + cm::text(t.value(QStringLiteral("status"))),
+                                                ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 11}), inner);
+                     status->setObjectName(QStringLiteral("ticketStatus"));
                      texts->addWidget(status);
                      h->addLayout(texts, 1);
-                     h->addWidget(new CmGlyph(K("chevron"), 18, grey(), inner));
-                     const qint64 id = cm::id(t.value(K("id")));
+                     h->addWidget(new CmGlyph(QStringLiteral("chevron"), 18, argb(ZrColors::textSecondary), inner));
+                     const qint64 id = cm::id(t.value(QStringLiteral("id")));
                      ZrCardOptions o;
                      o.padding = QMargins(14, 12, 10, 12);
                      o.onTap = [self, id] {
                        if (self) auto task = self->_openTicket(id);
                      };
                      auto* card = new ZrCard(inner, o);
-                     card->setObjectName(K("ticketCard"));
+                     card->setObjectName(QStringLiteral("ticketCard"));
                      return card;
                    }, {}});
     }
     _body->showRows(rows);
-    _body->scrollArea()->setObjectName(K("ticketList"));
+    _body->scrollArea()->setObjectName(QStringLiteral("ticketList"));
   }
   _newButton->raise();
 }
@@ -155,7 +153,7 @@ QCoro::Task<void> ServiceTicketsPage::_openTicket(qint64 id) {
   QPointer<ServiceTicketsPage> self(this);
   Navigator* nav = Navigator::instance();
   if (!nav) co_return;
-  QWidget* screen = Routes::build(K("TicketDetailPage"), QVariantMap{{K("ticketId"), id}});
+  QWidget* screen = Routes::build(QStringLiteral("TicketDetailPage"), QVariantMap{{QStringLiteral("ticketId"), id}});
   co_await nav->push(screen);
   if (!self) co_return;
   // A status changed meanwhile shows at once.
@@ -176,13 +174,13 @@ QCoro::Task<void> ServiceTicketsPage::_createOnce() {
 
 QCoro::Task<void> ServiceTicketsPage::_create() {
   QPointer<ServiceTicketsPage> self(this);
-  auto* dialog = new ZrDialog(this, zr::tr(K("svc_new")));
-  dialog->setObjectName(K("ticketDialog"));
+  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("svc_new")));
+  dialog->setObjectName(QStringLiteral("ticketDialog"));
   dialog->setMinimumWidth(440);
-  CmField subject = makeCmField(dialog, K("ticketSubjectField"), zr::tr(K("svc_subject")), kSubjectLimit, 1);
+  CmField subject = makeCmField(dialog, QStringLiteral("ticketSubjectField"), zr::tr(QStringLiteral("svc_subject")), kSubjectLimit, 1);
   dialog->body()->addWidget(subject.box);
   dialog->body()->addSpacing(10);
-  CmField message = makeCmField(dialog, K("ticketMessageField"), zr::tr(K("svc_message_hint")), kMessageLimit, 4);
+  CmField message = makeCmField(dialog, QStringLiteral("ticketMessageField"), zr::tr(QStringLiteral("svc_message_hint")), kMessageLimit, 4);
   dialog->body()->addWidget(message.box);
   if (_keptTicket) {
     // Reopened after a failed request: what was typed is still there.
@@ -190,12 +188,12 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
     message.setText(_keptTicket->second);
     _keptTicket.reset();
   }
-  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
-  cancel->setObjectName(K("ticketCancel"));
+  QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  cancel->setObjectName(QStringLiteral("ticketCancel"));
   cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
       .arg(cssColor(ZrColors::textSecondary)));
-  QAbstractButton* submit = dialog->addButton(zr::tr(K("submit")), kSubmit);
-  submit->setObjectName(K("ticketSubmit"));
+  QAbstractButton* submit = dialog->addButton(zr::tr(QStringLiteral("submit")), kSubmitTicket);
+  submit->setObjectName(QStringLiteral("ticketSubmit"));
   submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
                                        "padding:8px 16px;}").arg(cssColor(ZrColors::accent)));
   QString typedSubject, typedMessage;
@@ -204,7 +202,7 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
     typedMessage = message.text();
   });
   const int result = co_await ZrDialog::ask(dialog);
-  if (!self || result != kSubmit) co_return;
+  if (!self || result != kSubmitTicket) co_return;
   const QString s = typedSubject.trimmed();
   const QString m = typedMessage.trimmed();
   if (s.isEmpty() || m.isEmpty()) co_return;
@@ -234,14 +232,14 @@ QCoro::Task<void> ServiceTicketsPage::_create() {
 // ---------------------------------------------------------------- thread
 
 TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(parent), _ticketId(ticketId) {
-  setObjectName(K("TicketDetailPage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("svc_title")), true);
+  setObjectName(QStringLiteral("TicketDetailPage"));
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("svc_title")), true);
   if (QLabel* title = cmBarTitle(this)) title->setFont(ZrText::display(15, {.weight = 700}).font());
   _body = new CmBody(this);
   outer->addWidget(_body, 1);
 
   _replyBar = new QWidget(this);
-  _replyBar->setObjectName(K("replyBar"));
+  _replyBar->setObjectName(QStringLiteral("replyBar"));
   _replyBar->setAutoFillBackground(true);
   QPalette pal = _replyBar->palette();
   pal.setColor(QPalette::Window, argb(ZrColors::surfaceLow));
@@ -250,16 +248,16 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(p
   row->setContentsMargins(12, 8, 8, 8);
   row->setSpacing(6);
   _reply = new QLineEdit(_replyBar);
-  _reply->setObjectName(K("replyField"));
-  _reply->setPlaceholderText(zr::tr(K("svc_message_hint")));
-  _reply->setAccessibleName(zr::tr(K("svc_message_hint")));
+  _reply->setObjectName(QStringLiteral("replyField"));
+  _reply->setPlaceholderText(zr::tr(QStringLiteral("svc_message_hint")));
+  _reply->setAccessibleName(zr::tr(QStringLiteral("svc_message_hint")));
   _reply->setFont(ZrText::sans({.size = 14}).font());
   _reply->setStyleSheet(QStringLiteral(
       "QLineEdit{background:%1;color:%2;border:none;border-radius:18px;padding:8px 14px;}")
       .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text)));
   row->addWidget(_reply, 1);
-  _sendButton = new CmGlyphButton(K("send"), 20, argb(ZrColors::accentLight), _replyBar);
-  _sendButton->setObjectName(K("replySend"));
+  _sendButton = new CmGlyphButton(QStringLiteral("send"), 20, argb(ZrColors::accentLight), _replyBar);
+  _sendButton->setObjectName(QStringLiteral("replySend"));
   _sendButton->setFixedSize(40, 40);
   QPointer<TicketDetailPage> self(this);
   connect(_sendButton, &QAbstractButton::clicked, this, [self] {
@@ -273,11 +271,11 @@ TicketDetailPage::TicketDetailPage(qint64 ticketId, QWidget* parent) : QWidget(p
 }
 
 void TicketDetailPage::redraw() {
-  const QString subject = _ticket ? cm::text(_ticket->value(K("subject"))) : QString();
-  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _ticket ? subject : zr::tr(K("svc_title")));
+  const QString subject = _ticket ? cm::text(_ticket->value(QStringLiteral("subject"))) : QString();
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, _ticket ? subject : zr::tr(QStringLiteral("svc_title")));
   _sendButton->setEnabled(!_sending);
   // Only exactly "closed" takes no replies; a ticket not loaded counts as open.
-  const bool closed = _ticket && _ticket->value(K("status")).toString() == QLatin1String("closed");
+  const bool closed = _ticket && _ticket->value(QStringLiteral("status")).toString() == QLatin1String("closed");
   _replyBar->setVisible(!_loading && !closed);
   if (_loading) {
     _body->show(centredSpinner(QStringLiteral("cmSpinner")));
@@ -287,7 +285,7 @@ void TicketDetailPage::redraw() {
     // The thread is built once; reloads update its bubbles in place.
     QVBoxLayout* col = nullptr;
     _thread = makeScrollList(QMargins(14, 12, 14, 16), &col);
-    _thread->setObjectName(K("thread"));
+    _thread->setObjectName(QStringLiteral("thread"));
     col->setSpacing(8);
     _threadLayout = new QVBoxLayout;
     _threadLayout->setContentsMargins(0, 0, 0, 0);
@@ -301,9 +299,9 @@ void TicketDetailPage::redraw() {
   int same = 0;
   while (same < _bubbles.size() && same < _messages.size()) {
     const QJsonObject m = _messages.at(same).toObject();
-    const bool mine = cm::text(m.value(K("sender_type"))) == QLatin1String("user");
+    const bool mine = cm::text(m.value(QStringLiteral("sender_type"))) == QLatin1String("user");
     auto* b = static_cast<Bubble*>(_bubbles.at(same));
-    if (b->mine() != mine || b->text() != cm::text(m.value(K("content")))) break;
+    if (b->mine() != mine || b->text() != cm::text(m.value(QStringLiteral("content")))) break;
     ++same;
   }
   while (_bubbles.size() > same) {
@@ -313,8 +311,8 @@ void TicketDetailPage::redraw() {
   }
   for (int i = same; i < _messages.size(); ++i) {
     const QJsonObject m = _messages.at(i).toObject();
-    const bool mine = cm::text(m.value(K("sender_type"))) == QLatin1String("user");
-    auto* bubble = new Bubble(cm::text(m.value(K("content"))), mine);
+    const bool mine = cm::text(m.value(QStringLiteral("sender_type"))) == QLatin1String("user");
+    auto* bubble = new Bubble(cm::text(m.value(QStringLiteral("content"))), mine);
     _threadLayout->addWidget(bubble, 0, mine ? Qt::AlignRight : Qt::AlignLeft);
     _bubbles.append(bubble);
   }
@@ -343,7 +341,7 @@ QCoro::Task<void> TicketDetailPage::_load() {
     const QJsonObject reply = co_await CommunityApi::ticketDetail(id);
     if (!self) co_return;
     _ticket = reply;
-    _messages = reply.value(K("messages")).toArray();
+    _messages = reply.value(QStringLiteral("messages")).toArray();
   } catch (...) {
     if (!self) co_return;
   }

@@ -34,13 +34,11 @@ namespace zr {
 
 namespace {
 
-QColor grey() { return argb(ZrColors::textSecondary); }
 
 constexpr int kSave = 1;
 constexpr QRgb kFollowingDisabledText = 0xFF636678;  // one-off: label of the busy "following" button
 constexpr QRgb kFollowDisabled = 0xFF24357A;         // one-off: fill of the busy "follow" button
 
-QString K(const char* key) { return QString::fromLatin1(key); }
 
 }  // namespace
 
@@ -50,8 +48,8 @@ const QStringList& UserProfilePage::visibilities() {
 }
 
 QString UserProfilePage::startVisibility(const QJsonObject& profile) {
-  QJsonValue v = profile.value(K("visibility"));
-  if (!v.isString()) v = profile.value(K("user")).toObject().value(K("visibility"));
+  QJsonValue v = profile.value(QStringLiteral("visibility"));
+  if (!v.isString()) v = profile.value(QStringLiteral("user")).toObject().value(QStringLiteral("visibility"));
   const QString s = v.toString();
   return visibilities().contains(s) ? s : QStringLiteral("public");
 }
@@ -59,41 +57,41 @@ QString UserProfilePage::startVisibility(const QJsonObject& profile) {
 OrderedJson UserProfilePage::saveBody(const QJsonObject& profile, const QString& alias, const QString& bio,
                                       const QString& visibility) {
   OrderedJson body;
-  body.add(K("alias"), alias.trimmed());
-  body.add(K("bio"), bio.trimmed());
-  body.add(K("visibility"), visibility);
-  const QString birth = cm::text(profile.value(K("birth_date"))).trimmed();
-  if (!birth.isEmpty()) body.add(K("birth_date"), birth);
-  const QString country = cm::text(profile.value(K("country_code"))).trimmed().toUpper();
-  if (!country.isEmpty()) body.add(K("country_code"), country);
+  body.add(QStringLiteral("alias"), alias.trimmed());
+  body.add(QStringLiteral("bio"), bio.trimmed());
+  body.add(QStringLiteral("visibility"), visibility);
+  const QString birth = cm::text(profile.value(QStringLiteral("birth_date"))).trimmed();
+  if (!birth.isEmpty()) body.add(QStringLiteral("birth_date"), birth);
+  const QString country = cm::text(profile.value(QStringLiteral("country_code"))).trimmed().toUpper();
+  if (!country.isEmpty()) body.add(QStringLiteral("country_code"), country);
   return body;
 }
 
 UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(parent), _userId(userId) {
   setObjectName(QStringLiteral("UserProfilePage"));
-  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(K("cm_user")), true);
+  QVBoxLayout* outer = buildScreenFrame(this, zr::tr(QStringLiteral("cm_user")), true);
   QHBoxLayout* bar = cmBarLayout(this);
   QPointer<UserProfilePage> self(this);
 
-  _appealsButton = new CmGlyphButton(K("gavel"), 20, argb(ZrColors::text), this);
-  _appealsButton->setObjectName(K("appealsButton"));
-  _appealsButton->setToolTip(zr::tr(K("cm_appeals")));
-  _appealsButton->setAccessibleName(zr::tr(K("cm_appeals")));
+  _appealsButton = new CmGlyphButton(QStringLiteral("gavel"), 20, argb(ZrColors::text), this);
+  _appealsButton->setObjectName(QStringLiteral("appealsButton"));
+  _appealsButton->setToolTip(zr::tr(QStringLiteral("cm_appeals")));
+  _appealsButton->setAccessibleName(zr::tr(QStringLiteral("cm_appeals")));
   _appealsButton->setFixedSize(36, 40);
-  connect(_appealsButton, &QAbstractButton::clicked, this, [] { pushScreenNamed(K("CommunityAppealsPage")); });
+  connect(_appealsButton, &QAbstractButton::clicked, this, [] { pushScreenNamed(QStringLiteral("CommunityAppealsPage")); });
 
-  _editButton = new CmGlyphButton(K("pen"), 20, argb(ZrColors::text), this);
-  _editButton->setObjectName(K("editButton"));
-  _editButton->setToolTip(zr::tr(K("cm_edit_profile")));
-  _editButton->setAccessibleName(zr::tr(K("cm_edit_profile")));
+  _editButton = new CmGlyphButton(QStringLiteral("pen"), 20, argb(ZrColors::text), this);
+  _editButton->setObjectName(QStringLiteral("editButton"));
+  _editButton->setToolTip(zr::tr(QStringLiteral("cm_edit_profile")));
+  _editButton->setAccessibleName(zr::tr(QStringLiteral("cm_edit_profile")));
   _editButton->setFixedSize(36, 40);
   connect(_editButton, &QAbstractButton::clicked, this, [self] {
     if (self) auto t = self->_editProfile();
   });
 
   _menuButton = new QToolButton(this);
-  _menuButton->setObjectName(K("profileMenu"));
-  _menuButton->setAccessibleName(zr::tr(K("a11y_more")));
+  _menuButton->setObjectName(QStringLiteral("profileMenu"));
+  _menuButton->setAccessibleName(zr::tr(QStringLiteral("a11y_more")));
   _menuButton->setFixedSize(36, 40);
   _menuButton->setAutoRaise(true);
   _menuButton->setCursor(Qt::PointingHandCursor);
@@ -103,12 +101,12 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
     QPixmap icon(20, 20);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
-    paintCmGlyph(p, K("more"), QRectF(0, 0, 20, 20), argb(ZrColors::text));
+    paintCmGlyph(p, QStringLiteral("more"), QRectF(0, 0, 20, 20), argb(ZrColors::text));
     p.end();
     _menuButton->setIcon(QIcon(icon));
   }
   auto* menu = new QMenu(_menuButton);
-  menu->setObjectName(K("profileMenuList"));
+  menu->setObjectName(QStringLiteral("profileMenuList"));
   menu->setStyleSheet(QStringLiteral(
       "QMenu{background:%1;border:1px solid %2;border-radius:8px;padding:4px;}"
       "QMenu::item{color:%3;padding:8px 20px;border-radius:6px;}"
@@ -117,8 +115,8 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
            cssColor(ZrColors::outlineVariant),
            cssColor(ZrColors::down),
            cssColor(ZrColors::surfaceHighest)));
-  QAction* block = menu->addAction(zr::tr(K("cm_block")));
-  block->setObjectName(K("blockAction"));
+  QAction* block = menu->addAction(zr::tr(QStringLiteral("cm_block")));
+  block->setObjectName(QStringLiteral("blockAction"));
   connect(block, &QAction::triggered, this, [self] {
     if (self) auto t = self->_toggleBlock();
   });
@@ -130,7 +128,7 @@ UserProfilePage::UserProfilePage(qint64 userId, QWidget* parent) : QWidget(paren
   }
 
   _followButton = new QPushButton(this);
-  _followButton->setObjectName(K("followButton"));
+  _followButton->setObjectName(QStringLiteral("followButton"));
   _followButton->setCursor(Qt::PointingHandCursor);
   _followButton->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
   _followButton->setFixedHeight(34);
@@ -152,10 +150,10 @@ QWidget* UserProfilePage::_stat(qint64 count, const QString& label, const QStrin
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(2);
   auto* n = new ZrLabel(QString::number(count), ZrText::mono(16, {.weight = 700}), box);
-  n->setObjectName(K("statCount"));
+  n->setObjectName(QStringLiteral("statCount"));
   n->setAlignment(Qt::AlignHCenter);
   col->addWidget(n);
-  auto* l = new ZrLabel(label, ZrText::sans({.color = grey(), .size = 12}), box);
+  auto* l = new ZrLabel(label, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), box);
   l->setAlignment(Qt::AlignHCenter);
   col->addWidget(l);
   return box;
@@ -166,46 +164,46 @@ QWidget* UserProfilePage::_postCard(const QJsonObject& post) {
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
-  const QString title = cm::text(post.value(K("title")));
+  const QString title = cm::text(post.value(QStringLiteral("title")));
   if (!title.isEmpty()) {
     auto* t = new ZrLabel(title, ZrText::sans({.size = 14, .weight = 700}), inner);
-    t->setObjectName(K("postTitle"));
+    t->setObjectName(QStringLiteral("postTitle"));
     t->setWordWrap(true);
     col->addWidget(t);
   }
-  auto* body = new CmClampText(cm::text(post.value(K("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
-  body->setObjectName(K("postBody"));
+  auto* body = new CmClampText(cm::text(post.value(QStringLiteral("body"))), ZrText::sans({.height = 1.4, .size = 13}), 3, inner);
+  body->setObjectName(QStringLiteral("postBody"));
   col->addWidget(body);
   auto* meta = new ZrLabel(QStringLiteral("♥ %1   💬 %2")
-                               .arg(cm::count(post.value(K("like_count"))))
-                               .arg(cm::count(post.value(K("comment_count")))),
-                           ZrText::sans({.color = grey(), .size = 12}), inner);
-  meta->setObjectName(K("postMeta"));
+                               .arg(cm::count(post.value(QStringLiteral("like_count"))))
+                               .arg(cm::count(post.value(QStringLiteral("comment_count")))),
+                           ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), inner);
+  meta->setObjectName(QStringLiteral("postMeta"));
   col->addWidget(meta);
-  const qint64 id = cm::id(post.value(K("id")));
+  const qint64 id = cm::id(post.value(QStringLiteral("id")));
   ZrCardOptions o;
   o.padding = QMargins(14, 12, 14, 12);
-  o.onTap = [id] { pushScreenNamed(K("PostDetailPage"), QVariantMap{{K("postId"), id}}); };
+  o.onTap = [id] { pushScreenNamed(QStringLiteral("PostDetailPage"), QVariantMap{{QStringLiteral("postId"), id}}); };
   auto* card = new ZrCard(inner, o);
-  card->setObjectName(K("profilePost"));
+  card->setObjectName(QStringLiteral("profilePost"));
   return card;
 }
 
 void UserProfilePage::redraw() {
   const QJsonObject profile = _profile.value_or(QJsonObject());
-  const QJsonObject user = profile.value(K("user")).toObject();
-  const QString alias = cm::text(user.value(K("alias")));
-  const bool me = cm::flag(profile.value(K("is_me")));
+  const QJsonObject user = profile.value(QStringLiteral("user")).toObject();
+  const QString alias = cm::text(user.value(QStringLiteral("alias")));
+  const bool me = cm::flag(profile.value(QStringLiteral("is_me")));
   const bool loaded = _profile.has_value();
-  if (QLabel* title = cmBarTitle(this)) setPlainText(title, alias.isEmpty() ? zr::tr(K("cm_user")) : alias);
+  if (QLabel* title = cmBarTitle(this)) setPlainText(title, alias.isEmpty() ? zr::tr(QStringLiteral("cm_user")) : alias);
   _appealsButton->setVisible(loaded && me);
   _editButton->setVisible(loaded && me);
   _menuButton->setVisible(loaded && !me);
   if (QAction* a = _menuButton->menu()->actions().value(0))
-    a->setText(zr::tr(cm::flag(profile.value(K("blocked"))) ? K("cm_unblock") : K("cm_block")));
+    a->setText(zr::tr(cm::flag(profile.value(QStringLiteral("blocked"))) ? QStringLiteral("cm_unblock") : QStringLiteral("cm_block")));
 
-  const bool following = cm::flag(profile.value(K("is_following")));
-  _followButton->setText(zr::tr(following ? K("cm_following") : K("cm_follow")));
+  const bool following = cm::flag(profile.value(QStringLiteral("is_following")));
+  _followButton->setText(zr::tr(following ? QStringLiteral("cm_following") : QStringLiteral("cm_follow")));
   _followButton->setStyleSheet(
       following ? QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:17px;padding:0 18px;}"
                                  "QPushButton:disabled{color:%3;}")
@@ -222,29 +220,29 @@ void UserProfilePage::redraw() {
     _body->showLoading();
     return;
   }
-  const QJsonArray posts = profile.value(K("posts")).toArray();
+  const QJsonArray posts = profile.value(QStringLiteral("posts")).toArray();
   QList<CmRow> rows;
-  QJsonObject shownUser{{K("alias"), alias}, {K("avatar_url"), user.value(K("avatar_url"))},
-                        {K("bio"), user.value(K("bio"))}, {K("me"), me}};
-  rows.append({K("header"), cmRecordStamp(shownUser),
+  QJsonObject shownUser{{QStringLiteral("alias"), alias}, {QStringLiteral("avatar_url"), user.value(QStringLiteral("avatar_url"))},
+                        {QStringLiteral("bio"), user.value(QStringLiteral("bio"))}, {QStringLiteral("me"), me}};
+  rows.append({QStringLiteral("header"), cmRecordStamp(shownUser),
                [this, alias, user, me]() -> QWidget* {
                  auto* header = new QWidget;
-                 header->setObjectName(K("profileHeader"));
+                 header->setObjectName(QStringLiteral("profileHeader"));
                  auto* h = new QHBoxLayout(header);
                  h->setContentsMargins(0, 0, 0, 0);
                  h->setSpacing(14);
-                 h->addWidget(makeRoundLetterAvatar(alias, cm::text(user.value(K("avatar_url"))), 64,
+                 h->addWidget(makeRoundLetterAvatar(alias, cm::text(user.value(QStringLiteral("avatar_url"))), 64,
                                                     withOpacity(ZrColors::accent, 0.25), QStringLiteral("cmAvatar"), header),
                               0, Qt::AlignTop);
                  auto* names = new QVBoxLayout;
                  names->setSpacing(4);
                  auto* name = new ZrLabel(alias, ZrText::display(20, {.weight = 700}), header);
-                 name->setObjectName(K("profileName"));
+                 name->setObjectName(QStringLiteral("profileName"));
                  names->addWidget(name);
-                 const QString bio = cm::text(user.value(K("bio")));
+                 const QString bio = cm::text(user.value(QStringLiteral("bio")));
                  if (!bio.isEmpty()) {
-                   auto* b = new CmClampText(bio, ZrText::sans({.color = grey(), .size = 13}), 2, header);
-                   b->setObjectName(K("profileBio"));
+                   auto* b = new CmClampText(bio, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), 2, header);
+                   b->setObjectName(QStringLiteral("profileBio"));
                    names->addWidget(b);
                  }
                  names->addStretch(1);
@@ -265,36 +263,36 @@ void UserProfilePage::redraw() {
                  _followButton->hide();
                  return false;
                }});
-  const qint64 followers = cm::count(profile.value(K("followers")));
-  const qint64 followingCount = cm::count(profile.value(K("following")));
+  const qint64 followers = cm::count(profile.value(QStringLiteral("followers")));
+  const qint64 followingCount = cm::count(profile.value(QStringLiteral("following")));
   const qint64 postCount = posts.size();
   const auto setCount = [](QWidget* stats, const QString& box, qint64 n) {
     if (QWidget* b = stats->findChild<QWidget*>(box))
-      if (auto* l = b->findChild<QLabel*>(K("statCount"))) l->setText(QString::number(n));
+      if (auto* l = b->findChild<QLabel*>(QStringLiteral("statCount"))) l->setText(QString::number(n));
   };
-  rows.append({K("stats"), QStringLiteral("%1 %2 %3").arg(followers).arg(followingCount).arg(postCount).toUtf8(),
+  rows.append({QStringLiteral("stats"), QStringLiteral("%1 %2 %3").arg(followers).arg(followingCount).arg(postCount).toUtf8(),
                [this, followers, followingCount, postCount]() -> QWidget* {
                  auto* stats = new QWidget;
-                 stats->setObjectName(K("profileStats"));
+                 stats->setObjectName(QStringLiteral("profileStats"));
                  auto* sr = new QHBoxLayout(stats);
                  sr->setContentsMargins(0, 4, 0, 4);
-                 sr->addWidget(_stat(followers, zr::tr(K("cm_followers")), K("statFollowers")), 1);
-                 sr->addWidget(_stat(followingCount, zr::tr(K("cm_following_count")), K("statFollowing")), 1);
-                 sr->addWidget(_stat(postCount, zr::tr(K("cm_posts")), K("statPosts")), 1);
+                 sr->addWidget(_stat(followers, zr::tr(QStringLiteral("cm_followers")), QStringLiteral("statFollowers")), 1);
+                 sr->addWidget(_stat(followingCount, zr::tr(QStringLiteral("cm_following_count")), QStringLiteral("statFollowing")), 1);
+                 sr->addWidget(_stat(postCount, zr::tr(QStringLiteral("cm_posts")), QStringLiteral("statPosts")), 1);
                  return stats;
                },
                [setCount, followers, followingCount, postCount](QWidget* stats) {
                  // The counts change in place.
-                 setCount(stats, K("statFollowers"), followers);
-                 setCount(stats, K("statFollowing"), followingCount);
-                 setCount(stats, K("statPosts"), postCount);
+                 setCount(stats, QStringLiteral("statFollowers"), followers);
+                 setCount(stats, QStringLiteral("statFollowing"), followingCount);
+                 setCount(stats, QStringLiteral("statPosts"), postCount);
                  return true;
                }});
-  rows.append({K("line"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
+  rows.append({QStringLiteral("line"), QByteArray(), [] { return makeDivider(QStringLiteral("cmDivider")); }, {}});
   if (posts.isEmpty()) {
-    rows.append({K("noPosts"), QByteArray(), []() -> QWidget* {
-                   auto* none = new ZrLabel(zr::tr(K("cm_no_posts")), ZrText::sans({.color = grey(), .size = 13}));
-                   none->setObjectName(K("noPosts"));
+    rows.append({QStringLiteral("noPosts"), QByteArray(), []() -> QWidget* {
+                   auto* none = new ZrLabel(zr::tr(QStringLiteral("cm_no_posts")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+                   none->setObjectName(QStringLiteral("noPosts"));
                    none->setAlignment(Qt::AlignCenter);
                    none->setContentsMargins(0, 24, 0, 0);
                    return none;
@@ -302,7 +300,7 @@ void UserProfilePage::redraw() {
   } else {
     for (const QJsonValue& v : posts) {
       const QJsonObject post = v.toObject();
-      rows.append({K("post:") + cmRecordKey(post), cmRecordStamp(post), [this, post] { return _postCard(post); }, {}});
+      rows.append({QStringLiteral("post:") + cmRecordKey(post), cmRecordStamp(post), [this, post] { return _postCard(post); }, {}});
     }
   }
   _body->showRows(rows);
@@ -330,21 +328,21 @@ QCoro::Task<void> UserProfilePage::_toggleFollow() {
   _busy = true;
   redraw();
   const qint64 id = _userId;
-  const bool wasFollowing = cm::flag(_profile->value(K("is_following")));
+  const bool wasFollowing = cm::flag(_profile->value(QStringLiteral("is_following")));
   try {
     if (wasFollowing) {
       co_await CommunityApi::unfollow(id);
       if (!self) co_return;
-      const QJsonValue n = _profile->value(K("followers"));
+      const QJsonValue n = _profile->value(QStringLiteral("followers"));
       const qint64 before = n.isUndefined() || n.isNull() ? 1 : cm::count(n);
       // Never below zero, whatever the count was.
-      _profile->insert(K("followers"), double(std::max<qint64>(0, before - 1)));
-      _profile->insert(K("is_following"), false);
+      _profile->insert(QStringLiteral("followers"), double(std::max<qint64>(0, before - 1)));
+      _profile->insert(QStringLiteral("is_following"), false);
     } else {
       co_await CommunityApi::follow(id);
       if (!self) co_return;
-      _profile->insert(K("followers"), double(cm::count(_profile->value(K("followers"))) + 1));
-      _profile->insert(K("is_following"), true);
+      _profile->insert(QStringLiteral("followers"), double(cm::count(_profile->value(QStringLiteral("followers"))) + 1));
+      _profile->insert(QStringLiteral("is_following"), true);
     }
   } catch (const ApiException& e) {
     if (!self) co_return;
@@ -360,14 +358,14 @@ QCoro::Task<void> UserProfilePage::_toggleBlock() {
   QPointer<UserProfilePage> self(this);
   if (!_profile) co_return;
   const qint64 id = _userId;
-  const bool blocked = cm::flag(_profile->value(K("blocked")));
+  const bool blocked = cm::flag(_profile->value(QStringLiteral("blocked")));
   try {
     if (blocked)
       co_await CommunityApi::unblockUser(id);
     else
       co_await CommunityApi::blockUser(id);
     if (!self || !_profile) co_return;
-    _profile->insert(K("blocked"), !blocked);
+    _profile->insert(QStringLiteral("blocked"), !blocked);
     redraw();
   } catch (...) {
   }
@@ -376,51 +374,51 @@ QCoro::Task<void> UserProfilePage::_toggleBlock() {
 QCoro::Task<void> UserProfilePage::_editProfile() {
   QPointer<UserProfilePage> self(this);
   if (!_profile) co_return;
-  const QJsonObject user = _profile->value(K("user")).toObject();
-  QString alias = cm::text(user.value(K("alias")));
-  QString bio = cm::text(user.value(K("bio")));
+  const QJsonObject user = _profile->value(QStringLiteral("user")).toObject();
+  QString alias = cm::text(user.value(QStringLiteral("alias")));
+  QString bio = cm::text(user.value(QStringLiteral("bio")));
   QString visibility = startVisibility(*_profile);
   if (_keptEdit) std::tie(alias, bio, visibility) = *_keptEdit;
   _keptEdit.reset();
 
-  auto* dialog = new ZrDialog(this, zr::tr(K("cm_edit_profile")));
-  dialog->setObjectName(K("profileEditor"));
+  auto* dialog = new ZrDialog(this, zr::tr(QStringLiteral("cm_edit_profile")));
+  dialog->setObjectName(QStringLiteral("profileEditor"));
   dialog->setMinimumWidth(420);
   auto label = [dialog](const char* key) {
-    auto* l = new ZrLabel(zr::tr(K(key)), ZrText::sans({.color = grey(), .size = 12, .weight = 600}), dialog);
+    auto* l = new ZrLabel(zr::tr(QString::fromLatin1(key)), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12, .weight = 600}), dialog);
     l->setContentsMargins(2, 0, 0, 6);
     return l;
   };
   dialog->body()->addWidget(label("cm_alias"));
-  CmField aliasField = makeCmField(dialog, K("editAlias"), zr::tr(K("cm_alias")), kAliasLimit, 1);
+  CmField aliasField = makeCmField(dialog, QStringLiteral("editAlias"), zr::tr(QStringLiteral("cm_alias")), kAliasLimit, 1);
   aliasField.setText(alias);
   dialog->body()->addWidget(aliasField.box);
   dialog->body()->addSpacing(10);
   dialog->body()->addWidget(label("cm_bio"));
-  CmField bioField = makeCmField(dialog, K("editBio"), zr::tr(K("cm_bio")), kBioLimit, 3);
+  CmField bioField = makeCmField(dialog, QStringLiteral("editBio"), zr::tr(QStringLiteral("cm_bio")), kBioLimit, 3);
   bioField.setText(bio);
   dialog->body()->addWidget(bioField.box);
   dialog->body()->addSpacing(10);
   dialog->body()->addWidget(label("cm_visibility"));
   auto* combo = new QComboBox(dialog);
-  combo->setObjectName(K("editVisibility"));
-  combo->setAccessibleName(zr::tr(K("cm_visibility")));
+  combo->setObjectName(QStringLiteral("editVisibility"));
+  combo->setAccessibleName(zr::tr(QStringLiteral("cm_visibility")));
   combo->setFont(ZrText::sans({.size = 14}).font());
   combo->setStyleSheet(QStringLiteral(
       "QComboBox{background:%1;color:%2;border:none;border-radius:10px;padding:8px 10px;}"
       "QComboBox QAbstractItemView{background:%1;color:%2;selection-background-color:%3;}")
       .arg(cssColor(ZrColors::surfaceHigh), cssColor(ZrColors::text), cssColor(ZrColors::surfaceHighest)));
   const char* visKeys[] = {"cm_vis_public", "cm_vis_followers", "cm_vis_private"};
-  for (int i = 0; i < visibilities().size(); ++i) combo->addItem(zr::tr(K(visKeys[i])), visibilities()[i]);
+  for (int i = 0; i < visibilities().size(); ++i) combo->addItem(zr::tr(QString::fromLatin1(visKeys[i])), visibilities()[i]);
   combo->setCurrentIndex(std::max(0, int(visibilities().indexOf(visibility))));
   dialog->body()->addWidget(combo);
 
-  QAbstractButton* cancel = dialog->addButton(zr::tr(K("cancel")), 0);
-  cancel->setObjectName(K("editCancel"));
+  QAbstractButton* cancel = dialog->addButton(zr::tr(QStringLiteral("cancel")), 0);
+  cancel->setObjectName(QStringLiteral("editCancel"));
   cancel->setStyleSheet(cancel->styleSheet() + QStringLiteral("QPushButton{color:%1;}")
       .arg(cssColor(ZrColors::textSecondary)));
-  QAbstractButton* save = dialog->addButton(zr::tr(K("save")), kSave);
-  save->setObjectName(K("editSave"));
+  QAbstractButton* save = dialog->addButton(zr::tr(QStringLiteral("save")), kSave);
+  save->setObjectName(QStringLiteral("editSave"));
 
   QPointer<QComboBox> comboGuard(combo);
   QString typedAlias, typedBio, chosen;

@@ -37,23 +37,21 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kLightBlue = ZrColors::skyBlue;
 constexpr QRgb kCopyNotice = ZrColors::surfaceHighest;
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* assetLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle assetCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
 QString money(double x) { return moneyFixed(x, 2); }
 
-double num(const std::optional<QJsonObject>& map, const char* key) {
+double numberAt(const std::optional<QJsonObject>& map, const char* key) {
   return map ? FinanceApi::d(map->value(QLatin1String(key))) : 0;
 }
 
@@ -159,7 +157,7 @@ void AssetsPage::_onWalletRefresh() { auto load = _loadData(); }
 
 QCoro::Task<void> AssetsPage::_openConvert() {
   QPointer self = this;
-  const double income = num(_account, "income_balance");
+  const double income = numberAt(_account, "income_balance");
   QWidget* context = this;
   auto shown = showConvertSheet(context, income);
   const bool converted = co_await std::move(shown);
@@ -184,23 +182,23 @@ void AssetsPage::openRoute(const QString& route) {
 
 QString AssetsPage::totalText() const {
   if (!_account) return QStringLiteral("--");
-  const double total = num(_account, "principal_balance") + num(_account, "income_balance") +
-                       num(_account, "principal_pending") + num(_account, "income_pending") +
-                       num(_vip, "effective_holding");
+  const double total = numberAt(_account, "principal_balance") + numberAt(_account, "income_balance") +
+                       numberAt(_account, "principal_pending") + numberAt(_account, "income_pending") +
+                       numberAt(_vip, "effective_holding");
   return money(total);
 }
 
 QString AssetsPage::availableText() const {
-  return _account ? money(num(_account, "principal_balance") + num(_account, "income_balance"))
+  return _account ? money(numberAt(_account, "principal_balance") + numberAt(_account, "income_balance"))
                   : QStringLiteral("--");
 }
 
 QString AssetsPage::holdingText() const {
-  return _vip ? money(num(_vip, "effective_holding")) : QStringLiteral("--");
+  return _vip ? money(numberAt(_vip, "effective_holding")) : QStringLiteral("--");
 }
 
 QString AssetsPage::pendingText() const {
-  return _account ? money(num(_account, "principal_pending") + num(_account, "income_pending"))
+  return _account ? money(numberAt(_account, "principal_pending") + numberAt(_account, "income_pending"))
                   : QStringLiteral("--");
 }
 
@@ -230,18 +228,18 @@ QWidget* AssetsPage::identityCard() {
   lines->setSpacing(4);
   auto* nameRow = new QHBoxLayout;
   nameRow->setSpacing(6);
-  nameRow->addWidget(label(auth.displayName(), ZrText::sans({.size = 17, .weight = 700}), "displayName"));
+  nameRow->addWidget(assetLabel(auth.displayName(), ZrText::sans({.size = 17, .weight = 700}), "displayName"));
   nameRow->addWidget(new FinanceIcon(QStringLiteral("check"), 14, argb(ZrColors::primary)));
   const QString teamTag = _team ? t("assets_team_level").replace(
                                       QStringLiteral("{n}"),
                                       QString::number(FinanceApi::i(_team->value(QStringLiteral("team_level")))))
                                 : t("assets_team");
-  auto* tag = new ZrPill(teamTag, QColor::fromRgba(kLightBlue));
+  auto* tag = new ZrPill(teamTag, QColor::fromRgba(ZrColors::skyBlue));
   tag->setObjectName(QStringLiteral("teamTag"));
   nameRow->addWidget(tag);
   nameRow->addStretch(1);
   lines->addLayout(nameRow);
-  lines->addWidget(label(QStringLiteral("ID: ") + (auth.id() ? QString::number(*auth.id()) : QStringLiteral("-")),
+  lines->addWidget(assetLabel(QStringLiteral("ID: ") + (auth.id() ? QString::number(*auth.id()) : QStringLiteral("-")),
                          ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}), "userId"));
   hh->addLayout(lines, 1);
   hh->addWidget(new FinanceIcon(QStringLiteral("chevron"), 18, argb(ZrColors::textSecondary)));
@@ -253,9 +251,9 @@ QWidget* AssetsPage::identityCard() {
   auto* inviteRow = new QWidget;
   auto* ih = new QHBoxLayout(inviteRow);
   ih->setContentsMargins(0, 0, 0, 0);
-  ih->addWidget(label(t("assets_invite_code"), secondary()));
+  ih->addWidget(assetLabel(t("assets_invite_code"), assetCaption()));
   ih->addStretch(1);
-  ih->addWidget(label(_inviteCode.value_or(t("assets_loading")), ZrText::mono(13, {.weight = 600}), "inviteCode"));
+  ih->addWidget(assetLabel(_inviteCode.value_or(t("assets_loading")), ZrText::mono(13, {.weight = 600}), "inviteCode"));
   ih->addWidget(new FinanceIcon(QStringLiteral("copy"), 14, argb(ZrColors::textSecondary)));
   QPointer self = this;
   auto* inviteCard = tapCard(inviteRow, [self] {
@@ -271,13 +269,13 @@ QWidget* AssetsPage::identityCard() {
   auto* sh = new QHBoxLayout(strip);
   sh->setContentsMargins(0, 0, 0, 0);
   sh->addWidget(new FinanceIcon(QStringLiteral("shield"), 16, hasCode ? argb(ZrColors::up) : argb(ZrColors::textSecondary)));
-  sh->addWidget(label(t("sec_anti_phishing"), secondary()));
+  sh->addWidget(assetLabel(t("sec_anti_phishing"), assetCaption()));
   sh->addStretch(1);
   if (hasCode) {
-    sh->addWidget(label(*code, ZrText::mono(13, {.color = argb(ZrColors::up), .weight = 600}), "phishingCode"));
+    sh->addWidget(assetLabel(*code, ZrText::mono(13, {.color = argb(ZrColors::up), .weight = 600}), "phishingCode"));
     sh->addWidget(new FinanceIcon(QStringLiteral("copy"), 14, argb(ZrColors::up)));
   } else {
-    sh->addWidget(label(t("ap_not_set_tap"), secondary(), "phishingCode"));
+    sh->addWidget(assetLabel(t("ap_not_set_tap"), assetCaption(), "phishingCode"));
     sh->addWidget(new FinanceIcon(QStringLiteral("chevron"), 14, argb(ZrColors::textSecondary)));
   }
   auto* phishing = tapCard(strip, [self, hasCode, code] {
@@ -302,8 +300,8 @@ QWidget* AssetsPage::identityCard() {
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(4);
-    bv->addWidget(label(title, ZrText::display(16, {.color = color}), titleName));
-    auto* s = label(sub, secondary(), subName);
+    bv->addWidget(assetLabel(title, ZrText::display(16, {.color = color}), titleName));
+    auto* s = assetLabel(sub, assetCaption(), subName);
     s->setWordWrap(true);
     bv->addWidget(s);
     auto* c = tapCard(box, [self, route] {
@@ -317,11 +315,11 @@ QWidget* AssetsPage::identityCard() {
       vipSub = t("vip_max_level");
     else
       vipSub = t("vip_to_next").replace(QStringLiteral("{n}"), FinanceApi::text(_vip->value(QStringLiteral("next_level")))) +
-               QLatin1Char(' ') + moneyFixed(num(_vip, "gap_to_next"), 0) + QStringLiteral(" USDT");
+               QLatin1Char(' ') + moneyFixed(numberAt(_vip, "gap_to_next"), 0) + QStringLiteral(" USDT");
   }
   cell(t("assets_vip_level").replace(QStringLiteral("{n}"),
                                      QString::number(_vip ? FinanceApi::i(_vip->value(QStringLiteral("vip_level"))) : 0)),
-       vipSub, QColor::fromRgba(kGold), QStringLiteral("/vip"), "vipTitle", "vipSubtitle");
+       vipSub, QColor::fromRgba(ZrColors::warning), QStringLiteral("/vip"), "vipTitle", "vipSubtitle");
   QString teamSub = t("assets_loading");
   if (_team) {
     if (!has(_team, "next_level"))
@@ -331,11 +329,11 @@ QWidget* AssetsPage::identityCard() {
                     .replace(QStringLiteral("{next}"), FinanceApi::text(_team->value(QStringLiteral("next_level"))))
                     .replace(QStringLiteral("{member_gap}"),
                              QString::number(FinanceApi::i(_team->value(QStringLiteral("next_member_gap")))))
-                    .replace(QStringLiteral("{holding_gap}"), moneyFixed(num(_team, "next_holding_gap"), 0));
+                    .replace(QStringLiteral("{holding_gap}"), moneyFixed(numberAt(_team, "next_holding_gap"), 0));
   }
   cell(t("assets_team_level").replace(QStringLiteral("{n}"),
                                       QString::number(_team ? FinanceApi::i(_team->value(QStringLiteral("team_level"))) : 0)),
-       teamSub, QColor::fromRgba(kLightBlue), QStringLiteral("/team"), "teamTitle", "teamSubtitle");
+       teamSub, QColor::fromRgba(ZrColors::skyBlue), QStringLiteral("/team"), "teamTitle", "teamSubtitle");
   v->addLayout(levels);
 
   ZrCard::Options o;
@@ -348,12 +346,12 @@ QWidget* AssetsPage::assetCard() {
   auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
-  v->addWidget(label(t("assets_total_value"), secondary(13)));
-  v->addWidget(label(totalText(), ZrText::display(32, {.color = Qt::white}), "totalValue"));
+  v->addWidget(assetLabel(t("assets_total_value"), assetCaption(13)));
+  v->addWidget(assetLabel(totalText(), ZrText::display(32, {.color = Qt::white}), "totalValue"));
   const QString dotSep = QStringLiteral("  •  ");
-  v->addWidget(label(t("assets_available") + availableText() + dotSep + t("assets_holding") + holdingText() + dotSep +
+  v->addWidget(assetLabel(t("assets_available") + availableText() + dotSep + t("assets_holding") + holdingText() + dotSep +
                          t("assets_pending") + pendingText(),
-                     secondary(), "figuresLine"));
+                     assetCaption(), "figuresLine"));
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   QPointer self = this;
@@ -377,7 +375,7 @@ QWidget* AssetsPage::assetCard() {
   v->addWidget(convert);
   auto* chains = new QHBoxLayout;
   chains->setSpacing(6);
-  chains->addWidget(label(t("assets_multi_chain"), secondary()));
+  chains->addWidget(assetLabel(t("assets_multi_chain"), assetCaption()));
   for (const char* c : {"TRC20", "ERC20", "BEP20", "Arbitrum"}) chains->addWidget(new ZrChip(QString::fromLatin1(c)));
   chains->addStretch(1);
   auto* chainRow = new QWidget;
@@ -404,7 +402,7 @@ QWidget* AssetsPage::financeCentreCard() {
   auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  v->addWidget(label(t("assets_finance_center"), ZrText::sans({.size = 15, .weight = 600})));
+  v->addWidget(assetLabel(t("assets_finance_center"), ZrText::sans({.size = 15, .weight = 600})));
   auto* grid = new QGridLayout;
   grid->setSpacing(10);
   struct Tile {
@@ -423,7 +421,7 @@ QWidget* AssetsPage::financeCentreCard() {
     bv->setContentsMargins(0, 4, 0, 4);
     bv->setSpacing(6);
     bv->addWidget(new ZrIcon(QString::fromLatin1(tile.icon), 22, argb(ZrColors::primary)), 0, Qt::AlignHCenter);
-    auto* l = label(t(tile.key), ZrText::sans({.size = 12}));
+    auto* l = assetLabel(t(tile.key), ZrText::sans({.size = 12}));
     l->setAlignment(Qt::AlignCenter);
     bv->addWidget(l);
     const QString route = QString::fromLatin1(tile.route);
@@ -451,7 +449,7 @@ QWidget* AssetsPage::commissionCard() {
     if (self) self->openRoute(QStringLiteral("/commission"));
   };
   auto* head = new QHBoxLayout;
-  head->addWidget(label(t("assets_partner_system"), ZrText::sans({.size = 15, .weight = 600})));
+  head->addWidget(assetLabel(t("assets_partner_system"), ZrText::sans({.size = 15, .weight = 600})));
   head->addWidget(new ZrPill(t("assets_protocol_system"), argb(ZrColors::primary)));
   head->addStretch(1);
   v->addLayout(head);
@@ -464,17 +462,17 @@ QWidget* AssetsPage::commissionCard() {
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(4);
-    bv->addWidget(label(title, secondary()));
-    bv->addWidget(label(value, ZrText::display(22, {.color = color}), name));
-    auto* n = label(note, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}));
+    bv->addWidget(assetLabel(title, assetCaption()));
+    bv->addWidget(assetLabel(value, ZrText::display(22, {.color = color}), name));
+    auto* n = assetLabel(note, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}));
     n->setWordWrap(true);
     bv->addWidget(n);
     figures->addWidget(tapCard(box, openCommission, argb(ZrColors::surface)), 1);
   };
-  figure(t("assets_total_commission"), _summary ? money(num(_summary, "total")) : QStringLiteral("--"),
+  figure(t("assets_total_commission"), _summary ? money(numberAt(_summary, "total")) : QStringLiteral("--"),
          t("assets_commission_settle_note"), "totalCommission", Qt::white);
   figure(t("assets_today_commission"),
-         _summary ? QStringLiteral("+") + money(num(_summary, "today")) : QStringLiteral("--"),
+         _summary ? QStringLiteral("+") + money(numberAt(_summary, "today")) : QStringLiteral("--"),
          t("assets_income_settle_note"), "todayCommission", argb(ZrColors::up));
   v->addLayout(figures);
 
@@ -485,10 +483,10 @@ QWidget* AssetsPage::commissionCard() {
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(4);
-    auto* tl = label(title, secondary());
+    auto* tl = assetLabel(title, assetCaption());
     tl->setAlignment(Qt::AlignCenter);
     bv->addWidget(tl);
-    auto* vl = label(value, ZrText::sans({.color = color, .size = 14, .weight = 600}), name);
+    auto* vl = assetLabel(value, ZrText::sans({.color = color, .size = 14, .weight = 600}), name);
     vl->setAlignment(Qt::AlignCenter);
     bv->addWidget(vl);
     metrics->addWidget(tapCard(box, {}, argb(ZrColors::surfaceLowest)), 1);
@@ -498,13 +496,13 @@ QWidget* AssetsPage::commissionCard() {
                                             QString::number(FinanceApi::i(_team->value(QStringLiteral("member_count")))))
                : QStringLiteral("--"),
          "inviteesValue", argb(ZrColors::text));
-  metric(t("assets_today_commission"), _summary ? QStringLiteral("+") + money(num(_summary, "today")) : QStringLiteral("--"),
+  metric(t("assets_today_commission"), _summary ? QStringLiteral("+") + money(numberAt(_summary, "today")) : QStringLiteral("--"),
          "todayMetric", argb(ZrColors::up));
   QString levelText = QStringLiteral("--");
   if (_team) {
     levelText = QStringLiteral("Lv") + QString::number(FinanceApi::i(_team->value(QStringLiteral("team_level"))));
     if (has(_team, "gen1_rate"))
-      levelText += QStringLiteral(" (") + moneyFixed(num(_team, "gen1_rate") * 100, 1) + QStringLiteral("%)");
+      levelText += QStringLiteral(" (") + moneyFixed(numberAt(_team, "gen1_rate") * 100, 1) + QStringLiteral("%)");
   }
   metric(t("assets_team_level_label"), levelText, "teamLevelMetric", argb(ZrColors::text));
   v->addLayout(metrics);
@@ -516,8 +514,8 @@ QWidget* AssetsPage::commissionCard() {
   iv->setSpacing(10);
   auto* codeRow = new QHBoxLayout;
   auto* codeLines = new QVBoxLayout;
-  codeLines->addWidget(label(t("assets_exclusive_invite_code"), secondary()));
-  codeLines->addWidget(label(_inviteCode.value_or(t("assets_loading")), ZrText::mono(18, {.weight = 700}), "inviteCodeBox"));
+  codeLines->addWidget(assetLabel(t("assets_exclusive_invite_code"), assetCaption()));
+  codeLines->addWidget(assetLabel(_inviteCode.value_or(t("assets_loading")), ZrText::mono(18, {.weight = 700}), "inviteCodeBox"));
   codeRow->addLayout(codeLines, 1);
   auto* copy = makeFinanceButton(t("assets_copy"), false, QStringLiteral("copy"));
   copy->setObjectName(QStringLiteral("copyInviteButton"));
@@ -545,7 +543,7 @@ QWidget* AssetsPage::commissionCard() {
 
   // Recent commissions.
   auto* recentHead = new QHBoxLayout;
-  recentHead->addWidget(label(t("assets_recent_commissions"), ZrText::sans({.size = 14, .weight = 600})));
+  recentHead->addWidget(assetLabel(t("assets_recent_commissions"), ZrText::sans({.size = 14, .weight = 600})));
   recentHead->addStretch(1);
   auto* all = makeTextButton(t("assets_view_all"), argb(ZrColors::primary), kLinkLook);
   all->setObjectName(QStringLiteral("viewAllLink"));
@@ -553,7 +551,7 @@ QWidget* AssetsPage::commissionCard() {
   recentHead->addWidget(all);
   v->addLayout(recentHead);
   if (_recent.isEmpty()) {
-    auto* none = label(t("assets_no_commission"), secondary(13), "noCommission");
+    auto* none = assetLabel(t("assets_no_commission"), assetCaption(13), "noCommission");
     none->setAlignment(Qt::AlignCenter);
     none->setContentsMargins(0, 12, 0, 12);
     v->addWidget(none);
@@ -571,24 +569,24 @@ QWidget* AssetsPage::commissionCard() {
       rh->setContentsMargins(0, 0, 0, 0);
       auto* lines = new QVBoxLayout;
       lines->setSpacing(3);
-      lines->addWidget(label(t("assets_commission_from")
+      lines->addWidget(assetLabel(t("assets_commission_from")
                                  .replace(QStringLiteral("{name}"), name)
                                  .replace(QStringLiteral("{gen}"), gen.isEmpty() ? QStringLiteral("-") : gen),
                              ZrText::sans({.size = 13, .weight = 500}), "commissionTitle"));
-      lines->addWidget(label(t("assets_commission_sub")
+      lines->addWidget(assetLabel(t("assets_commission_sub")
                                  .replace(QStringLiteral("{order}"), FinanceApi::text(c.value(QStringLiteral("order_id"))))
                                  .replace(QStringLiteral("{period}"), period.isEmpty() ? QStringLiteral("-") : period)
                                  .replace(QStringLiteral("{rate}"),
                                           moneyFixed(FinanceApi::d(c.value(QStringLiteral("rate"))) * 100, 2)),
-                             secondary(), "commissionSub"));
+                             assetCaption(), "commissionSub"));
       rh->addLayout(lines, 1);
       auto* right = new QVBoxLayout;
       right->setSpacing(2);
-      auto* amount = label(QStringLiteral("+") + money(FinanceApi::d(c.value(QStringLiteral("amount")))),
+      auto* amount = assetLabel(QStringLiteral("+") + money(FinanceApi::d(c.value(QStringLiteral("amount")))),
                            ZrText::mono(14, {.color = argb(ZrColors::up), .weight = 600}), "commissionAmount");
       amount->setAlignment(Qt::AlignRight);
       right->addWidget(amount);
-      auto* unit = label(QStringLiteral("USDT"), secondary());
+      auto* unit = assetLabel(QStringLiteral("USDT"), assetCaption());
       unit->setAlignment(Qt::AlignRight);
       right->addWidget(unit);
       rh->addLayout(right);

@@ -30,19 +30,19 @@ namespace zr {
 
 namespace {
 
-constexpr int kMaxWidth = 720;
+constexpr int kCommissionColumn = 720;
 constexpr QRgb kSummaryTop = 0xFF1B2A6B;     // one-off: near end of the summary card's gradient
 constexpr QRgb kSummaryBottom = 0xFF0B1026;  // one-off: far end of the summary card's gradient
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* commissionLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-ZrTextStyle grey(qreal size = 12) { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size}); }
+ZrTextStyle commissionCaption(qreal size = 12) { return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size}); }
 
-bool present(const std::optional<QJsonObject>& map, const char* key) {
+bool hasField(const std::optional<QJsonObject>& map, const char* key) {
   if (!map) return false;
   const QJsonValue v = map->value(QLatin1String(key));
   return !v.isUndefined() && !v.isNull();
@@ -52,22 +52,22 @@ QJsonValue field(const std::optional<QJsonObject>& map, const char* key) {
   return map ? map->value(QLatin1String(key)) : QJsonValue(QJsonValue::Undefined);
 }
 
-QString genLabel(qint64 gen) {
+QString generationBadge(qint64 gen) {
   if (gen >= 1 && gen <= 3) return t(gen == 1 ? "comm_gen1" : gen == 2 ? "comm_gen2" : "comm_gen3");
   return tWith("comm_gen_badge", {{"n", QString::number(gen)}});
 }
 
 // The pull-down's action: one more load while the screen lives.
-QCoro::Task<void> reloadOf(QPointer<CommissionPage> page) {
+QCoro::Task<void> reloadCommission(QPointer<CommissionPage> page) {
   if (!page) co_return;
   QCoro::Task<void> load = page->load();
   co_await std::move(load);
 }
 
 // One line, cut with an ellipsis; its size hint asks for 10 pixels at most.
-class ElidedLabel : public ZrElidedLabel {
+class CappedElidedLabel : public ZrElidedLabel {
  public:
-  ElidedLabel(const QString& text, const ZrTextStyle& style) : ZrElidedLabel(text, style) {
+  CappedElidedLabel(const QString& text, const ZrTextStyle& style) : ZrElidedLabel(text, style) {
     setHintWidth(Hint::capped, 10);
   }
 };
@@ -94,7 +94,7 @@ class FillButton : public QPushButton {
   qreal _radius;
 };
 
-ZrCard* card(QWidget* inner, const char* name, std::function<void()> onTap = {}) {
+ZrCard* commissionCard(QWidget* inner, const char* name, std::function<void()> onTap = {}) {
   ZrCard::Options o;
   o.padding = {16, 16, 16, 16};
   o.onTap = std::move(onTap);
@@ -133,7 +133,7 @@ CommissionPage::CommissionPage(QWidget* parent) : QWidget(parent) {
   _spinner = centredSpinner(QStringLiteral("commissionSpinner"));
   _body->addWidget(_spinner, 1);
   QPointer self = this;
-  _list = new PullRefreshList([self]() { return reloadOf(self); });
+  _list = new PullRefreshList([self]() { return reloadCommission(self); });
   _list->setObjectName(QStringLiteral("commissionList"));
   _body->addWidget(_list, 1);
   rebuild();
@@ -219,7 +219,7 @@ void CommissionPage::rebuild() {
     auto* h = new QHBoxLayout(outer);
     h->setContentsMargins(16, 16, 16, 24);
     auto* column = new QWidget;
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kCommissionColumn);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -244,7 +244,7 @@ QWidget* CommissionPage::_actionBtn(const QString& icon, const QString& text, co
   h->setSpacing(6);
   h->addStretch(1);
   h->addWidget(new ReferralIcon(icon, 16, Qt::white));
-  auto* l = label(text, ZrText::sans({.color = Qt::white, .size = 13, .weight = 700}));
+  auto* l = commissionLabel(text, ZrText::sans({.color = Qt::white, .size = 13, .weight = 700}));
   l->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(l);
   h->addStretch(1);
@@ -259,10 +259,10 @@ QWidget* CommissionPage::_summaryCard() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(18, 18, 18, 18);
   v->setSpacing(8);
-  v->addWidget(label(t("comm_total"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 13})));
-  v->addWidget(label(moneyFixed(FinanceApi::d(field(_summary, "total")), 2),
+  v->addWidget(commissionLabel(t("comm_total"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 13})));
+  v->addWidget(commissionLabel(moneyFixed(FinanceApi::d(field(_summary, "total")), 2),
                      ZrText::mono(32, {.color = Qt::white, .weight = 700}), "commissionTotal"));
-  v->addWidget(label(tWith("comm_today", {{"n", moneyFixed(FinanceApi::d(field(_summary, "today")), 2)}}),
+  v->addWidget(commissionLabel(tWith("comm_today", {{"n", moneyFixed(FinanceApi::d(field(_summary, "today")), 2)}}),
                      ZrText::sans({.color = argb(ZrColors::up), .size = 13, .weight = 600}), "commissionToday"));
   v->addSpacing(6);
   auto* row = new QHBoxLayout;
@@ -285,8 +285,8 @@ QWidget* CommissionPage::_teamCard() {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new ReferralIcon(QStringLiteral("group"), 18, argb(ZrColors::up)));
-  head->addWidget(label(t("comm_my_team_level"), ZrText::sans({.size = 14, .weight = 600})), 1);
-  head->addWidget(label(tWith("comm_team_level_num", {{"n", QString::number(FinanceApi::i(field(_team, "team_level")))}}),
+  head->addWidget(commissionLabel(t("comm_my_team_level"), ZrText::sans({.size = 14, .weight = 600})), 1);
+  head->addWidget(commissionLabel(tWith("comm_team_level_num", {{"n", QString::number(FinanceApi::i(field(_team, "team_level")))}}),
                         ZrText::display(16, {.color = argb(ZrColors::up), .weight = 700}), "teamLevel"));
   head->addWidget(new ReferralIcon(QStringLiteral("chevron"), 16, argb(ZrColors::textSecondary)));
   v->addLayout(head);
@@ -296,16 +296,16 @@ QWidget* CommissionPage::_teamCard() {
   for (int g = 1; g <= 3; ++g) {
     const QByteArray key = "gen" + QByteArray::number(g) + "_rate";
     const QString value =
-        present(_team, key.constData()) ? _pct(field(_team, key.constData())) : QStringLiteral("—");
+        hasField(_team, key.constData()) ? _pct(field(_team, key.constData())) : QStringLiteral("—");
     auto* tile = new ZrFilledBox(argb(ZrColors::surface), QColor(), 10);
     auto* tv = new QVBoxLayout(tile);
     tv->setContentsMargins(8, 10, 8, 10);
     tv->setSpacing(4);
-    auto* vl = label(value, ZrText::mono(15, {.color = argb(ZrColors::accentLight), .weight = 700}));
+    auto* vl = commissionLabel(value, ZrText::mono(15, {.color = argb(ZrColors::accentLight), .weight = 700}));
     vl->setObjectName(QStringLiteral("genRate%1").arg(g));
     vl->setAlignment(Qt::AlignCenter);
     tv->addWidget(vl);
-    auto* ll = label(tWith("comm_gen_rebate", {{"label", genLabel(g)}}), grey());
+    auto* ll = commissionLabel(tWith("comm_gen_rebate", {{"label", generationBadge(g)}}), commissionCaption());
     ll->setAlignment(Qt::AlignCenter);
     tv->addWidget(ll);
     tiles->addWidget(tile, 1);
@@ -315,7 +315,7 @@ QWidget* CommissionPage::_teamCard() {
   // Before any team answer the gap is unknown: "--", not the top level.
   QString gap = QStringLiteral("--");
   if (_team) {
-    if (!present(_team, "next_level")) {
+    if (!hasField(_team, "next_level")) {
       gap = t("comm_team_max");
     } else {
       const QString memberGap = FinanceApi::text(field(_team, "next_member_gap"));
@@ -324,13 +324,13 @@ QWidget* CommissionPage::_teamCard() {
                                      {"holding_gap", moneyFixed(FinanceApi::d(field(_team, "next_holding_gap")), 0)}});
     }
   }
-  auto* meta = label(tWith("comm_team_meta", {{"members", QString::number(FinanceApi::i(field(_team, "member_count")))},
+  auto* meta = commissionLabel(tWith("comm_team_meta", {{"members", QString::number(FinanceApi::i(field(_team, "member_count")))},
                                               {"holding", moneyFixed(FinanceApi::d(field(_team, "total_holding")), 2)},
                                               {"gap", gap}}),
-                     grey(), "teamMeta");
+                     commissionCaption(), "teamMeta");
   meta->setWordWrap(true);
   v->addWidget(meta);
-  return card(inner, "teamCard", [] { openRoute(QStringLiteral("/team")); });
+  return commissionCard(inner, "teamCard", [] { openRoute(QStringLiteral("/team")); });
 }
 
 QWidget* CommissionPage::_recordsCard() {
@@ -339,9 +339,9 @@ QWidget* CommissionPage::_recordsCard() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(t("comm_records_title"), ZrText::sans({.size = 15, .weight = 600})), 1);
-  head->addWidget(label(tWith("comm_records_count", {{"n", QString::number(_records ? _records->size() : 0)}}),
-                        grey(), "recordsCount"));
+  head->addWidget(commissionLabel(t("comm_records_title"), ZrText::sans({.size = 15, .weight = 600})), 1);
+  head->addWidget(commissionLabel(tWith("comm_records_count", {{"n", QString::number(_records ? _records->size() : 0)}}),
+                        commissionCaption(), "recordsCount"));
   v->addLayout(head);
 
   auto* chips = new QWidget;
@@ -359,7 +359,7 @@ QWidget* CommissionPage::_recordsCard() {
     chip->setChecked(on);
     auto* ci = new QHBoxLayout(chip);
     ci->setContentsMargins(14, 6, 14, 6);
-    auto* cl = label(names[n], ZrText::sans({.color = on ? QColor(Qt::white) : argb(ZrColors::textSecondary),
+    auto* cl = commissionLabel(names[n], ZrText::sans({.color = on ? QColor(Qt::white) : argb(ZrColors::textSecondary),
                                              .size = 12, .weight = on ? 700 : 500}));
     cl->setAttribute(Qt::WA_TransparentForMouseEvents);
     ci->addWidget(cl);
@@ -383,7 +383,7 @@ QWidget* CommissionPage::_recordsCard() {
 
   const QJsonArray shown = shownRecords();
   if (shown.isEmpty()) {
-    auto* none = label(t("comm_empty"), grey(13), "commissionEmpty");
+    auto* none = commissionLabel(t("comm_empty"), commissionCaption(13), "commissionEmpty");
     none->setAlignment(Qt::AlignCenter);
     none->setContentsMargins(0, 20, 0, 20);
     v->addWidget(none);
@@ -399,7 +399,7 @@ QWidget* CommissionPage::_recordsCard() {
       v->addWidget(_recordItem(r));
     }
   }
-  return card(inner, "recordsCard");
+  return commissionCard(inner, "recordsCard");
 }
 
 QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
@@ -416,7 +416,7 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   badge->setFixedSize(34, 34);
   auto* bl = new QVBoxLayout(badge);
   bl->setContentsMargins(1, 1, 1, 1);
-  auto* badgeText = label(tWith("comm_gen_badge", {{"n", QString::number(gen)}}),
+  auto* badgeText = commissionLabel(tWith("comm_gen_badge", {{"n", QString::number(gen)}}),
                           ZrText::sans({.color = argb(ZrColors::accentLight), .size = 10, .weight = 700}), "recordBadge");
   badgeText->setAlignment(Qt::AlignCenter);
   bl->addWidget(badgeText);
@@ -430,38 +430,38 @@ QWidget* CommissionPage::_recordItem(const QJsonValue& value) {
   const QString name = (buyer.isUndefined() || buyer.isNull())
                            ? t("comm_user_prefix") + FinanceApi::text(get("buyer_id"))
                            : FinanceApi::asReceived(buyer);
-  auto* from = new ElidedLabel(tWith("comm_from", {{"name", name}}), ZrText::sans({.size = 13, .weight = 600}));
+  auto* from = new CappedElidedLabel(tWith("comm_from", {{"name", name}}), ZrText::sans({.size = 13, .weight = 600}));
   from->setObjectName(QStringLiteral("recordFrom"));
   first->addWidget(from, 1);
   auto* tag = new ZrFilledBox(withOpacity(ZrColors::up, 0.12), QColor(), 4);
   auto* tl = new QHBoxLayout(tag);
   tl->setContentsMargins(6, 1, 6, 1);
-  tl->addWidget(label(tWith("comm_gen_rebate", {{"label", genLabel(gen)}}),
+  tl->addWidget(commissionLabel(tWith("comm_gen_rebate", {{"label", generationBadge(gen)}}),
                       ZrText::sans({.color = argb(ZrColors::up), .size = 10, .weight = 600}), "recordTag"));
   first->addWidget(tag, 0, Qt::AlignVCenter);
   lines->addLayout(first);
   const QString period = FinanceApi::text(get("period_no"));
-  auto* meta = new ElidedLabel(tWith("comm_order_meta", {{"order", FinanceApi::text(get("order_id"))},
+  auto* meta = new CappedElidedLabel(tWith("comm_order_meta", {{"order", FinanceApi::text(get("order_id"))},
                                                           {"period", period.isEmpty() ? QStringLiteral("-") : period},
                                                           {"base", moneyFixed(FinanceApi::d(get("base_amount")), 2)},
                                                           {"rate", _pct(get("rate"))}}),
                                ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}));
   meta->setObjectName(QStringLiteral("recordMeta"));
   lines->addWidget(meta);
-  auto* times = new ElidedLabel(tWith("comm_settle_line", {{"settle", _fmtTime(get("settle_at"))},
+  auto* times = new CappedElidedLabel(tWith("comm_settle_line", {{"settle", _fmtTime(get("settle_at"))},
                                                             {"create", _fmtTime(get("created_at"))}}),
-                                grey(11));
+                                commissionCaption(11));
   times->setObjectName(QStringLiteral("recordTimes"));
   lines->addWidget(times);
   h->addLayout(lines, 1);
 
   auto* right = new QVBoxLayout;
   right->setSpacing(2);
-  auto* amount = label(QStringLiteral("+") + moneyFixed(FinanceApi::d(get("amount")), 2),
+  auto* amount = commissionLabel(QStringLiteral("+") + moneyFixed(FinanceApi::d(get("amount")), 2),
                        ZrText::mono(15, {.color = argb(ZrColors::up), .weight = 700}), "recordAmount");
   amount->setAlignment(Qt::AlignRight);
   right->addWidget(amount);
-  auto* credited = label(t("comm_credited"), grey(11));
+  auto* credited = commissionLabel(t("comm_credited"), commissionCaption(11));
   credited->setAlignment(Qt::AlignRight);
   right->addWidget(credited);
   h->addLayout(right);

@@ -31,14 +31,11 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kSheet = ZrColors::surface;
-constexpr QRgb kNotice = ZrColors::surfaceHighest;
-constexpr QRgb kGold = ZrColors::warning;
 
 const QString kInvalidAmount = QStringLiteral("请输入有效金额");
 const QString kNetworkError = QStringLiteral("网络错误, 请稍后重试");
 
-ZrTextStyle grey(qreal size = 13) {
+ZrTextStyle convertCaption(qreal size = 13) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -119,12 +116,12 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
   v->addSpacing(10);
 
   auto* balance = new ZrLabel(QStringLiteral("收益余额 ") + moneyFixed(_income, 2) + QStringLiteral(" USDT"),
-                              grey(13));
+                              convertCaption(13));
   balance->setObjectName(QStringLiteral("convertBalance"));
   v->addWidget(balance);
   v->addSpacing(18);
 
-  v->addWidget(new ZrLabel(QStringLiteral("转化金额 (USDT)"), grey(12)));
+  v->addWidget(new ZrLabel(QStringLiteral("转化金额 (USDT)"), convertCaption(12)));
   v->addSpacing(8);
   auto* frame = new Frame(argb(ZrColors::background), argb(ZrColors::surfaceHigh), 10);
   _fieldFrame = frame;
@@ -142,7 +139,7 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
       .arg(cssColor(ZrColors::text)));
   _amount->setAccessibleName(QStringLiteral("转化金额 (USDT)"));
   fieldRow->addWidget(_amount, 1);
-  fieldRow->addWidget(new ZrLabel(QStringLiteral("USDT"), grey(13)));
+  fieldRow->addWidget(new ZrLabel(QStringLiteral("USDT"), convertCaption(13)));
   v->addWidget(frame);
   _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::down), .size = 12}));
   _errorLabel->setObjectName(QStringLiteral("convertError"));
@@ -153,7 +150,7 @@ ConvertSheet::ConvertSheet(double incomeBalance, QWidget* parent)
 
   auto* note = new ZrLabel(
       QStringLiteral("转化收取服务费 (默认 3%), 从转化金额内扣除; 内部转化不走链, 不收网络费。"),
-      grey(12));
+      convertCaption(12));
   note->setObjectName(QStringLiteral("convertNote"));
   note->setWordWrap(true);
   v->addWidget(note);
@@ -195,7 +192,7 @@ ConvertSheet::~ConvertSheet() = default;
 
 void ConvertSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), argb(kSheet));
+  p.fillRect(rect(), argb(ZrColors::surface));
 }
 
 void ConvertSheet::_onFieldChanged() {
@@ -220,8 +217,8 @@ QWidget* ConvertSheet::_quoteRow(const QString& label, const QString& value, boo
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
-  h->addWidget(new ZrLabel(label, grey(13)), 1);
-  auto* v = new ZrLabel(value, strong ? ZrText::mono(17, {.color = argb(kGold), .weight = 700})
+  h->addWidget(new ZrLabel(label, convertCaption(13)), 1);
+  auto* v = new ZrLabel(value, strong ? ZrText::mono(17, {.color = argb(ZrColors::warning), .weight = 700})
                                       : ZrText::mono(13));
   v->setObjectName(QStringLiteral("quoteValue"));
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -336,7 +333,7 @@ QCoro::Task<void> ConvertSheet::_submit() {
                          FinanceApi::asReceived(answer->value(QStringLiteral("service_fee"))) +
                          QStringLiteral(", 到账本金 ") +
                          FinanceApi::asReceived(answer->value(QStringLiteral("arrive_amount")));
-    showNotice(this, text, {.background = QColor::fromRgba(kNotice), .durationMs = 2000});
+    showNotice(this, text, {.background = QColor::fromRgba(ZrColors::surfaceHighest), .durationMs = 2000});
     _refresh();
     emit settled();
     _close(true);
@@ -352,7 +349,7 @@ QCoro::Task<bool> showConvertSheet(QWidget* context, double incomeBalance) {
   auto* sheet = new ConvertSheet(incomeBalance);
   BottomSheetOptions options;
   options.showHandle = false;
-  options.background = QColor::fromRgba(kSheet);
+  options.background = QColor::fromRgba(ZrColors::surface);
   QWidget* window = context ? context->window() : nullptr;
   if (window && window->height() > 0) {
     sheet->layout()->activate();

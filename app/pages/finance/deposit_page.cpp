@@ -53,17 +53,17 @@ constexpr QRgb kAnnouncement = ZrColors::surfaceHighest;
 constexpr QRgb kDialog = ZrColors::surface;
 constexpr QRgb kTether = 0xFF26A17B;  // one-off: the USDT badge
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* depositLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle depositCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
-ZrCard* card(QWidget* child, QMargins padding = {16, 16, 16, 16}, QColor color = argb(ZrColors::surfaceLow)) {
+ZrCard* depositCard(QWidget* child, QMargins padding = {16, 16, 16, 16}, QColor color = argb(ZrColors::surfaceLow)) {
   ZrCard::Options o;
   o.padding = padding;
   o.color = color;
@@ -369,7 +369,7 @@ QCoro::Task<void> DepositPage::_showRules() {
       t("dep_rules_3").replace(QStringLiteral("{conf}"), confirmations),
       t("dep_rules_4"),
   };
-  auto* body = label(paragraphs.join(QStringLiteral("\n\n")),
+  auto* body = depositLabel(paragraphs.join(QStringLiteral("\n\n")),
                      ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.5, .size = 13}),
                      "rulesText");
   body->setWordWrap(true);
@@ -470,7 +470,7 @@ QWidget* DepositPage::appBar() {
   backIcon->move(9, 9);
   connect(back, &QToolButton::clicked, this, [this] { popScreen(this); });
   h->addWidget(back);
-  auto* title = label(t("dep_title"), ZrText::sans({.size = 16, .weight = 600}), "appBarTitle");
+  auto* title = depositLabel(t("dep_title"), ZrText::sans({.size = 16, .weight = 600}), "appBarTitle");
   h->addWidget(title);
   hideInShellPageArea(this, {back, title});
   h->addWidget(new ZrPill(QStringLiteral("WEB3"), QColor::fromRgba(ZrColors::primary)));
@@ -499,7 +499,7 @@ QWidget* DepositPage::securityBar() {
   h->setContentsMargins(14, 8, 14, 8);
   h->setSpacing(8);
   h->addWidget(new FinanceIcon(QStringLiteral("shield"), 16, argb(ZrColors::up)));
-  auto* note = label(t("dep_security_note"), secondary());
+  auto* note = depositLabel(t("dep_security_note"), depositCaption());
   note->setMinimumWidth(10);
   note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(note, 1);
@@ -512,11 +512,11 @@ QWidget* DepositPage::assetCard() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(t("dep_asset_title"), ZrText::sans({.size = 14, .weight = 600})));
+  head->addWidget(depositLabel(t("dep_asset_title"), ZrText::sans({.size = 14, .weight = 600})));
   head->addStretch(1);
-  head->addWidget(label(t("dep_principal_balance"), secondary()));
+  head->addWidget(depositLabel(t("dep_principal_balance"), depositCaption()));
   head->addSpacing(6);
-  head->addWidget(label(moneyFixed(_principalBalance, 2) + QStringLiteral(" USDT"),
+  head->addWidget(depositLabel(moneyFixed(_principalBalance, 2) + QStringLiteral(" USDT"),
                         ZrText::sans({.size = 13, .weight = 600}), "principalBalance"));
   v->addLayout(head);
   auto* box = new Box(argb(ZrColors::surface), Qt::transparent, 10);
@@ -528,14 +528,14 @@ QWidget* DepositPage::assetCard() {
   lines->setSpacing(2);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(label(QStringLiteral("USDT"), ZrText::sans({.size = 18, .weight = 600})));
+  top->addWidget(depositLabel(QStringLiteral("USDT"), ZrText::sans({.size = 18, .weight = 600})));
   top->addWidget(new ZrChip(QStringLiteral("Tether USD")));
   top->addStretch(1);
   lines->addLayout(top);
-  lines->addWidget(label(t("dep_asset_sub"), secondary()));
+  lines->addWidget(depositLabel(t("dep_asset_sub"), depositCaption()));
   h->addLayout(lines, 1);
   v->addWidget(box);
-  return card(inner);
+  return depositCard(inner);
 }
 
 QWidget* DepositPage::networkTile(const QString& key) {
@@ -556,7 +556,7 @@ QWidget* DepositPage::networkTile(const QString& key) {
   v->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->setSpacing(6);
-  top->addWidget(label(n->label, ZrText::sans({.size = 15, .weight = selected ? 700 : 500})));
+  top->addWidget(depositLabel(n->label, ZrText::sans({.size = 15, .weight = selected ? 700 : 500})));
   if (key == QLatin1String("trc20")) {
     auto* badge = new ZrPill(t("dep_recommended"), argb(kCredited));
     badge->setObjectName(QStringLiteral("recommendedBadge"));
@@ -570,10 +570,10 @@ QWidget* DepositPage::networkTile(const QString& key) {
   rule->setStyleSheet(QStringLiteral("background: rgba(67, 70, 86, 0.5); border: none;"));
   v->addWidget(rule);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(label(zr::tr(n->chainKey), secondary()));
+  bottom->addWidget(depositLabel(zr::tr(n->chainKey), depositCaption()));
   bottom->addStretch(1);
   const QColor speedColor = key == QLatin1String("erc20") ? argb(ZrColors::textSecondary) : argb(ZrColors::primary);
-  auto* speed = label(zr::tr(n->speedKey), ZrText::sans({.color = speedColor, .size = 12, .weight = 600}));
+  auto* speed = depositLabel(zr::tr(n->speedKey), ZrText::sans({.color = speedColor, .size = 12, .weight = 600}));
   speed->setObjectName(QStringLiteral("tileSpeed"));
   bottom->addWidget(speed);
   v->addLayout(bottom);
@@ -587,7 +587,7 @@ QWidget* DepositPage::networkCard() {
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(6);
-  head->addWidget(label(t("dep_network_title"), ZrText::sans({.size = 14, .weight = 600})));
+  head->addWidget(depositLabel(t("dep_network_title"), ZrText::sans({.size = 14, .weight = 600})));
   head->addWidget(new FinanceIcon(QStringLiteral("info"), 14, argb(ZrColors::textSecondary)));
   head->addStretch(1);
   v->addLayout(head);
@@ -606,10 +606,10 @@ QWidget* DepositPage::networkCard() {
   const auto param = [&](const QString& title, const QString& value, const char* name, QColor color) {
     auto* cell = new QVBoxLayout;
     cell->setSpacing(4);
-    auto* top = label(title, secondary());
+    auto* top = depositLabel(title, depositCaption());
     top->setAlignment(Qt::AlignCenter);
     cell->addWidget(top);
-    auto* val = label(value, ZrText::sans({.color = color, .size = 12, .weight = 600}), name);
+    auto* val = depositLabel(value, ZrText::sans({.color = color, .size = 12, .weight = 600}), name);
     val->setAlignment(Qt::AlignCenter);
     cell->addWidget(val);
     h->addLayout(cell, 1);
@@ -626,7 +626,7 @@ QWidget* DepositPage::networkCard() {
               : QStringLiteral("--"),
         "confirmationsValue", argb(kCredited));
   v->addWidget(strip);
-  return card(inner);
+  return depositCard(inner);
 }
 
 QWidget* DepositPage::qrCard() {
@@ -639,25 +639,25 @@ QWidget* DepositPage::qrCard() {
   v->setSpacing(12);
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
-  head->addWidget(label(t("dep_receive_addr"), ZrText::sans({.size = 14, .weight = 600})));
+  head->addWidget(depositLabel(t("dep_receive_addr"), ZrText::sans({.size = 14, .weight = 600})));
   head->addWidget(new ZrPill(networkLabel, QColor::fromRgba(ZrColors::primary)));
   head->addStretch(1);
   head->addWidget(new ZrGlowDot(argb(ZrColors::up), 8));
-  head->addWidget(label(t("dep_long_term"), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
+  head->addWidget(depositLabel(t("dep_long_term"), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
   v->addLayout(head);
   v->addWidget(qrFrame(address), 0, Qt::AlignHCenter);
   auto* hint = new QHBoxLayout;
   hint->addStretch(1);
   hint->addWidget(new FinanceIcon(QStringLiteral("touch"), 14, argb(ZrColors::textSecondary)));
-  hint->addWidget(label(t("dep_scan_hint"), secondary()));
+  hint->addWidget(depositLabel(t("dep_scan_hint"), depositCaption()));
   hint->addStretch(1);
   v->addLayout(hint);
   auto* box = new Box(argb(ZrColors::surfaceLowest), Qt::transparent, 10);
   auto* bv = new QVBoxLayout(box);
   bv->setContentsMargins(12, 10, 12, 10);
   bv->setSpacing(6);
-  bv->addWidget(label(networkLabel + QLatin1Char(' ') + t("dep_receive_suffix"), secondary()));
-  auto* text = label(address, ZrText::mono(12, {.height = 1.5, .letterSpacing = 0.5, .weight = 500}), "addressText");
+  bv->addWidget(depositLabel(networkLabel + QLatin1Char(' ') + t("dep_receive_suffix"), depositCaption()));
+  auto* text = depositLabel(address, ZrText::mono(12, {.height = 1.5, .letterSpacing = 0.5, .weight = 500}), "addressText");
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   bv->addWidget(text);
@@ -684,7 +684,7 @@ QWidget* DepositPage::qrCard() {
                              cssColor(ZrColors::error)));
   wh->addWidget(sentence, 1);
   v->addWidget(warn);
-  return card(inner);
+  return depositCard(inner);
 }
 
 QWidget* DepositPage::radarBar() {
@@ -695,11 +695,11 @@ QWidget* DepositPage::radarBar() {
   h->addWidget(new Badge(36, withOpacity(ZrColors::up, 0.15), QStringLiteral("radar"), argb(ZrColors::up)));
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
-  lines->addWidget(label(t("dep_radar_title"), ZrText::sans({.size = 13, .weight = 600})));
-  lines->addWidget(label(t("dep_radar_sub"), secondary()));
+  lines->addWidget(depositLabel(t("dep_radar_title"), ZrText::sans({.size = 13, .weight = 600})));
+  lines->addWidget(depositLabel(t("dep_radar_sub"), depositCaption()));
   h->addLayout(lines, 1);
   h->addWidget(new FinanceIcon(QStringLiteral("sensor"), 20, argb(ZrColors::up)));
-  return card(inner, {16, 12, 16, 12});
+  return depositCard(inner, {16, 12, 16, 12});
 }
 
 QWidget* DepositPage::recordTile(const QJsonObject& record) {
@@ -713,7 +713,7 @@ QWidget* DepositPage::recordTile(const QJsonObject& record) {
   middle->setSpacing(4);
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
-  first->addWidget(label(QStringLiteral("+") + moneyFixed(FinanceApi::d(record.value(QStringLiteral("amount"))), 2) +
+  first->addWidget(depositLabel(QStringLiteral("+") + moneyFixed(FinanceApi::d(record.value(QStringLiteral("amount"))), 2) +
                              QStringLiteral(" USDT"),
                          ZrText::sans({.size = 14, .weight = 600}), "recordAmount"));
   const QString networkKey = FinanceApi::text(record.value(QStringLiteral("network")));
@@ -723,9 +723,9 @@ QWidget* DepositPage::recordTile(const QJsonObject& record) {
   first->addWidget(chip);
   first->addStretch(1);
   middle->addLayout(first);
-  auto* second = label(FinanceApi::time(record.value(QStringLiteral("block_time"))) + QStringLiteral(" · TXID: ") +
+  auto* second = depositLabel(FinanceApi::time(record.value(QStringLiteral("block_time"))) + QStringLiteral(" · TXID: ") +
                            _shortTxid(FinanceApi::text(record.value(QStringLiteral("txid")))),
-                       secondary(), "recordLine");
+                       depositCaption(), "recordLine");
   second->setMinimumWidth(10);
   second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   middle->addWidget(second);
@@ -762,7 +762,7 @@ QWidget* DepositPage::recordTile(const QJsonObject& record) {
   badge->setObjectName(QStringLiteral("recordStatus"));
   right->addWidget(badge, 0, Qt::AlignRight);
   if (!sub.isEmpty()) {
-    auto* subLabel = label(sub, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}), "recordSub");
+    auto* subLabel = depositLabel(sub, ZrText::sans({.color = argb(ZrColors::outline), .size = 12}), "recordSub");
     subLabel->setAlignment(Qt::AlignRight);
     right->addWidget(subLabel);
   }
@@ -776,7 +776,7 @@ QWidget* DepositPage::recordsCard() {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(t("dep_recent_records"), ZrText::sans({.size = 14, .weight = 600})));
+  head->addWidget(depositLabel(t("dep_recent_records"), ZrText::sans({.size = 14, .weight = 600})));
   head->addStretch(1);
   ZrTextBox::Look look;
   look.style = ZrText::mono(12, {.color = argb(ZrColors::textSecondary)});
@@ -789,7 +789,7 @@ QWidget* DepositPage::recordsCard() {
   head->addWidget(count);
   v->addLayout(head);
   if (_records.isEmpty()) {
-    auto* none = label(t("dep_no_records"), secondary(13), "noRecords");
+    auto* none = depositLabel(t("dep_no_records"), depositCaption(13), "noRecords");
     none->setAlignment(Qt::AlignCenter);
     none->setContentsMargins(0, 16, 0, 16);
     v->addWidget(none);
@@ -797,7 +797,7 @@ QWidget* DepositPage::recordsCard() {
     const qsizetype shown = std::min<qsizetype>(10, _records.size());
     for (qsizetype n = 0; n < shown; ++n) v->addWidget(recordTile(_records[n].toObject()));
   }
-  return card(inner);
+  return depositCard(inner);
 }
 
 QWidget* DepositPage::footerActions() {
@@ -831,7 +831,7 @@ QWidget* DepositPage::errorCard() {
   inner->setObjectName(QStringLiteral("errorCard"));
   auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(0, 8, 0, 0);
-  auto* message = label(_error.value_or(QString()), secondary(13), "errorText");
+  auto* message = depositLabel(_error.value_or(QString()), depositCaption(13), "errorText");
   message->setAlignment(Qt::AlignCenter);
   message->setWordWrap(true);
   v->addWidget(message);
@@ -839,7 +839,7 @@ QWidget* DepositPage::errorCard() {
   retry->setObjectName(QStringLiteral("retryButton"));
   connect(retry, &QAbstractButton::clicked, this, [this] { auto reload = _load(); });
   v->addWidget(retry, 0, Qt::AlignHCenter);
-  return card(inner);
+  return depositCard(inner);
 }
 
 void DepositPage::rebuild() {

@@ -35,25 +35,22 @@ namespace zr {
 namespace {
 
 constexpr QRgb kPageBackground = ZrColors::background;
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kUp = ZrColors::up;
-constexpr QRgb kDown = ZrColors::down;
 constexpr QRgb kTabSelected = ZrColors::accentLight;
 constexpr QRgb kDivider = ZrColors::outlineVariant;
 
-QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
+QJsonValue entryValue(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
-bool has(const QJsonObject& e, const char* key) {
-  const QJsonValue v = at(e, key);
+bool entryHas(const QJsonObject& e, const char* key) {
+  const QJsonValue v = entryValue(e, key);
   return !v.isUndefined() && !v.isNull();
 }
 
 QString received(const QJsonObject& e, const char* key) {
-  const QJsonValue v = at(e, key);
+  const QJsonValue v = entryValue(e, key);
   return v.isUndefined() ? QStringLiteral("null") : FinanceApi::asReceived(v);
 }
 
-QString when(const QJsonObject& e) { return FinanceApi::time(at(e, "created_at")); }
+QString createdAt(const QJsonObject& e) { return FinanceApi::time(entryValue(e, "created_at")); }
 
 QString principalOrIncome(bool principal) {
   return principal ? t("funds_principal_short") : t("funds_income_short");
@@ -91,10 +88,10 @@ class LedgerRowView : public QWidget {
     if (!_row.badge.isEmpty()) {
       const QRectF circle(left, (height() - 34) / 2.0, 34, 34);
       p.setPen(Qt::NoPen);
-      p.setBrush(_row.badgeVip ? withOpacity(ZrColors::accent, 0.15) : withOpacity(kUp, 0.15));
+      p.setBrush(_row.badgeVip ? withOpacity(ZrColors::accent, 0.15) : withOpacity(ZrColors::up, 0.15));
       p.drawEllipse(circle);
       p.setFont(ZrText::mono(13, {.weight = 700}).font());
-      p.setPen(argb(_row.badgeVip ? kTabSelected : kUp));
+      p.setPen(argb(_row.badgeVip ? kTabSelected : ZrColors::up));
       p.drawText(circle, Qt::AlignCenter, _row.badge);
       left += 34 + 12;
     }
@@ -227,25 +224,25 @@ QCoro::Task<void> collect(QCoro::Task<T> read, std::shared_ptr<Read<T>> out, std
   }
 }
 
-QString pending(double x) { return t("funds_pending").replace(QStringLiteral("{n}"), shortestForm(x)); }
+QString pendingNote(double x) { return t("funds_pending").replace(QStringLiteral("{n}"), shortestForm(x)); }
 
 }  // namespace
 
 FundsRow FundsPage::_logRow(const QJsonObject& e) {
   FundsRow r;
-  r.title = FinLabels::changeType(at(e, "change_type"));
-  if (has(e, "product_name")) r.title += QStringLiteral(" · ") + received(e, "product_name");
-  if (has(e, "period_no")) r.period = t("ord_period_n").replace(QStringLiteral("{n}"), received(e, "period_no"));
-  r.detail = principalOrIncome(FinanceApi::text(at(e, "account")) == QLatin1String("principal")) +
+  r.title = FinLabels::changeType(entryValue(e, "change_type"));
+  if (entryHas(e, "product_name")) r.title += QStringLiteral(" · ") + received(e, "product_name");
+  if (entryHas(e, "period_no")) r.period = t("ord_period_n").replace(QStringLiteral("{n}"), received(e, "period_no"));
+  r.detail = principalOrIncome(FinanceApi::text(entryValue(e, "account")) == QLatin1String("principal")) +
              QStringLiteral(" · ") + t("funds_balance") + QLatin1Char(' ') + received(e, "balance_after") +
-             QStringLiteral(" · ") + when(e);
-  const double x = FinanceApi::d(at(e, "amount"));
+             QStringLiteral(" · ") + createdAt(e);
+  const double x = FinanceApi::d(entryValue(e, "amount"));
   if (x == 0) {
     r.value = QStringLiteral("0.00");
   } else {
     r.value = (x > 0 ? QStringLiteral("+") : QString()) + moneyFixed(x, 2);
   }
-  r.valueColor = x >= 0 ? kUp : kDown;
+  r.valueColor = x >= 0 ? ZrColors::up : ZrColors::down;
   return r;
 }
 
@@ -254,13 +251,13 @@ FundsRow FundsPage::_settlementRow(const QJsonObject& e) {
   r.title = t("funds_order_period")
                 .replace(QStringLiteral("{order}"), received(e, "order_id"))
                 .replace(QStringLiteral("{period}"), received(e, "period_no"));
-  r.detail = when(e);
-  r.value = QStringLiteral("+") + moneyFixed(FinanceApi::d(at(e, "income_amount")), 2);
-  r.valueColor = kUp;
-  const double principal = FinanceApi::d(at(e, "principal_amount"));
+  r.detail = createdAt(e);
+  r.value = QStringLiteral("+") + moneyFixed(FinanceApi::d(entryValue(e, "income_amount")), 2);
+  r.valueColor = ZrColors::up;
+  const double principal = FinanceApi::d(entryValue(e, "principal_amount"));
   if (principal > 0) {
     r.valueSub = t("funds_principal_return").replace(QStringLiteral("{n}"), moneyFixed(principal, 2));
-    r.valueSubColor = kGold;
+    r.valueSubColor = ZrColors::warning;
   }
   return r;
 }
@@ -271,29 +268,29 @@ FundsRow FundsPage::_commissionRow(const QJsonObject& e) {
                 .replace(QStringLiteral("{gen}"), received(e, "gen"))
                 .replace(QStringLiteral("{order}"), received(e, "order_id"));
   r.detail = t("funds_commission_meta")
-                 .replace(QStringLiteral("{base}"), shortestForm(FinanceApi::d(at(e, "base_amount"))))
-                 .replace(QStringLiteral("{rate}"), FinanceApi::pct(at(e, "rate")))
+                 .replace(QStringLiteral("{base}"), shortestForm(FinanceApi::d(entryValue(e, "base_amount"))))
+                 .replace(QStringLiteral("{rate}"), FinanceApi::pct(entryValue(e, "rate")))
                  .replace(QStringLiteral("{level}"), received(e, "receiver_team_level"))
-                 .replace(QStringLiteral("{time}"), when(e));
-  r.value = QStringLiteral("+") + moneyFixed(FinanceApi::d(at(e, "amount")), 2);
-  r.valueColor = kGold;
+                 .replace(QStringLiteral("{time}"), createdAt(e));
+  r.value = QStringLiteral("+") + moneyFixed(FinanceApi::d(entryValue(e, "amount")), 2);
+  r.valueColor = ZrColors::warning;
   return r;
 }
 
 FundsRow FundsPage::_withdrawalRow(const QJsonObject& e) {
   FundsRow r;
-  r.title = principalOrIncome(FinanceApi::text(at(e, "account")) != QLatin1String("income")) +
+  r.title = principalOrIncome(FinanceApi::text(entryValue(e, "account")) != QLatin1String("income")) +
             QStringLiteral(" · ") + received(e, "amount") + QStringLiteral(" USDT → ") + received(e, "arrive_amount");
   r.detail = t("funds_fee_line")
                  .replace(QStringLiteral("{service}"), received(e, "service_fee"))
                  .replace(QStringLiteral("{network_fee}"), received(e, "network_fee")) +
-             QStringLiteral(" · ") + when(e);
-  if (has(e, "payout_txid"))
+             QStringLiteral(" · ") + createdAt(e);
+  if (entryHas(e, "payout_txid"))
     r.detail += QStringLiteral(" · txid ") + received(e, "payout_txid");
-  else if (has(e, "txid"))
+  else if (entryHas(e, "txid"))
     r.detail += QStringLiteral(" · txid ") + received(e, "txid");
-  if (has(e, "remark")) r.detail += QStringLiteral(" · ") + received(e, "remark");
-  const FinLabels::WithdrawalState state = FinLabels::withdrawalState(at(e, "status"), at(e, "payout_status"));
+  if (entryHas(e, "remark")) r.detail += QStringLiteral(" · ") + received(e, "remark");
+  const FinLabels::WithdrawalState state = FinLabels::withdrawalState(entryValue(e, "status"), entryValue(e, "payout_status"));
   r.value = state.label;
   r.valueColor = state.color;
   return r;
@@ -301,17 +298,17 @@ FundsRow FundsPage::_withdrawalRow(const QJsonObject& e) {
 
 FundsRow FundsPage::_levelLogRow(const QJsonObject& e) {
   FundsRow r;
-  const bool vip = FinanceApi::text(at(e, "kind")) == QLatin1String("vip");
+  const bool vip = FinanceApi::text(entryValue(e, "kind")) == QLatin1String("vip");
   r.badge = received(e, "level");
   r.badgeVip = vip;
   r.title = vip ? t("funds_vip_level") : t("funds_team_level");
-  r.detail = FinanceApi::text(at(e, "source")) == QLatin1String("purchase") ? t("funds_src_purchase")
+  r.detail = FinanceApi::text(entryValue(e, "source")) == QLatin1String("purchase") ? t("funds_src_purchase")
                                                                            : t("funds_src_settle");
-  if (has(e, "holding"))
+  if (entryHas(e, "holding"))
     r.detail += QStringLiteral(" · ") + t("funds_holding") + QLatin1Char(' ') + received(e, "holding");
-  if (has(e, "member_count"))
+  if (entryHas(e, "member_count"))
     r.detail += QStringLiteral(" · ") + received(e, "member_count") + QLatin1Char(' ') + t("funds_people");
-  r.detail += QStringLiteral(" · ") + when(e);
+  r.detail += QStringLiteral(" · ") + createdAt(e);
   return r;
 }
 
@@ -380,11 +377,11 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
     v->addWidget(new ZrLabel(t(titleKey), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
     *value = new ZrLabel(QStringLiteral("0.00"), ZrText::mono(20, {.color = argb(valueColor), .weight = 700}));
     v->addWidget(*value);
-    *pend = new ZrLabel(QString(), ZrText::sans({.color = argb(kGold), .size = 12}));
+    *pend = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::warning), .size = 12}));
     (*pend)->hide();
     v->addWidget(*pend);
     if (withLink) {
-      QAbstractButton* link = makeTextButton(QStringLiteral("转本金 →"), argb(kGold), kLinkLook);
+      QAbstractButton* link = makeTextButton(QStringLiteral("转本金 →"), argb(ZrColors::warning), kLinkLook);
       link->setObjectName(QStringLiteral("convertLink"));
       connect(link, &QAbstractButton::clicked, this, [this] { auto open = _openConvert(); });
       v->addWidget(link, 0, Qt::AlignLeft);
@@ -403,7 +400,7 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
   sp.setColor(QPalette::Window, argb(ZrColors::surfaceHigh));
   split->setPalette(sp);
   cardRow->addWidget(split);
-  QWidget* incomeHalf = half("funds_income", &_income, &_incomePending, kUp, true);
+  QWidget* incomeHalf = half("funds_income", &_income, &_incomePending, ZrColors::up, true);
   _income->setObjectName(QStringLiteral("incomeValue"));
   _incomePending->setObjectName(QStringLiteral("incomePending"));
   cardRow->addWidget(incomeHalf, 1);
@@ -466,7 +463,7 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
     // Only a balance change can carry a period line.
     list->rowHeight = [this, n](int index, int) {
       FundsRow shape;
-      if (n == 0 && has(_logs[_filtered[index]].toObject(), "period_no")) shape.period = QStringLiteral("-");
+      if (n == 0 && entryHas(_logs[_filtered[index]].toObject(), "period_no")) shape.period = QStringLiteral("-");
       return LedgerRowView::heightFor(shape);
     };
     list->buildRow = [this, n](int index) -> QWidget* {
@@ -546,9 +543,9 @@ void FundsPage::refreshHeader() {
   _income->setText(moneyFixed(value("income_balance"), 2));
   const double pp = value("principal_pending");
   const double ip = value("income_pending");
-  setPlainText(_principalPending, pp > 0 ? pending(pp) : QString());
+  setPlainText(_principalPending, pp > 0 ? pendingNote(pp) : QString());
   _principalPending->setVisible(pp > 0);
-  setPlainText(_incomePending, ip > 0 ? pending(ip) : QString());
+  setPlainText(_incomePending, ip > 0 ? pendingNote(ip) : QString());
   _incomePending->setVisible(ip > 0);
   _reload->setEnabled(!_loading);
 

@@ -30,16 +30,16 @@ namespace zr {
 
 namespace {
 
-constexpr int kMaxWidth = 560;
+constexpr int kInviteColumn = 560;
 constexpr QRgb kCopyPressed = 0xFF2448CC;  // one-off: the copy buttons while pressed
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* inviteLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle inviteCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -112,7 +112,7 @@ class PosterBox : public QWidget {
   QWidget* _poster;
 };
 
-ZrCard* card(QWidget* inner, const char* name) {
+ZrCard* inviteCard(QWidget* inner, const char* name) {
   ZrCard::Options o;
   o.padding = {16, 16, 16, 16};
   auto* c = new ZrCard(inner, o);
@@ -120,10 +120,10 @@ ZrCard* card(QWidget* inner, const char* name) {
   return c;
 }
 
-// The list's column: at most kMaxWidth wide, centred.
+// The list's column: at most kInviteColumn wide, centred.
 class Column : public QWidget {
  public:
-  QSize sizeHint() const override { return QWidget::sizeHint().boundedTo(QSize(kMaxWidth, QWIDGETSIZE_MAX)); }
+  QSize sizeHint() const override { return QWidget::sizeHint().boundedTo(QSize(kInviteColumn, QWIDGETSIZE_MAX)); }
 };
 
 }  // namespace
@@ -228,7 +228,7 @@ void InvitePage::rebuild() {
     auto* h = new QHBoxLayout(outer);
     h->setContentsMargins(16, 16, 16, 24);
     auto* column = new Column;
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kInviteColumn);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
@@ -274,7 +274,7 @@ QWidget* InvitePage::_shareCard() {
     if (self) self->_copy(link, t("inv_link_copied"));
   });
   v->addWidget(copy);
-  return card(inner, "shareCard");
+  return inviteCard(inner, "shareCard");
 }
 
 QWidget* InvitePage::_codeCard() {
@@ -285,7 +285,7 @@ QWidget* InvitePage::_codeCard() {
   QPointer self = this;
   const auto row = [&](const char* titleKey, QWidget* value, const char* buttonKey, const QString& copied,
                        const char* noticeKey, const char* buttonName) {
-    v->addWidget(label(t(titleKey), secondary()));
+    v->addWidget(inviteLabel(t(titleKey), inviteCaption()));
     auto* h = new QHBoxLayout;
     h->setSpacing(10);
     h->addWidget(value, 1);
@@ -302,7 +302,7 @@ QWidget* InvitePage::_codeCard() {
   auto* codeBox = new ZrFilledBox(argb(ZrColors::surfaceLowest), withOpacity(ZrColors::accentLight, 0.35), 8);
   auto* ch = new QHBoxLayout(codeBox);
   ch->setContentsMargins(14, 8, 14, 8);
-  ch->addWidget(label(code, ZrText::mono(20, {.color = argb(ZrColors::accentLight), .letterSpacing = 2, .weight = 700}),
+  ch->addWidget(inviteLabel(code, ZrText::mono(20, {.color = argb(ZrColors::accentLight), .letterSpacing = 2, .weight = 700}),
                       "inviteCode"));
   ch->addStretch(1);
   row("inv_my_code", codeBox, "assets_copy", code, "inv_code_copied", "copyCodeButton");
@@ -314,7 +314,7 @@ QWidget* InvitePage::_codeCard() {
   auto* app = new ZrElidedLabel(_inviteAppLink(), ZrText::mono(13));
   app->setObjectName(QStringLiteral("inviteAppLink"));
   row("inv_app_link", app, "assets_copy", _inviteAppLink(), "inv_app_link_copied", "copyAppLinkButton");
-  return card(inner, "codeCard");
+  return inviteCard(inner, "codeCard");
 }
 
 QWidget* InvitePage::_inviterCard() {
@@ -322,7 +322,7 @@ QWidget* InvitePage::_inviterCard() {
   auto* v = new QVBoxLayout(inner);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(12);
-  v->addWidget(label(t("inv_my_inviter"), ZrText::sans({.size = 15, .weight = 600})));
+  v->addWidget(inviteLabel(t("inv_my_inviter"), ZrText::sans({.size = 15, .weight = 600})));
   const InviteInfo& info = *_info;
   if (info.inviterId) {
     auto* box = new ZrFilledBox(argb(ZrColors::surface), withOpacity(ZrColors::outlineVariant, 0.8), 10);
@@ -336,7 +336,7 @@ QWidget* InvitePage::_inviterCard() {
     auto* nameLabel = new ZrElidedLabel(name, ZrText::sans({.size = 14, .weight = 600}));
     nameLabel->setObjectName(QStringLiteral("inviterName"));
     h->addWidget(nameLabel, 1);
-    h->addWidget(label(t("inv_bound_fixed"), ZrText::mono(12, {.color = argb(ZrColors::up)}), "inviterFixedTag"));
+    h->addWidget(inviteLabel(t("inv_bound_fixed"), ZrText::mono(12, {.color = argb(ZrColors::up)}), "inviterFixedTag"));
     v->addWidget(box);
   } else if (!info.canBind) {
     auto* box = new ZrFilledBox(withOpacity(ZrColors::down, 0.06), withOpacity(ZrColors::down, 0.25), 10);
@@ -347,15 +347,15 @@ QWidget* InvitePage::_inviterCard() {
     h->addWidget(new ReferralIcon(QStringLiteral("lock"), 18, argb(ZrColors::down)), 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    lines->addWidget(label(t("inv_cannot_bind"), ZrText::sans({.color = argb(ZrColors::down), .size = 14, .weight = 700})));
-    auto* reason = label(info.bindBlockReason ? *info.bindBlockReason : t("inv_cannot_bind_default"),
+    lines->addWidget(inviteLabel(t("inv_cannot_bind"), ZrText::sans({.color = argb(ZrColors::down), .size = 14, .weight = 700})));
+    auto* reason = inviteLabel(info.bindBlockReason ? *info.bindBlockReason : t("inv_cannot_bind_default"),
                          ZrText::sans({.color = argb(ZrColors::down), .size = 12}), "bindBlockReason");
     reason->setWordWrap(true);
     lines->addWidget(reason);
     h->addLayout(lines, 1);
     v->addWidget(box);
   } else {
-    auto* prompt = label(t("inv_can_bind"), secondary(13), "inviterCanBind");
+    auto* prompt = inviteLabel(t("inv_can_bind"), inviteCaption(13), "inviterCanBind");
     prompt->setWordWrap(true);
     v->addWidget(prompt);
     auto* h = new QHBoxLayout;
@@ -378,7 +378,7 @@ QWidget* InvitePage::_inviterCard() {
     h->addWidget(bind);
     v->addLayout(h);
   }
-  return card(inner, "inviterCard");
+  return inviteCard(inner, "inviterCard");
 }
 
 QWidget* InvitePage::_ruleCard() {
@@ -389,13 +389,13 @@ QWidget* InvitePage::_ruleCard() {
   auto* head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(new ReferralIcon(QStringLiteral("info"), 18, argb(ZrColors::accentLight)));
-  head->addWidget(label(t("inv_rules_title"), ZrText::sans({.size = 15, .weight = 600})), 1);
+  head->addWidget(inviteLabel(t("inv_rules_title"), ZrText::sans({.size = 15, .weight = 600})), 1);
   v->addLayout(head);
-  auto* body = label(t("inv_rules_body"), ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.7, .size = 12}),
+  auto* body = inviteLabel(t("inv_rules_body"), ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.7, .size = 12}),
                      "inviteRules");
   body->setWordWrap(true);
   v->addWidget(body);
-  return card(inner, "rulesCard");
+  return inviteCard(inner, "rulesCard");
 }
 
 void registerInvitePage() {

@@ -39,10 +39,9 @@ namespace zr {
 namespace {
 
 // The poster is one figure with a palette of its own.
-constexpr QRgb kBase = 0xFF070D1C;  // one-off: the poster's ground
-constexpr QRgb kLine = 0xFF34415E;  // one-off: the poster's rules and outlines
+constexpr QRgb kPosterGround = 0xFF070D1C;  // one-off: the poster's ground
+constexpr QRgb kPosterRule = 0xFF34415E;  // one-off: the poster's rules and outlines
 constexpr QRgb kInk = ZrColors::textBright;
-constexpr QRgb kBlue = ZrColors::accentLight;
 constexpr QRgb kTint = 0xFF315DFF;  // one-off: tint over the poster picture
 constexpr QRgb kPillFill = 0xFF1A2742;     // one-off: the poster's invite pill
 constexpr QRgb kStripFill = 0xFF0D1528;    // one-off: the poster's feature strip
@@ -82,7 +81,7 @@ QImage qrModules(const QString& link, int pixels) {
   QImage image = qrCodeImage(link, pixels, QrErrorCorrection::high, 0);
   if (!image.isNull()) {
     image = image.convertToFormat(QImage::Format_RGB32);
-    const QRgb ink = kBase;
+    const QRgb ink = kPosterGround;
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
@@ -105,13 +104,13 @@ void drawRoundedImage(QPainter& p, const QImage& image, const QRectF& box, qreal
   p.restore();
 }
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* posterLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle posterCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -146,14 +145,14 @@ class InvitePill : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(kLine, 0.65), 1));
+    p.setPen(QPen(withOpacity(kPosterRule, 0.65), 1));
     p.setBrush(withOpacity(kPillFill, 0.8));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     p.setPen(Qt::NoPen);
-    p.setBrush(argb(kBlue));
+    p.setBrush(argb(ZrColors::accentLight));
     p.drawEllipse(QRectF(8, height() / 2.0 - 2.5, 5, 5));
     p.setFont(_font);
-    p.setPen(argb(kBlue));
+    p.setPen(argb(ZrColors::accentLight));
     p.drawText(QRect(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 
@@ -174,7 +173,7 @@ class FeatureStrip : public QWidget {
                                {"voice", "inv_poster_feature_voice"}};
     for (int n = 0; n < 3; ++n) {
       if (n > 0) {
-        auto* divider = new ZrFilledBox(withOpacity(kLine, 0.45), QColor(), 0);
+        auto* divider = new ZrFilledBox(withOpacity(kPosterRule, 0.45), QColor(), 0);
         divider->setFixedSize(1, 30);
         row->addWidget(divider, 0, Qt::AlignVCenter);
       }
@@ -182,7 +181,7 @@ class FeatureStrip : public QWidget {
       auto* v = new QVBoxLayout(cell);
       v->setContentsMargins(4, 0, 4, 0);
       v->setSpacing(5);
-      v->addWidget(new ReferralIcon(QString::fromLatin1(cells[n][0]), 17, argb(kBlue)), 0, Qt::AlignHCenter);
+      v->addWidget(new ReferralIcon(QString::fromLatin1(cells[n][0]), 17, argb(ZrColors::accentLight)), 0, Qt::AlignHCenter);
       auto* text = new ElidingLabel(t(cells[n][1]));
       text->setObjectName(QStringLiteral("posterFeature"));
       v->addWidget(text);
@@ -194,7 +193,7 @@ class FeatureStrip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(kLine, 0.45), 1));
+    p.setPen(QPen(withOpacity(kPosterRule, 0.45), 1));
     p.setBrush(withOpacity(kStripFill, 0.82));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
@@ -203,7 +202,7 @@ class FeatureStrip : public QWidget {
   // One line, centred, cut with an ellipsis.
   class ElidingLabel : public ZrLabel {
    public:
-    explicit ElidingLabel(const QString& text) : ZrLabel(text, secondary()) {
+    explicit ElidingLabel(const QString& text) : ZrLabel(text, posterCaption()) {
       setAlignment(Qt::AlignCenter);
     }
     QSize minimumSizeHint() const override { return {0, ZrLabel::minimumSizeHint().height()}; }
@@ -264,7 +263,7 @@ class CodeBox : public QWidget {
   explicit CodeBox(const QString& code) {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(22, 10, 22, 10);
-    h->addWidget(label(code, ZrText::mono(27, {.color = argb(kBlue), .letterSpacing = 3, .weight = 700}),
+    h->addWidget(posterLabel(code, ZrText::mono(27, {.color = argb(ZrColors::accentLight), .letterSpacing = 3, .weight = 700}),
                        "posterCode"));
   }
 
@@ -272,7 +271,7 @@ class CodeBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(kBlue, 0.35), 1));
+    p.setPen(QPen(withOpacity(ZrColors::accentLight, 0.35), 1));
     p.setBrush(withOpacity(kCodeFill, 0.9));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
@@ -288,8 +287,8 @@ class Glow : public QWidget {
     QPainter p(this);
     const QRectF box(rect());
     QRadialGradient g(box.center(), 0.5 * std::min(box.width(), box.height()));
-    g.setColorAt(0, withOpacity(kBlue, 0.12));
-    g.setColorAt(1, withOpacity(kBlue, 0));
+    g.setColorAt(0, withOpacity(ZrColors::accentLight, 0.12));
+    g.setColorAt(1, withOpacity(ZrColors::accentLight, 0));
     // The radius follows the box's longer side stretched along it, as an
     // ellipse of the box's proportions.
     p.translate(box.center());
@@ -321,7 +320,7 @@ QString invitePosterFileName(const QString& code) {
 void _GridPainter::paint(QPainter& p, const QSizeF& size) const {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(withOpacity(kLine, 0.12), 0.6));
+  p.setPen(QPen(withOpacity(kPosterRule, 0.12), 0.6));
   for (qreal x = 0; x < size.width(); x += kStep) p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
   for (qreal y = 0; y < size.height(); y += kStep) p.drawLine(QPointF(0, y), QPointF(size.width(), y));
   p.restore();
@@ -372,21 +371,21 @@ void _InvitePosterView::buildContent() {
   header->addSpacing(10);
   auto* brand = new QVBoxLayout;
   brand->setSpacing(3);
-  brand->addWidget(label(QStringLiteral("Tidewell"), ZrText::display(17, {.color = argb(kInk), .weight = 700})));
-  brand->addWidget(label(QStringLiteral("MARKET INTELLIGENCE"),
+  brand->addWidget(posterLabel(QStringLiteral("Tidewell"), ZrText::display(17, {.color = argb(kInk), .weight = 700})));
+  brand->addWidget(posterLabel(QStringLiteral("MARKET INTELLIGENCE"),
                          ZrText::mono(12, {.color = withOpacity(ZrColors::textSecondary, 0.7), .letterSpacing = 1.0})));
   header->addLayout(brand, 1);
   header->addWidget(new InvitePill, 0, Qt::AlignVCenter);
   v->addLayout(header);
 
   v->addSpacing(22);
-  auto* title = label(t("inv_poster_title"),
+  auto* title = posterLabel(t("inv_poster_title"),
                       ZrText::display(25, {.color = argb(kInk), .letterSpacing = -0.4, .weight = 700}), "posterTitle");
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   v->addWidget(title);
   v->addSpacing(8);
-  auto* subtitle = label(t("inv_poster_subtitle"),
+  auto* subtitle = posterLabel(t("inv_poster_subtitle"),
                          ZrText::sans({.color = argb(ZrColors::textSecondary), .height = 1.55, .size = 12}),
                          "posterSubtitle");
   subtitle->setAlignment(Qt::AlignCenter);
@@ -398,7 +397,7 @@ void _InvitePosterView::buildContent() {
   _qrCard = new QrCard(_link);
   v->addWidget(_qrCard, 0, Qt::AlignHCenter);
   v->addSpacing(17);
-  auto* codeLabel = label(t("inv_poster_code_label"),
+  auto* codeLabel = posterLabel(t("inv_poster_code_label"),
                           ZrText::sans({.color = argb(ZrColors::textSecondary), .letterSpacing = 1.2, .size = 12}));
   codeLabel->setAlignment(Qt::AlignCenter);
   v->addWidget(codeLabel);
@@ -408,8 +407,8 @@ void _InvitePosterView::buildContent() {
   auto* hint = new QHBoxLayout;
   hint->setSpacing(6);
   hint->addStretch(1);
-  hint->addWidget(new ReferralIcon(QStringLiteral("qr_scan"), 16, argb(kBlue)), 0, Qt::AlignVCenter);
-  auto* hintText = label(t("inv_poster_scan_hint"), secondary(), "posterScanHint");
+  hint->addWidget(new ReferralIcon(QStringLiteral("qr_scan"), 16, argb(ZrColors::accentLight)), 0, Qt::AlignVCenter);
+  auto* hintText = posterLabel(t("inv_poster_scan_hint"), posterCaption(), "posterScanHint");
   hintText->setAlignment(Qt::AlignCenter);
   hintText->setWordWrap(true);
   hint->addWidget(hintText, 0);
@@ -487,7 +486,7 @@ void _InvitePosterView::paintNatural(QPainter& p) {
   shape.addRoundedRect(box, kRadius, kRadius);
   p.save();
   p.setClipPath(shape);
-  p.fillRect(box, argb(kBase));
+  p.fillRect(box, argb(kPosterGround));
   // 1. The picture, cover fit and centred.
   const QImage& picture = tintedBackground();
   if (!picture.isNull()) {
@@ -499,9 +498,9 @@ void _InvitePosterView::paintNatural(QPainter& p) {
   }
   // 2. The darkening gradient.
   QLinearGradient fade(QPointF(0, 0), QPointF(0, box.height()));
-  fade.setColorAt(0, withOpacity(kBase, 0.12));
-  fade.setColorAt(0.48, withOpacity(kBase, 0.48));
-  fade.setColorAt(1, withOpacity(kBase, 0.82));
+  fade.setColorAt(0, withOpacity(kPosterGround, 0.12));
+  fade.setColorAt(0.48, withOpacity(kPosterGround, 0.48));
+  fade.setColorAt(1, withOpacity(kPosterGround, 0.82));
   p.fillRect(box, fade);
   p.restore();
   // 3 and 4 are the grid and the glow layers; the QR card's shadow belongs
@@ -520,7 +519,7 @@ void _InvitePosterView::paintNatural(QPainter& p) {
     p.restore();
   }
   // The border, over everything the poster paints itself.
-  p.setPen(QPen(withOpacity(kLine, 0.7), 1));
+  p.setPen(QPen(withOpacity(kPosterRule, 0.7), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }

@@ -31,20 +31,18 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kUp = ZrColors::up;
 constexpr QRgb kTrack = ZrColors::surfaceHigh;
 constexpr QRgb kBar = ZrColors::accentLight;
 
-QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
-bool isNull(const QJsonObject& e, const char* key) {
-  const QJsonValue v = at(e, key);
+QJsonValue orderValue(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
+bool orderFieldEmpty(const QJsonObject& e, const char* key) {
+  const QJsonValue v = orderValue(e, key);
   return v.isNull() || v.isUndefined();
 }
-QString text(const QJsonObject& e, const char* key) { return FinanceApi::text(at(e, key)); }
-QString when(const QJsonObject& e, const char* key) { return FinanceApi::time(at(e, key)); }
+QString orderText(const QJsonObject& e, const char* key) { return FinanceApi::text(orderValue(e, key)); }
+QString orderTime(const QJsonObject& e, const char* key) { return FinanceApi::time(orderValue(e, key)); }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle orderCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -55,7 +53,7 @@ ZrLabel* named(ZrLabel* l, const char* name) {
 
 // A small chip: text on the raised surface at 60 %, corners of 4.
 QWidget* _chip(const QString& text) {
-  auto* chip = new ZrLabel(text, secondary(11));
+  auto* chip = new ZrLabel(text, orderCaption(11));
   chip->setObjectName(QStringLiteral("orderChip"));
   chip->setContentsMargins(6, 2, 6, 2);
   chip->setAttribute(Qt::WA_StyledBackground);
@@ -65,9 +63,9 @@ QWidget* _chip(const QString& text) {
 
 // The status pill: green on green at 14 % while effective, else grey.
 QWidget* statusPill(const QJsonObject& order) {
-  const bool effective = text(order, "status") == QLatin1String("effective");
-  const QRgb color = effective ? kUp : ZrColors::textSecondary;
-  auto* pill = new ZrLabel(FinLabels::orderStatus(at(order, "status")),
+  const bool effective = orderText(order, "status") == QLatin1String("effective");
+  const QRgb color = effective ? ZrColors::up : ZrColors::textSecondary;
+  auto* pill = new ZrLabel(FinLabels::orderStatus(orderValue(order, "status")),
                            ZrText::sans({.color = argb(color), .size = 11, .weight = 600}));
   pill->setObjectName(QStringLiteral("statusPill"));
   pill->setContentsMargins(8, 2, 8, 2);
@@ -107,7 +105,7 @@ QWidget* valueOverLabel(const QString& value, const ZrTextStyle& style, const QS
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
   v->addWidget(named(new ZrLabel(value, style), name));
-  v->addWidget(new ZrLabel(label, secondary(11)));
+  v->addWidget(new ZrLabel(label, orderCaption(11)));
   return w;
 }
 
@@ -176,29 +174,29 @@ OrdersPage::OrdersPage(QWidget* parent) : QWidget(parent) {
 OrdersPage::~OrdersPage() = default;
 
 QString OrdersPage::rateText(const QJsonObject& order) {
-  if (isNull(order, "actual_daily_rate")) return QStringLiteral("-");
-  return moneyFixed(FinanceApi::d(at(order, "actual_daily_rate")) * 100, 3) + QStringLiteral("%");
+  if (orderFieldEmpty(order, "actual_daily_rate")) return QStringLiteral("-");
+  return moneyFixed(FinanceApi::d(orderValue(order, "actual_daily_rate")) * 100, 3) + QStringLiteral("%");
 }
 
 QString OrdersPage::expectedTotalText(const QJsonObject& order) {
-  if (text(order, "status") != QLatin1String("effective") || isNull(order, "actual_daily_rate")) return {};
-  const double total = FinanceApi::d(at(order, "amount")) * FinanceApi::d(at(order, "actual_daily_rate")) *
-                       FinanceApi::d(at(order, "duration_days"));
+  if (orderText(order, "status") != QLatin1String("effective") || orderFieldEmpty(order, "actual_daily_rate")) return {};
+  const double total = FinanceApi::d(orderValue(order, "amount")) * FinanceApi::d(orderValue(order, "actual_daily_rate")) *
+                       FinanceApi::d(orderValue(order, "duration_days"));
   return QStringLiteral("≈") + moneyFixed(total, 2);
 }
 
 QStringList OrdersPage::chipTexts(const QJsonObject& order) {
   QStringList chips;
-  chips << FinLabels::returnMethod(at(order, "return_method"));
-  chips << t("ord_period").replace(QStringLiteral("{n}"), text(order, "duration_days"));
-  if (!isNull(order, "vip_level")) {
-    chips << t("ord_vip_at").replace(QStringLiteral("{n}"), text(order, "vip_level"));
-    if (!isNull(order, "team_level"))
-      chips << t("ord_team_at").replace(QStringLiteral("{n}"), text(order, "team_level"));
+  chips << FinLabels::returnMethod(orderValue(order, "return_method"));
+  chips << t("ord_period").replace(QStringLiteral("{n}"), orderText(order, "duration_days"));
+  if (!orderFieldEmpty(order, "vip_level")) {
+    chips << t("ord_vip_at").replace(QStringLiteral("{n}"), orderText(order, "vip_level"));
+    if (!orderFieldEmpty(order, "team_level"))
+      chips << t("ord_team_at").replace(QStringLiteral("{n}"), orderText(order, "team_level"));
     chips << t("ord_lock_bonus")
-                 .replace(QStringLiteral("{n}"), moneyFixed(FinanceApi::d(at(order, "lock_bonus_rate")) * 100, 0));
+                 .replace(QStringLiteral("{n}"), moneyFixed(FinanceApi::d(orderValue(order, "lock_bonus_rate")) * 100, 0));
   }
-  chips << t("ord_rule_ver").replace(QStringLiteral("{n}"), text(order, "rule_version"));
+  chips << t("ord_rule_ver").replace(QStringLiteral("{n}"), orderText(order, "rule_version"));
   return chips;
 }
 
@@ -230,7 +228,7 @@ void OrdersPage::rebuild() {
   if (!_loading && _items.isEmpty() && !_error) _rows.append({Row::empty, -1, {}});
   QList<int> active, done;
   for (int n = 0; n < _items.size(); ++n)
-    (text(_items.at(n).toObject(), "status") == QLatin1String("effective") ? active : done).append(n);
+    (orderText(_items.at(n).toObject(), "status") == QLatin1String("effective") ? active : done).append(n);
   if (!active.isEmpty()) {
     _rows.append({Row::section, -1, t("ord_active").replace(QStringLiteral("{n}"), QString::number(active.size()))});
     for (int n : std::as_const(active)) _rows.append({Row::card, n, {}});
@@ -255,7 +253,7 @@ QWidget* OrdersPage::_buildRow(const Row& row) {
       auto* w = new QWidget;
       auto* v = new QVBoxLayout(w);
       v->setContentsMargins(0, 80, 0, 0);
-      auto* empty = named(new ZrLabel(t("ord_empty"), secondary(14)), "ordersEmpty");
+      auto* empty = named(new ZrLabel(t("ord_empty"), orderCaption(14)), "ordersEmpty");
       empty->setAlignment(Qt::AlignHCenter);
       v->addWidget(empty);
       return w;
@@ -307,22 +305,22 @@ QWidget* OrdersPage::_orderCard(const QJsonObject& order) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(10);
   auto* top = new QHBoxLayout;
-  auto* name = named(new ZrLabel(text(order, "product_name"), ZrText::sans({.size = 15, .weight = 600})),
+  auto* name = named(new ZrLabel(orderText(order, "product_name"), ZrText::sans({.size = 15, .weight = 600})),
                      "orderName");
   top->addWidget(name, 1);
   top->addWidget(statusPill(order), 0, Qt::AlignVCenter);
   v->addLayout(top);
   auto* figures = new QHBoxLayout;
   figures->setSpacing(16);
-  figures->addWidget(valueOverLabel(text(order, "amount") + QStringLiteral(" USDT"),
+  figures->addWidget(valueOverLabel(orderText(order, "amount") + QStringLiteral(" USDT"),
                                     ZrText::mono(14, {.weight = 700}), t("ord_amount"), "orderAmount"),
                      1);
-  figures->addWidget(valueOverLabel(rateText(order), ZrText::mono(14, {.color = argb(kGold), .weight = 700}),
+  figures->addWidget(valueOverLabel(rateText(order), ZrText::mono(14, {.color = argb(ZrColors::warning), .weight = 700}),
                                     t("ord_actual_rate"), "orderRate"),
                      1);
   const QString expected = expectedTotalText(order);
   if (!expected.isEmpty())
-    figures->addWidget(valueOverLabel(expected, ZrText::mono(14, {.color = argb(kUp), .weight = 700}),
+    figures->addWidget(valueOverLabel(expected, ZrText::mono(14, {.color = argb(ZrColors::up), .weight = 700}),
                                       t("ord_expected_total"), "orderExpected"),
                        1);
   else
@@ -331,10 +329,10 @@ QWidget* OrdersPage::_orderCard(const QJsonObject& order) {
   v->addWidget(chipRows(chipTexts(order)));
   auto* dates = new QHBoxLayout;
   const ZrTextStyle mono = ZrText::mono(11, {.color = argb(ZrColors::textSecondary)});
-  dates->addWidget(named(new ZrLabel(t("ord_effective_at").replace(QStringLiteral("{time}"), when(order, "effective_at")), mono),
+  dates->addWidget(named(new ZrLabel(t("ord_effective_at").replace(QStringLiteral("{time}"), orderTime(order, "effective_at")), mono),
                          "orderEffective"),
                    1);
-  dates->addWidget(named(new ZrLabel(t("ord_expires_at").replace(QStringLiteral("{time}"), when(order, "expires_at")), mono),
+  dates->addWidget(named(new ZrLabel(t("ord_expires_at").replace(QStringLiteral("{time}"), orderTime(order, "expires_at")), mono),
                          "orderExpires"),
                    1);
   v->addLayout(dates);
@@ -344,14 +342,14 @@ QWidget* OrdersPage::_orderCard(const QJsonObject& order) {
   o.color = argb(ZrColors::surface);
   o.borderColor = argb(ZrColors::surfaceHigh);
   o.radius = 12;
-  const qint64 id = FinanceApi::i(at(order, "id"));
+  const qint64 id = FinanceApi::i(orderValue(order, "id"));
   QPointer self = this;
   o.onTap = [self, id] {
     if (self) auto shown = showOrderDetailSheet(self, id);  // the list stays as it is
   };
   auto* card = new ZrCard(inner, o);
   card->setObjectName(QStringLiteral("orderCard"));
-  card->setAccessibleName(text(order, "product_name"));
+  card->setAccessibleName(orderText(order, "product_name"));
   return card;
 }
 
@@ -446,7 +444,7 @@ void OrderDetailSheet::rebuild() {
     spin->setObjectName(QStringLiteral("detailSpinner"));
     static_cast<QVBoxLayout*>(l)->addWidget(spin, 1, Qt::AlignCenter);
   } else if (_error) {
-    auto* message = named(new ZrLabel(*_error, secondary(14)), "detailError");
+    auto* message = named(new ZrLabel(*_error, orderCaption(14)), "detailError");
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     l->addWidget(message);
@@ -477,7 +475,7 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(14, 12, 14, 12);
     bv->setSpacing(4);
-    bv->addWidget(new ZrLabel(label, secondary(12)));
+    bv->addWidget(new ZrLabel(label, orderCaption(12)));
     bv->addWidget(named(new ZrLabel(value, ZrText::mono(16, {.color = argb(color), .weight = 700})), name));
     return box;
   };
@@ -486,21 +484,21 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
     auto* bv = new QVBoxLayout(w);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(3);
-    bv->addWidget(new ZrLabel(label, secondary(12)));
+    bv->addWidget(new ZrLabel(label, orderCaption(12)));
     bv->addWidget(named(new ZrLabel(value, ZrText::mono(13, {.weight = 600})), name));
     return w;
   };
 
   auto* top = new QHBoxLayout;
-  top->addWidget(named(new ZrLabel(text(order, "product_name"), ZrText::sans({.size = 17, .weight = 700})),
+  top->addWidget(named(new ZrLabel(orderText(order, "product_name"), ZrText::sans({.size = 17, .weight = 700})),
                        "detailName"),
                  1);
   top->addWidget(statusPill(order), 0, Qt::AlignVCenter);
   v->addLayout(top);
 
   // Progress card.
-  const qint64 totalDays = FinanceApi::i(at(order, "total_days"));
-  const double progressDays = FinanceApi::d(at(order, "progress_days"));
+  const qint64 totalDays = FinanceApi::i(orderValue(order, "total_days"));
+  const double progressDays = FinanceApi::d(orderValue(order, "progress_days"));
   _progress = totalDays > 0 ? std::clamp(progressDays / double(totalDays), 0.0, 1.0) : 0.0;
   if (!std::isfinite(_progress)) _progress = 0;
   auto* card = new QWidget;
@@ -516,65 +514,65 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
   head->addWidget(named(new ZrLabel(t("ord_day_of")
                                         .replace(QStringLiteral("{d}"), moneyFixed(progressDays, 1))
                                         .replace(QStringLiteral("{t}"), QString::number(totalDays)),
-                                    secondary(12)),
+                                    orderCaption(12)),
                         "dayOf"));
   cv->addLayout(head);
   cv->addWidget(new ThinBar(_progress, argb(kTrack), argb(kBar)));
   auto* halves = new QHBoxLayout;
   halves->addWidget(_kv(t("ord_periods_done"),
                         t("ord_period_count")
-                            .replace(QStringLiteral("{n}"), text(order, "settled_periods"))
-                            .replace(QStringLiteral("{t}"), text(order, "total_periods")),
+                            .replace(QStringLiteral("{n}"), orderText(order, "settled_periods"))
+                            .replace(QStringLiteral("{t}"), orderText(order, "total_periods")),
                         "periodCount"),
                     1);
-  halves->addWidget(_kv(t("ord_next_settle"), when(order, "next_settle_at"), "nextSettle"), 1);
+  halves->addWidget(_kv(t("ord_next_settle"), orderTime(order, "next_settle_at"), "nextSettle"), 1);
   cv->addLayout(halves);
   v->addWidget(card);
 
   auto* stats1 = new QHBoxLayout;
   stats1->setSpacing(10);
-  stats1->addWidget(_stat(t("ord_amount"), text(order, "amount") + QStringLiteral(" USDT"), ZrColors::text,
+  stats1->addWidget(_stat(t("ord_amount"), orderText(order, "amount") + QStringLiteral(" USDT"), ZrColors::text,
                           "detailAmount"),
                     1);
   stats1->addWidget(_stat(t("ord_paid_income"),
-                          QStringLiteral("+") + moneyFixed(FinanceApi::d(at(order, "paid_income")), 2), kUp,
+                          QStringLiteral("+") + moneyFixed(FinanceApi::d(orderValue(order, "paid_income")), 2), ZrColors::up,
                           "detailPaid"),
                     1);
   v->addLayout(stats1);
   auto* stats2 = new QHBoxLayout;
   stats2->setSpacing(10);
   stats2->addWidget(_stat(t("ord_expected_total"),
-                          QStringLiteral("≈") + moneyFixed(FinanceApi::d(at(order, "expected_total_income")), 2), kUp,
+                          QStringLiteral("≈") + moneyFixed(FinanceApi::d(orderValue(order, "expected_total_income")), 2), ZrColors::up,
                           "detailExpected"),
                     1);
   stats2->addWidget(_stat(t("ord_actual_rate"),
-                          moneyFixed(FinanceApi::d(at(order, "actual_daily_rate")) * 100, 3) + QStringLiteral("%"),
-                          kGold, "detailRate"),
+                          moneyFixed(FinanceApi::d(orderValue(order, "actual_daily_rate")) * 100, 3) + QStringLiteral("%"),
+                          ZrColors::warning, "detailRate"),
                     1);
   v->addLayout(stats2);
 
   QStringList chips;
-  chips << FinLabels::returnMethod(at(order, "return_method"));
+  chips << FinLabels::returnMethod(orderValue(order, "return_method"));
   chips << t("ord_period").replace(QStringLiteral("{n}"), QString::number(totalDays));
-  const double floatPct = FinanceApi::d(at(order, "float_pct"));
+  const double floatPct = FinanceApi::d(orderValue(order, "float_pct"));
   if (floatPct > 0) chips << t("ord_float").replace(QStringLiteral("{n}"), moneyFixed(floatPct * 100, 0));
-  chips << t("ord_rule_ver").replace(QStringLiteral("{n}"), text(order, "rule_version"));
+  chips << t("ord_rule_ver").replace(QStringLiteral("{n}"), orderText(order, "rule_version"));
   v->addWidget(chipRows(chips));
 
   auto* dates = new QHBoxLayout;
   const ZrTextStyle mono = ZrText::mono(11, {.color = argb(ZrColors::textSecondary)});
-  dates->addWidget(named(new ZrLabel(t("ord_effective_at").replace(QStringLiteral("{time}"), when(order, "effective_at")), mono),
+  dates->addWidget(named(new ZrLabel(t("ord_effective_at").replace(QStringLiteral("{time}"), orderTime(order, "effective_at")), mono),
                          "detailEffective"),
                    1);
-  dates->addWidget(named(new ZrLabel(t("ord_expires_at").replace(QStringLiteral("{time}"), when(order, "expires_at")), mono),
+  dates->addWidget(named(new ZrLabel(t("ord_expires_at").replace(QStringLiteral("{time}"), orderTime(order, "expires_at")), mono),
                          "detailExpires"),
                    1);
   v->addLayout(dates);
 
   v->addWidget(new ZrLabel(t("ord_settlement_list"), ZrText::sans({.size = 14, .weight = 600})));
-  const QJsonArray settlements = at(order, "settlements").toArray();
+  const QJsonArray settlements = orderValue(order, "settlements").toArray();
   if (settlements.isEmpty()) {
-    v->addWidget(named(new ZrLabel(t("ord_no_settlement"), secondary(12)), "noSettlement"));
+    v->addWidget(named(new ZrLabel(t("ord_no_settlement"), orderCaption(12)), "noSettlement"));
   } else {
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
@@ -591,19 +589,19 @@ QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
       rh->setContentsMargins(0, 10, 0, 10);
       auto* left = new QVBoxLayout;
       left->setSpacing(3);
-      left->addWidget(named(new ZrLabel(t("ord_period_n").replace(QStringLiteral("{n}"), text(e, "period_no")),
+      left->addWidget(named(new ZrLabel(t("ord_period_n").replace(QStringLiteral("{n}"), orderText(e, "period_no")),
                                         ZrText::sans({.size = 13, .weight = 600})),
                             "settlePeriod"));
       left->addWidget(named(new ZrLabel(t("ord_settle_meta")
                                             .replace(QStringLiteral("{rate}"),
-                                                     moneyFixed(FinanceApi::d(at(e, "applied_rate")) * 100, 3) +
+                                                     moneyFixed(FinanceApi::d(orderValue(e, "applied_rate")) * 100, 3) +
                                                          QStringLiteral("%"))
-                                            .replace(QStringLiteral("{time}"), when(e, "created_at")),
-                                        secondary(12)),
+                                            .replace(QStringLiteral("{time}"), orderTime(e, "created_at")),
+                                        orderCaption(12)),
                             "settleMeta"));
       rh->addLayout(left, 1);
-      rh->addWidget(named(new ZrLabel(QStringLiteral("+") + moneyFixed(FinanceApi::d(at(e, "income_amount")), 2),
-                                      ZrText::mono(14, {.color = argb(kUp), .weight = 700})),
+      rh->addWidget(named(new ZrLabel(QStringLiteral("+") + moneyFixed(FinanceApi::d(orderValue(e, "income_amount")), 2),
+                                      ZrText::mono(14, {.color = argb(ZrColors::up), .weight = 700})),
                           "settleIncome"));
       lv->addWidget(row);
     }

@@ -42,26 +42,21 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kUp = ZrColors::up;
-constexpr QRgb kDown = ZrColors::down;
-constexpr QRgb kLightBlue = ZrColors::accentLight;
 constexpr QRgb kSheetSurface = ZrColors::surface;
-constexpr QRgb kNotice = ZrColors::surfaceHighest;
 
-QJsonValue at(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
+QJsonValue productValue(const QJsonObject& e, const char* key) { return e.value(QLatin1String(key)); }
 
-bool isNull(const QJsonObject& e, const char* key) {
-  const QJsonValue v = at(e, key);
+bool productFieldEmpty(const QJsonObject& e, const char* key) {
+  const QJsonValue v = productValue(e, key);
   return v.isNull() || v.isUndefined();
 }
 
-QString text(const QJsonObject& e, const char* key) { return FinanceApi::text(at(e, key)); }
+QString productText(const QJsonObject& e, const char* key) { return FinanceApi::text(productValue(e, key)); }
 
 // A number above 0, as a JSON number (a text does not count).
 bool positiveNumber(const QJsonValue& v) { return v.isDouble() && v.toDouble() > 0; }
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle productCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -76,7 +71,7 @@ QWidget* _reqChip(const QString& text, std::optional<QRgb> color = std::nullopt)
 }
 
 // The value-above-label column of a card.
-QWidget* figure(const QString& value, const ZrTextStyle& style, const QString& label, const char* name) {
+QWidget* figureColumn(const QString& value, const ZrTextStyle& style, const QString& label, const char* name) {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +79,7 @@ QWidget* figure(const QString& value, const ZrTextStyle& style, const QString& l
   auto* valueLabel = new ZrLabel(value, style);
   valueLabel->setObjectName(QString::fromLatin1(name));
   v->addWidget(valueLabel);
-  auto* caption = new ZrLabel(label, secondary(11));
+  auto* caption = new ZrLabel(label, productCaption(11));
   caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
   v->addWidget(caption);
   v->addStretch(1);
@@ -139,7 +134,7 @@ class ConfirmButton : public QPushButton {
 // ---- Product figures ----------------------------------------------------
 
 double rateFloat(const QJsonObject& product) {
-  const QJsonValue v = at(product, "rate_float_pct");
+  const QJsonValue v = productValue(product, "rate_float_pct");
   const double f = (v.isNull() || v.isUndefined()) ? 0.0 : FinanceApi::d(v);
   return std::clamp(f, 0.0, 0.5);
 }
@@ -153,7 +148,7 @@ QString _rateRange(const QJsonObject& product, double rate) {
 }
 
 QString expectedReturnText(const QJsonObject& product) {
-  const double r = FinanceApi::d(at(product, "duration_days")) * FinanceApi::d(at(product, "base_daily_rate")) * 100;
+  const double r = FinanceApi::d(productValue(product, "duration_days")) * FinanceApi::d(productValue(product, "base_daily_rate")) * 100;
   const double f = rateFloat(product);
   if (f > 0)
     return moneyFixed((1 - f) * r, 1) + QStringLiteral("%–") + moneyFixed((1 + f) * r, 1) + QStringLiteral("%");
@@ -161,7 +156,7 @@ QString expectedReturnText(const QJsonObject& product) {
 }
 
 int estimateDays(const QJsonObject& product) {
-  const QJsonValue v = at(product, "duration_days");
+  const QJsonValue v = productValue(product, "duration_days");
   if (v.isNull() || v.isUndefined()) return 1;
   bool ok = false;
   const double days = FinanceApi::text(v).trimmed().toDouble(&ok);
@@ -170,8 +165,8 @@ int estimateDays(const QJsonObject& product) {
 }
 
 double expectedPeriodIncome(const QJsonObject& product, double amount) {
-  const double rate = FinanceApi::d(at(product, "base_daily_rate"));
-  const QString method = text(product, "return_method");
+  const double rate = FinanceApi::d(productValue(product, "base_daily_rate"));
+  const QString method = productText(product, "return_method");
   const int days = estimateDays(product);
   if (method == QLatin1String("expiry")) return amount * rate * days;
   if (method == QLatin1String("period_1h")) return amount * rate * days / 24.0;
@@ -312,7 +307,7 @@ void ProductsPage::rebuild() {
       auto* holder = new QWidget;
       auto* v = new QVBoxLayout(holder);
       v->setContentsMargins(0, 80, 0, 0);
-      auto* empty = new ZrLabel(t("prod_empty"), secondary(14));
+      auto* empty = new ZrLabel(t("prod_empty"), productCaption(14));
       empty->setObjectName(QStringLiteral("productsEmpty"));
       empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
       v->addWidget(empty);
@@ -327,9 +322,9 @@ void ProductsPage::rebuild() {
 
 int ProductsPage::cardHeight(const QJsonObject& product, int width) const {
   int h = 16 + 24;  // padding, name row
-  if (!isNull(product, "description")) {
+  if (!productFieldEmpty(product, "description")) {
     const int inner = std::max(1, width - 32);
-    h += 6 + ZrClampText::heightFor(text(product, "description"), secondary(12), 2, inner);
+    h += 6 + ZrClampText::heightFor(productText(product, "description"), productCaption(12), 2, inner);
   }
   h += 12 + 44;  // figures
   h += 12 + 22;  // amount row with chips
@@ -348,22 +343,22 @@ QWidget* ProductsPage::_productCard(const QJsonObject& product) {
   name->setFixedHeight(24);
   name->setMinimumWidth(40);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  const QString nameText = text(product, "name");
+  const QString nameText = productText(product, "name");
   setPlainToolTip(name, nameText);
   setPlainText(name, nameText);
   top->addWidget(name, 1);
-  auto* tag = new ZrLabel(FinLabels::returnMethod(at(product, "return_method")),
-                          ZrText::sans({.color = argb(kUp), .size = 11, .weight = 600}));
+  auto* tag = new ZrLabel(FinLabels::returnMethod(productValue(product, "return_method")),
+                          ZrText::sans({.color = argb(ZrColors::up), .size = 11, .weight = 600}));
   tag->setObjectName(QStringLiteral("methodTag"));
   tag->setContentsMargins(8, 2, 8, 2);
   tag->setAttribute(Qt::WA_StyledBackground);
   tag->setStyleSheet(QStringLiteral("background: rgba(0, 227, 136, 36); border-radius: 4px;"));
   top->addWidget(tag, 0, Qt::AlignVCenter);
   v->addLayout(top);
-  if (!isNull(product, "description")) {
+  if (!productFieldEmpty(product, "description")) {
     v->addSpacing(6);
     // At most two lines, the second ending in "…" when the text goes on.
-    auto* desc = new ZrClampText(text(product, "description"), secondary(12), 2);
+    auto* desc = new ZrClampText(productText(product, "description"), productCaption(12), 2);
     desc->setObjectName(QStringLiteral("productDescription"));
     v->addWidget(desc);
   }
@@ -371,15 +366,15 @@ QWidget* ProductsPage::_productCard(const QJsonObject& product) {
   auto* figures = new QHBoxLayout;
   figures->setSpacing(8);
   const double f = rateFloat(product);
-  figures->addWidget(figure(_rateRange(product, FinanceApi::d(at(product, "base_daily_rate"))),
-                            ZrText::mono(f > 0 ? 16 : 22, {.color = argb(kGold), .weight = 700}),
+  figures->addWidget(figureColumn(_rateRange(product, FinanceApi::d(productValue(product, "base_daily_rate"))),
+                            ZrText::mono(f > 0 ? 16 : 22, {.color = argb(ZrColors::warning), .weight = 700}),
                             f > 0 ? t("prod_float_daily") : t("prod_base_daily"), "rateValue"),
                      1);
-  figures->addWidget(figure(text(product, "duration_days") + QLatin1Char(' ') + t("prod_days"),
+  figures->addWidget(figureColumn(productText(product, "duration_days") + QLatin1Char(' ') + t("prod_days"),
                             ZrText::mono(16, {.color = argb(ZrColors::text), .weight = 700}), t("prod_period"),
                             "termValue"),
                      1);
-  figures->addWidget(figure(expectedReturnText(product), ZrText::mono(16, {.color = argb(kUp), .weight = 700}),
+  figures->addWidget(figureColumn(expectedReturnText(product), ZrText::mono(16, {.color = argb(ZrColors::up), .weight = 700}),
                             t("prod_expected_return"), "returnValue"),
                      1);
   v->addLayout(figures);
@@ -388,25 +383,25 @@ QWidget* ProductsPage::_productCard(const QJsonObject& product) {
   bottom->setSpacing(6);
   auto* coin = new ZrLabel(QStringLiteral("$"), ZrText::mono(12, {.color = argb(ZrColors::textSecondary), .weight = 700}));
   bottom->addWidget(coin);
-  auto* range = new ZrLabel(text(product, "min_amount") + QStringLiteral(" ~ ") + text(product, "max_amount") +
+  auto* range = new ZrLabel(productText(product, "min_amount") + QStringLiteral(" ~ ") + productText(product, "max_amount") +
                                 QStringLiteral(" USDT"),
                             ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
   range->setObjectName(QStringLiteral("amountRange"));
   range->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   range->setMinimumWidth(60);
   bottom->addWidget(range, 1);
-  QWidget* vip = _reqChip(isNull(product, "vip_level_req") ? t("prod_no_vip")
-                                                           : QStringLiteral("VIP") + text(product, "vip_level_req"));
+  QWidget* vip = _reqChip(productFieldEmpty(product, "vip_level_req") ? t("prod_no_vip")
+                                                           : QStringLiteral("VIP") + productText(product, "vip_level_req"));
   vip->setObjectName(QStringLiteral("vipChip"));
   bottom->addWidget(vip);
-  QWidget* team = _reqChip(isNull(product, "team_level_req")
+  QWidget* team = _reqChip(productFieldEmpty(product, "team_level_req")
                                ? t("prod_no_team")
-                               : t("prod_team_req").replace(QStringLiteral("{n}"), text(product, "team_level_req")));
+                               : t("prod_team_req").replace(QStringLiteral("{n}"), productText(product, "team_level_req")));
   team->setObjectName(QStringLiteral("teamChip"));
   bottom->addWidget(team);
-  if (positiveNumber(at(product, "max_purchases"))) {
+  if (positiveNumber(productValue(product, "max_purchases"))) {
     QWidget* limit =
-        _reqChip(t("prod_limit_times").replace(QStringLiteral("{n}"), text(product, "max_purchases")), kGold);
+        _reqChip(t("prod_limit_times").replace(QStringLiteral("{n}"), productText(product, "max_purchases")), ZrColors::warning);
     limit->setObjectName(QStringLiteral("limitChip"));
     bottom->addWidget(limit);
   }
@@ -445,7 +440,7 @@ QCoro::Task<void> ProductsPage::_showBuySuccess(QJsonObject product, QString amo
   if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))) title->hide();
   QVBoxLayout* b = dialog->body();
   b->setSpacing(10);
-  auto* check = new FinanceIcon(QStringLiteral("check"), 30, argb(kUp));
+  auto* check = new FinanceIcon(QStringLiteral("check"), 30, argb(ZrColors::up));
   auto* ring = new QWidget;
   ring->setFixedSize(54, 54);
   ring->setAttribute(Qt::WA_StyledBackground);
@@ -461,7 +456,7 @@ QCoro::Task<void> ProductsPage::_showBuySuccess(QJsonObject product, QString amo
   auto* text = new ZrLabel(t("prod_buy_ok_body")
                                .replace(QStringLiteral("{name}"), FinanceApi::text(product.value(QStringLiteral("name"))))
                                .replace(QStringLiteral("{amount}"), boughtAmountText(amount)),
-                           secondary(13));
+                           productCaption(13));
   text->setObjectName(QStringLiteral("buyOkBody"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter);
@@ -473,10 +468,10 @@ QCoro::Task<void> ProductsPage::_showBuySuccess(QJsonObject product, QString amo
       .arg(cssColor(ZrColors::surfaceHigh)));
   auto* bh = new QHBoxLayout(box);
   bh->setContentsMargins(14, 12, 14, 12);
-  bh->addWidget(new ZrLabel(t("prod_buy_ok_expected"), secondary(13)));
+  bh->addWidget(new ZrLabel(t("prod_buy_ok_expected"), productCaption(13)));
   bh->addStretch(1);
   auto* expected = new ZrLabel(buySuccessIncome(product, amount.toDouble()) + QStringLiteral(" USDT"),
-                               ZrText::mono(14, {.color = argb(kUp), .weight = 700}));
+                               ZrText::mono(14, {.color = argb(ZrColors::up), .weight = 700}));
   expected->setObjectName(QStringLiteral("buyOkExpected"));
   bh->addWidget(expected);
   b->addWidget(box);
@@ -498,7 +493,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
     : QWidget(parent), _product(std::move(product)),
       _idemKey(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   setObjectName(QStringLiteral("PurchaseSheet"));
-  setAccessibleName(text(_product, "name"));
+  setAccessibleName(productText(_product, "name"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, argb(kSheetSurface));
@@ -508,7 +503,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   v->setSpacing(10);
 
   auto* top = new QHBoxLayout;
-  auto* name = new ZrClampText(text(_product, "name"), ZrText::sans({.size = 18, .weight = 700}), 2);
+  auto* name = new ZrClampText(productText(_product, "name"), ZrText::sans({.size = 18, .weight = 700}), 2);
   name->setObjectName(QStringLiteral("sheetProductName"));
   top->addWidget(name, 1);
   auto* close = new QPushButton(QStringLiteral("✕"));
@@ -525,30 +520,30 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
 
   auto* detail = new ZrLabel(t("prod_detail_line")
                                  .replace(QStringLiteral("{rate}"),
-                                          moneyFixed(FinanceApi::d(at(_product, "base_daily_rate")) * 100, 2))
-                                 .replace(QStringLiteral("{days}"), text(_product, "duration_days"))
+                                          moneyFixed(FinanceApi::d(productValue(_product, "base_daily_rate")) * 100, 2))
+                                 .replace(QStringLiteral("{days}"), productText(_product, "duration_days"))
                                  .replace(QStringLiteral("{method}"),
-                                          FinLabels::returnMethod(at(_product, "return_method"))),
-                             secondary(13));
+                                          FinLabels::returnMethod(productValue(_product, "return_method"))),
+                             productCaption(13));
   detail->setObjectName(QStringLiteral("detailLine"));
   v->addWidget(detail);
-  const QString vip = isNull(_product, "vip_level_req")
+  const QString vip = productFieldEmpty(_product, "vip_level_req")
                           ? QString()
-                          : t("prod_need_vip").replace(QStringLiteral("{n}"), text(_product, "vip_level_req"));
-  const QString team = isNull(_product, "team_level_req")
+                          : t("prod_need_vip").replace(QStringLiteral("{n}"), productText(_product, "vip_level_req"));
+  const QString team = productFieldEmpty(_product, "team_level_req")
                            ? QString()
-                           : t("prod_need_team").replace(QStringLiteral("{n}"), text(_product, "team_level_req"));
+                           : t("prod_need_team").replace(QStringLiteral("{n}"), productText(_product, "team_level_req"));
   auto* range = new ZrLabel(t("prod_range_line")
-                                .replace(QStringLiteral("{min}"), text(_product, "min_amount"))
-                                .replace(QStringLiteral("{max}"), text(_product, "max_amount"))
+                                .replace(QStringLiteral("{min}"), productText(_product, "min_amount"))
+                                .replace(QStringLiteral("{max}"), productText(_product, "max_amount"))
                                 .replace(QStringLiteral("{vip}"), vip)
                                 .replace(QStringLiteral("{team}"), team),
-                            secondary(13));
+                            productCaption(13));
   range->setObjectName(QStringLiteral("rangeLine"));
   range->setWordWrap(true);
   v->addWidget(range);
 
-  _estimateLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(kUp), .size = 14, .weight = 600}));
+  _estimateLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::up), .size = 14, .weight = 600}));
   _estimateLabel->setObjectName(QStringLiteral("estimateLine"));
   v->addWidget(_estimateLabel);
 
@@ -556,10 +551,10 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   auto* info = new QHBoxLayout(_infoRow);
   info->setContentsMargins(0, 0, 0, 0);
   info->setSpacing(14);
-  _availableLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(kLightBlue), .size = 13}));
+  _availableLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 13}));
   _availableLabel->setObjectName(QStringLiteral("availableLine"));
   info->addWidget(_availableLabel);
-  _limitLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(kGold), .size = 13}));
+  _limitLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::warning), .size = 13}));
   _limitLabel->setObjectName(QStringLiteral("limitLine"));
   info->addWidget(_limitLabel);
   info->addStretch(1);
@@ -575,7 +570,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   _amountCtrl = new QLineEdit;
   _amountCtrl->setObjectName(QStringLiteral("amountField"));
   _amountCtrl->setAccessibleName(t("prod_amount"));
-  _amountCtrl->setPlaceholderText(text(_product, "min_amount") + QStringLiteral(" ~ ") + text(_product, "max_amount"));
+  _amountCtrl->setPlaceholderText(productText(_product, "min_amount") + QStringLiteral(" ~ ") + productText(_product, "max_amount"));
   _amountCtrl->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   _amountCtrl->setFont(ZrText::mono(16).font());
   _amountCtrl->setFrame(false);
@@ -583,13 +578,13 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
   _amountCtrl->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }")
       .arg(cssColor(ZrColors::text)));
   fh->addWidget(_amountCtrl, 1);
-  fh->addWidget(new ZrLabel(QStringLiteral("USDT"), secondary(13)));
+  fh->addWidget(new ZrLabel(QStringLiteral("USDT"), productCaption(13)));
   v->addWidget(_fieldBox);
-  _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(kDown), .size = 12}));
+  _errorLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::down), .size = 12}));
   _errorLabel->setObjectName(QStringLiteral("amountError"));
   _errorLabel->setWordWrap(true);
   v->addWidget(_errorLabel);
-  auto* note = new ZrLabel(t("prod_note"), secondary(12));
+  auto* note = new ZrLabel(t("prod_note"), productCaption(12));
   note->setWordWrap(true);
   v->addWidget(note);
   v->addStretch(1);
@@ -611,7 +606,7 @@ PurchaseSheet::PurchaseSheet(QJsonObject product, QWidget* parent)
 PurchaseSheet::~PurchaseSheet() = default;
 
 bool PurchaseSheet::_limitReached() const {
-  const QJsonValue v = at(_product, "remaining_purchases");
+  const QJsonValue v = productValue(_product, "remaining_purchases");
   return v.isDouble() && v.toDouble() == 0;
 }
 
@@ -623,18 +618,18 @@ bool PurchaseSheet::shown() const {
 void PurchaseSheet::refresh() {
   setPlainText(_estimateLabel, _estimate);
   _estimateLabel->setVisible(!_estimate.isEmpty());
-  const bool limited = positiveNumber(at(_product, "max_purchases"));
-  const bool remainingSet = !isNull(_product, "remaining_purchases");
+  const bool limited = positiveNumber(productValue(_product, "max_purchases"));
+  const bool remainingSet = !productFieldEmpty(_product, "remaining_purchases");
   _infoRow->setVisible(_available.has_value() || remainingSet);
   _availableLabel->setVisible(_available.has_value());
   if (_available) setPlainText(_availableLabel, t("prod_available").replace(QStringLiteral("{amount}"), *_available));
   _limitLabel->setVisible(limited);
   if (limited) {
-    const QString used = isNull(_product, "purchased_count") ? QStringLiteral("0") : text(_product, "purchased_count");
+    const QString used = productFieldEmpty(_product, "purchased_count") ? QStringLiteral("0") : productText(_product, "purchased_count");
     setPlainText(_limitLabel, t("prod_limit_detail")
-                                  .replace(QStringLiteral("{n}"), text(_product, "max_purchases"))
+                                  .replace(QStringLiteral("{n}"), productText(_product, "max_purchases"))
                                   .replace(QStringLiteral("{used}"), used));
-    _limitLabel->setTextStyle(ZrText::sans({.color = argb(_limitReached() ? kDown : kGold), .size = 13}));
+    _limitLabel->setTextStyle(ZrText::sans({.color = argb(_limitReached() ? ZrColors::down : ZrColors::warning), .size = 13}));
   }
   setPlainText(_errorLabel, _error.value_or(QString()));
   _errorLabel->setVisible(_error.has_value());
@@ -665,7 +660,7 @@ QCoro::Task<void> PurchaseSheet::_loadBalance() {
 
 void PurchaseSheet::_toast(const QString& text) {
   NoticeOptions options;
-  options.background = argb(kNotice);
+  options.background = argb(ZrColors::surfaceHighest);
   options.durationMs = 2000;
   showNotice(this, text, options);
 }
@@ -683,7 +678,7 @@ QCoro::Task<void> PurchaseSheet::_submit() {
   if (_submitting) co_return;
   _submitting = true;
   refresh();
-  const qint64 productId = FinanceApi::i(at(_product, "id"));
+  const qint64 productId = FinanceApi::i(productValue(_product, "id"));
   const QString key = _idemKey;
   bool bought = false;
   try {
@@ -705,7 +700,7 @@ QCoro::Task<void> PurchaseSheet::_submit() {
     if (invite && !invite->inviterId && invite->canBind) {
       auto* dialog = new ZrDialog(this, t("prod_prebuy_title"));
       dialog->setObjectName(QStringLiteral("prebuyDialog"));
-      auto* body = new ZrLabel(t("prod_prebuy_body"), secondary(13));
+      auto* body = new ZrLabel(t("prod_prebuy_body"), productCaption(13));
       body->setWordWrap(true);
       dialog->body()->addWidget(body);
       QAbstractButton* bind = dialog->addButton(t("prod_go_bind"), 1);

@@ -32,21 +32,21 @@ namespace zr {
 
 namespace {
 
-constexpr int kMaxWidth = 720;
+constexpr int kTeamColumn = 720;
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
+ZrLabel* teamLabel(const QString& text, const ZrTextStyle& style, const char* name = nullptr) {
   auto* l = new ZrLabel(text, style);
   if (name) l->setObjectName(QString::fromLatin1(name));
   return l;
 }
 
-bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
+bool hasValue(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 
 // A value's text form read as a floating-point number; nothing when it does
 // not parse. "Infinity", "NaN" and numbers beyond the range of a double read
 // as the infinite or undefined values they stand for.
 std::optional<double> parsed(const QJsonValue& value) {
-  if (!present(value)) return std::nullopt;
+  if (!hasValue(value)) return std::nullopt;
   const QString text = FinanceApi::asReceived(value).trimmed();
   bool ok = false;
   const double x = QLocale::c().toDouble(text, &ok);
@@ -81,13 +81,13 @@ T clampTo(double x) {
   return T(x);
 }
 
-QCoro::Task<void> reloadOf(QPointer<TeamPage> page) {
+QCoro::Task<void> reloadTeam(QPointer<TeamPage> page) {
   if (!page) co_return;
   QCoro::Task<void> load = page->_load();
   co_await std::move(load);
 }
 
-QString genLabel(int g) { return t(g == 1 ? "comm_gen1" : g == 2 ? "comm_gen2" : "comm_gen3"); }
+QString generationName(int g) { return t(g == 1 ? "comm_gen1" : g == 2 ? "comm_gen2" : "comm_gen3"); }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ TeamPage::TeamPage(bool embedded, QWidget* parent)
   _spinner = centredSpinner(QStringLiteral("teamSpinner"));
   body->addWidget(_spinner, 1);
   QPointer self = this;
-  _list = new PullRefreshList([self]() { return reloadOf(self); });
+  _list = new PullRefreshList([self]() { return reloadTeam(self); });
   _list->setObjectName(QStringLiteral("teamList"));
   body->addWidget(_list, 1);
   rebuild();
@@ -134,7 +134,7 @@ const QList<TeamLevelRow>& TeamPage::builtInRows() {
 std::optional<QList<TeamLevelRow>> TeamPage::_parseRules(const QJsonObject& answer) {
   const QJsonValue rows = answer.value(QStringLiteral("rows"));
   QList<TeamLevelRow> out;
-  if (!present(rows)) return out;
+  if (!hasValue(rows)) return out;
   if (!rows.isArray()) return std::nullopt;
   for (const QJsonValue& item : rows.toArray()) {
     if (!item.isObject()) continue;
@@ -144,7 +144,7 @@ std::optional<QList<TeamLevelRow>> TeamPage::_parseRules(const QJsonObject& answ
     if (!level.isDouble()) return std::nullopt;
     row.level = clampTo<int>(std::trunc(level.toDouble()));
     const QJsonValue members = m.value(QStringLiteral("members"));
-    if (present(members)) {
+    if (hasValue(members)) {
       if (!members.isDouble()) return std::nullopt;
       row.members = clampTo<qint64>(std::trunc(members.toDouble()));
     }
@@ -218,7 +218,7 @@ void TeamPage::rebuild() {
     auto* h = new QHBoxLayout(outer);
     h->setContentsMargins(16, 16, 16, 24);
     auto* column = new QWidget;
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kTeamColumn);
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -228,7 +228,7 @@ void TeamPage::rebuild() {
     }
     v->addWidget(levelCard());
     v->addSpacing(16);
-    v->addWidget(label(t("team_rules_title"), ZrText::sans({.size = 15, .weight = 600})));
+    v->addWidget(teamLabel(t("team_rules_title"), ZrText::sans({.size = 15, .weight = 600})));
     v->addSpacing(10);
     auto* table = new QWidget;
     auto* tv = new QVBoxLayout(table);
@@ -249,7 +249,7 @@ void TeamPage::rebuild() {
     tableCard->setObjectName(QStringLiteral("levelTable"));
     v->addWidget(tableCard);
     v->addSpacing(12);
-    auto* note = label(t("team_note"), ZrText::sans({.color = argb(ZrColors::outline), .size = 11}), "teamNote");
+    auto* note = teamLabel(t("team_note"), ZrText::sans({.color = argb(ZrColors::outline), .size = 11}), "teamNote");
     note->setWordWrap(true);
     v->addWidget(note);
     h->addStretch(1);
@@ -275,9 +275,9 @@ QWidget* TeamPage::levelCard() {
   v->setSpacing(14);
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
-  top->addWidget(label(tWith("team_level_num", {{"n", QString::number(currentLevel())}}),
+  top->addWidget(teamLabel(tWith("team_level_num", {{"n", QString::number(currentLevel())}}),
                        ZrText::display(32, {.color = Qt::white, .weight = 700}), "teamLevelNum"));
-  top->addWidget(label(t("team_level_label"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.8), .size = 13})), 1,
+  top->addWidget(teamLabel(t("team_level_label"), ZrText::sans({.color = withOpacity(ZrColors::white, 0.8), .size = 13})), 1,
                  Qt::AlignBottom);
   v->addLayout(top);
 
@@ -285,8 +285,8 @@ QWidget* TeamPage::levelCard() {
   const auto half = [&](const QString& value, const QString& caption, const char* name) {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    col->addWidget(label(value, ZrText::mono(18, {.color = Qt::white, .weight = 700}), name));
-    col->addWidget(label(caption, ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 12})));
+    col->addWidget(teamLabel(value, ZrText::mono(18, {.color = Qt::white, .weight = 700}), name));
+    col->addWidget(teamLabel(caption, ZrText::sans({.color = withOpacity(ZrColors::white, 0.7), .size = 12})));
     halves->addLayout(col, 1);
   };
   half(tWith("team_members_num", {{"n", textOrZero("member_count")}}), t("team_members_label"), "teamMembers");
@@ -297,16 +297,16 @@ QWidget* TeamPage::levelCard() {
   tiles->setSpacing(8);
   for (int g = 1; g <= 3; ++g) {
     const QJsonValue rate = get(QByteArray("gen" + QByteArray::number(g) + "_rate").constData());
-    const QString value = present(rate) ? moneyFixed(pct(rate), 1) + QLatin1Char('%') : QStringLiteral("—");
+    const QString value = hasValue(rate) ? moneyFixed(pct(rate), 1) + QLatin1Char('%') : QStringLiteral("—");
     auto* tile = new ZrFilledBox(withOpacity(ZrColors::white, 0.12), QColor(), 10);
     auto* tv = new QVBoxLayout(tile);
     tv->setContentsMargins(6, 10, 6, 10);
     tv->setSpacing(3);
-    auto* vl = label(value, ZrText::mono(15, {.color = Qt::white, .weight = 700}));
+    auto* vl = teamLabel(value, ZrText::mono(15, {.color = Qt::white, .weight = 700}));
     vl->setObjectName(QStringLiteral("teamRate%1").arg(g));
     vl->setAlignment(Qt::AlignCenter);
     tv->addWidget(vl);
-    auto* cl = label(tWith("comm_gen_rebate", {{"label", genLabel(g)}}),
+    auto* cl = teamLabel(tWith("comm_gen_rebate", {{"label", generationName(g)}}),
                      ZrText::sans({.color = withOpacity(ZrColors::white, 0.75), .size = 11}));
     cl->setAlignment(Qt::AlignCenter);
     tv->addWidget(cl);
@@ -317,14 +317,14 @@ QWidget* TeamPage::levelCard() {
   // Before any team answer the gap is unknown: "--", not the top level.
   QString gap = QStringLiteral("--");
   if (_team) {
-    if (!present(get("next_level")))
+    if (!hasValue(get("next_level")))
       gap = t("team_max_level");
     else
       gap = tWith("team_to_next", {{"next", FinanceApi::text(get("next_level"))},
                                     {"member_gap", textOrZero("next_member_gap")},
                                     {"holding_gap", moneyFixed(FinanceApi::d(get("next_holding_gap")), 0)}});
   }
-  auto* gapLabel = label(gap, ZrText::sans({.color = withOpacity(ZrColors::white, 0.85), .size = 12}), "teamGap");
+  auto* gapLabel = teamLabel(gap, ZrText::sans({.color = withOpacity(ZrColors::white, 0.85), .size = 12}), "teamGap");
   gapLabel->setWordWrap(true);
   v->addWidget(gapLabel);
   return box;
@@ -338,18 +338,18 @@ QWidget* TeamPage::_teamRow(const TeamLevelRow& row, int currentLevel) {
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(14, 10, 14, 10);
   h->setSpacing(8);
-  auto* level = label(tWith("team_level_num", {{"n", QString::number(row.level)}}),
+  auto* level = teamLabel(tWith("team_level_num", {{"n", QString::number(row.level)}}),
                       ZrText::sans({.color = on ? argb(ZrColors::accentLight) : argb(ZrColors::text), .size = 13,
                                     .weight = on ? 700 : 500}),
                       "rowLevel");
   level->setFixedWidth(40);
   h->addWidget(level);
-  auto* req = label(tWith("team_row_req", {{"members", QString::number(row.members)},
+  auto* req = teamLabel(tWith("team_row_req", {{"members", QString::number(row.members)},
                                             {"holding", QString::number(row.holding)}}),
                     ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}), "rowRequirement");
   req->setMinimumWidth(0);
   h->addWidget(req, 3);
-  auto* rates = label(QStringList{rateText(row.g1), rateText(row.g2), rateText(row.g3)}.join(QStringLiteral(" / ")),
+  auto* rates = teamLabel(QStringList{rateText(row.g1), rateText(row.g2), rateText(row.g3)}.join(QStringLiteral(" / ")),
                       ZrText::sans({.color = on ? argb(ZrColors::accentLight) : argb(ZrColors::textSecondary),
                                     .size = 12, .weight = on ? 700 : 400}),
                       "rowRates");

@@ -26,14 +26,12 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kLightBlue = ZrColors::accentLight;
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle vipCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
-ZrLabel* named(ZrLabel* l, const char* name) {
+ZrLabel* withName(ZrLabel* l, const char* name) {
   l->setObjectName(QString::fromLatin1(name));
   return l;
 }
@@ -73,7 +71,7 @@ class GoldBar : public QWidget {
     p.setBrush(argb(ZrColors::white, 51));
     p.drawRoundedRect(QRectF(rect()), 3, 3);
     if (_fraction > 0) {
-      p.setBrush(argb(kGold));
+      p.setBrush(argb(ZrColors::warning));
       p.drawRoundedRect(QRectF(0, 0, width() * _fraction, height()), 3, 3);
     }
   }
@@ -159,7 +157,7 @@ void VipPage::rebuild() {
   if (_error) v->addWidget(new FinanceErrorBox(*_error));
   v->addWidget(levelCard());
   v->addSpacing(4);
-  v->addWidget(new ZrLabel(t("vip_rules_title"), secondary(12)));
+  v->addWidget(new ZrLabel(t("vip_rules_title"), vipCaption(12)));
   auto* table = new QWidget;
   table->setObjectName(QStringLiteral("vipTable"));
   table->setAttribute(Qt::WA_StyledBackground);
@@ -180,7 +178,7 @@ void VipPage::rebuild() {
     tv->addWidget(_vipRow(entry, marked));
   }
   v->addWidget(table);
-  auto* note = named(new ZrLabel(t("vip_note"), secondary(12)), "vipNote");
+  auto* note = withName(new ZrLabel(t("vip_note"), vipCaption(12)), "vipNote");
   note->setWordWrap(true);
   v->addWidget(note);
   v->addStretch(1);
@@ -207,10 +205,10 @@ QWidget* VipPage::levelCard() {
 
   auto* top = new QHBoxLayout;
   top->setSpacing(12);
-  top->addWidget(named(new ZrLabel(QStringLiteral("VIP") + (known ? QString::number(level) : QStringLiteral(" --")),
+  top->addWidget(withName(new ZrLabel(QStringLiteral("VIP") + (known ? QString::number(level) : QStringLiteral(" --")),
                                    ZrText::display(30, {.color = white, .weight = 700})),
                        "vipLevel"));
-  top->addWidget(named(new ZrLabel(known ? t("vip_bonus").replace(QStringLiteral("{n}"), moneyFixed(bonus * 100, 0))
+  top->addWidget(withName(new ZrLabel(known ? t("vip_bonus").replace(QStringLiteral("{n}"), moneyFixed(bonus * 100, 0))
                                          : QStringLiteral("--"),
                                    ZrText::sans({.color = white, .size = 13, .weight = 600})),
                        "vipBonus"),
@@ -223,7 +221,7 @@ QWidget* VipPage::levelCard() {
     auto* hv = new QVBoxLayout(w);
     hv->setContentsMargins(0, 0, 0, 0);
     hv->setSpacing(3);
-    auto* valueLabel = named(new ZrLabel(value, ZrText::mono(18, {.color = white, .weight = 700})), name);
+    auto* valueLabel = withName(new ZrLabel(value, ZrText::mono(18, {.color = white, .weight = 700})), name);
     valueLabel->setAlignment(align);
     hv->addWidget(valueLabel);
     auto* captionLabel = new ZrLabel(caption, ZrText::sans({.color = soft, .size = 12}));
@@ -269,8 +267,8 @@ QWidget* VipPage::_vipRow(const VipLevel& entry, std::optional<int> userLevel) {
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(16, 11, 16, 11);
   h->setSpacing(8);
-  auto* level = named(new ZrLabel(QStringLiteral("VIP") + QString::number(entry.level),
-                                  ZrText::mono(13, {.color = argb(mine ? kLightBlue : ZrColors::textSecondary),
+  auto* level = withName(new ZrLabel(QStringLiteral("VIP") + QString::number(entry.level),
+                                  ZrText::mono(13, {.color = argb(mine ? ZrColors::accentLight : ZrColors::textSecondary),
                                                     .weight = mine ? 700 : 400})),
                       "rowLevel");
   level->setFixedWidth(64);
@@ -278,18 +276,18 @@ QWidget* VipPage::_vipRow(const VipLevel& entry, std::optional<int> userLevel) {
   const QString condition = entry.level == 0
                                 ? t("vip_any_holding")
                                 : t("vip_holding_ge").replace(QStringLiteral("{n}"), moneyFixed(entry.holding, 0));
-  h->addWidget(named(new ZrLabel(condition, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})),
+  h->addWidget(withName(new ZrLabel(condition, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})),
                      "rowHolding"),
                1);
   const QString bonus = entry.level == 0
                             ? t("vip_no_bonus")
                             : t("vip_bonus_pct").replace(QStringLiteral("{n}"), moneyFixed(entry.bonus * 100, 0));
-  h->addWidget(named(new ZrLabel(bonus, ZrText::sans({.color = argb(mine ? kGold : ZrColors::textSecondary),
+  h->addWidget(withName(new ZrLabel(bonus, ZrText::sans({.color = argb(mine ? ZrColors::warning : ZrColors::textSecondary),
                                                       .size = 13,
                                                       .weight = mine ? 700 : 400})),
                      "rowBonus"));
   if (mine) {
-    auto* tag = named(new ZrLabel(t("vip_current"), ZrText::sans({.color = argb(kLightBlue), .size = 11, .weight = 600})),
+    auto* tag = withName(new ZrLabel(t("vip_current"), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 11, .weight = 600})),
                       "rowCurrent");
     tag->setContentsMargins(6, 1, 6, 1);
     tag->setAttribute(Qt::WA_StyledBackground);

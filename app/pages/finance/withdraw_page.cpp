@@ -41,17 +41,14 @@ namespace zr {
 namespace {
 
 constexpr QRgb kPage = ZrColors::background;
-constexpr QRgb kSurface = ZrColors::surface;
 constexpr QRgb kBorder = ZrColors::surfaceHigh;
 constexpr QRgb kIncome = ZrColors::up;
 constexpr QRgb kPrincipal = ZrColors::accentLight;
 constexpr QRgb kChipBorder = ZrColors::accentLight;
 constexpr QRgb kChipFill = ZrColors::accent;
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kNotice = ZrColors::surfaceHighest;
 constexpr int kFundsWithdrawalsTab = 3;
 
-ZrTextStyle grey(qreal size = 13) {
+ZrTextStyle withdrawCaption(qreal size = 13) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -60,9 +57,9 @@ ZrLabel* sectionLabel(const QString& text) {
 }
 
 // A rounded box with a fill and a border, tappable when given an action.
-class Box : public QWidget {
+class FramedBox : public QWidget {
  public:
-  Box(QColor fill, QColor border, qreal radius, std::function<void()> onTap = {})
+  FramedBox(QColor fill, QColor border, qreal radius, std::function<void()> onTap = {})
       : _fill(fill), _border(border), _radius(radius), _onTap(std::move(onTap)) {
     if (_onTap) {
       setCursor(Qt::PointingHandCursor);
@@ -164,7 +161,7 @@ class WithdrawDialog : public ZrDialog {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(rect(), argb(kSurface));
+    p.fillRect(rect(), argb(ZrColors::surface));
   }
 };
 
@@ -212,7 +209,7 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   cards->setSpacing(12);
   v->addWidget(_cards);
   v->addSpacing(10);
-  _rule = new ZrLabel(QString(), grey(12));
+  _rule = new ZrLabel(QString(), withdrawCaption(12));
   _rule->setObjectName(QStringLiteral("accountRule"));
   v->addWidget(_rule);
   v->addSpacing(22);
@@ -291,7 +288,7 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   _submitButton = submit;
   v->addWidget(submit);
   v->addSpacing(16);
-  auto* note = new ZrLabel(t("wd_note"), grey(12));
+  auto* note = new ZrLabel(t("wd_note"), withdrawCaption(12));
   note->setObjectName(QStringLiteral("withdrawNote"));
   note->setWordWrap(true);
   v->addWidget(note);
@@ -410,7 +407,7 @@ QWidget* WithdrawPage::_accountCard(const QString& account) {
   const QColor accent = QColor::fromRgba(income ? kIncome : kPrincipal);
   const bool chosen = _account == account;
   QPointer self = this;
-  auto* card = new Box(chosen ? withOpacity(accent, 0.14) : QColor::fromRgba(kSurface),
+  auto* card = new FramedBox(chosen ? withOpacity(accent, 0.14) : QColor::fromRgba(ZrColors::surface),
                        chosen ? accent : QColor::fromRgba(kBorder), 12, [self, account] {
                          if (self) self->selectAccount(account);
                        });
@@ -419,7 +416,7 @@ QWidget* WithdrawPage::_accountCard(const QString& account) {
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(6);
-  v->addWidget(new ZrLabel(t(income ? "wd_acct_income_full" : "wd_acct_principal_full"), grey(12)));
+  v->addWidget(new ZrLabel(t(income ? "wd_acct_income_full" : "wd_acct_principal_full"), withdrawCaption(12)));
   const QJsonValue balance =
       _balances ? _balances->value(income ? QStringLiteral("income_balance") : QStringLiteral("principal_balance"))
                 : QJsonValue();
@@ -434,9 +431,9 @@ QWidget* WithdrawPage::_quoteRow(const QString& label, const QString& value, boo
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(8);
-  h->addWidget(new ZrLabel(label, grey(13)), 1);
+  h->addWidget(new ZrLabel(label, withdrawCaption(13)), 1);
   auto* v = new ZrLabel(value + QStringLiteral(" USDT"),
-                        highlight ? ZrText::mono(17, {.color = argb(kGold), .weight = 700}) : ZrText::mono(13));
+                        highlight ? ZrText::mono(17, {.color = argb(ZrColors::warning), .weight = 700}) : ZrText::mono(13));
   v->setObjectName(QStringLiteral("quoteValue"));
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   h->addWidget(v);
@@ -454,7 +451,7 @@ void WithdrawPage::_refreshNetworks() {
   QPointer self = this;
   for (const NetworkEntry& entry : networkEntries()) {
     const bool chosen = entry.network == _network;
-    auto* chip = new Box(chosen ? withOpacity(kChipFill, 0.18) : QColor::fromRgba(kSurface),
+    auto* chip = new FramedBox(chosen ? withOpacity(kChipFill, 0.18) : QColor::fromRgba(ZrColors::surface),
                          QColor::fromRgba(chosen ? kChipBorder : kBorder), 10, [self, key = entry.network] {
                            if (self) self->selectNetwork(key);
                          });
@@ -465,7 +462,7 @@ void WithdrawPage::_refreshNetworks() {
     auto* h = new QHBoxLayout(chip);
     h->setContentsMargins(14, 9, 14, 9);
     h->addWidget(new ZrLabel(entry.label, chosen ? ZrText::sans({.color = argb(kChipBorder), .size = 13, .weight = 700})
-                                                 : grey(13)));
+                                                 : withdrawCaption(13)));
     row->add(chip);
   }
   holder->addWidget(row);
@@ -482,7 +479,7 @@ void WithdrawPage::_refreshQuote() {
     _quoteLayout->addWidget(spinner, 0, Qt::AlignHCenter);
   } else if (_quote) {
     const QJsonObject& q = *_quote;
-    auto* box = new Box(QColor::fromRgba(kSurface), QColor::fromRgba(kBorder), 12);
+    auto* box = new FramedBox(QColor::fromRgba(ZrColors::surface), QColor::fromRgba(kBorder), 12);
     box->setObjectName(QStringLiteral("quoteBox"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(16, 14, 16, 14);
@@ -561,7 +558,7 @@ void WithdrawPage::fillAll() {
 }
 
 void WithdrawPage::_notice(const QString& text) {
-  showNotice(this, text, {.background = QColor::fromRgba(kNotice), .durationMs = 2000, .queued = true});
+  showNotice(this, text, {.background = QColor::fromRgba(ZrColors::surfaceHighest), .durationMs = 2000, .queued = true});
 }
 
 void WithdrawPage::_openFunds() {
@@ -852,7 +849,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
     // the form starts over, so that nothing is sent twice by a second tap.
     clearNotices(this);
     NoticeOptions options;
-    options.background = QColor::fromRgba(kNotice);
+    options.background = QColor::fromRgba(ZrColors::surfaceHighest);
     options.durationMs = 0;  // stays until its action is used or it is tapped away
     options.actionLabel = t("wd_view_records");
     options.actionColor = QColor::fromRgba(kPrincipal);

@@ -31,23 +31,16 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kSurface = ZrColors::surface;
-constexpr QRgb kGreen = fund::kGreen;
-constexpr QRgb kLight = fund::kLightAccent;
-constexpr QRgb kRed = fund::kRed;
-constexpr QRgb kGrey = fund::kGrey;
 constexpr QRgb kDim = ZrColors::outline;
-constexpr QRgb kAccent = ZrColors::accent;
-constexpr QRgb kCyan = ZrColors::cyan;
 constexpr QRgb kDark = ZrColors::surfaceLowest;
 
-QColor alpha(QRgb c, double a) {
+QColor tinted(QRgb c, double a) {
   QColor q = QColor::fromRgba(c);
   q.setAlphaF(float(a));
   return q;
 }
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* fundingLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -94,7 +87,7 @@ class FitLabel : public ZrLabel {
 
 QWidget* pill(const QString& text, QRgb fg, const QColor& bg, const QColor& border, bool bold = true,
               int radius = 4) {
-  auto* l = label(text, ZrText::sans({.color = argb(fg), .size = 12, .weight = bold ? 700 : 500}));
+  auto* l = fundingLabel(text, ZrText::sans({.color = argb(fg), .size = 12, .weight = bold ? 700 : 500}));
   l->setContentsMargins(8, 2, 8, 2);
   l->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;")
                        .arg(bg.name(QColor::HexArgb), border.name(QColor::HexArgb))
@@ -103,14 +96,14 @@ QWidget* pill(const QString& text, QRgb fg, const QColor& bg, const QColor& bord
   return l;
 }
 
-QWidget* card(QWidget* content) {
-  return new ZrCard(content, {.padding = {18, 18, 18, 18}, .color = argb(kSurface), .radius = 16});
+QWidget* fundingCard(QWidget* content) {
+  return new ZrCard(content, {.padding = {18, 18, 18, 18}, .color = argb(ZrColors::surface), .radius = 16});
 }
 
 QFrame* divider(QRgb colour = ZrColors::hairlineFaint) {
   auto* line = new QFrame;
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(alpha(colour, qAlpha(colour) / 255.0).name(QColor::HexArgb)));
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(tinted(colour, qAlpha(colour) / 255.0).name(QColor::HexArgb)));
   return line;
 }
 
@@ -172,23 +165,23 @@ class GaugeStrip : public QWidget {
     p.setClipPath(clip);
     const qreal third = w / 3;
     QLinearGradient left(0, 0, third, 0);
-    left.setColorAt(0, alpha(kRed, 0.6));
-    left.setColorAt(1, alpha(kRed, 0.2));
+    left.setColorAt(0, tinted(fund::kRed, 0.6));
+    left.setColorAt(1, tinted(fund::kRed, 0.2));
     p.fillRect(QRectF(0, bar.top(), third, bar.height()), left);
-    p.fillRect(QRectF(third, bar.top(), third, bar.height()), alpha(kDim, 0.2));
+    p.fillRect(QRectF(third, bar.top(), third, bar.height()), tinted(kDim, 0.2));
     QLinearGradient right(2 * third, 0, w, 0);
-    right.setColorAt(0, alpha(kGreen, 0.2));
-    right.setColorAt(1, alpha(kGreen, 0.7));
+    right.setColorAt(0, tinted(fund::kGreen, 0.2));
+    right.setColorAt(1, tinted(fund::kGreen, 0.7));
     p.fillRect(QRectF(2 * third, bar.top(), w - 2 * third, bar.height()), right);
     p.restore();
     const QPointF centre(w * _position - 7 + 7, top + 7);
     QRadialGradient glow(centre, 7 + 10);
-    glow.setColorAt(0.35, alpha(kAccent, 0.7));
-    glow.setColorAt(1, alpha(kAccent, 0));
+    glow.setColorAt(0.35, tinted(ZrColors::accent, 0.7));
+    glow.setColorAt(1, tinted(ZrColors::accent, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, 17, 17);
-    p.setBrush(argb(kAccent));
+    p.setBrush(argb(ZrColors::accent));
     p.setPen(QPen(Qt::white, 1.5));
     p.drawEllipse(centre, 7 - 0.75, 7 - 0.75);
   }
@@ -214,18 +207,18 @@ class ExpandControl : public QPushButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(alpha(ZrColors::surfaceHigh, underMouse() ? 0.9 : 0.6));
+    p.setBrush(tinted(ZrColors::surfaceHigh, underMouse() ? 0.9 : 0.6));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
     const QFontMetricsF fm(font());
     const qreal tw = fm.horizontalAdvance(text());
     const qreal total = tw + 6 + 10;
     const qreal x0 = (width() - total) / 2;
     p.setFont(font());
-    p.setPen(argb(isEnabled() ? kLight : kGrey));
+    p.setPen(argb(isEnabled() ? fund::kLightAccent : fund::kGrey));
     p.drawText(QRectF(x0, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     const qreal cx = x0 + tw + 6 + 5;
     const qreal cy = height() / 2.0;
-    p.setPen(QPen(argb(isEnabled() ? kLight : kGrey), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(argb(isEnabled() ? fund::kLightAccent : fund::kGrey), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const qreal d = _up ? -1 : 1;
     p.drawPolyline(QPolygonF(QList<QPointF>{{cx - 4, cy - 2 * d}, {cx, cy + 2 * d}, {cx + 4, cy - 2 * d}}));
   }
@@ -261,24 +254,24 @@ void FundingTrendChart::paintEvent(QPaintEvent*) {
   area.lineTo(0, z);
   area.closeSubpath();
   QLinearGradient fill(0, 0, 0, h);
-  fill.setColorAt(0, alpha(kGreen, 0.35));
-  fill.setColorAt(0.7, alpha(kAccent, 0.12));
-  fill.setColorAt(1, alpha(kAccent, 0));
+  fill.setColorAt(0, tinted(fund::kGreen, 0.35));
+  fill.setColorAt(0.7, tinted(ZrColors::accent, 0.12));
+  fill.setColorAt(1, tinted(ZrColors::accent, 0));
   p.fillPath(area, fill);
   p.setPen(QPen(argb(kDim), 1));
   for (qreal x = 0; x < w; x += 6) p.drawLine(QPointF(x, z), QPointF(std::min(x + 3, w), z));
-  p.setPen(QPen(argb(kGreen), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setPen(QPen(argb(fund::kGreen), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
   p.drawPath(line);
   const QPointF last = at(g.points.last());
   QRadialGradient glow(last, 7 + 8);
-  glow.setColorAt(0, alpha(kGreen, 0.4));
-  glow.setColorAt(0.45, alpha(kGreen, 0.4));
-  glow.setColorAt(1, alpha(kGreen, 0));
+  glow.setColorAt(0, tinted(fund::kGreen, 0.4));
+  glow.setColorAt(0.45, tinted(fund::kGreen, 0.4));
+  glow.setColorAt(1, tinted(fund::kGreen, 0));
   p.setPen(Qt::NoPen);
   p.setBrush(glow);
   p.drawEllipse(last, 15, 15);
-  p.setBrush(argb(kGreen));
+  p.setBrush(argb(fund::kGreen));
   p.drawEllipse(last, 4, 4);
 }
 
@@ -333,11 +326,11 @@ QWidget* HomeFundingPage::_buildIndexCard() {
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  header->addWidget(new Glyph(QStringLiteral("hub"), kLight));
+  header->addWidget(new Glyph(QStringLiteral("hub"), fund::kLightAccent));
   header->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_index_title")),
                                  ZrText::sans({.color = Qt::white, .size = 15, .weight = 700}), Qt::AlignLeft, true),
                     1);
-  header->addWidget(pill(zr::tr(QStringLiteral("fund_settle_8h")), kGreen, alpha(kGreen, 0.12), alpha(kGreen, 0.3)));
+  header->addWidget(pill(zr::tr(QStringLiteral("fund_settle_8h")), fund::kGreen, tinted(fund::kGreen, 0.12), tinted(fund::kGreen, 0.3)));
   auto* chip = new QWidget;
   chip->setObjectName(QStringLiteral("BtcRateChip"));
   chip->setStyleSheet(QStringLiteral("#BtcRateChip { background: %1; border-radius: 10px; }")
@@ -345,8 +338,8 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   auto* ch = new QHBoxLayout(chip);
   ch->setContentsMargins(10, 4, 10, 4);
   ch->setSpacing(6);
-  ch->addWidget(new ZrGlowDot(argb(kGreen), 6));
-  auto* rate = label(_board->btcRateText(), ZrText::mono(12, {.color = argb(kGreen), .weight = 700}));
+  ch->addWidget(new ZrGlowDot(argb(fund::kGreen), 6));
+  auto* rate = fundingLabel(_board->btcRateText(), ZrText::mono(12, {.color = argb(fund::kGreen), .weight = 700}));
   rate->setObjectName(QStringLiteral("BtcRate"));
   ch->addWidget(rate);
   header->addWidget(chip);
@@ -355,28 +348,28 @@ QWidget* HomeFundingPage::_buildIndexCard() {
   auto* middle = new QHBoxLayout;
   auto* left = new QVBoxLayout;
   left->setSpacing(6);
-  left->addWidget(label(zr::tr(QStringLiteral("fund_apy_label")), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  left->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_apy_label")), ZrText::sans({.color = argb(fund::kGrey), .size = 12})));
   auto* apyRow = new QHBoxLayout;
   apyRow->setSpacing(6);
-  auto* apy = label(_board->btcApyText(), ZrText::mono(30, {.color = argb(kGreen), .weight = 800}));
+  auto* apy = fundingLabel(_board->btcApyText(), ZrText::mono(30, {.color = argb(fund::kGreen), .weight = 800}));
   apy->setObjectName(QStringLiteral("BtcApy"));
   apyRow->addWidget(apy, 0, Qt::AlignBottom);
-  auto* apr = label(QStringLiteral("APR"), ZrText::mono(13, {.color = argb(kGreen), .weight = 700}));
+  auto* apr = fundingLabel(QStringLiteral("APR"), ZrText::mono(13, {.color = argb(fund::kGreen), .weight = 700}));
   apr->setContentsMargins(0, 0, 0, 6);
   apyRow->addWidget(apr, 0, Qt::AlignBottom);
   apyRow->addStretch(1);
   left->addLayout(apyRow);
-  auto* health = pill(_board->healthLabel(), kGreen, alpha(ZrColors::upDeep, 0.4), alpha(kGreen, 0.3), true, 6);
+  auto* health = pill(_board->healthLabel(), fund::kGreen, tinted(ZrColors::upDeep, 0.4), tinted(fund::kGreen, 0.3), true, 6);
   health->setObjectName(QStringLiteral("BtcHealth"));
   left->addWidget(health, 0, Qt::AlignLeft);
   middle->addLayout(left, 1);
 
   auto* right = new QVBoxLayout;
   right->setSpacing(6);
-  right->addWidget(label(zr::tr(QStringLiteral("fund_next_settle")), ZrText::sans({.color = argb(kGrey), .size = 12})), 0,
+  right->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_next_settle")), ZrText::sans({.color = argb(fund::kGrey), .size = 12})), 0,
                    Qt::AlignRight);
-  auto* countdown = label(_board->countdown(),
-                          ZrText::mono(20, {.color = argb(kLight), .letterSpacing = 2, .weight = 700}));
+  auto* countdown = fundingLabel(_board->countdown(),
+                          ZrText::mono(20, {.color = argb(fund::kLightAccent), .letterSpacing = 2, .weight = 700}));
   countdown->setObjectName(QStringLiteral("Countdown"));
   countdown->setContentsMargins(12, 6, 10, 6);
   countdown->setStyleSheet(QStringLiteral(
@@ -384,22 +377,22 @@ QWidget* HomeFundingPage::_buildIndexCard() {
       .arg(cssColor(ZrColors::surfaceLowest)));
   _countdownLabel = countdown;
   right->addWidget(countdown, 0, Qt::AlignRight);
-  right->addWidget(label(zr::tr(QStringLiteral("fund_settle_cycle")), ZrText::sans({.color = argb(kDim), .size = 12})), 0,
+  right->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_settle_cycle")), ZrText::sans({.color = argb(kDim), .size = 12})), 0,
                    Qt::AlignRight);
   middle->addLayout(right);
   v->addLayout(middle);
 
   auto* temps = new QHBoxLayout;
   temps->setSpacing(6);
-  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_low")), ZrText::sans({.color = alpha(kRed, 0.9), .size = 12}), Qt::AlignLeft), 1);
+  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_low")), ZrText::sans({.color = tinted(fund::kRed, 0.9), .size = 12}), Qt::AlignLeft), 1);
   temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_mid")), ZrText::sans({.color = argb(kDim), .size = 12}), Qt::AlignHCenter), 1);
-  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_high")), ZrText::sans({.color = argb(kGreen), .size = 12}), Qt::AlignRight), 1);
+  temps->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_temp_high")), ZrText::sans({.color = argb(fund::kGreen), .size = 12}), Qt::AlignRight), 1);
   auto* gauge = new QVBoxLayout;
   gauge->setSpacing(4);
   gauge->addLayout(temps);
   gauge->addWidget(new GaugeStrip(_board->gaugePosition()));
   v->addLayout(gauge);
-  return card(body);
+  return fundingCard(body);
 }
 
 QWidget* HomeFundingPage::_buildArbitrage() {
@@ -410,15 +403,15 @@ QWidget* HomeFundingPage::_buildArbitrage() {
   v->setSpacing(12);
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  header->addWidget(new Glyph(QStringLiteral("swap"), kCyan));
+  header->addWidget(new Glyph(QStringLiteral("swap"), ZrColors::cyan));
   header->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_arb_title")),
                                  ZrText::sans({.color = Qt::white, .size = 17, .weight = 700}), Qt::AlignLeft),
                     1);
-  header->addWidget(label(zr::tr(QStringLiteral("fund_arb_formula")), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  header->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_arb_formula")), ZrText::sans({.color = argb(fund::kGrey), .size = 12})));
   v->addLayout(header);
   const QList<FundingPick> picks = _board->picks();
   if (picks.isEmpty()) {
-    auto* none = label(zr::tr(QStringLiteral("fund_arb_none")), ZrText::sans({.color = argb(kGrey), .size = 13}));
+    auto* none = fundingLabel(zr::tr(QStringLiteral("fund_arb_none")), ZrText::sans({.color = argb(fund::kGrey), .size = 13}));
     none->setObjectName(QStringLiteral("ArbNone"));
     v->addWidget(none);
     return section;
@@ -441,8 +434,8 @@ QWidget* HomeFundingPage::_buildArbitrage() {
 QWidget* HomeFundingPage::_arbCard(int index) {
   const FundingPick pick = _board->picks().value(index);
   const bool first = index == 0;
-  const QRgb accent = first ? kGreen : kLight;
-  const QColor badgeBg = first ? alpha(ZrColors::upDeep, 0.4) : alpha(kAccent, 0.3);
+  const QRgb accent = first ? fund::kGreen : fund::kLightAccent;
+  const QColor badgeBg = first ? tinted(ZrColors::upDeep, 0.4) : tinted(ZrColors::accent, 0.3);
   auto* body = new QWidget;
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(0, 0, 0, 0);
@@ -450,25 +443,25 @@ QWidget* HomeFundingPage::_arbCard(int index) {
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(new CoinIcon(pick.symbol, 22));
-  top->addWidget(label(pick.symbol, ZrText::sans({.color = Qt::white, .size = 15, .weight = 700})));
-  top->addWidget(label(zr::tr(QStringLiteral("fund_basis_hedge")), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  top->addWidget(fundingLabel(pick.symbol, ZrText::sans({.color = Qt::white, .size = 15, .weight = 700})));
+  top->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_basis_hedge")), ZrText::sans({.color = argb(fund::kGrey), .size = 12})));
   top->addStretch(1);
-  top->addWidget(pill(pick.title, accent, badgeBg, alpha(accent, 0.3)));
+  top->addWidget(pill(pick.title, accent, badgeBg, tinted(accent, 0.3)));
   v->addLayout(top);
-  v->addWidget(label(zr::tr(QStringLiteral("fund_long_spot_short_perp")), ZrText::sans({.color = argb(kGrey), .size = 12})));
-  auto* apy = label(pick.apyText, ZrText::mono(24, {.color = argb(kGreen), .weight = 900}));
+  v->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_long_spot_short_perp")), ZrText::sans({.color = argb(fund::kGrey), .size = 12})));
+  auto* apy = fundingLabel(pick.apyText, ZrText::mono(24, {.color = argb(fund::kGreen), .weight = 900}));
   apy->setObjectName(QStringLiteral("PickApy"));
   v->addWidget(apy);
-  v->addWidget(label(zr::tr(QStringLiteral("fund_expected_apy")), ZrText::sans({.color = alpha(kGreen, 0.8), .size = 12})));
+  v->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_expected_apy")), ZrText::sans({.color = tinted(fund::kGreen, 0.8), .size = 12})));
   v->addWidget(divider(ZrColors::hairline));
   auto* bottom = new QHBoxLayout;
-  auto* period = label(pick.periodText, ZrText::mono(12, {.color = argb(kGrey)}));
+  auto* period = fundingLabel(pick.periodText, ZrText::mono(12, {.color = argb(fund::kGrey)}));
   period->setObjectName(QStringLiteral("PickPeriod"));
   bottom->addWidget(period);
   bottom->addStretch(1);
-  bottom->addWidget(label(zr::tr(QStringLiteral("fund_three_ex_avg")), ZrText::sans({.color = argb(kCyan), .size = 12})));
+  bottom->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_three_ex_avg")), ZrText::sans({.color = argb(ZrColors::cyan), .size = 12})));
   v->addLayout(bottom);
-  QWidget* c = card(body);
+  QWidget* c = fundingCard(body);
   c->setObjectName(QStringLiteral("pick:") + pick.symbol);
   return c;
 }
@@ -483,16 +476,16 @@ QWidget* HomeFundingPage::_buildTrend() {
   auto* dates = new QHBoxLayout;
   const QDate today = QDate::currentDate();
   for (int back : {6, 4, 2}) {
-    auto* d = label(monthDay(today.addDays(-back)), ZrText::mono(12, {.color = argb(kDim)}));
+    auto* d = fundingLabel(monthDay(today.addDays(-back)), ZrText::mono(12, {.color = argb(kDim)}));
     dates->addWidget(d);
     dates->addStretch(1);
   }
-  auto* now = label(zr::tr(QStringLiteral("fund_today")) + QStringLiteral(" (") + monthDay(today) + QLatin1Char(')'),
-                    ZrText::mono(12, {.color = argb(kLight), .weight = 700}));
+  auto* now = fundingLabel(zr::tr(QStringLiteral("fund_today")) + QStringLiteral(" (") + monthDay(today) + QLatin1Char(')'),
+                    ZrText::mono(12, {.color = argb(fund::kLightAccent), .weight = 700}));
   now->setObjectName(QStringLiteral("TrendToday"));
   dates->addWidget(now);
   v->addLayout(dates);
-  return card(body);
+  return fundingCard(body);
 }
 
 QWidget* HomeFundingPage::_filterPill(const QString& text, const QString& key) {
@@ -527,7 +520,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
   title->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_matrix_title")),
                                 ZrText::sans({.color = Qt::white, .size = 16, .weight = 700}), Qt::AlignLeft, true),
                    1);
-  title->addWidget(label(zr::tr(QStringLiteral("fund_matrix_sub")), ZrText::mono(12, {.color = argb(kGrey)})));
+  title->addWidget(fundingLabel(zr::tr(QStringLiteral("fund_matrix_sub")), ZrText::mono(12, {.color = argb(fund::kGrey)})));
   v->addLayout(title);
 
   auto* filters = new QWidget;
@@ -544,7 +537,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
   v->addWidget(filters);
 
   auto* heads = new QHBoxLayout;
-  const ZrTextStyle th = ZrText::sans({.color = argb(kGrey), .size = 12, .weight = 500});
+  const ZrTextStyle th = ZrText::sans({.color = argb(fund::kGrey), .size = 12, .weight = 500});
   heads->addWidget(new FitLabel(zr::tr(QStringLiteral("fund_col_pair")), th, Qt::AlignLeft), 4);
   auto* rateHead = new QVBoxLayout;
   rateHead->setSpacing(0);
@@ -557,7 +550,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
 
   const QList<FundingRow> rows = _board->visibleRows();
   if (rows.isEmpty()) {
-    auto* empty = label(zr::tr(QStringLiteral("fund_empty_category")), ZrText::sans({.color = argb(kGrey), .size = 13}));
+    auto* empty = fundingLabel(zr::tr(QStringLiteral("fund_empty_category")), ZrText::sans({.color = argb(fund::kGrey), .size = 13}));
     empty->setObjectName(QStringLiteral("MatrixEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setContentsMargins(0, 16, 0, 16);
@@ -575,7 +568,7 @@ QWidget* HomeFundingPage::_buildMatrix() {
     if (board && !board->loadingExtra()) board->toggleExpand();  // not awaited
   });
   v->addWidget(expand);
-  return card(body);
+  return fundingCard(body);
 }
 
 QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
@@ -593,18 +586,18 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
   auto* pair = new QHBoxLayout;
   pair->setSpacing(6);
   pair->addWidget(new CoinIcon(row.symbol, 22));
-  pair->addWidget(label(row.symbol, ZrText::sans({.color = Qt::white, .size = 14, .weight = 700})));
-  pair->addWidget(label(QStringLiteral("/USDT"), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  pair->addWidget(fundingLabel(row.symbol, ZrText::sans({.color = Qt::white, .size = 14, .weight = 700})));
+  pair->addWidget(fundingLabel(QStringLiteral("/USDT"), ZrText::sans({.color = argb(fund::kGrey), .size = 12})));
   pair->addStretch(1);
   left->addLayout(pair);
-  auto* price = label(row.priceText, ZrText::mono(12, {.color = argb(kGrey)}));
+  auto* price = fundingLabel(row.priceText, ZrText::mono(12, {.color = argb(fund::kGrey)}));
   price->setObjectName(QStringLiteral("price"));
   left->addWidget(price);
   h->addLayout(left, 4);
 
   auto* mid = new QVBoxLayout;
   mid->setSpacing(3);
-  auto* rate = label(row.rateText, ZrText::mono(14, {.color = argb(row.rateColor), .weight = 700}));
+  auto* rate = fundingLabel(row.rateText, ZrText::mono(14, {.color = argb(row.rateColor), .weight = 700}));
   rate->setObjectName(QStringLiteral("rate"));
   rate->setAlignment(Qt::AlignHCenter);
   mid->addWidget(rate);
@@ -625,11 +618,11 @@ QWidget* HomeFundingPage::_matrixRow(int index, bool withDivider) {
 
   auto* right = new QVBoxLayout;
   right->setSpacing(3);
-  auto* apy = label(row.apyText, ZrText::mono(14, {.color = argb(row.apyColor), .weight = 700}));
+  auto* apy = fundingLabel(row.apyText, ZrText::mono(14, {.color = argb(row.apyColor), .weight = 700}));
   apy->setObjectName(QStringLiteral("apy"));
   apy->setAlignment(Qt::AlignRight);
   right->addWidget(apy);
-  auto* status = pill(row.statusLabel, row.statusColor, argb(row.statusBg), alpha(row.statusColor, 0.3), row.statusBold);
+  auto* status = pill(row.statusLabel, row.statusColor, argb(row.statusBg), tinted(row.statusColor, 0.3), row.statusBold);
   status->setObjectName(QStringLiteral("status"));
   right->addWidget(status, 0, Qt::AlignRight);
   h->addLayout(right, 3);

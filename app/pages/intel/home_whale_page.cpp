@@ -25,13 +25,13 @@ namespace zr {
 
 namespace {
 
-QString css(QRgb c, double a = 1.0) {
+QString whaleCss(QRgb c, double a = 1.0) {
   QColor q = QColor::fromRgba(c);
   q.setAlphaF(float(a));
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alphaF());
 }
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* whaleLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -111,20 +111,20 @@ QWidget* HomeWhalePage::_metricBox(const QString& title, std::optional<double> t
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(6);
-  v->addWidget(label(title, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  v->addWidget(whaleLabel(title, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  auto* value = label(total ? ZrDataFmt::fmtUsdCompact(*total) : QStringLiteral("--"),
+  auto* value = whaleLabel(total ? ZrDataFmt::fmtUsdCompact(*total) : QStringLiteral("--"),
                       ZrText::mono(22, {.color = Qt::white, .weight = 700}));
   value->setObjectName(QStringLiteral("MetricValue"));
   row->addWidget(value);
-  auto* pct = label(total ? whale::fmtPct(change) : QStringLiteral("--"),
+  auto* pct = whaleLabel(total ? whale::fmtPct(change) : QStringLiteral("--"),
                     ZrText::mono(12, {.color = changeColour(total, change), .weight = 600}));
   pct->setObjectName(QStringLiteral("MetricChange"));
   row->addWidget(pct, 0, Qt::AlignBottom);
   row->addStretch(1);
   v->addLayout(row);
-  v->addWidget(label(caption, ZrText::sans({.color = argb(ZrColors::outline), .size = 12})));
+  v->addWidget(whaleLabel(caption, ZrText::sans({.color = argb(ZrColors::outline), .size = 12})));
   return box;
 }
 
@@ -135,8 +135,8 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   v->setSpacing(14);
   auto* title = new QHBoxLayout;
   title->setSpacing(8);
-  title->addWidget(label(QStringLiteral("◎"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
-  title->addWidget(label(zr::tr(QStringLiteral("whale_liq_overview")),
+  title->addWidget(whaleLabel(QStringLiteral("◎"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
+  title->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_liq_overview")),
                          ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   title->addStretch(1);
   // An active bell in green while push is on, else an outlined grey one.
@@ -157,7 +157,7 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   ph->setContentsMargins(8, 3, 10, 3);
   ph->setSpacing(6);
   ph->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
-  ph->addWidget(label(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
+  ph->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_listening_24h")), ZrText::sans({.color = argb(ZrColors::up), .size = 12})));
   title->addWidget(pill);
   v->addLayout(title);
 
@@ -178,12 +178,12 @@ QWidget* HomeWhalePage::_liquidityOverview() {
   sv->setContentsMargins(14, 12, 14, 12);
   sv->setSpacing(8);
   auto* sh = new QHBoxLayout;
-  sh->addWidget(label(zr::tr(QStringLiteral("whale_top_stable")), ZrText::sans({.color = Qt::white, .size = 13, .weight = 600})));
+  sh->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_top_stable")), ZrText::sans({.color = Qt::white, .size = 13, .weight = 600})));
   sh->addStretch(1);
-  sh->addWidget(label(zr::tr(QStringLiteral("whale_circ_change")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  sh->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_circ_change")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   sv->addLayout(sh);
   if (liq.topStables.isEmpty()) {
-    auto* none = label(zr::tr(QStringLiteral("no_data")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+    auto* none = whaleLabel(zr::tr(QStringLiteral("no_data")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
     none->setObjectName(QStringLiteral("StablesEmpty"));
     sv->addWidget(none);
   }
@@ -192,11 +192,11 @@ QWidget* HomeWhalePage::_liquidityOverview() {
     row->setObjectName(QStringLiteral("stable:") + coin.name);
     auto* rh = new QHBoxLayout(row);
     rh->setContentsMargins(0, 0, 0, 0);
-    auto* name = label(coin.name, ZrText::sans({.color = argb(ZrColors::text), .size = 13}));
+    auto* name = whaleLabel(coin.name, ZrText::sans({.color = argb(ZrColors::text), .size = 13}));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rh->addWidget(name, 1);
-    rh->addWidget(label(whale::fmtCap(coin.circulatingUsd), ZrText::mono(13, {.color = Qt::white})));
-    auto* pct = label(whale::fmtPct(coin.change1dPct),
+    rh->addWidget(whaleLabel(whale::fmtCap(coin.circulatingUsd), ZrText::mono(13, {.color = Qt::white})));
+    auto* pct = whaleLabel(whale::fmtPct(coin.change1dPct),
                       ZrText::mono(12, {.color = coin.change1dPct ? changeColour(0.0, coin.change1dPct) : argb(ZrColors::outline)}));
     pct->setMinimumWidth(70);
     pct->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -238,15 +238,15 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   v->setSpacing(10);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* dir = label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 12, .weight = 600}));
-  dir->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(css(item.color, 0.2)));
+  auto* dir = whaleLabel(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 12, .weight = 600}));
+  dir->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(whaleCss(item.color, 0.2)));
   top->addWidget(dir);
-  auto* chain = label(item.chain, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+  auto* chain = whaleLabel(item.chain, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
   chain->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
       .arg(cssColor(ZrColors::surfaceHigh)));
   top->addWidget(chain);
   top->addStretch(1);
-  top->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  top->addWidget(whaleLabel(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(top);
 
   auto* mid = new QHBoxLayout;
@@ -254,18 +254,18 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   mid->addWidget(new CoinIcon(item.symbol, 22), 0, Qt::AlignTop);
   auto* amounts = new QVBoxLayout;
   amounts->setSpacing(2);
-  auto* amount = label(item.amount, ZrText::display(18, {.color = Qt::white, .weight = 700}));
+  auto* amount = whaleLabel(item.amount, ZrText::display(18, {.color = Qt::white, .weight = 700}));
   amount->setObjectName(QStringLiteral("WhaleAmount"));
   amounts->addWidget(amount);
-  amounts->addWidget(label(item.value, ZrText::mono(12, {.color = argb(item.valueColor)})));
+  amounts->addWidget(whaleLabel(item.value, ZrText::mono(12, {.color = argb(item.valueColor)})));
   mid->addLayout(amounts, 1);
   auto tag = [](const QString& text, QRgb colour) {
-    auto* t = label(text, ZrText::mono(12, {.color = argb(colour)}));
-    t->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(css(colour, 0.12)));
+    auto* t = whaleLabel(text, ZrText::mono(12, {.color = argb(colour)}));
+    t->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;").arg(whaleCss(colour, 0.12)));
     return t;
   };
   mid->addWidget(tag(item.from, item.fromTagColor));
-  mid->addWidget(label(QStringLiteral("→"), ZrText::sans({.color = argb(item.arrowColor), .size = 14})));
+  mid->addWidget(whaleLabel(QStringLiteral("→"), ZrText::sans({.color = argb(item.arrowColor), .size = 14})));
   mid->addWidget(tag(item.to, item.toTagColor));
   v->addLayout(mid);
 
@@ -275,7 +275,7 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
       .arg(cssColor(ZrColors::surfaceLowest)));
   auto* fh = new QHBoxLayout(foot);
   fh->setContentsMargins(10, 6, 10, 6);
-  auto* tx = label(QStringLiteral("TxHash: ") + item.txHash, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
+  auto* tx = whaleLabel(QStringLiteral("TxHash: ") + item.txHash, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
   tx->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   fh->addWidget(tx, 1);
   auto* link = flatButton(zr::tr(QStringLiteral("whale_detail_link")) + QStringLiteral(" ›"), QStringLiteral("DetailLink"));
@@ -295,15 +295,15 @@ QWidget* HomeWhalePage::_whaleFeedSection() {
   v->setSpacing(12);
   auto* title = new QHBoxLayout;
   title->setSpacing(8);
-  title->addWidget(label(QStringLiteral("≋"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
-  title->addWidget(label(zr::tr(QStringLiteral("whale_feed_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  title->addWidget(whaleLabel(QStringLiteral("≋"), ZrText::sans({.color = argb(ZrColors::primary), .size = 16})));
+  title->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_feed_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   title->addStretch(1);
   title->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
-  title->addWidget(label(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  title->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_ws_connected")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);
   const QList<WhaleFeedItem> visible = _board->visibleFeed();
   if (visible.isEmpty()) {
-    auto* none = label(zr::tr(QStringLiteral("whale_no_feed")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
+    auto* none = whaleLabel(zr::tr(QStringLiteral("whale_no_feed")), ZrText::sans({.color = argb(ZrColors::textSecondary)}));
     none->setObjectName(QStringLiteral("FeedEmpty"));
     none->setAlignment(Qt::AlignCenter);
     none->setMinimumHeight(80);
@@ -327,7 +327,7 @@ QWidget* HomeWhalePage::_alertThresholdButton() {
   h->setContentsMargins(22, 10, 22, 10);
   h->setSpacing(8);
   h->addWidget(new ZrIcon(QStringLiteral("bell"), 15, Qt::white));
-  auto* caption = label(text, ZrText::sans({.color = Qt::white, .size = 13, .weight = 600}));
+  auto* caption = whaleLabel(text, ZrText::sans({.color = Qt::white, .size = 13, .weight = 600}));
   caption->setObjectName(QStringLiteral("ThresholdLabel"));
   caption->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(caption);
@@ -342,7 +342,7 @@ void HomeWhalePage::_pickThreshold() {
   auto* v = new QVBoxLayout(body);
   v->setContentsMargins(20, 4, 20, 20);
   v->setSpacing(4);
-  v->addWidget(label(zr::tr(QStringLiteral("whale_threshold_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  v->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_threshold_title")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   const QStringList labels{zr::tr(QStringLiteral("whale_filter_all")), QStringLiteral("≥ $1M"), QStringLiteral("≥ $10M"),
                            QStringLiteral("≥ $50M"), QStringLiteral("≥ $100M")};
   for (int i = 0; i < labels.size(); ++i) {
@@ -374,9 +374,9 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
   v->setContentsMargins(20, 4, 20, 20);
   v->setSpacing(10);
   auto* title = new QHBoxLayout;
-  title->addWidget(label(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 15, .weight = 700})));
+  title->addWidget(whaleLabel(glyph(item) + QLatin1Char(' ') + item.label, ZrText::sans({.color = argb(item.color), .size = 15, .weight = 700})));
   title->addStretch(1);
-  title->addWidget(label(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  title->addWidget(whaleLabel(item.time, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   v->addLayout(title);
   const QList<QPair<QString, QString>> rows{
       {zr::tr(QStringLiteral("whale_detail_amount")), item.amount},
@@ -392,13 +392,13 @@ void HomeWhalePage::_openDetail(const WhaleFeedItem& item) {
     nameWidth = std::max(nameWidth, QFontMetrics(nameStyle.font()).horizontalAdvance(name) + 2);
   for (const auto& [name, value] : rows) {
     auto* row = new QHBoxLayout;
-    auto* l = label(name, nameStyle);
+    auto* l = whaleLabel(name, nameStyle);
     l->setFixedWidth(nameWidth);
     row->addWidget(l);
-    row->addWidget(label(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
+    row->addWidget(whaleLabel(value, ZrText::mono(13, {.color = argb(ZrColors::text)})), 1);
     v->addLayout(row);
   }
-  auto* reading = label(whale::interpretation(item), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
+  auto* reading = whaleLabel(whale::interpretation(item), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
   reading->setObjectName(QStringLiteral("Interpretation"));
   reading->setWordWrap(true);
   v->addWidget(reading);
@@ -413,7 +413,7 @@ QWidget* HomeWhalePage::_subscribeContent() {
   v->setContentsMargins(20, 4, 20, 20);
   v->setSpacing(10);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(zr::tr(QStringLiteral("whale_notify")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
+  head->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_notify")), ZrText::sans({.color = Qt::white, .size = 16, .weight = 700})));
   head->addStretch(1);
   auto* toggle = new QCheckBox;
   toggle->setObjectName(QStringLiteral("PushSwitch"));
@@ -423,8 +423,8 @@ QWidget* HomeWhalePage::_subscribeContent() {
                                        .arg(cssColor(ZrColors::surfaceHighest), cssColor(ZrColors::accentLight)));
   head->addWidget(toggle);
   v->addLayout(head);
-  v->addWidget(label(zr::tr(QStringLiteral("whale_notify_desc")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})));
-  v->addWidget(label(zr::tr(QStringLiteral("whale_min_usd")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
+  v->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_notify_desc")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13})));
+  v->addWidget(whaleLabel(zr::tr(QStringLiteral("whale_min_usd")), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   auto* boxes = new QHBoxLayout;
   boxes->setSpacing(10);
   QList<QPushButton*> buttons;

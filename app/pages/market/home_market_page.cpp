@@ -35,12 +35,11 @@ using board::RowData;
 
 namespace {
 
-constexpr QRgb kFixedGreen = ZrColors::up;
 constexpr QRgb kRiseBadge = 0xFF007E49;   // one-off: behind a rising row's change badge (at 30 %)
 constexpr QRgb kFallBadge = 0xFF93000A;   // one-off: behind a falling row's change badge (at 40 %)
 constexpr QRgb kChipText = 0xFFC4C5D9;    // one-off: labels of the idle category chips
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle marketCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
 
@@ -386,7 +385,7 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
   col->addWidget(_buildSortBar());
   _v->skeleton = ZrSkeleton::card(6, 16);
   col->addWidget(_v->skeleton);
-  _v->hint = marketLabel(QString(), secondary(13));
+  _v->hint = marketLabel(QString(), marketCaption(13));
   _v->hint->setAlignment(Qt::AlignCenter);
   _v->hint->setContentsMargins(0, 32, 0, 32);
   col->addWidget(_v->hint);
@@ -398,10 +397,10 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
     auto* head = new QWidget;
     auto* hh = new QHBoxLayout(head);
     hh->setContentsMargins(14, 10, 14, 10);
-    auto* c1 = marketLabel(zr::tr("mkt_col_pair_vol"), secondary(12));
-    auto* c2 = marketLabel(zr::tr("mkt_col_price"), secondary(12));
+    auto* c1 = marketLabel(zr::tr("mkt_col_pair_vol"), marketCaption(12));
+    auto* c2 = marketLabel(zr::tr("mkt_col_price"), marketCaption(12));
     c2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* c3 = marketLabel(zr::tr("mkt_col_trend"), secondary(12));
+    auto* c3 = marketLabel(zr::tr("mkt_col_trend"), marketCaption(12));
     c3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hh->addWidget(c1, 5);
     hh->addWidget(c2, 3);
@@ -423,7 +422,7 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
     auto* h = new QHBoxLayout(foot);
     h->setContentsMargins(4, 0, 4, 0);
     h->setSpacing(8);
-    h->addWidget(new ZrGlowDot(argb(kFixedGreen), 6));
+    h->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
     h->addWidget(marketLabel(zr::tr("mkt_data_source"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
     h->addStretch(1);
     h->addWidget(marketLabel(zr::tr("mkt_heartbeat_right"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
@@ -450,12 +449,12 @@ QWidget* HomeMarketPage::_buildVitals() {
   head->addWidget(marketLabel(zr::tr("mkt_market_heat"), ZrText::sans({.color = argb(ZrColors::text), .size = 14, .weight = 600})));
   head->addStretch(1);
   auto* pill = new QWidget;
-  pill->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(withOpacity(kFixedGreen, 0.12).name(QColor::HexArgb)));
+  pill->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(withOpacity(ZrColors::up, 0.12).name(QColor::HexArgb)));
   auto* ph = new QHBoxLayout(pill);
   ph->setContentsMargins(8, 3, 8, 3);
   ph->setSpacing(6);
-  ph->addWidget(new ZrGlowDot(argb(kFixedGreen), 6));
-  auto* bull = marketLabel(QStringLiteral("BULL DOMINANT"), ZrText::mono(11, {.color = argb(kFixedGreen), .letterSpacing = 1, .weight = 700}));
+  ph->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
+  auto* bull = marketLabel(QStringLiteral("BULL DOMINANT"), ZrText::mono(11, {.color = argb(ZrColors::up), .letterSpacing = 1, .weight = 700}));
   bull->setStyleSheet(QStringLiteral("background:transparent;"));
   ph->addWidget(bull);
   head->addWidget(pill);
@@ -471,7 +470,7 @@ QWidget* HomeMarketPage::_buildVitals() {
     auto* c = new QVBoxLayout(w);
     c->setContentsMargins(12, 10, 12, 10);
     c->setSpacing(4);
-    c->addWidget(marketLabel(label, secondary(12)));
+    c->addWidget(marketLabel(label, marketCaption(12)));
     *value = marketLabel(QStringLiteral("--"), ZrText::display(18, {.color = argb(ZrColors::text), .weight = 700}));
     c->addWidget(*value);
     c->addWidget(detail);
@@ -558,9 +557,9 @@ QWidget* HomeMarketPage::_buildHeatmap() {
   head->addWidget(new ZrIcon(QStringLiteral("grid"), 15, argb(ZrColors::accent)));
   head->addWidget(marketLabel(zr::tr("mkt_heatmap_title"), ZrText::sans({.color = argb(ZrColors::text), .size = 14, .weight = 600})));
   head->addStretch(1);
-  head->addWidget(marketLabel(zr::tr("mkt_okx_realtime"), secondary(12)));
+  head->addWidget(marketLabel(zr::tr("mkt_okx_realtime"), marketCaption(12)));
   v->addLayout(head);
-  _v->heatLoading = marketLabel(zr::tr("mkt_sector_loading"), secondary(13));
+  _v->heatLoading = marketLabel(zr::tr("mkt_sector_loading"), marketCaption(13));
   _v->heatLoading->setAlignment(Qt::AlignCenter);
   _v->heatLoading->setMinimumHeight(60);
   v->addWidget(_v->heatLoading);

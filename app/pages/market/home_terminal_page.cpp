@@ -34,16 +34,10 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = ZrColors::up;
-constexpr QRgb kRed = ZrColors::down;
-constexpr QRgb kAmber = ZrColors::amber;
-constexpr QRgb kLightBlue = ZrColors::accentLight;
 
-ZrTextStyle secondary(qreal size = 12) {
+ZrTextStyle terminalCaption(qreal size = 12) {
   return ZrText::sans({.color = argb(ZrColors::textSecondary), .size = size});
 }
-
-QColor alpha(QRgb c, qreal a) { return withOpacity(c, a); }
 
 // The dominance ring: BTC, ETH and the rest, clockwise from twelve o'clock.
 class DominanceRing : public QWidget {
@@ -62,13 +56,13 @@ class DominanceRing : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = 0.2 * width();
     const QRectF ring = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    QPen track(alpha(ZrColors::surfaceHighest, 0.3), w, Qt::SolidLine, Qt::FlatCap);
+    QPen track(withOpacity(ZrColors::surfaceHighest, 0.3), w, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.drawEllipse(ring);
     if (_b && _e) {
       const double sweeps[3] = {std::clamp(*_b, 0.0, 1.0), std::clamp(*_e, 0.0, 1.0),
                                 std::clamp(1 - *_b - *_e, 0.0, 1.0)};
-      const QColor colors[3] = {argb(ZrColors::accent), argb(ZrColors::cyan), alpha(ZrColors::surfaceHighest, 0.5)};
+      const QColor colors[3] = {argb(ZrColors::accent), argb(ZrColors::cyan), withOpacity(ZrColors::surfaceHighest, 0.5)};
       double start = 90;  // degrees, counter-clockwise from three o'clock
       for (int i = 0; i < 3; ++i) {
         const double span = sweeps[i] * 360;
@@ -116,12 +110,12 @@ class MatrixCard : public ZrCard {
     line->setSpacing(4);
     _value = marketLabel(QStringLiteral("--"), ZrText::mono(20, {.color = argb(ZrColors::text), .weight = 700}));
     line->addWidget(_value);
-    if (!unit.isEmpty()) line->addWidget(marketLabel(unit, secondary(12)), 0, Qt::AlignBottom);
+    if (!unit.isEmpty()) line->addWidget(marketLabel(unit, terminalCaption(12)), 0, Qt::AlignBottom);
     line->addStretch(1);
     v->addLayout(line);
     _bar = new SplitBar(6, barColor, rest, true);
     v->addWidget(_bar);
-    _footer = marketLabel(QString(), secondary(12));
+    _footer = marketLabel(QString(), terminalCaption(12));
     v->addWidget(_footer);
   }
   void setPill(const QString& text, const QColor& color) {
@@ -213,10 +207,10 @@ HomeTerminalPage::HomeTerminalPage(QWidget* parent) : QWidget(parent), _v(new Vi
     line->addWidget(_v->fgLabel, 0, Qt::AlignBottom);
     line->addStretch(1);
     v->addLayout(line);
-    v->addWidget(new SentimentScale({alpha(kRed, 0.4), alpha(kRed, 0.7), alpha(kAmber, 0.6), argb(ZrColors::accent),
-                                     alpha(ZrColors::surfaceHighest, 0.4)}));
-    _v->yesterday = marketLabel(QString(), secondary(12));
-    _v->lastWeek = marketLabel(QString(), secondary(12));
+    v->addWidget(new SentimentScale({withOpacity(ZrColors::down, 0.4), withOpacity(ZrColors::down, 0.7), withOpacity(ZrColors::amber, 0.6), argb(ZrColors::accent),
+                                     withOpacity(ZrColors::surfaceHighest, 0.4)}));
+    _v->yesterday = marketLabel(QString(), terminalCaption(12));
+    _v->lastWeek = marketLabel(QString(), terminalCaption(12));
     v->addWidget(_v->yesterday);
     v->addWidget(_v->lastWeek);
     v->addStretch(1);
@@ -246,7 +240,7 @@ HomeTerminalPage::HomeTerminalPage(QWidget* parent) : QWidget(parent), _v(new Vi
       dot->setFixedSize(8, 8);
       dot->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(color.name(QColor::HexArgb)));
       h->addWidget(dot);
-      h->addWidget(marketLabel(name, secondary(12)));
+      h->addWidget(marketLabel(name, terminalCaption(12)));
       h->addStretch(1);
       *value = marketLabel(QStringLiteral("--"), ZrText::mono(13, {.color = color, .weight = 700}));
       h->addWidget(*value);
@@ -269,13 +263,13 @@ HomeTerminalPage::HomeTerminalPage(QWidget* parent) : QWidget(parent), _v(new Vi
   }
   auto* grid = new QGridLayout;
   grid->setSpacing(12);
-  const QColor rest = alpha(ZrColors::surfaceHighest, 0.4);
+  const QColor rest = withOpacity(ZrColors::surfaceHighest, 0.4);
   _v->alt = new MatrixCard(zr::tr("term_alt_season"), QStringLiteral("/100"), argb(ZrColors::accent), rest);
-  _v->oi = new MatrixCard(zr::tr("term_open_interest"), {}, argb(kGreen), rest);
-  _v->funding = new MatrixCard(zr::tr("term_funding_weighted"), {}, alpha(kGreen, 0.8), rest);
-  _v->liq = new MatrixCard(zr::tr("term_liq_total"), {}, alpha(kRed, 0.7), rest);
-  _v->stable = new MatrixCard(zr::tr("term_stable_index"), {}, argb(kGreen), rest);
-  _v->ls = new MatrixCard(zr::tr("term_long_short_ratio"), {}, argb(ZrColors::accent), alpha(kRed, 0.7));
+  _v->oi = new MatrixCard(zr::tr("term_open_interest"), {}, argb(ZrColors::up), rest);
+  _v->funding = new MatrixCard(zr::tr("term_funding_weighted"), {}, withOpacity(ZrColors::up, 0.8), rest);
+  _v->liq = new MatrixCard(zr::tr("term_liq_total"), {}, withOpacity(ZrColors::down, 0.7), rest);
+  _v->stable = new MatrixCard(zr::tr("term_stable_index"), {}, argb(ZrColors::up), rest);
+  _v->ls = new MatrixCard(zr::tr("term_long_short_ratio"), {}, argb(ZrColors::accent), withOpacity(ZrColors::down, 0.7));
   // Three rows of two.
   const QList<MatrixCard*> cards{_v->alt, _v->oi, _v->funding, _v->liq, _v->stable, _v->ls};
   for (int i = 0; i < cards.size(); ++i) grid->addWidget(cards[i], i / 2, i % 2);
@@ -290,7 +284,7 @@ HomeTerminalPage::HomeTerminalPage(QWidget* parent) : QWidget(parent), _v(new Vi
   auto* holder = new QWidget;
   _v->assetsBox = new QVBoxLayout(holder);
   _v->assetsBox->setContentsMargins(0, 0, 0, 0);
-  auto* loading = marketLabel(zr::tr("mkt_loading"), secondary(13));
+  auto* loading = marketLabel(zr::tr("mkt_loading"), terminalCaption(13));
   loading->setAlignment(Qt::AlignCenter);
   loading->setMinimumHeight(60);
   _v->assetsBox->addWidget(new ZrCard(loading));
@@ -314,7 +308,7 @@ HomeTerminalPage::HomeTerminalPage(QWidget* parent) : QWidget(parent), _v(new Vi
 HomeTerminalPage::~HomeTerminalPage() { delete _v; }
 
 void HomeTerminalPage::_redraw() {
-  const QColor lightBlue = argb(kLightBlue);
+  const QColor lightBlue = argb(ZrColors::accentLight);
   const QColor text = argb(ZrColors::text);
   // sentiment
   setLabel(_v->fgValue, _s.fgValue ? QString::number(*_s.fgValue) : QStringLiteral("--"));
@@ -328,7 +322,7 @@ void HomeTerminalPage::_redraw() {
   if (hasHistory && _s.fgValue) {
     const int diff = *_s.fgValue - _s.history->at(_s.history->size() - 2);
     const QString d = (diff >= 0 ? QStringLiteral("+") : QString()) + QString::number(diff);
-    _v->fgPill = new ZrPill(zr::tr("term_vs_yesterday").replace(QStringLiteral("{diff}"), d), argb(diff < 0 ? kRed : kGreen));
+    _v->fgPill = new ZrPill(zr::tr("term_vs_yesterday").replace(QStringLiteral("{diff}"), d), argb(diff < 0 ? ZrColors::down : ZrColors::up));
     _v->fgPillBox->addWidget(_v->fgPill);
   }
   _v->yesterday->setVisible(hasHistory);
@@ -368,7 +362,7 @@ void HomeTerminalPage::_redraw() {
   _v->liq->setValue(_s.liqTotal.value_or(QStringLiteral("--")), text);
   _v->liq->setBar(_s.liqTotal ? std::optional<double>(0.5) : std::nullopt);
   _v->liq->setFooter(zr::tr("term_liq_footer"));
-  _v->stable->setPill(_s.stableChange, argb(kGreen));
+  _v->stable->setPill(_s.stableChange, argb(ZrColors::up));
   _v->stable->setValue(_s.stableText.value_or(QStringLiteral("--")), text);
   _v->stable->setBar(_s.stableText ? std::optional<double>(0.78) : std::nullopt);
   _v->stable->setFooter(zr::tr("term_stable_footer"));
@@ -392,7 +386,7 @@ void HomeTerminalPage::_redraw() {
       if (i > 0) {
         auto* line = new QWidget;
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background:%1;").arg(alpha(ZrColors::outlineVariant, 0.5).name(QColor::HexArgb)));
+        line->setStyleSheet(QStringLiteral("background:%1;").arg(withOpacity(ZrColors::outlineVariant, 0.5).name(QColor::HexArgb)));
         v->addWidget(line);
       }
       auto* row = new QWidget;
@@ -406,12 +400,12 @@ void HomeTerminalPage::_redraw() {
       auto* nl = new QHBoxLayout;
       nl->setSpacing(0);
       nl->addWidget(marketLabel(r.symbol, ZrText::sans({.color = text, .size = 14, .weight = 700})));
-      nl->addWidget(marketLabel(QStringLiteral("/USDT"), secondary(12)));
+      nl->addWidget(marketLabel(QStringLiteral("/USDT"), terminalCaption(12)));
       nl->addStretch(1);
       names->addLayout(nl);
       auto* sub = new QHBoxLayout;
       sub->setSpacing(8);
-      sub->addWidget(marketLabel(r.volText, secondary(12)));
+      sub->addWidget(marketLabel(r.volText, terminalCaption(12)));
       sub->addWidget(marketLabel(r.rateText, ZrText::mono(12, {.color = r.rateColor})));
       sub->addStretch(1);
       names->addLayout(sub);
@@ -465,7 +459,7 @@ QCoro::Task<void> HomeTerminalPage::_loadSentiment() {
   if (const std::optional<int> v = terminal::parseFearGreed(answer)) {
     _s.fgValue = *v;
     _s.fgLabel = zr::tr(terminal::fgLabelFor(*v));
-    _s.fgColor = argb(*v > 54 ? kGreen : (*v >= 45 ? kAmber : kRed));
+    _s.fgColor = argb(*v > 54 ? ZrColors::up : (*v >= 45 ? ZrColors::amber : ZrColors::down));
     changed = true;
   }
   if (std::optional<QList<int>> h = terminal::parseHistory(answer[QStringLiteral("history")])) {
@@ -488,7 +482,7 @@ QCoro::Task<void> HomeTerminalPage::_loadFunding() {
   const std::optional<double> rate = terminal::parseFunding(answer);
   if (!rate) co_return;
   _s.fundingText = terminal::signedPercent(*rate, 4);
-  _s.fundingColor = argb(*rate >= 0 ? kGreen : kRed);
+  _s.fundingColor = argb(*rate >= 0 ? ZrColors::up : ZrColors::down);
   _s.fundingRatio = std::clamp((*rate + 0.05) / 0.1, 0.02, 0.98);
   _redraw();
 }
@@ -654,7 +648,7 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
                     .replace(QStringLiteral("{v}"), board::turnoverText(ticker->volCcy24h, ticker->last));
   if (rate) {
     row.rateText = zr::tr("term_rate_prefix").replace(QStringLiteral("{v}"), terminal::signedPercent(*rate, 3));
-    row.rateColor = argb(*rate >= 0 ? kGreen : kRed);
+    row.rateColor = argb(*rate >= 0 ? ZrColors::up : ZrColors::down);
   } else {
     row.rateText = zr::tr("term_rate_na");
     row.rateColor = argb(ZrColors::outline);
@@ -662,7 +656,7 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
   const double change = ticker->open24h != 0 ? (ticker->last - ticker->open24h) / ticker->open24h * 100 : 0;
   row.changeText = terminal::signedPercent(change, 2);
   row.up = change >= 0;
-  row.changeColor = argb(row.up ? kGreen : kRed);
+  row.changeColor = argb(row.up ? ZrColors::up : ZrColors::down);
   row.priceText = terminal::fmtPrice(ticker->last);
   co_return row;
 }

@@ -55,7 +55,6 @@ QElapsedTimer& frameClock() {
   return clock;
 }
 
-QColor secondary() { return argb(ZrColors::textSecondary); }
 
 // Sets a label's text and colour, touching only what changed (each change
 // lays the label out again).
@@ -194,7 +193,7 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(4);
     tl->addWidget(new ZrLabel(zr::tr(QString::fromLatin1(statKeys[i])),
-                              ZrText::sans({.color = secondary(), .size = 12}), tile));
+                              ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), tile));
     auto* value = new ZrLabel(QStringLiteral("--"), ZrText::mono(14, {.weight = 700}), tile);
     value->setObjectName(QStringLiteral("statValue"));
     tl->addWidget(value, 0, Qt::AlignLeft);  // its text's width, at the left as before
@@ -295,10 +294,10 @@ void MarketDetailPage::_buildHeader(QWidget* bar) {
   t->setSpacing(0);
   _symbolLabel = new ZrLabel(_symbol, ZrText::sans({.size = 18, .weight = 700}), _trigger);
   t->addWidget(_symbolLabel);
-  _kindLabel = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 13}), _trigger);
+  _kindLabel = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), _trigger);
   t->addWidget(_kindLabel);
   t->addSpacing(4);
-  t->addWidget(new GlyphWidget(DetailGlyph::ChevronDown, 16, secondary(), _trigger));
+  t->addWidget(new GlyphWidget(DetailGlyph::ChevronDown, 16, argb(ZrColors::textSecondary), _trigger));
   layout->addWidget(_trigger);
   layout->addStretch(1);
   _aiButton = new GlyphButton(DetailGlyph::Ai, zr::tr(QStringLiteral("ai_analysis")), bar);
@@ -355,7 +354,7 @@ QWidget* MarketDetailPage::_buildKlineTab() {
   sl->addWidget(new ZrSpinner(22), 0, Qt::AlignCenter);
   _chartSpinner = spinBox;
   _noChart = new ZrLabel(zr::tr(QStringLiteral("mktd_no_kline")),
-                         ZrText::sans({.color = secondary(), .size = 13}));
+                         ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
   _noChart->setAlignment(Qt::AlignCenter);
   _chart = new CandleChartView([this](double s, double dx, double w) { _onChartScale(s, dx, w); });
   _chartStack->addWidget(_chartSpinner);
@@ -391,7 +390,7 @@ QWidget* MarketDetailPage::_buildBookTab() {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(6);
   _bookWaiting = new ZrLabel(zr::tr(QStringLiteral("mktd_waiting_orderbook")),
-                             ZrText::sans({.color = secondary(), .size = 13}), book);
+                             ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), book);
   _bookWaiting->setAlignment(Qt::AlignCenter);
   _bookWaiting->setMinimumHeight(80);
   bl->addWidget(_bookWaiting);
@@ -399,9 +398,9 @@ QWidget* MarketDetailPage::_buildBookTab() {
   auto* titles = new QHBoxLayout(_bookTitles);
   titles->setContentsMargins(6, 0, 6, 0);
   titles->addWidget(new ZrLabel(zr::tr(QStringLiteral("mktd_price_usdt")),
-                                ZrText::sans({.color = secondary(), .size = 12}), _bookTitles));
+                                ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), _bookTitles));
   titles->addStretch(1);
-  _bookAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 12}), _bookTitles);
+  _bookAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), _bookTitles);
   titles->addWidget(_bookAmountTitle);
   bl->addWidget(_bookTitles);
   _book = new OrderBookView(book);
@@ -423,11 +422,11 @@ QWidget* MarketDetailPage::_buildTradesTab() {
   auto* titles = new QHBoxLayout;
   titles->setContentsMargins(4, 0, 4, 0);
   auto* timeTitle = new ZrLabel(zr::tr(QStringLiteral("mktd_time")),
-                                ZrText::sans({.color = secondary(), .size = 12}), box);
+                                ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), box);
   auto* priceTitle = new ZrLabel(zr::tr(QStringLiteral("mktd_price_usdt")),
-                                 ZrText::sans({.color = secondary(), .size = 12}), box);
+                                 ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), box);
   priceTitle->setAlignment(Qt::AlignHCenter);
-  _tradesAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = secondary(), .size = 12}), box);
+  _tradesAmountTitle = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}), box);
   _tradesAmountTitle->setAlignment(Qt::AlignRight);
   titles->addWidget(timeTitle, 1);
   titles->addWidget(priceTitle, 1);
@@ -441,7 +440,7 @@ QWidget* MarketDetailPage::_buildTradesTab() {
   divider->setPalette(pal);
   col->addWidget(divider);
   _tradesWaiting = new ZrLabel(zr::tr(QStringLiteral("mktd_waiting_trades")),
-                               ZrText::sans({.color = secondary(), .size = 13}), box);
+                               ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}), box);
   _tradesWaiting->setAlignment(Qt::AlignCenter);
   _tradesWaiting->setMinimumHeight(80);
   col->addWidget(_tradesWaiting);

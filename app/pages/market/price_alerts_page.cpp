@@ -30,8 +30,6 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGreen = ZrColors::up;
-constexpr QRgb kRed = ZrColors::down;
 
 // A chip of the form: a glyph and a text, highlighted or plain.
 class FormChip : public QAbstractButton {
@@ -92,7 +90,7 @@ QLineEdit* makeField(DetailGlyph glyph, QWidget* parent, QWidget** box) {
   return field;
 }
 
-QWidget* badge(const QString& text, const QColor& fg, const QColor& bg, QWidget* parent) {
+QWidget* alertBadge(const QString& text, const QColor& fg, const QColor& bg, QWidget* parent) {
   auto* l = new ZrLabel(text, ZrText::sans({.color = fg, .size = 12, .weight = 600}), parent);
   l->setContentsMargins(6, 1, 6, 1);
   l->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,%4);border-radius:4px;")
@@ -150,9 +148,9 @@ PriceAlertsPage::PriceAlertsPage(QString symbol, QWidget* parent) : QWidget(pare
   auto* dirs = new QHBoxLayout;
   dirs->setSpacing(10);
   auto* upChip = new FormChip(DetailGlyph::TrendUp, zr::tr(QStringLiteral("pa_up")), form);
-  upChip->onIcon = argb(kGreen);
+  upChip->onIcon = argb(ZrColors::up);
   auto* downChip = new FormChip(DetailGlyph::TrendDown, zr::tr(QStringLiteral("pa_down")), form);
-  downChip->onIcon = argb(kRed);
+  downChip->onIcon = argb(ZrColors::down);
   _dirChips[0] = upChip;
   _dirChips[1] = downChip;
   for (int i = 0; i < 2; ++i) {
@@ -314,14 +312,14 @@ QWidget* PriceAlertsPage::_alertCard(const QJsonObject& alert) {
   symbol->setObjectName(QStringLiteral("alertSymbol"));
   top->addWidget(symbol);
   const bool up = _isUp(alert);
-  const QColor dir = argb(up ? kGreen : kRed);
+  const QColor dir = argb(up ? ZrColors::up : ZrColors::down);
   QColor dirBg = dir;
   dirBg.setAlphaF(0.15f);
-  QWidget* dirBadge = badge(zr::tr(up ? QStringLiteral("pa_up") : QStringLiteral("pa_down")), dir, dirBg, inner);
+  QWidget* dirBadge = alertBadge(zr::tr(up ? QStringLiteral("pa_up") : QStringLiteral("pa_down")), dir, dirBg, inner);
   dirBadge->setObjectName(QStringLiteral("alertDirection"));
   top->addWidget(dirBadge);
   if (alert.value(QStringLiteral("triggered")) == QJsonValue(true)) {
-    QWidget* t = badge(zr::tr(QStringLiteral("pa_triggered")), argb(ZrColors::textSecondary),
+    QWidget* t = alertBadge(zr::tr(QStringLiteral("pa_triggered")), argb(ZrColors::textSecondary),
                        withOpacity(ZrColors::textSecondary, 0.15), inner);
     t->setObjectName(QStringLiteral("alertTriggered"));
     top->addWidget(t);
@@ -342,7 +340,7 @@ QWidget* PriceAlertsPage::_alertCard(const QJsonObject& alert) {
   icon.fill(Qt::transparent);
   {
     QPainter p(&icon);
-    paintDetailGlyph(p, DetailGlyph::Delete, QRectF(8, 8, 24, 24), argb(kRed));
+    paintDetailGlyph(p, DetailGlyph::Delete, QRectF(8, 8, 24, 24), argb(ZrColors::down));
   }
   del->setIcon(QIcon(icon));
   del->setIconSize(QSize(20, 20));

@@ -26,13 +26,9 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kLink = ZrColors::accentLight;
-constexpr QRgb kAccent = ZrColors::accent;
 
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* calendarLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -75,7 +71,7 @@ MacroCalendarPage::MacroCalendarPage(Clock clock, QWidget* parent) : QWidget(par
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
   });
   tl->addWidget(back);
-  auto* title = label(zr::tr("cal_title"), ZrText::sans({.size = 16, .weight = 700}));
+  auto* title = calendarLabel(zr::tr("cal_title"), ZrText::sans({.size = 16, .weight = 700}));
   title->setAlignment(Qt::AlignCenter);
   tl->addWidget(title, 1);
   tl->addSpacing(24);
@@ -130,12 +126,12 @@ QWidget* MacroCalendarPage::_dateNav() {
   auto* ml = new QVBoxLayout(mid);
   ml->setContentsMargins(0, 0, 0, 0);
   ml->setSpacing(2);
-  auto* date = label(_calendar->dateLabel(), ZrText::mono(14, {.weight = 700}));
+  auto* date = calendarLabel(_calendar->dateLabel(), ZrText::mono(14, {.weight = 700}));
   date->setObjectName(QStringLiteral("MacroDateLabel"));
   date->setAlignment(Qt::AlignCenter);
   ml->addWidget(date);
   if (_calendar->isToday()) {
-    auto* today = label(zr::tr("cal_today"), ZrText::sans({.color = argb(kGold), .size = 12, .weight = 600}));
+    auto* today = calendarLabel(zr::tr("cal_today"), ZrText::sans({.color = argb(ZrColors::warning), .size = 12, .weight = 600}));
     today->setObjectName(QStringLiteral("MacroTodayMark"));
     today->setAlignment(Qt::AlignCenter);
     ml->addWidget(today);
@@ -167,7 +163,7 @@ void MacroCalendarPage::rebuild() {
   }
   if (_calendar->loading()) {
     content->addSpacing(220);
-    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kGold), .size = 22}));
+    auto* s = calendarLabel(QStringLiteral("…"), ZrText::sans({.color = argb(ZrColors::warning), .size = 22}));
     s->setObjectName(QStringLiteral("MacroLoading"));
     s->setAlignment(Qt::AlignCenter);
     content->addWidget(s);
@@ -180,7 +176,7 @@ void MacroCalendarPage::rebuild() {
     card->setFixedWidth(260);
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(20, 20, 20, 20);
-    auto* t = label(zr::tr("news_load_failed"), ZrText::sans({.color = argb(kGrey), .size = 14}));
+    auto* t = calendarLabel(zr::tr("news_load_failed"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
     t->setAlignment(Qt::AlignCenter);
     cl->addWidget(t);
     auto* retry = new QPushButton(zr::tr("news_retry"));
@@ -193,7 +189,7 @@ void MacroCalendarPage::rebuild() {
     content->addWidget(card, 0, Qt::AlignHCenter);
   } else if (_calendar->items().isEmpty()) {
     content->addSpacing(200);
-    auto* none = label(zr::tr("cal_no_events"), ZrText::sans({.color = argb(kGrey), .size = 13}));
+    auto* none = calendarLabel(zr::tr("cal_no_events"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
     none->setObjectName(QStringLiteral("MacroNoEvents"));
     none->setAlignment(Qt::AlignCenter);
     content->addWidget(none);
@@ -236,23 +232,23 @@ QWidget* MacroCalendarPage::_eventCard(const MacroEventItem& item) {
   l->setSpacing(8);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* time = label(item.eventAt.isEmpty() ? QStringLiteral("--:--") : item.eventAt, ZrText::mono(13, {.weight = 700}));
+  auto* time = calendarLabel(item.eventAt.isEmpty() ? QStringLiteral("--:--") : item.eventAt, ZrText::mono(13, {.weight = 700}));
   time->setObjectName(QStringLiteral("MacroEventTime"));
   top->addWidget(time);
   QStringList place;
   if (!item.country.isEmpty()) place << item.country;
   if (!item.currency.isEmpty()) place << item.currency;
   if (!place.isEmpty()) {
-    auto* p = label(place.join(QLatin1Char(' ')), ZrText::sans({.color = argb(kLink), .size = 12, .weight = 700}));
+    auto* p = calendarLabel(place.join(QLatin1Char(' ')), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12, .weight = 700}));
     p->setObjectName(QStringLiteral("MacroPill"));
     p->setStyleSheet(QStringLiteral("background: rgba(130,164,255,0.15); border-radius: 9px; padding: 1px 8px;"));
     top->addWidget(p);
   }
   top->addWidget(macroStars(item.importance));
   top->addStretch(1);
-  top->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 18})));
+  top->addWidget(calendarLabel(QStringLiteral("›"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 18})));
   l->addLayout(top);
-  auto* name = label(item.name, ZrText::sans({.size = 14, .weight = 600}));
+  auto* name = calendarLabel(item.name, ZrText::sans({.size = 14, .weight = 600}));
   name->setObjectName(QStringLiteral("MacroEventName"));
   name->setWordWrap(true);
   name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);

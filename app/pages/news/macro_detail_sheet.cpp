@@ -24,23 +24,17 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kGold = ZrColors::warning;
-constexpr QRgb kRed = ZrColors::verdictWorse;
-constexpr QRgb kGreen = ZrColors::verdictBetter;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kText = ZrColors::text;
 constexpr QRgb kLine = ZrColors::outlineVariant;
-constexpr QRgb kLink = ZrColors::accentLight;
 
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* macroLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
 }
 
-ZrLabel* pill(const QString& text) {
-  auto* p = label(text, ZrText::sans({.color = argb(kLink), .size = 12, .weight = 700}));
+ZrLabel* tagPill(const QString& text) {
+  auto* p = macroLabel(text, ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12, .weight = 700}));
   p->setObjectName(QStringLiteral("MacroPill"));
   p->setStyleSheet(QStringLiteral("background: rgba(130,164,255,0.15); border-radius: 9px; padding: 1px 8px;"));
   return p;
@@ -54,11 +48,11 @@ QWidget* macroStars(qint64 importance) {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(4);
-  auto* stars = label(QString(MacroCalendar::starCount(importance), QChar(0x2605)),
-                      ZrText::sans({.color = argb(kGold), .size = 12}));
+  auto* stars = macroLabel(QString(MacroCalendar::starCount(importance), QChar(0x2605)),
+                      ZrText::sans({.color = argb(ZrColors::warning), .size = 12}));
   stars->setObjectName(QStringLiteral("MacroStarGlyphs"));
   l->addWidget(stars);
-  auto* text = label(zr::tr(MacroCalendar::starLabelKey(importance)), ZrText::mono(12, {.color = argb(kGold)}));
+  auto* text = macroLabel(zr::tr(MacroCalendar::starLabelKey(importance)), ZrText::mono(12, {.color = argb(ZrColors::warning)}));
   text->setObjectName(QStringLiteral("MacroStarLabel"));
   l->addWidget(text);
   return row;
@@ -72,10 +66,10 @@ QWidget* macroValues(const std::optional<QString>& previous, const std::optional
   auto column = [&](const QString& name, const QString& key, const std::optional<QString>& v, bool highlight) {
     auto* c = new QVBoxLayout;
     c->setSpacing(2);
-    c->addWidget(label(zr::tr(key), ZrText::sans({.color = argb(kGrey), .size = 12})));
+    c->addWidget(macroLabel(zr::tr(key), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
     const bool empty = !v || v->isEmpty();
-    const QRgb colour = empty ? kGrey : highlight ? kGold : kText;
-    auto* f = label(empty ? QStringLiteral("--") : *v,
+    const QRgb colour = empty ? ZrColors::textSecondary : highlight ? ZrColors::warning : ZrColors::text;
+    auto* f = macroLabel(empty ? QStringLiteral("--") : *v,
                     ZrText::mono(size, {.color = argb(colour), .weight = !empty && highlight ? 700 : 500}));
     f->setObjectName(name);
     c->addWidget(f);
@@ -125,7 +119,7 @@ void BarsPainter::paint(QPainter& p, QSizeF size) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   for (const Bar& b : l.bars) {
-    p.setBrush(argb(b.negative ? kRed : kGold));
+    p.setBrush(argb(b.negative ? ZrColors::verdictWorse : ZrColors::warning));
     p.drawRoundedRect(b.rect, 2, 2);
   }
   p.setPen(QPen(argb(kLine), 1));
@@ -265,8 +259,8 @@ void MacroDetailSheet::rebuild() {
     delete item;
   }
   if (!_detail) {
-    auto* l = label(_error ? zr::tr("news_load_failed") : QStringLiteral("…"),
-                    ZrText::sans({.color = argb(_error ? kGrey : kGold), .size = _error ? 13.0 : 22.0}));
+    auto* l = macroLabel(_error ? zr::tr("news_load_failed") : QStringLiteral("…"),
+                    ZrText::sans({.color = argb(_error ? ZrColors::textSecondary : ZrColors::warning), .size = _error ? 13.0 : 22.0}));
     l->setObjectName(QStringLiteral("MacroDetailState"));
     l->setAlignment(Qt::AlignCenter);
     _column->addStretch(1);
@@ -278,12 +272,12 @@ void MacroDetailSheet::rebuild() {
   auto* header = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  auto* name = label(d.name.isEmpty() ? _eventName : d.name, ZrText::sans({.size = 16, .weight = 700}));
+  auto* name = macroLabel(d.name.isEmpty() ? _eventName : d.name, ZrText::sans({.size = 16, .weight = 700}));
   name->setObjectName(QStringLiteral("MacroDetailName"));
   name->setWordWrap(true);
   names->addWidget(name);
   if (!d.nameEn.isEmpty() && d.nameEn != name->text()) {
-    auto* en = label(d.nameEn, ZrText::sans({.color = argb(kGrey), .size = 12}));
+    auto* en = macroLabel(d.nameEn, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
     en->setObjectName(QStringLiteral("MacroDetailNameEn"));
     names->addWidget(en);
   }
@@ -297,35 +291,35 @@ void MacroDetailSheet::rebuild() {
   auto* pills = new QWidget;
   auto* pl = new QHBoxLayout(pills);
   pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(pill(d.eventAt));
+  pl->addWidget(tagPill(d.eventAt));
   QStringList place;
   if (!d.country.isEmpty()) place << d.country;
   if (!d.currency.isEmpty()) place << d.currency;
-  if (!place.isEmpty()) pl->addWidget(pill(place.join(QLatin1Char(' '))));
+  if (!place.isEmpty()) pl->addWidget(tagPill(place.join(QLatin1Char(' '))));
   pl->addStretch(1);
   _column->addWidget(pills);
   _column->addWidget(macroValues(d.previous, d.forecast, d.actual, 13));
 
   if (d.descZh && !d.descZh->isEmpty()) {
-    _column->addWidget(label(zr::tr("cal_interpretation"), ZrText::sans({.size = 14, .weight = 700})));
+    _column->addWidget(macroLabel(zr::tr("cal_interpretation"), ZrText::sans({.size = 14, .weight = 700})));
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("MacroDesc"));
     box->setStyleSheet(QStringLiteral("#MacroDesc { background: %1; border: 1px solid rgba(43,46,58,0.6);"
                                       " border-radius: 10px; }").arg(cssColor(ZrColors::background)));
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(12, 10, 12, 10);
-    auto* t = new ZrLabel(*d.descZh, ZrText::sans({.color = argb(kText), .height = 1.6, .size = 13}));
+    auto* t = new ZrLabel(*d.descZh, ZrText::sans({.color = argb(ZrColors::text), .height = 1.6, .size = 13}));
     t->setWordWrap(true);
     bl->addWidget(t);
     _column->addWidget(box);
   }
 
   if (d.history.isEmpty()) {
-    auto* none = label(zr::tr("cal_no_history"), ZrText::sans({.color = argb(kGrey), .size = 13}));
+    auto* none = macroLabel(zr::tr("cal_no_history"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
     none->setObjectName(QStringLiteral("MacroNoHistory"));
     _column->addWidget(none);
   } else {
-    auto* heading = label(zr::tr("cal_history").replace(QStringLiteral("{n}"), QString::number(d.history.size())),
+    auto* heading = macroLabel(zr::tr("cal_history").replace(QStringLiteral("{n}"), QString::number(d.history.size())),
                           ZrText::sans({.size = 14, .weight = 700}));
     heading->setObjectName(QStringLiteral("MacroHistoryHeading"));
     _column->addWidget(heading);
@@ -336,18 +330,18 @@ void MacroDetailSheet::rebuild() {
       row->setObjectName(QStringLiteral("MacroHistoryRow"));
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 0, 0, 0);
-      auto* date = label(pt.date, ZrText::mono(12, {.color = argb(kGrey)}));
+      auto* date = macroLabel(pt.date, ZrText::mono(12, {.color = argb(ZrColors::textSecondary)}));
       date->setFixedWidth(86);
       rl->addWidget(date);
-      auto* fig = label(historyFigure(pt, d.unit), ZrText::mono(13, {.color = argb(kText)}));
+      auto* fig = macroLabel(historyFigure(pt, d.unit), ZrText::mono(13, {.color = argb(ZrColors::text)}));
       fig->setObjectName(QStringLiteral("MacroHistoryFigure"));
       rl->addWidget(fig, 1);
       const QString verdict = verdictKey(pt);
       if (!verdict.isEmpty()) {
-        const QRgb colour = verdict == QLatin1String("cal_above_forecast")   ? kGreen
-                            : verdict == QLatin1String("cal_below_forecast") ? kRed
-                                                                              : kGrey;
-        auto* v = label(zr::tr(verdict), ZrText::sans({.color = argb(colour), .size = 12, .weight = 600}));
+        const QRgb colour = verdict == QLatin1String("cal_above_forecast")   ? ZrColors::verdictBetter
+                            : verdict == QLatin1String("cal_below_forecast") ? ZrColors::verdictWorse
+                                                                              : ZrColors::textSecondary;
+        auto* v = macroLabel(zr::tr(verdict), ZrText::sans({.color = argb(colour), .size = 12, .weight = 600}));
         v->setObjectName(QStringLiteral("MacroVerdict"));
         rl->addWidget(v);
       }

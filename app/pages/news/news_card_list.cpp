@@ -22,12 +22,7 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = ZrColors::accent;
-constexpr QRgb kCyan = ZrColors::cyanBright;
 constexpr QRgb kMint = ZrColors::upBright;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kRaised = ZrColors::surfaceHigh;
-constexpr QRgb kCard = ZrColors::surfaceLow;
 constexpr QRgb kRail = ZrColors::surfaceHighest;
 constexpr QRgb kDotDisc = ZrColors::background;
 constexpr QRgb kBullish = ZrColors::upBright;
@@ -41,11 +36,11 @@ constexpr int kPadY = 14;
 constexpr int kGap = 8;
 constexpr int kSummaryMax = 80;  // the summary shows at most this much height
 constexpr int kWrap = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-constexpr int kLine = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
 
 
 QRgb accentAt(int index) {
-  static const QRgb colours[] = {kAccent, kCyan, kMint};
+  static const QRgb colours[] = {ZrColors::accent, ZrColors::cyanBright, kMint};
   return colours[index % 3];
 }
 
@@ -322,11 +317,11 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   p.setPen(Qt::NoPen);
   p.drawImage(QPointF(-kDotReach, top - kDotReach), dotImage(accentAt(row), devicePixelRatioF()));
   const QRect card(kCardLeft, top, width() - kCardLeft, height);
-  p.setBrush(argb(kCard));
+  p.setBrush(argb(ZrColors::surfaceLow));
   p.drawRoundedRect(QRectF(card), 12, 12);
   if (hasFocus() && row == _current) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(argb(kAccent), 2));
+    p.setPen(QPen(argb(ZrColors::accent), 2));
     p.drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 11, 11);
   }
   p.restore();
@@ -339,7 +334,7 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   const int clockW = line(_m.clock, t.clock).width();
   p.setFont(_m.clock);
   p.setPen(accent);
-  p.drawText(QRect(x, y, clockW, topH), kLine, t.clock);
+  p.drawText(QRect(x, y, clockW, topH), kLeftMiddle, t.clock);
   x += clockW + kGap;
   auto tag = [&](const QString& text, QRgb fill, QRgb fg) {
     const int w = line(_m.tag, text).width() + _m.tagExtra;
@@ -351,16 +346,16 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
     p.restore();
     p.setFont(_m.tag);
     p.setPen(argb(fg));
-    p.drawText(QRect(x, y, w, topH).marginsRemoved(_m.tagText), kLine, text);
+    p.drawText(QRect(x, y, w, topH).marginsRemoved(_m.tagText), kLeftMiddle, text);
     x += w + kGap;
   };
-  tag(t.tag, kRaised, _items[row].source.isEmpty() ? kAccent : kGrey);
+  tag(t.tag, ZrColors::surfaceHigh, _items[row].source.isEmpty() ? ZrColors::accent : ZrColors::textSecondary);
   if (t.sentimentTone > 0) tag(t.sentiment, kBullishFill, kBullish);
   if (t.sentimentTone < 0) tag(t.sentiment, kBearishFill, kBearish);
   const int dayW = line(_m.day, t.day).width();
   p.setFont(_m.day);
-  p.setPen(argb(kGrey));
-  p.drawText(QRect(right - dayW, y, dayW, topH), kLine, t.day);
+  p.setPen(argb(ZrColors::textSecondary));
+  p.drawText(QRect(right - dayW, y, dayW, topH), kLeftMiddle, t.day);
   y += topH + kGap;
 
   const RowSize& size = heightsAt(width())[row];
@@ -375,22 +370,22 @@ void NewsCardList::paintRow(QPainter& p, int row, int top, int height) {
   p.save();
   p.setClipRect(QRect(left, y, inner, summaryH));
   p.setFont(_m.summary);
-  p.setPen(argb(kGrey));
+  p.setPen(argb(ZrColors::textSecondary));
   p.drawText(QRect(left, y, inner, summaryH), kWrap, t.summary);
   p.restore();
   y += summaryH + kGap;
 
   // Bottom line: the view count, and "view details" at the right.
   p.setFont(_m.small);
-  p.setPen(argb(kGrey));
+  p.setPen(argb(ZrColors::textSecondary));
   const int eyeW = line(_m.small, QStringLiteral("◉")).width();
-  p.drawText(QRect(left, y, eyeW, bottomH), kLine, QStringLiteral("◉"));
+  p.drawText(QRect(left, y, eyeW, bottomH), kLeftMiddle, QStringLiteral("◉"));
   const int viewsW = line(_m.small, t.views).width();
-  p.drawText(QRect(left + eyeW + kGap, y, viewsW, bottomH), kLine, t.views);
+  p.drawText(QRect(left + eyeW + kGap, y, viewsW, bottomH), kLeftMiddle, t.views);
   const int detailW = line(_m.detail, _m.detailText).width();
   p.setFont(_m.detail);
-  p.setPen(argb(kAccent));
-  p.drawText(QRect(right - detailW, y, detailW, bottomH), kLine, _m.detailText);
+  p.setPen(argb(ZrColors::accent));
+  p.drawText(QRect(right - detailW, y, detailW, bottomH), kLeftMiddle, _m.detailText);
 }
 
 // The press, the moves and the release go on to the scroll area as well:

@@ -37,21 +37,14 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = ZrColors::accent;
-constexpr QRgb kLink = ZrColors::accentLight;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kText = ZrColors::text;
-constexpr QRgb kCard = ZrColors::surfaceLow;
-constexpr QRgb kRed = ZrColors::down;
-constexpr QRgb kGold = ZrColors::warning;
 
-QString css(QRgb c, double alpha = -1) {
+QString articleCss(QRgb c, double alpha = -1) {
   const QColor q = QColor::fromRgba(c);
   return QStringLiteral("rgba(%1,%2,%3,%4)")
       .arg(q.red()).arg(q.green()).arg(q.blue()).arg(alpha >= 0 ? alpha : q.alphaF());
 }
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* articleLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -71,7 +64,7 @@ QPushButton* textButton(const QString& name, const QString& text, QRgb colour, b
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                   " padding: 0; font-size: 12px; font-weight: %2; text-align: left; }")
-                       .arg(css(colour)).arg(bold ? 700 : 500));
+                       .arg(articleCss(colour)).arg(bold ? 700 : 500));
   return b;
 }
 
@@ -83,13 +76,13 @@ QString firstGrapheme(const QString& name) {
 }
 
 // The cover: a rounded image filling the width.
-class CoverImage : public QWidget {
+class ArticleCover : public QWidget {
  public:
-  explicit CoverImage(QString url) {
+  explicit ArticleCover(QString url) {
     setObjectName(QStringLiteral("NewsCover"));
     setFixedHeight(180);
     setProperty("state", QStringLiteral("loading"));
-    QPointer<CoverImage> self(this);
+    QPointer<ArticleCover> self(this);
     NetImage::fetch(url, this, [self](QImage image) {
       if (!self) return;
       if (image.isNull()) {
@@ -113,8 +106,8 @@ class CoverImage : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 12, 12);
     if (_image.isNull()) {
-      p.fillPath(clip, argb(kCard));
-      p.setPen(argb(kAccent));
+      p.fillPath(clip, argb(ZrColors::surfaceLow));
+      p.setPen(argb(ZrColors::accent));
       p.drawText(rect(), Qt::AlignCenter, QStringLiteral("…"));
       return;
     }
@@ -148,14 +141,14 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   auto* top = new QWidget;
   auto* tl = new QHBoxLayout(top);
   tl->setContentsMargins(12, 10, 12, 10);
-  auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), kText, true);
+  auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), ZrColors::text, true);
   back->setAccessibleName(zr::tr("a11y_back"));
   back->setStyleSheet(back->styleSheet() + QStringLiteral(" QPushButton { font-size: 20px; }"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
   });
   tl->addWidget(back);
-  auto* title = label(zr::tr("news_detail_title"), ZrText::sans({.size = 16, .weight = 700}));
+  auto* title = articleLabel(zr::tr("news_detail_title"), ZrText::sans({.size = 16, .weight = 700}));
   title->setAlignment(Qt::AlignCenter);
   tl->addWidget(title, 1);
   tl->addSpacing(24);
@@ -192,7 +185,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
 
   // The parts, built once: the loading and failure views, the article, the
   // comment section and the bar; which of them shows follows the article.
-  auto* spin = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 24}));
+  auto* spin = articleLabel(QStringLiteral("…"), ZrText::sans({.color = argb(ZrColors::accent), .size = 24}));
   spin->setObjectName(QStringLiteral("NewsDetailLoading"));
   spin->setAlignment(Qt::AlignCenter);
   spin->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -309,7 +302,7 @@ void NewsDetailPage::_fillArticle() {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("NewsSummaryCard"));
     card->setStyleSheet(QStringLiteral("#NewsSummaryCard { background: %1; border-left: 3px solid %2;"
-                                       " border-radius: 6px; }").arg(css(kAccent, 0.08), css(kAccent, 0.8)));
+                                       " border-radius: 6px; }").arg(articleCss(ZrColors::accent, 0.08), articleCss(ZrColors::accent, 0.8)));
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(14, 12, 14, 12);
     auto* s = selectable(a.summary, ZrText::sans({.height = 1.6, .size = 13, .weight = 500}));
@@ -324,10 +317,10 @@ void NewsDetailPage::_fillArticle() {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(12);
   if (paragraphs.isEmpty()) {
-    bl->addWidget(label(zr::tr("news_no_content"), ZrText::sans({.color = argb(kGrey), .size = 14})));
+    bl->addWidget(articleLabel(zr::tr("news_no_content"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14})));
   } else {
     for (const QString& p : paragraphs) {
-      auto* para = selectable(p, ZrText::sans({.color = argb(kText), .height = 1.6, .size = 14}));
+      auto* para = selectable(p, ZrText::sans({.color = argb(ZrColors::text), .height = 1.6, .size = 14}));
       para->setObjectName(QStringLiteral("NewsParagraph"));
       bl->addWidget(para);
     }
@@ -342,17 +335,17 @@ QWidget* NewsDetailPage::_errorView() {
   auto* l = new QVBoxLayout(box);
   l->setSpacing(12);
   l->addStretch(1);
-  auto* icon = label(QStringLiteral("☁"), ZrText::sans({.color = argb(kGrey), .size = 36}));
+  auto* icon = articleLabel(QStringLiteral("☁"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 36}));
   icon->setAlignment(Qt::AlignCenter);
   l->addWidget(icon);
-  auto* text = label(zr::tr("news_load_failed"), ZrText::sans({.color = argb(kGrey), .size = 14}));
+  auto* text = articleLabel(zr::tr("news_load_failed"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
   text->setObjectName(QStringLiteral("NewsDetailErrorText"));
   text->setAlignment(Qt::AlignCenter);
   l->addWidget(text);
   auto* retry = new QPushButton(zr::tr("news_retry"));
   retry->setObjectName(QStringLiteral("NewsDetailRetry"));
   retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                      " padding: 8px 20px; }").arg(css(kAccent)));
+                                      " padding: 8px 20px; }").arg(articleCss(ZrColors::accent)));
   QPointer<NewsArticle> art(_article);
   connect(retry, &QPushButton::clicked, this, [art] { if (art) (void)art->load(); });
   l->addWidget(retry, 0, Qt::AlignHCenter);
@@ -367,41 +360,41 @@ QWidget* NewsDetailPage::_metaRow() {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(10);
   if (!a.source.isEmpty()) {
-    auto* src = label(QStringLiteral("◎ ") + a.source, ZrText::sans({.color = argb(kLink), .size = 12, .weight = 600}));
+    auto* src = articleLabel(QStringLiteral("◎ ") + a.source, ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12, .weight = 600}));
     src->setObjectName(QStringLiteral("NewsDetailSource"));
     l->addWidget(src);
   }
-  auto* pill = label(NewsArticle::categoryLabel(a.category), ZrText::sans({.color = argb(kAccent), .size = 12, .weight = 700}));
+  auto* pill = articleLabel(NewsArticle::categoryLabel(a.category), ZrText::sans({.color = argb(ZrColors::accent), .size = 12, .weight = 700}));
   pill->setObjectName(QStringLiteral("NewsDetailCategory"));
-  pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 1px 8px;").arg(css(kAccent, 0.15)));
+  pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 1px 8px;").arg(articleCss(ZrColors::accent, 0.15)));
   l->addWidget(pill);
-  auto* time = label(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, _article->now()),
-                     ZrText::sans({.color = argb(kGrey), .size = 12}));
+  auto* time = articleLabel(QStringLiteral("◷ ") + NewsArticle::fmtTime(a.publishAt, _article->now()),
+                     ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
   time->setObjectName(QStringLiteral("NewsDetailTime"));
   l->addWidget(time);
   l->addStretch(1);
   return row;
 }
 
-QWidget* NewsDetailPage::_cover(const QString& url) { return new CoverImage(url); }
+QWidget* NewsDetailPage::_cover(const QString& url) { return new ArticleCover(url); }
 
 QWidget* NewsDetailPage::_sourceCard(const QString& url) {
   auto* card = new ZrTapFrame([this, url] { (void)openSource(url); });
   card->setObjectName(QStringLiteral("NewsSourceCard"));
   card->setStyleSheet(QStringLiteral("#NewsSourceCard { background: %1; border: 1px solid rgba(67,70,86,0.5);"
-                                     " border-radius: 12px; }").arg(css(kCard)));
+                                     " border-radius: 12px; }").arg(articleCss(ZrColors::surfaceLow)));
   auto* l = new QHBoxLayout(card);
   l->setContentsMargins(14, 12, 14, 12);
-  l->addWidget(label(QStringLiteral("🔗"), ZrText::sans({.color = argb(kLink), .size = 14})));
+  l->addWidget(articleLabel(QStringLiteral("🔗"), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 14})));
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  col->addWidget(label(zr::tr("news_view_original"), ZrText::sans({.size = 13, .weight = 600})));
-  auto* u = label(url, ZrText::sans({.color = argb(kGrey), .size = 12}));
+  col->addWidget(articleLabel(zr::tr("news_view_original"), ZrText::sans({.size = 13, .weight = 600})));
+  auto* u = articleLabel(url, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
   u->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   u->setText(u->fontMetrics().elidedText(url, Qt::ElideRight, 560));
   col->addWidget(u);
   l->addLayout(col, 1);
-  l->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 20})));
+  l->addWidget(articleLabel(QStringLiteral("›"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 20})));
   return card;
 }
 
@@ -414,9 +407,9 @@ QWidget* NewsDetailPage::_commentsSection() {
   auto* head = new QHBoxLayout;
   auto* mark = new QFrame;
   mark->setFixedSize(4, 16);
-  mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(kAccent)));
+  mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(articleCss(ZrColors::accent)));
   head->addWidget(mark);
-  _commentsHeader = label(zr::tr("news_comment"), ZrText::sans({.size = 15, .weight = 700}));
+  _commentsHeader = articleLabel(zr::tr("news_comment"), ZrText::sans({.size = 15, .weight = 700}));
   _commentsHeader->setObjectName(QStringLiteral("NewsCommentsHeader"));
   head->addWidget(_commentsHeader);
   head->addStretch(1);
@@ -437,10 +430,10 @@ QWidget* NewsDetailPage::_composerBox() {
   prompt->setObjectName(QStringLiteral("NewsLoginToComment"));
   prompt->setAccessibleName(zr::tr("news_login_to_comment"));
   prompt->setStyleSheet(QStringLiteral("#NewsLoginToComment { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                            .arg(css(kAccent, 0.12), css(kAccent)));
+                            .arg(articleCss(ZrColors::accent, 0.12), articleCss(ZrColors::accent)));
   auto* pl = new QHBoxLayout(prompt);
   pl->setContentsMargins(14, 12, 14, 12);
-  auto* t = label(zr::tr("news_login_to_comment"), ZrText::sans({.color = argb(kLink), .size = 13, .weight = 600}));
+  auto* t = articleLabel(zr::tr("news_login_to_comment"), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 13, .weight = 600}));
   t->setAlignment(Qt::AlignCenter);
   pl->addWidget(t, 1);
   _loginPrompt = prompt;
@@ -453,11 +446,11 @@ QWidget* NewsDetailPage::_composerBox() {
   _replyLine = new QWidget;
   auto* line = new QHBoxLayout(_replyLine);
   line->setContentsMargins(0, 0, 0, 0);
-  _replyTo = label(QString(), ZrText::sans({.color = argb(kLink), .size = 12}));
+  _replyTo = articleLabel(QString(), ZrText::sans({.color = argb(ZrColors::accentLight), .size = 12}));
   _replyTo->setObjectName(QStringLiteral("NewsReplyTo"));
   line->addWidget(_replyTo);
   line->addStretch(1);
-  auto* clear = textButton(QStringLiteral("NewsReplyClear"), QStringLiteral("✕"), kGrey);
+  auto* clear = textButton(QStringLiteral("NewsReplyClear"), QStringLiteral("✕"), ZrColors::textSecondary);
   clear->setAccessibleName(zr::tr("cancel"));
   QPointer<NewsArticle> art(_article);
   connect(clear, &QPushButton::clicked, this, [art] { if (art) art->setReplyTarget(std::nullopt); });
@@ -466,7 +459,7 @@ QWidget* NewsDetailPage::_composerBox() {
   auto* box = new QFrame;
   box->setObjectName(QStringLiteral("NewsComposerBox"));
   box->setStyleSheet(QStringLiteral("#NewsComposerBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                         .arg(cssColor(ZrColors::surfaceLowest), css(ZrColors::outlineVariant, 0.7)));
+                         .arg(cssColor(ZrColors::surfaceLowest), articleCss(ZrColors::outlineVariant, 0.7)));
   auto* bl = new QHBoxLayout(box);
   bl->setContentsMargins(12, 8, 8, 8);
   bl->addWidget(_composer, 1);
@@ -475,7 +468,7 @@ QWidget* NewsDetailPage::_composerBox() {
   _send->setAccessibleName(zr::tr("news_send"));
   _send->setCursor(Qt::PointingHandCursor);
   _send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                      " padding: 8px 16px; font-weight: 600; }").arg(css(kAccent)));
+                                      " padding: 8px 16px; font-weight: 600; }").arg(articleCss(ZrColors::accent)));
   connect(_send, &QPushButton::clicked, this, [this] { (void)sendComment(); });
   bl->addWidget(_send, 0, Qt::AlignBottom);
   wl->addWidget(box);
@@ -507,13 +500,13 @@ QWidget* NewsDetailPage::_commentsList() {
   const QList<ZrComment>& comments = _article->comments();
   if (comments.isEmpty()) {
     if (_article->loadingComments()) {
-      auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 18}));
+      auto* s = articleLabel(QStringLiteral("…"), ZrText::sans({.color = argb(ZrColors::accent), .size = 18}));
       s->setAlignment(Qt::AlignCenter);
       l->addWidget(s);
     } else if (_article->commentsError()) {
       l->addWidget(_commentsRetry());
     } else {
-      auto* none = label(zr::tr("news_no_comments"), ZrText::sans({.color = argb(kGrey), .size = 13}));
+      auto* none = articleLabel(zr::tr("news_no_comments"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
       none->setObjectName(QStringLiteral("NewsNoComments"));
       none->setAlignment(Qt::AlignCenter);
       l->addWidget(none);
@@ -525,7 +518,7 @@ QWidget* NewsDetailPage::_commentsList() {
     auto* more = new QPushButton(_article->loadingComments() ? QStringLiteral("…") : zr::tr("news_load_more"));
     more->setObjectName(QStringLiteral("NewsCommentsMore"));
     more->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                       " padding: 8px; }").arg(cssColor(ZrColors::surface), css(kGrey)));
+                                       " padding: 8px; }").arg(cssColor(ZrColors::surface), articleCss(ZrColors::textSecondary)));
     QPointer<NewsArticle> art(_article);
     connect(more, &QPushButton::clicked, this, [art] {
       if (art && !art->loadingComments()) (void)art->loadComments(false);
@@ -545,8 +538,8 @@ QWidget* NewsDetailPage::_commentsRetry() {
   auto* l = new QHBoxLayout(line);
   l->setContentsMargins(0, 4, 0, 4);
   l->addStretch(1);
-  l->addWidget(label(QStringLiteral("↻ ") + zr::tr("news_comments_failed_retry"),
-                     ZrText::sans({.color = argb(kLink), .size = 13})));
+  l->addWidget(articleLabel(QStringLiteral("↻ ") + zr::tr("news_comments_failed_retry"),
+                     ZrText::sans({.color = argb(ZrColors::accentLight), .size = 13})));
   l->addStretch(1);
   return line;
 }
@@ -559,24 +552,24 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
   row->setContentsMargins(0, 0, 0, isReply ? 0 : 0);
   row->setSpacing(10);
   const int d = isReply ? 26 : 32;
-  auto* avatar = label(c.username.isEmpty() ? zr::tr("news_anon_initial") : firstGrapheme(c.username),
-                       ZrText::sans({.color = argb(kLink), .size = isReply ? 12.0 : 13.0, .weight = 700}));
+  auto* avatar = articleLabel(c.username.isEmpty() ? zr::tr("news_anon_initial") : firstGrapheme(c.username),
+                       ZrText::sans({.color = argb(ZrColors::accentLight), .size = isReply ? 12.0 : 13.0, .weight = 700}));
   avatar->setObjectName(QStringLiteral("NewsAvatar"));
   avatar->setFixedSize(d, d);
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px;")
-                            .arg(css(kAccent, 0.2), css(kAccent, 0.4)).arg(d / 2));
+                            .arg(articleCss(ZrColors::accent, 0.2), articleCss(ZrColors::accent, 0.4)).arg(d / 2));
   row->addWidget(avatar, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(4);
   const bool own = NewsArticle::isOwn(c);
   auto* first = new QHBoxLayout;
-  auto* name = label(c.username.isEmpty() ? zr::tr("news_anonymous") : c.username,
-                     ZrText::sans({.color = argb(own ? kLink : kText), .size = 13, .weight = 600}));
+  auto* name = articleLabel(c.username.isEmpty() ? zr::tr("news_anonymous") : c.username,
+                     ZrText::sans({.color = argb(own ? ZrColors::accentLight : ZrColors::text), .size = 13, .weight = 600}));
   name->setObjectName(QStringLiteral("NewsCommentUser"));
   first->addWidget(name);
-  first->addWidget(label(NewsArticle::fmtTime(c.createdAt, _article->now()),
-                         ZrText::sans({.color = argb(kGrey), .size = 12})));
+  first->addWidget(articleLabel(NewsArticle::fmtTime(c.createdAt, _article->now()),
+                         ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   first->addStretch(1);
   col->addLayout(first);
   auto* content = selectable(c.content, ZrText::sans({.height = 1.5, .size = 13}));
@@ -584,15 +577,15 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
   col->addWidget(content);
   auto* actions = new QHBoxLayout;
   actions->setSpacing(16);
-  auto* reply = textButton(QStringLiteral("NewsReplyButton"), zr::tr("news_reply"), kGrey);
+  auto* reply = textButton(QStringLiteral("NewsReplyButton"), zr::tr("news_reply"), ZrColors::textSecondary);
   connect(reply, &QPushButton::clicked, this, [this, c] { setReplyTo(c); });
   actions->addWidget(reply);
   if (own) {
-    auto* del = textButton(QStringLiteral("NewsDeleteButton"), zr::tr("delete"), kRed);
+    auto* del = textButton(QStringLiteral("NewsDeleteButton"), zr::tr("delete"), ZrColors::down);
     connect(del, &QPushButton::clicked, this, [this, c] { (void)deleteComment(c); });
     actions->addWidget(del);
   } else {
-    auto* rep = textButton(QStringLiteral("NewsReportButton"), zr::tr("news_report"), kGrey);
+    auto* rep = textButton(QStringLiteral("NewsReportButton"), zr::tr("news_report"), ZrColors::textSecondary);
     connect(rep, &QPushButton::clicked, this, [this, c] { (void)reportComment(c); });
     actions->addWidget(rep);
   }
@@ -604,7 +597,7 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
                               expanded ? zr::tr("news_collapse_replies") + QStringLiteral(" ▴")
                                        : zr::tr("news_view_replies").replace("{n}", QString::number(c.replyCount)) +
                                              QStringLiteral(" ▾"),
-                              kLink);
+                              ZrColors::accentLight);
     QPointer<NewsArticle> art(_article);
     connect(toggle, &QPushButton::clicked, this, [art, c] { if (art) (void)art->toggleReplies(c); });
     col->addWidget(toggle);
@@ -616,20 +609,20 @@ QWidget* NewsDetailPage::_commentTile(const ZrComment& c, bool isReply) {
 
 QWidget* NewsDetailPage::_repliesBlock(const ZrComment& c) {
   if (_article->loadingReplies(c.id)) {
-    auto* s = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 14}));
+    auto* s = articleLabel(QStringLiteral("…"), ZrText::sans({.color = argb(ZrColors::accent), .size = 14}));
     s->setObjectName(QStringLiteral("NewsRepliesLoading"));
     return s;
   }
   const std::optional<QList<ZrComment>> replies = _article->replies(c.id);
   if (!replies || replies->isEmpty()) {
-    auto* none = label(zr::tr("news_no_replies"), ZrText::sans({.color = argb(kGrey), .size = 12}));
+    auto* none = articleLabel(zr::tr("news_no_replies"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
     none->setObjectName(QStringLiteral("NewsNoReplies"));
     return none;
   }
   auto* block = new QFrame;
   block->setObjectName(QStringLiteral("NewsRepliesBlock"));
   block->setStyleSheet(QStringLiteral("#NewsRepliesBlock { background: %1; border-left: 2px solid %2; border-radius: 8px; }")
-                           .arg(css(ZrColors::surfaceLowest, 0.5), css(ZrColors::outlineVariant, 0.7)));
+                           .arg(articleCss(ZrColors::surfaceLowest, 0.5), articleCss(ZrColors::outlineVariant, 0.7)));
   auto* l = new QVBoxLayout(block);
   l->setContentsMargins(12, 10, 10, 10);
   l->setSpacing(12);
@@ -643,11 +636,11 @@ QWidget* NewsDetailPage::_interactionBar() {
   auto* bar = new QFrame;
   bar->setObjectName(QStringLiteral("NewsInteractionBar"));
   bar->setStyleSheet(QStringLiteral("#NewsInteractionBar { background: %1; border-top: 1px solid rgba(255,255,255,0.06); }")
-                         .arg(css(kCard)));
+                         .arg(articleCss(ZrColors::surfaceLow)));
   auto* l = new QHBoxLayout(bar);
   l->setContentsMargins(12, 10, 12, 10);
   auto action = [&](const QString& name, const QString& icon, std::function<void()> onTap) {
-    auto* b = new ZrIconButton(icon, 16, argb(kGrey));
+    auto* b = new ZrIconButton(icon, 16, argb(ZrColors::textSecondary));
     b->setObjectName(name);
     b->setMinimumWidth(0);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -677,16 +670,16 @@ void NewsDetailPage::_syncBar() {
   };
   // Names say what a button does with its count; like and favourite carry
   // their on/off state as the checked state, and a liked like says so.
-  set(_like, liked ? QStringLiteral("thumb_filled") : QStringLiteral("thumb"), liked ? kLink : kGrey,
+  set(_like, liked ? QStringLiteral("thumb_filled") : QStringLiteral("thumb"), liked ? ZrColors::accentLight : ZrColors::textSecondary,
       zr::tr("news_like") + QStringLiteral(" ") + likes, liked,
       zr::tr(liked ? "a11y_liked" : "news_like") + QStringLiteral(", ") + likes);
   _like->setChecked(liked);
-  set(_commentAction, QStringLiteral("chat"), kGrey, zr::tr("news_comment") + QStringLiteral(" ") + comments, false,
+  set(_commentAction, QStringLiteral("chat"), ZrColors::textSecondary, zr::tr("news_comment") + QStringLiteral(" ") + comments, false,
       zr::tr("news_comment") + QStringLiteral(", ") + comments);
-  set(_favorite, fav ? QStringLiteral("star_filled") : QStringLiteral("star"), fav ? kGold : kGrey,
+  set(_favorite, fav ? QStringLiteral("star_filled") : QStringLiteral("star"), fav ? ZrColors::warning : ZrColors::textSecondary,
       zr::tr("news_favorite"), fav, zr::tr("news_favorite"));
   _favorite->setChecked(fav);
-  set(_share, QStringLiteral("share"), kGrey, zr::tr("news_share") + QStringLiteral(" ") + shares, false,
+  set(_share, QStringLiteral("share"), ZrColors::textSecondary, zr::tr("news_share") + QStringLiteral(" ") + shares, false,
       zr::tr("news_share") + QStringLiteral(", ") + shares);
 }
 
@@ -790,11 +783,11 @@ void NewsDetailPage::setReplyTo(const ZrComment& comment) {
 QCoro::Task<QString> NewsDetailPage::pickReportReason() {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("NewsReportSheet"));
-  content->setStyleSheet(QStringLiteral("#NewsReportSheet { background: %1; }").arg(css(kCard)));
+  content->setStyleSheet(QStringLiteral("#NewsReportSheet { background: %1; }").arg(articleCss(ZrColors::surfaceLow)));
   auto* l = new QVBoxLayout(content);
   l->setContentsMargins(20, 12, 20, 20);
   l->setSpacing(4);
-  auto* title = label(zr::tr("report_title"), ZrText::sans({.size = 16, .weight = 700}));
+  auto* title = articleLabel(zr::tr("report_title"), ZrText::sans({.size = 16, .weight = 700}));
   l->addWidget(title);
   static const QList<QPair<QString, QString>> reasons{{"spam", "report_spam"},
                                                       {"abuse", "report_abuse"},
@@ -836,7 +829,7 @@ QCoro::Task<void> NewsDetailPage::deleteComment(ZrComment comment) {
   QPointer<NewsDetailPage> self(this);
   auto* dialog = new ZrDialog(this, zr::tr("news_delete_comment"));
   dialog->setObjectName(QStringLiteral("NewsDeleteDialog"));
-  dialog->body()->addWidget(label(zr::tr("news_delete_comment_hint"), ZrText::sans({.color = argb(kGrey), .size = 14})));
+  dialog->body()->addWidget(articleLabel(zr::tr("news_delete_comment_hint"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14})));
   dialog->addButton(zr::tr("cancel"), 0);
   dialog->addButton(zr::tr("delete"), 1, true);
   const int answer = co_await ZrDialog::ask(dialog);

@@ -32,19 +32,14 @@ namespace zr {
 
 namespace {
 
-constexpr QRgb kAccent = ZrColors::accent;
-constexpr QRgb kCyan = ZrColors::cyanBright;
-constexpr QRgb kGrey = ZrColors::textSecondary;
-constexpr QRgb kRaised = ZrColors::surfaceHigh;
 constexpr QRgb kInactive = ZrColors::surface;
-constexpr QRgb kCard = ZrColors::surfaceLow;
 
-QString css(QRgb c) {
+QString timelineCss(QRgb c) {
   const QColor q = QColor::fromRgba(c);
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alphaF());
 }
 
-ZrLabel* label(const QString& text, const ZrTextStyle& style) {
+ZrLabel* timelineLabel(const QString& text, const ZrTextStyle& style) {
   auto* l = new ZrLabel(text, style);
   l->setTextInteractionFlags(Qt::NoTextInteraction);
   return l;
@@ -99,7 +94,7 @@ NewsPage::NewsPage(QWidget* parent) : QWidget(parent) {
   auto* spinnerBox = new QWidget;
   auto* sl = new QVBoxLayout(spinnerBox);
   sl->setContentsMargins(0, 240, 0, 0);
-  auto* spinner = label(QStringLiteral("…"), ZrText::sans({.color = argb(kAccent), .size = 24}));
+  auto* spinner = timelineLabel(QStringLiteral("…"), ZrText::sans({.color = argb(ZrColors::accent), .size = 24}));
   spinner->setObjectName(QStringLiteral("NewsFirstLoading"));
   spinner->setAlignment(Qt::AlignHCenter);
   sl->addWidget(spinner);
@@ -138,7 +133,7 @@ struct NewsPage::Choice {
   QList<ZrLabel*> labels;  // icon (tabs) and text
   ZrGlowDot* dot = nullptr;
   bool chip = false;
-  QRgb fill = kAccent;
+  QRgb fill = ZrColors::accent;
   std::function<bool()> selected;
   int shown = -1;  // the selection last styled
 };
@@ -214,15 +209,15 @@ void NewsPage::_updateChoices() {
     const QString name = c->box->objectName();
     c->box->setProperty(c->chip ? "selected" : "active", on);
     if (c->chip)
-      c->box->setStyleSheet(on ? QStringLiteral("#%1 { background: %2; border-radius: 15px; }").arg(name, css(c->fill))
+      c->box->setStyleSheet(on ? QStringLiteral("#%1 { background: %2; border-radius: 15px; }").arg(name, timelineCss(c->fill))
                                : QStringLiteral("#%1 { background: %2; border: 1px solid rgba(255,255,255,0.08);"
-                                                " border-radius: 15px; }").arg(name, css(kInactive)));
+                                                " border-radius: 15px; }").arg(name, timelineCss(kInactive)));
     else
       c->box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
-                                .arg(name, css(on ? kAccent : kInactive)));
+                                .arg(name, timelineCss(on ? ZrColors::accent : kInactive)));
     if (on) glow(c->box, c->fill);
     else c->box->setGraphicsEffect(nullptr);
-    const QColor fg = on ? QColor(Qt::white) : argb(kGrey);
+    const QColor fg = on ? QColor(Qt::white) : argb(ZrColors::textSecondary);
     for (ZrLabel* l : std::as_const(c->labels)) {
       ZrTextStyle style = l->textStyle();
       style.color = fg;
@@ -315,20 +310,20 @@ QWidget* NewsPage::_breakingTicker() {
   const qint64 id = item->id;
   auto* card = new ZrTapFrame([this, id] { openArticle(id); });
   card->setObjectName(QStringLiteral("NewsBreaking"));
-  card->setStyleSheet(QStringLiteral("#NewsBreaking { background: %1; border-radius: 12px; }").arg(css(kRaised)));
+  card->setStyleSheet(QStringLiteral("#NewsBreaking { background: %1; border-radius: 12px; }").arg(timelineCss(ZrColors::surfaceHigh)));
   auto* outer = new QHBoxLayout(card);
   outer->setContentsMargins(14, 12, 14, 12);
   auto* col = new QVBoxLayout;
   col->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->setSpacing(8);
-  auto* bolt = label(QStringLiteral("⚡"), ZrText::sans({.color = QColor(Qt::white), .size = 12}));
+  auto* bolt = timelineLabel(QStringLiteral("⚡"), ZrText::sans({.color = QColor(Qt::white), .size = 12}));
   bolt->setFixedSize(22, 22);
   bolt->setAlignment(Qt::AlignCenter);
-  bolt->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(css(kAccent)));
+  bolt->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(timelineCss(ZrColors::accent)));
   top->addWidget(bolt);
-  top->addWidget(label(zr::tr("news_breaking"), ZrText::sans({.color = argb(kAccent), .size = 12, .weight = 700})));
-  auto* when = label(NewsTimeline::relativeTime(item->publishAt, now), ZrText::sans({.color = argb(kGrey), .size = 12}));
+  top->addWidget(timelineLabel(zr::tr("news_breaking"), ZrText::sans({.color = argb(ZrColors::accent), .size = 12, .weight = 700})));
+  auto* when = timelineLabel(NewsTimeline::relativeTime(item->publishAt, now), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
   when->setObjectName(QStringLiteral("NewsBreakingTime"));
   top->addWidget(when);
   top->addStretch(1);
@@ -338,7 +333,7 @@ QWidget* NewsPage::_breakingTicker() {
   title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   col->addWidget(title);
   outer->addLayout(col, 1);
-  outer->addWidget(label(QStringLiteral("›"), ZrText::sans({.color = argb(kGrey), .size = 20})));
+  outer->addWidget(timelineLabel(QStringLiteral("›"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 20})));
   return card;
 }
 
@@ -356,8 +351,8 @@ QWidget* NewsPage::_subNavTabs() {
     auto* bl = new QHBoxLayout(c->box);
     bl->setContentsMargins(14, 10, 14, 10);
     bl->setSpacing(6);
-    c->labels << label(icon, ZrText::sans({.color = argb(kGrey), .size = 13}))
-              << label(text, ZrText::sans({.color = argb(kGrey), .size = 13, .weight = 600}));
+    c->labels << timelineLabel(icon, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}))
+              << timelineLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13, .weight = 600}));
     for (ZrLabel* part : std::as_const(c->labels)) bl->addWidget(part);
     if (dot) bl->addWidget(new ZrGlowDot(QColor(Qt::white), 5));
     l->addWidget(c->box);
@@ -380,9 +375,9 @@ QWidget* NewsPage::_feedFilterRow() {
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 4, 0, 0);
   l->setSpacing(6);
-  l->addWidget(label(QStringLiteral("REALTIME FEED"),
-                     ZrText::display(14, {.color = argb(kAccent), .letterSpacing = 1.2})));
-  l->addWidget(label(zr::tr("news_streaming"), ZrText::sans({.color = argb(kGrey), .size = 12})));
+  l->addWidget(timelineLabel(QStringLiteral("REALTIME FEED"),
+                     ZrText::display(14, {.color = argb(ZrColors::accent), .letterSpacing = 1.2})));
+  l->addWidget(timelineLabel(zr::tr("news_streaming"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12})));
   l->addStretch(1);
   return row;
 }
@@ -409,16 +404,16 @@ QWidget* NewsPage::_categoryChips() {
       c->dot->hide();
       bl->addWidget(c->dot);
     }
-    c->labels << label(text, ZrText::sans({.color = argb(kGrey), .size = 13, .weight = 500}));
+    c->labels << timelineLabel(text, ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13, .weight = 500}));
     bl->addWidget(c->labels.first());
     l->addWidget(c->box);
     _choices << c;
   };
   for (const QString& value : NewsTimeline::categories())
     chip(QStringLiteral("NewsChip_") + value, zr::tr(value),
-         [t, value] { return t && !t->policyOn() && t->category() == value; }, kAccent, false,
+         [t, value] { return t && !t->policyOn() && t->category() == value; }, ZrColors::accent, false,
          [t, value] { if (t) t->selectCategory(value); });
-  chip(QStringLiteral("NewsChip_policy"), zr::tr("news_policy"), [t] { return t && t->policyOn(); }, kCyan, true,
+  chip(QStringLiteral("NewsChip_policy"), zr::tr("news_policy"), [t] { return t && t->policyOn(); }, ZrColors::cyanBright, true,
        [t] { if (t) t->applyPolicyFilter(); });
   l->addStretch(1);
   return row;
@@ -427,7 +422,7 @@ QWidget* NewsPage::_categoryChips() {
 QWidget* NewsPage::_loadMoreButton() {
   if (_timeline->items().isEmpty()) return nullptr;
   if (_timeline->noMore()) {
-    auto* l = label(zr::tr("news_no_more"), ZrText::sans({.color = argb(kGrey), .size = 12}));
+    auto* l = timelineLabel(zr::tr("news_no_more"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
     l->setObjectName(QStringLiteral("NewsNoMore"));
     l->setAlignment(Qt::AlignCenter);
     return l;
@@ -436,7 +431,7 @@ QWidget* NewsPage::_loadMoreButton() {
   b->setObjectName(QStringLiteral("NewsLoadMore"));
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-                                  " padding: 10px; font-size: 13px; }").arg(css(kInactive), css(kGrey)));
+                                  " padding: 10px; font-size: 13px; }").arg(timelineCss(kInactive), timelineCss(ZrColors::textSecondary)));
   QPointer<NewsTimeline> t(_timeline);
   connect(b, &QPushButton::clicked, this, [t] {
     if (t && !t->loadingMore()) (void)t->loadMore();
@@ -447,12 +442,12 @@ QWidget* NewsPage::_loadMoreButton() {
 QWidget* NewsPage::_emptyPlaceholder() {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("NewsEmpty"));
-  card->setStyleSheet(QStringLiteral("#NewsEmpty { background: %1; border-radius: 12px; }").arg(css(kCard)));
+  card->setStyleSheet(QStringLiteral("#NewsEmpty { background: %1; border-radius: 12px; }").arg(timelineCss(ZrColors::surfaceLow)));
   auto* l = new QVBoxLayout(card);
   l->setContentsMargins(20, 40, 20, 40);
   l->setSpacing(12);
   const bool failed = _timeline->error();
-  auto* text = label(zr::tr(failed ? "news_load_failed" : "no_data"), ZrText::sans({.color = argb(kGrey), .size = 14}));
+  auto* text = timelineLabel(zr::tr(failed ? "news_load_failed" : "no_data"), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 14}));
   text->setObjectName(QStringLiteral("NewsEmptyText"));
   text->setAlignment(Qt::AlignCenter);
   l->addWidget(text);
@@ -460,7 +455,7 @@ QWidget* NewsPage::_emptyPlaceholder() {
   b->setObjectName(QStringLiteral("NewsEmptyButton"));
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                  " padding: 8px 20px; font-size: 13px; }").arg(css(kAccent)));
+                                  " padding: 8px 20px; font-size: 13px; }").arg(timelineCss(ZrColors::accent)));
   QPointer<NewsTimeline> t(_timeline);
   connect(b, &QPushButton::clicked, this, [t] {
     if (t) (void)t->load();

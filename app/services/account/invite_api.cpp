@@ -14,7 +14,7 @@ namespace zr {
 
 namespace {
 
-[[noreturn]] void typeFailure(const QString& key) {
+[[noreturn]] void fieldTypeFailure(const QString& key) {
   throw DecodeException(QStringLiteral("invite answer: \"%1\" has the wrong type").arg(key));
 }
 
@@ -25,29 +25,29 @@ bool present(const QJsonValue& v) { return !v.isUndefined() && !v.isNull(); }
 InviteInfo InviteInfo::fromJson(const QJsonObject& json) {
   InviteInfo info;
   const QJsonValue code = json.value(QStringLiteral("invite_code"));
-  if (!code.isString()) typeFailure(QStringLiteral("invite_code"));
+  if (!code.isString()) fieldTypeFailure(QStringLiteral("invite_code"));
   info.inviteCode = code.toString();
 
   const QJsonValue inviterId = json.value(QStringLiteral("inviter_id"));
   if (present(inviterId)) {
     const std::optional<qint64> id =
         inviterId.isDouble() ? exactInt64(inviterId.toDouble()) : std::nullopt;
-    if (!id) typeFailure(QStringLiteral("inviter_id"));
+    if (!id) fieldTypeFailure(QStringLiteral("inviter_id"));
     info.inviterId = *id;
   }
   const QJsonValue inviter = json.value(QStringLiteral("inviter_username"));
   if (present(inviter)) {
-    if (!inviter.isString()) typeFailure(QStringLiteral("inviter_username"));
+    if (!inviter.isString()) fieldTypeFailure(QStringLiteral("inviter_username"));
     info.inviterUsername = inviter.toString();
   }
   const QJsonValue canBind = json.value(QStringLiteral("can_bind"));
   if (present(canBind)) {
-    if (!canBind.isBool()) typeFailure(QStringLiteral("can_bind"));
+    if (!canBind.isBool()) fieldTypeFailure(QStringLiteral("can_bind"));
     info.canBind = canBind.toBool();
   }
   const QJsonValue reason = json.value(QStringLiteral("bind_block_reason"));
   if (present(reason)) {
-    if (!reason.isString()) typeFailure(QStringLiteral("bind_block_reason"));
+    if (!reason.isString()) fieldTypeFailure(QStringLiteral("bind_block_reason"));
     info.bindBlockReason = reason.toString();
   }
   return info;

@@ -12,7 +12,7 @@ namespace zr {
 
 namespace {
 
-qint64 wholeNumber(const QJsonValue& v) {
+qint64 jsonWholeNumber(const QJsonValue& v) {
   if (v.isDouble()) {
     return truncToInt64(v.toDouble()).value_or(0);
   }
@@ -39,11 +39,11 @@ AiAccess AiAccess::fromJson(const QJsonObject& json) {
   a.expiresAt = text(json.value(QStringLiteral("expires_at")));
   a.memberSince = text(json.value(QStringLiteral("member_since")));
   a.memberExpiresAt = text(json.value(QStringLiteral("member_expires_at")));
-  a.dailyLimit = wholeNumber(json.value(QStringLiteral("daily_limit")));
-  a.usedToday = wholeNumber(json.value(QStringLiteral("used_today")));
-  a.remaining = wholeNumber(json.value(QStringLiteral("remaining")));
+  a.dailyLimit = jsonWholeNumber(json.value(QStringLiteral("daily_limit")));
+  a.usedToday = jsonWholeNumber(json.value(QStringLiteral("used_today")));
+  a.remaining = jsonWholeNumber(json.value(QStringLiteral("remaining")));
   a.memberPrice = text(json.value(QStringLiteral("member_price"))).value_or(QStringLiteral("19"));
-  a.memberDays = wholeNumber(json.value(QStringLiteral("member_days")));
+  a.memberDays = jsonWholeNumber(json.value(QStringLiteral("member_days")));
   return a;
 }
 

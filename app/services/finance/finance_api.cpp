@@ -21,22 +21,22 @@ FinanceInputError::FinanceInputError(QString m) : message(std::move(m)), _what(m
 
 namespace {
 
-QString token() { return AuthStore::instance().token().value_or(QString()); }
+QString authToken() { return AuthStore::instance().token().value_or(QString()); }
 
 QCoro::Task<QJsonObject> getMap(QString path) {
-  const QString t = token();
+  const QString t = authToken();
   const QJsonObject answer = co_await ZrApi::get(path, t);
   co_return answer;
 }
 
 QCoro::Task<QJsonArray> getList(QString path) {
-  const QString t = token();
+  const QString t = authToken();
   const QJsonArray answer = co_await ZrApi::getList(path, t);
   co_return answer;
 }
 
 QCoro::Task<QJsonObject> postMap(QString path, OrderedJson body) {
-  const QString t = token();
+  const QString t = authToken();
   const QJsonObject answer = co_await ZrApi::post(path, body, t);
   co_return answer;
 }

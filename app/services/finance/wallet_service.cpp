@@ -13,7 +13,7 @@ namespace {
 std::shared_ptr<WalletSignClient> g_client;
 std::shared_ptr<WalletReply> g_creating;  // the creation under way, shared by every first use
 
-QString str(const char* s) { return QString::fromLatin1(s); }
+QString latin1(const char* s) { return QString::fromLatin1(s); }
 
 }  // namespace
 
@@ -26,31 +26,31 @@ QString accountAddress(const QString& account) {
 bool WalletService::isEvm(const QString& network) { return !evmChainId(network).isEmpty(); }
 
 QString WalletService::evmChainId(const QString& network) {
-  if (network == QLatin1String("erc20")) return str("eip155:1");
-  if (network == QLatin1String("bep20")) return str("eip155:56");
-  if (network == QLatin1String("arbitrum")) return str("eip155:42161");
+  if (network == QLatin1String("erc20")) return latin1("eip155:1");
+  if (network == QLatin1String("bep20")) return latin1("eip155:56");
+  if (network == QLatin1String("arbitrum")) return latin1("eip155:42161");
   return {};
 }
 
 QJsonObject WalletService::_namespacesFor(const QString& network) {
   if (isEvm(network))
-    return {{str("eip155"),
-             QJsonObject{{str("chains"), QJsonArray{evmChainId(network)}},
-                         {str("methods"), QJsonArray{str("eth_sendTransaction")}},
-                         {str("events"), QJsonArray{str("chainChanged"), str("accountsChanged")}}}}};
-  return {{str("tron"),
-           QJsonObject{{str("chains"), QJsonArray{kTronChain}},
-                       {str("methods"), QJsonArray{str("tron_signTransaction"), str("tron_signMessage")}},
-                       {str("events"), QJsonArray{}}}}};
+    return {{latin1("eip155"),
+             QJsonObject{{latin1("chains"), QJsonArray{evmChainId(network)}},
+                         {latin1("methods"), QJsonArray{latin1("eth_sendTransaction")}},
+                         {latin1("events"), QJsonArray{latin1("chainChanged"), latin1("accountsChanged")}}}}};
+  return {{latin1("tron"),
+           QJsonObject{{latin1("chains"), QJsonArray{kTronChain}},
+                       {latin1("methods"), QJsonArray{latin1("tron_signTransaction"), latin1("tron_signMessage")}},
+                       {latin1("events"), QJsonArray{}}}}};
 }
 
 QStringList WalletService::accountsFor(const WalletSession& session, const QString& network) {
-  if (!isEvm(network)) return session.accounts(str("tron"));
+  if (!isEvm(network)) return session.accounts(latin1("tron"));
   // An EVM session serves only the chains the wallet approved: one approved
   // for BNB Chain is no ERC20 connection (a new proposal asks for that).
   const QString prefix = evmChainId(network) + QLatin1Char(':');
   QStringList out;
-  for (const QString& account : session.accounts(str("eip155")))
+  for (const QString& account : session.accounts(latin1("eip155")))
     if (account.startsWith(prefix)) out << account;
   return out;
 }
@@ -72,10 +72,10 @@ QCoro::Task<WalletSignClient*> WalletService::_ensureClient() {
     options.relayUrl = Settings::walletConnectRelayUrl();
     options.projectId = Settings::walletConnectProjectId();
     options.storageDir = Settings::walletConnectStorageDir();
-    options.metadata.add(str("name"), str("Tidewell"))
-        .add(str("description"), QStringLiteral("Tidewell · 链上充值"))
-        .add(str("url"), Settings::walletConnectMetadataUrl())
-        .add(str("icons"), QJsonArray());
+    options.metadata.add(latin1("name"), latin1("Tidewell"))
+        .add(latin1("description"), QStringLiteral("Tidewell · 链上充值"))
+        .add(latin1("url"), Settings::walletConnectMetadataUrl())
+        .add(latin1("icons"), QJsonArray());
     options.connectTimeoutMs = _connectTimeoutMs;
     try {
       WalletSignClient* made = co_await WalletSignClient::create(options);
@@ -92,7 +92,7 @@ QCoro::Task<WalletSignClient*> WalletService::_ensureClient() {
     }
   }
   co_await WalletReply::wait(creating);
-  if (!g_client) throw WalletClientError(str("wallet client unavailable"));
+  if (!g_client) throw WalletClientError(latin1("wallet client unavailable"));
   co_return g_client.get();
 }
 
@@ -131,12 +131,12 @@ WalletSession WalletService::_sessionFor(const QString& network, const QString& 
 
 QCoro::Task<QString> WalletService::sendEvmTransaction(QString network, QJsonObject transaction) {
   if (!g_client) throw WalletStateError(kNotConnected);
-  if (!isEvm(network)) throw WalletClientError(str("not an EVM network: ") + network);
-  const QString from = jsonValueText(transaction.value(str("from")), JsonTextRule::field());
+  if (!isEvm(network)) throw WalletClientError(latin1("not an EVM network: ") + network);
+  const QString from = jsonValueText(transaction.value(latin1("from")), JsonTextRule::field());
   const WalletSession s = _sessionFor(network, from);
   const std::shared_ptr<WalletSignClient> c = g_client;
   const QString chain = evmChainId(network);
-  const QString method = str("eth_sendTransaction");
+  const QString method = latin1("eth_sendTransaction");
   const QByteArray params = jsonText(QJsonArray{transaction});
   const QJsonValue answer = co_await c->request(s.topic, chain, method, params);
   const QString hash = jsonValueText(answer, JsonTextRule::field());
@@ -146,11 +146,11 @@ QCoro::Task<QString> WalletService::sendEvmTransaction(QString network, QJsonObj
 
 QCoro::Task<QJsonValue> WalletService::signTransaction(QString address, QJsonObject transaction) {
   if (!g_client) throw WalletStateError(kNotConnected);
-  const WalletSession s = _sessionFor(str("trc20"), address);
+  const WalletSession s = _sessionFor(latin1("trc20"), address);
   const std::shared_ptr<WalletSignClient> c = g_client;
   OrderedJson params;
-  params.add(str("address"), address).add(str("transaction"), transaction);
-  const QString method = str("tron_signTransaction");
+  params.add(latin1("address"), address).add(latin1("transaction"), transaction);
+  const QString method = latin1("tron_signTransaction");
   const QByteArray body = params.toJson();
   const QJsonValue answer = co_await c->request(s.topic, kTronChain, method, body);
   co_return answer;
@@ -162,7 +162,7 @@ QCoro::Task<void> WalletService::disconnect() {
   const QList<WalletSession> all = c->sessions();
   for (const WalletSession& s : all) {
     const QString topic = s.topic;
-    const QString reason = str("user disconnected");
+    const QString reason = latin1("user disconnected");
     try {
       co_await c->disconnect(topic, 6000, reason);
     } catch (...) {

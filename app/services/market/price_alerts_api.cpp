@@ -9,26 +9,26 @@ namespace zr {
 
 namespace {
 const QString kPath = QStringLiteral("/api/price-alerts");
-QString token() { return AuthStore::instance().token().value_or(QString()); }
+QString alertsToken() { return AuthStore::instance().token().value_or(QString()); }
 }  // namespace
 
 QCoro::Task<QJsonArray> PriceAlertsApi::list() {
   const QString path = kPath;
-  const QString tok = token();
+  const QString tok = alertsToken();
   QJsonArray answer = co_await ZrApi::getList(path, tok);
   co_return answer;
 }
 
 QCoro::Task<QJsonObject> PriceAlertsApi::add(OrderedJson body) {
   const QString path = kPath;
-  const QString tok = token();
+  const QString tok = alertsToken();
   QJsonObject answer = co_await ZrApi::post(path, body, tok);
   co_return answer;
 }
 
 QCoro::Task<QJsonObject> PriceAlertsApi::remove(QJsonValue id) {
   const QString path = _deletePath(id);
-  const QString tok = token();
+  const QString tok = alertsToken();
   QJsonObject answer = co_await ZrApi::del(path, tok);
   co_return answer;
 }

@@ -19,7 +19,7 @@ using namespace market_json;
 
 namespace {
 
-constexpr auto k(const char* s) { return QLatin1StringView(s); }
+constexpr auto jsonKey(const char* s) { return QLatin1StringView(s); }
 
 constexpr qint64 kTickerCacheSeconds = 5;
 constexpr qint64 kSourceCacheMinutes = 10;
@@ -87,7 +87,7 @@ QCoro::Task<QJsonObject> ZrData::_get(QString path) {
 // ---- tickers -------------------------------------------------------------
 
 QList<OkxTicker> ZrData::_tickersFrom(const QJsonObject& answer) {
-  const QJsonArray items = listUnder(answer, k("data"));
+  const QJsonArray items = listUnder(answer, jsonKey("data"));
   QList<OkxTicker> out;
   out.reserve(items.size());
   for (const QJsonValue& item : items)
@@ -130,7 +130,7 @@ QCoro::Task<void> ZrData::_tickersFetch(QString instType, std::shared_ptr<Flight
 QCoro::Task<OkxTicker> ZrData::ticker(QString instId) {
   const QString path = QStringLiteral("/api/market/ticker/") + enc(instId);
   const QJsonObject answer = co_await _get(path);
-  const QJsonArray items = listUnder(answer, k("data"));
+  const QJsonArray items = listUnder(answer, jsonKey("data"));
   if (items.isEmpty()) throw StateException(QStringLiteral("no ticker for ") + instId);
   co_return OkxTicker::fromJson(requireObject(items.first(), "a ticker"));
 }
@@ -140,7 +140,7 @@ QCoro::Task<OkxTicker> ZrData::ticker(QString instId) {
 QList<Candle> ZrData::_candlesFrom(const QJsonObject& answer) {
   static const QString keys[6] = {QStringLiteral("ts"), QStringLiteral("o"), QStringLiteral("h"),
                                   QStringLiteral("l"),  QStringLiteral("c"), QStringLiteral("v")};
-  const QJsonArray rows = listUnder(answer, k("data"));
+  const QJsonArray rows = listUnder(answer, jsonKey("data"));
   QList<Candle> out;
   out.reserve(rows.size());
   // Rows arrive newest first; the result runs oldest first.
@@ -161,7 +161,7 @@ QCoro::Task<QList<Candle>> ZrData::candles(QString instId, QString bar) {
 }
 
 QList<double> ZrData::_sparklineFrom(const QJsonObject& answer) {
-  const QJsonArray rows = listUnder(answer, k("data"));
+  const QJsonArray rows = listUnder(answer, jsonKey("data"));
   QList<double> closes;
   closes.reserve(rows.size());
   for (qsizetype i = rows.size() - 1; i >= 0; --i) {
@@ -193,7 +193,7 @@ QCoro::Task<QMap<QString, QList<double>>> ZrData::sparklines(QStringList instIds
   const QString path = QStringLiteral("/api/market/sparklines?inst_ids=") +
                        encoded.join(QLatin1Char(',')) + QStringLiteral("&bar=1H&limit=24");
   const QJsonObject answer = co_await _get(path);
-  const QJsonValue data = answer.value(k("data"));
+  const QJsonValue data = answer.value(jsonKey("data"));
   if (data.isUndefined() || data.isNull()) co_return out;
   const QJsonObject byId = requireObject(data, "\"data\"");
   for (auto it = byId.begin(); it != byId.end(); ++it) {
@@ -212,16 +212,16 @@ QCoro::Task<QList<TradePush>> ZrData::recentTrades(QString instId) {
   const QString path = QStringLiteral("/api/market/trades/") + enc(instId) + QStringLiteral("?limit=60");
   const QJsonObject answer = co_await _get(path);
   QList<TradePush> out;
-  for (const QJsonValue& value : listUnder(answer, k("data"))) {
+  for (const QJsonValue& value : listUnder(answer, jsonKey("data"))) {
     if (!value.isObject()) continue;
     const QJsonObject item = value.toObject();
     TradePush t;
     t.instId = instId;
-    t.price = numberOr(item.value(k("px")), 0);
-    t.size = numberOr(item.value(k("sz")), 0);
-    const QJsonValue side = item.value(k("side"));
+    t.price = numberOr(item.value(jsonKey("px")), 0);
+    t.size = numberOr(item.value(jsonKey("sz")), 0);
+    const QJsonValue side = item.value(jsonKey("side"));
     t.side = (side.isUndefined() || side.isNull()) ? QString() : textForm(side);
-    t.ts = parseInt(textForm(item.value(k("ts")))).value_or(0);
+    t.ts = parseInt(textForm(item.value(jsonKey("ts")))).value_or(0);
     out.append(t);
   }
   co_return out;
@@ -245,19 +245,19 @@ QList<BookLevel> bookSide(const QJsonObject& book, QLatin1StringView key) {
 QCoro::Task<QPair<QList<BookLevel>, QList<BookLevel>>> ZrData::orderBook(QString instId) {
   const QString path = QStringLiteral("/api/market/books/") + enc(instId) + QStringLiteral("?sz=20");
   const QJsonObject answer = co_await _get(path);
-  const QJsonArray items = listUnder(answer, k("data"));
+  const QJsonArray items = listUnder(answer, jsonKey("data"));
   QPair<QList<BookLevel>, QList<BookLevel>> out;
   if (items.isEmpty()) co_return out;
   const QJsonObject book = requireObject(items.first(), "a book");
-  out.first = bookSide(book, k("bids"));
-  out.second = bookSide(book, k("asks"));
+  out.first = bookSide(book, jsonKey("bids"));
+  out.second = bookSide(book, jsonKey("asks"));
   co_return out;
 }
 
 QCoro::Task<FundingRate> ZrData::fundingRate(QString instId) {
   const QString path = QStringLiteral("/api/market/funding-rate/") + enc(instId);
   const QJsonObject answer = co_await _get(path);
-  const QJsonArray items = listUnder(answer, k("data"));
+  const QJsonArray items = listUnder(answer, jsonKey("data"));
   if (items.isEmpty()) co_return FundingRate::fromJson(QJsonObject());
   co_return FundingRate::fromJson(requireObject(items.first(), "a funding rate"));
 }
@@ -310,7 +310,7 @@ QCoro::Task<QString> ZrData::marketSource() {
   const QString name = QStringLiteral("source");
   try {
     const QJsonObject answer = co_await overview(name);
-    const QJsonValue v = answer.value(k("source"));
+    const QJsonValue v = answer.value(jsonKey("source"));
     if (v.isString()) source = v.toString();
   } catch (...) {
     // Any failure reads as the free source, and is not retried for a while.
@@ -330,7 +330,7 @@ QCoro::Task<QList<NewsItem>> ZrData::news(int page, int pageSize, std::optional<
   if (keyword && !keyword->isEmpty()) path += QStringLiteral("&keyword=") + encComponent(*keyword);
   const QJsonObject answer = co_await _get(path);
   QList<NewsItem> out;
-  for (const QJsonValue& item : listUnder(answer, k("items")))
+  for (const QJsonValue& item : listUnder(answer, jsonKey("items")))
     out.append(NewsItem::fromJson(requireObject(item, "a news item")));
   co_return out;
 }
@@ -346,7 +346,7 @@ QCoro::Task<QList<MacroEventItem>> ZrData::macroCalendar(QString date) {
   if (!date.isEmpty()) path += QStringLiteral("?date=") + encComponent(date);
   const QJsonObject answer = co_await _get(path);
   QList<MacroEventItem> out;
-  for (const QJsonValue& item : listUnder(answer, k("items"))) {
+  for (const QJsonValue& item : listUnder(answer, jsonKey("items"))) {
     if (out.size() == kMaxListRows) break;  // a day has far fewer events
     out.append(MacroEventItem::fromJson(requireObject(item, "a calendar event")));
   }

@@ -14,9 +14,9 @@ using namespace market_json;
 
 namespace {
 
-constexpr auto k(const char* s) { return QLatin1StringView(s); }
+constexpr auto fieldKey(const char* s) { return QLatin1StringView(s); }
 
-QString token() { return AuthStore::instance().token().value_or(QString()); }
+QString userToken() { return AuthStore::instance().token().value_or(QString()); }
 
 bool isAbsent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
@@ -30,7 +30,7 @@ bool boolean(const QJsonObject& o, QLatin1StringView key) {
 
 QList<ZrComment> commentList(const QJsonObject& answer) {
   QList<ZrComment> out;
-  for (const QJsonValue& item : listUnder(answer, k("items")))
+  for (const QJsonValue& item : listUnder(answer, fieldKey("items")))
     out.append(ZrComment::fromJson(requireObject(item, "a comment")));
   return out;
 }
@@ -44,10 +44,10 @@ OrderedJson target(qint64 newsId) {
 
 InteractionState InteractionState::fromJson(const QJsonObject& j) {
   InteractionState s;
-  s.likeCount = integer(j, k("like_count"), 0);
-  s.commentCount = integer(j, k("comment_count"), 0);
-  s.likedByMe = boolean(j, k("liked_by_me"));
-  s.favoritedByMe = boolean(j, k("favorited_by_me"));
+  s.likeCount = integer(j, fieldKey("like_count"), 0);
+  s.commentCount = integer(j, fieldKey("comment_count"), 0);
+  s.likedByMe = boolean(j, fieldKey("liked_by_me"));
+  s.favoritedByMe = boolean(j, fieldKey("favorited_by_me"));
   return s;
 }
 
@@ -62,12 +62,12 @@ InteractionState InteractionState::copyWith(std::optional<qint64> like, std::opt
 
 ZrComment ZrComment::fromJson(const QJsonObject& j) {
   ZrComment c;
-  c.id = requiredInteger(j, k("id"));
-  const QJsonValue user = j.value(k("user"));
-  if (!isAbsent(user)) c.username = text(requireObject(user, "\"user\""), k("username"));
-  c.content = text(j, k("content"));
-  c.replyCount = integer(j, k("reply_count"), 0);
-  const QDateTime at = parseLocalIso(text(j, k("created_at")));
+  c.id = requiredInteger(j, fieldKey("id"));
+  const QJsonValue user = j.value(fieldKey("user"));
+  if (!isAbsent(user)) c.username = text(requireObject(user, "\"user\""), fieldKey("username"));
+  c.content = text(j, fieldKey("content"));
+  c.replyCount = integer(j, fieldKey("reply_count"), 0);
+  const QDateTime at = parseLocalIso(text(j, fieldKey("created_at")));
   c.createdAt = at.isValid() ? at : QDateTime::currentDateTime();
   return c;
 }
@@ -79,12 +79,12 @@ QCoro::Task<CommentPage> ZrInteraction::comments(qint64 newsId, int page) {
                            .arg(newsId)
                            .arg(page)
                            .arg(kPageSize);
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::get(path, tok);
   CommentPage out;
   out.items = commentList(answer);
-  out.total = answer.contains(k("total")) && !isAbsent(answer.value(k("total")))
-                  ? integer(answer, k("total"), 0)
+  out.total = answer.contains(fieldKey("total")) && !isAbsent(answer.value(fieldKey("total")))
+                  ? integer(answer, fieldKey("total"), 0)
                   : out.items.size();
   co_return out;
 }
@@ -93,7 +93,7 @@ QCoro::Task<InteractionState> ZrInteraction::state(qint64 newsId) {
   const QString path = QStringLiteral("/api/interaction/state?target_type=%1&target_id=%2")
                            .arg(QLatin1String(kTargetType))
                            .arg(newsId);
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::get(path, tok);
   co_return InteractionState::fromJson(answer);
 }
@@ -104,7 +104,7 @@ QCoro::Task<ZrComment> ZrInteraction::addComment(qint64 newsId, QString content,
   body.add(QStringLiteral("content"), content);
   if (replyToId) body.add(QStringLiteral("reply_to_id"), *replyToId);
   const QString path = QStringLiteral("/api/interaction/comments");
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::post(path, body, tok);
   co_return ZrComment::fromJson(answer);
 }
@@ -112,25 +112,25 @@ QCoro::Task<ZrComment> ZrInteraction::addComment(qint64 newsId, QString content,
 QCoro::Task<bool> ZrInteraction::toggleFavorite(qint64 newsId) {
   const OrderedJson body = target(newsId);
   const QString path = QStringLiteral("/api/interaction/favorite");
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::post(path, body, tok);
-  co_return boolean(answer, k("favorited"));
+  co_return boolean(answer, fieldKey("favorited"));
 }
 
 QCoro::Task<LikeResult> ZrInteraction::toggleLike(qint64 newsId) {
   const OrderedJson body = target(newsId);
   const QString path = QStringLiteral("/api/interaction/like");
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::post(path, body, tok);
   LikeResult r;
-  r.liked = boolean(answer, k("liked"));
-  r.likeCount = integer(answer, k("like_count"), 0);
+  r.liked = boolean(answer, fieldKey("liked"));
+  r.likeCount = integer(answer, fieldKey("like_count"), 0);
   co_return r;
 }
 
 QCoro::Task<QList<ZrComment>> ZrInteraction::replies(qint64 commentId) {
   const QString path = QStringLiteral("/api/interaction/comments/%1/replies").arg(commentId);
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::get(path, tok);
   co_return commentList(answer);
 }
@@ -138,14 +138,14 @@ QCoro::Task<QList<ZrComment>> ZrInteraction::replies(qint64 commentId) {
 QCoro::Task<void> ZrInteraction::reportComment(qint64 commentId, QString reason) {
   const OrderedJson body{{QStringLiteral("reason"), reason}, {QStringLiteral("detail"), QString()}};
   const QString path = QStringLiteral("/api/interaction/comments/%1/report").arg(commentId);
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::post(path, body, tok);
   Q_UNUSED(answer);
 }
 
 QCoro::Task<void> ZrInteraction::deleteComment(qint64 commentId) {
   const QString path = QStringLiteral("/api/interaction/comments/%1").arg(commentId);
-  const QString tok = token();
+  const QString tok = userToken();
   const QJsonObject answer = co_await ZrApi::del(path, tok);
   Q_UNUSED(answer);
 }

@@ -19,7 +19,7 @@ struct AlertBook {
   int nextId = 3;
 };
 
-Answer refused(const QString& message, int status = 400) {
+Answer alertRefused(const QString& message, int status = 400) {
   return Answer::json(QJsonObject{{"detail", message}}, status);
 }
 
@@ -36,13 +36,13 @@ void installDemoAlerts(FakeBackend& backend) {
                   {"percent", 5}, {"baseline_price", 3450.5}, {"triggered", false}},
   };
   backend.on("GET", QStringLiteral("/api/price-alerts"), [book](const RecordedRequest& r) {
-    if (!signedIn(r)) return refused(QStringLiteral("Please log in again"), 401);
+    if (!signedIn(r)) return alertRefused(QStringLiteral("Please log in again"), 401);
     return Answer::json(book->alerts);
   });
   backend.on("POST", QStringLiteral("/api/price-alerts"), [book](const RecordedRequest& r) {
-    if (!signedIn(r)) return refused(QStringLiteral("Please log in again"), 401);
+    if (!signedIn(r)) return alertRefused(QStringLiteral("Please log in again"), 401);
     QJsonObject body = r.json().toObject();
-    if (body.value("symbol").toString().isEmpty()) return refused(QStringLiteral("symbol required"));
+    if (body.value("symbol").toString().isEmpty()) return alertRefused(QStringLiteral("symbol required"));
     body.insert("id", book->nextId++);
     body.insert("triggered", false);
     if (body.value("alert_type").toString() == QLatin1String("percent"))
@@ -51,7 +51,7 @@ void installDemoAlerts(FakeBackend& backend) {
     return Answer::json(QJsonObject{{"ok", true}, {"id", body.value("id")}});
   });
   backend.onPrefix("DELETE", QStringLiteral("/api/price-alerts/"), [book](const RecordedRequest& r) {
-    if (!signedIn(r)) return refused(QStringLiteral("Please log in again"), 401);
+    if (!signedIn(r)) return alertRefused(QStringLiteral("Please log in again"), 401);
     const QString id = QUrl::fromPercentEncoding(r.pathOnly().mid(int(qstrlen("/api/price-alerts/"))));
     for (qsizetype i = 0; i < book->alerts.size(); ++i) {
       const QJsonValue v = book->alerts.at(i).toObject().value("id");
@@ -60,7 +60,7 @@ void installDemoAlerts(FakeBackend& backend) {
         return Answer::json(QJsonObject{{"ok", true}});
       }
     }
-    return refused(QStringLiteral("alert not found"), 404);
+    return alertRefused(QStringLiteral("alert not found"), 404);
   });
 }
 

@@ -25,7 +25,7 @@ namespace zr::test {
 
 namespace {
 
-const QString kDemoToken = QStringLiteral("demo-session-token");
+const QString kSessionToken = QStringLiteral("demo-session-token");
 const QString kDemo2Token = QStringLiteral("demo2-session-token");
 constexpr qint64 kDemo = 1001;
 constexpr qint64 kDemo2 = 1002;
@@ -76,7 +76,7 @@ QByteArray gstFile(const QString& pipeline, const QString& name) {
 
 void installDemoChat(FakeBackend& backend) {
   auto* m = new FakeMessenger(&backend);
-  m->addUser(kDemo, QStringLiteral("demo"), QStringLiteral("Demo Trader"), kDemoToken);
+  m->addUser(kDemo, QStringLiteral("demo"), QStringLiteral("Demo Trader"), kSessionToken);
   m->addUser(kDemo2, QStringLiteral("demo2"), QStringLiteral("Second Desk"), kDemo2Token);
   m->addUser(2001, QStringLiteral("luna"), QStringLiteral("Luna Chen"));
   m->addUser(2002, QStringLiteral("max_ortiz"), QStringLiteral("Max Ortiz"));
@@ -179,7 +179,7 @@ void installDemoChat(FakeBackend& backend) {
     const QString name = body.value("username").toString();
     if (body.value("password").toString() == QLatin1String("demo1234")) {
       if (name == QLatin1String("demo"))
-        return Answer::json(QJsonObject{{"token", kDemoToken}, {"user", demoUser(kDemo)}});
+        return Answer::json(QJsonObject{{"token", kSessionToken}, {"user", demoUser(kDemo)}});
       if (name == QLatin1String("demo2"))
         return Answer::json(QJsonObject{{"token", kDemo2Token}, {"user", demoUser(kDemo2)}});
     }
