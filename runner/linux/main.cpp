@@ -5,6 +5,8 @@
 #include "engine/zr_engine.h"
 #include "plugin_registrant.h"
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@ void RevealOnFirstFrame(void* view) { ZrViewShowTopLevel(static_cast<ZrViewRef>(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Threads that allocate (start-up work, the network, media) share two
+  // heaps instead of one each: a thread's own heap keeps what it allocated
+  // and its free space for the rest of the process (about 1 MB at start).
+  mallopt(M_ARENA_MAX, 2);
   std::vector<const char*> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
 
