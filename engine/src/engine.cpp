@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QPainter>
@@ -21,12 +20,6 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-#if defined(__linux__)
-#  include <dlfcn.h>
-#  include <thread>
-#  include <unistd.h>
-#endif
 
 namespace zr {
 namespace {
@@ -46,53 +39,6 @@ QString resolveBesideProgram(const QString& path) {
   if (p.isEmpty() || QDir::isAbsolutePath(p)) return p;
   return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(p);
 }
-
-#if defined(__linux__)
-// The app library read, mapped and relocated (7-13 ms) on a thread of its
-// own while the main thread sets up the toolkit and the display with a core
-// to spare; the main thread's own load then finds it in the process. Loads
-// exclude each other: the toolkit's platform plug-in, loaded a few
-// milliseconds later, waits for this one, which still leaves the main
-// thread about 5 ms less in the loader. The same file and flags as
-// QLibrary's (lazy, local), so the later load only counts a reference; a
-// library that fails here fails again, with its message, on the main
-// thread. The app's static initialisers run on this thread: they build
-// plain values and register resources, nothing that needs the application
-// object or a thread of its own.
-class AppLibraryPreload {
- public:
-  // `libraryPath` as the project names it: relative paths are beside the
-  // program (the application object, which knows its folder, comes later).
-  explicit AppLibraryPreload(const wchar_t* libraryPath) {
-    QString path = fromWide(libraryPath);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty()) return;
-    if (!QDir::isAbsolutePath(path)) {
-      char exe[4096];
-      const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-      if (n <= 0) return;
-      path = QFileInfo(QString::fromLocal8Bit(exe, n)).absolutePath() + QLatin1Char('/') + path;
-    }
-    _thread = std::thread([this, file = QFile::encodeName(path)] {
-      _handle = ::dlopen(file.constData(), RTLD_LAZY | RTLD_LOCAL);
-    });
-  }
-  ~AppLibraryPreload() { done(); }
-  // Waits for the load; called before the main thread loads the library.
-  void join() {
-    if (_thread.joinable()) _thread.join();
-  }
-  // Drops this load's reference once the main thread holds its own.
-  void done() {
-    join();
-    if (_handle) ::dlclose(std::exchange(_handle, nullptr));
-  }
-
- private:
-  std::thread _thread;
-  void* _handle = nullptr;
-};
-#endif
 
 class EngineView;
 class EngineImpl;
@@ -157,15 +103,8 @@ class EngineImpl : public Engine {
     if (g_current == this) g_current = nullptr;
   }
 
-#if defined(__linux__)
-  std::unique_ptr<AppLibraryPreload> preload;
-#endif
-
   // Loads the app library and finds its entry; false when either is missing.
   bool start() {
-#if defined(__linux__)
-    if (preload) preload->join();
-#endif
     const QString path = resolveBesideProgram(_appLibrary);
     if (!QFileInfo::exists(path)) {
       std::fprintf(stderr, "Failed to create view controller.\n");
@@ -177,9 +116,6 @@ class EngineImpl : public Engine {
     using Entry = int (*)(int, const char**);
     const QByteArray symbol = QStringLiteral("ZrAppEntry_%1").arg(_entry).toUtf8();
     auto entry = reinterpret_cast<Entry>(_library.resolve(symbol.constData()));
-#if defined(__linux__)
-    preload.reset();
-#endif
     if (!entry) {
       std::fprintf(stderr, "Failed to create view controller.\n");
       std::fprintf(stderr, "%s\n", qPrintable(_library.errorString()));
@@ -348,13 +284,7 @@ extern "C" {
 
 ZrEngineRef ZrEngineCreate(const ZrEngineProperties* properties) {
   if (!properties) return nullptr;
-#if defined(__linux__)
-  std::unique_ptr<AppLibraryPreload> preload;
-#endif
   if (!QCoreApplication::instance()) {
-#if defined(__linux__)
-    preload = std::make_unique<AppLibraryPreload>(properties->app_library_path);
-#endif
     // No shared OpenGL context: nothing draws with OpenGL, and asking for
     // one makes Qt load the GL stack at start (tens of megabytes).
     new QApplication(g_qtArgc, g_qtArgv);
@@ -362,9 +292,6 @@ ZrEngineRef ZrEngineCreate(const ZrEngineProperties* properties) {
   // Hiding the window (to the tray) must not end the program; destroying it does.
   QApplication::setQuitOnLastWindowClosed(false);
   auto* engine = new EngineImpl(*properties);
-#if defined(__linux__)
-  engine->preload = std::move(preload);
-#endif
   return reinterpret_cast<ZrEngineRef>(engine);
 }
 
