@@ -6,16 +6,37 @@
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
 
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QThreadPool>
 #include <QtMath>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zr {
 
 namespace {
+
+const QString kLogoPath = QStringLiteral(":/assets/logo_v2.png");
+
+// A PNG of our own: read with the PNG decoder alone (a reader left to guess
+// the format loads every image-format plug-in to ask them first).
+QImage readPng(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+// The logo decoded ahead on the thread pool; used from the main thread only.
+QFuture<QImage>& logoAhead() {
+  static QFuture<QImage> decoded;
+  return decoded;
+}
 
 class RoundedImage : public QWidget {
  public:
@@ -38,11 +59,13 @@ class RoundedImage : public QWidget {
   // picture, drawn again when the widget moves to a screen of another
   // pixel ratio.
   QImage drawn(qreal dpr) const {
-    // A PNG of our own: read with the PNG decoder alone (a reader left to
-    // guess the format loads every image-format plug-in to ask them first).
-    QImageReader reader(_path, "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    // The logo decoded ahead is taken (waited for if still on its way) and
+    // let go once drawn.
+    QImage image;
+    if (_path == kLogoPath && logoAhead().isValid())
+      image = std::exchange(logoAhead(), QFuture<QImage>()).result();
+    else
+      image = readPng(_path);
     QImage out(QSize(qCeil(width() * dpr), qCeil(height() * dpr)), QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
@@ -81,13 +104,24 @@ class ElidedLabel : public ZrLabel {
 
 }  // namespace
 
+void decodeBrandLogoAhead() {
+  if (logoAhead().isValid()) return;
+  auto promise = std::make_shared<QPromise<QImage>>();
+  logoAhead() = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise] {
+    promise->addResult(readPng(kLogoPath));
+    promise->finish();
+  });
+}
+
 QWidget* makeBrandBlock(QWidget* parent) {
   auto* block = new QWidget(parent);
   block->setObjectName(QStringLiteral("BrandBlock"));
   auto* row = new QHBoxLayout(block);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  auto* logo = new RoundedImage(QStringLiteral(":/assets/logo_v2.png"), 32, block);
+  auto* logo = new RoundedImage(kLogoPath, 32, block);
   logo->setObjectName(QStringLiteral("BrandLogo"));
   row->addWidget(logo);
   auto* col = new QVBoxLayout;

@@ -8,4 +8,8 @@ namespace zr {
 // the "Alpha" pill and the green "MAINNET SYNC" status.
 QWidget* makeBrandBlock(QWidget* parent);
 
+// Starts decoding the brand logo (a 512 px picture, some milliseconds) on
+// the thread pool; the first brand block drawn takes it from there.
+void decodeBrandLogoAhead();
+
 }  // namespace zr

@@ -1,5 +1,7 @@
 #include "frame/startup_warmup.h"
 
+#include "frame/brand_block.h"
+
 #include <QFontDatabase>
 #include <QFuture>
 #include <QPromise>
@@ -35,6 +37,8 @@ QCoro::Task<void> warmUpFirstScreen() {
   // The quote feed and the back-end are reached over TLS in production:
   // asking whether TLS is there loads and initialises the back-end.
   QFuture<void> tls = runPooled([] { QSslSocket::supportsSsl(); });
+  // The sidebar's logo, taken by its first paint (not awaited here).
+  decodeBrandLogoAhead();
   co_await fonts;
   co_await tls;
 }

@@ -11,7 +11,8 @@ namespace zr {
 // milliseconds) and the TLS back-end's loading (the library and its
 // initialisation); the returned task completes when both are done. Each is
 // done once per process under its library's own lock, so a later use on
-// the main thread finds it done.
+// the main thread finds it done. Also starts decoding the sidebar's logo,
+// which the logo's first paint takes (the task does not wait for it).
 QCoro::Task<void> warmUpFirstScreen();
 
 }  // namespace zr
