@@ -73,12 +73,15 @@ class TestDrawnPictures : public QObject {
   }
 
   void atEachPixelRatio_data() {
-    QTest::addColumn<QString>("picture");  // "logo" or a coin's symbol
+    QTest::addColumn<QString>("picture");  // "logo", "logo ahead" or a coin's symbol
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("path");
     QTest::addColumn<qreal>("radius");
     QTest::addColumn<bool>("pixmap");  // how the full-size image was painted
     QTest::newRow("brand logo") << "logo" << 32 << ":/assets/logo_v2.png" << 8.0 << true;
+    // As at start-up: decoded on another thread before the block is made.
+    QTest::newRow("brand logo decoded ahead")
+        << "logo ahead" << 32 << ":/assets/logo_v2.png" << 8.0 << true;
     QTest::newRow("coin icon 32") << "BTCUSDT" << 32 << CoinIcon::assetPath("btc") << 16.0 << false;
     QTest::newRow("coin icon 22") << "ETH" << 22 << CoinIcon::assetPath("eth") << 11.0 << false;
   }
@@ -93,7 +96,8 @@ class TestDrawnPictures : public QObject {
     window.setScreen(screens.at(0));
     auto* row = new QHBoxLayout(&window);
     QWidget* shown = nullptr;
-    if (picture == QLatin1String("logo")) {
+    if (picture.startsWith(QLatin1String("logo"))) {
+      if (picture == QLatin1String("logo ahead")) decodeBrandLogoAhead();
       row->addWidget(makeBrandBlock(&window));
       shown = window.findChild<QWidget*>(QStringLiteral("BrandLogo"));
     } else {
