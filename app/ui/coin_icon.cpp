@@ -31,13 +31,8 @@ QImage circleOf(const QImage& image, qreal size, qreal dpr) {
   const QRectF box(0, 0, size, size);
   QPainterPath circle;
   circle.addRoundedRect(box, size / 2, size / 2);
-  const QSizeF img = image.size();
-  const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
-  const QSizeF drawn = img * scale;
-  const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
-                      drawn.width(), drawn.height());
   p.setClipPath(circle);
-  p.drawImage(target, image);
+  p.drawImage(coverRect(image.size(), box), image);
   return out;
 }
 

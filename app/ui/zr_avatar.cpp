@@ -8,6 +8,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -70,13 +72,8 @@ void ZrAvatar::paintEvent(QPaintEvent*) {
 
   if (!_image.isNull()) {
     // Scaled to cover the box, centred, clipped to the corners.
-    const QSizeF img = _image.size();
-    const qreal scale = std::max(box.width() / img.width(), box.height() / img.height());
-    const QSizeF drawn = img * scale;
-    const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
-                        drawn.width(), drawn.height());
     p.setClipPath(clip);
-    p.drawImage(target, _image);
+    p.drawImage(coverRect(_image.size(), box), _image);
     return;
   }
   p.fillPath(clip, tileColor());
@@ -100,6 +97,13 @@ ZrAvatar* makeRoundLetterAvatar(const QString& userName, const QString& avatarUr
   auto* avatar = new ZrAvatar(userName, avatarUrl, o, parent);
   avatar->setObjectName(objectName);
   return avatar;
+}
+
+QRectF coverRect(const QSizeF& image, const QRectF& box) {
+  const qreal scale = std::max(box.width() / image.width(), box.height() / image.height());
+  const QSizeF drawn = image * scale;
+  return {box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2, drawn.width(),
+          drawn.height()};
 }
 
 }  // namespace zr

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -67,6 +68,10 @@ class ZrAvatar : public QWidget {
 // The first character (a whole code point) of a text in upper case, or "?"
 // for an empty text: the letter of avatar and coin tiles.
 QString tileLetter(const QString& text);
+
+// Where a picture of `image`'s size is drawn to cover `box`: scaled up or
+// down to fill it, centred, its overflow left for a clip to cut.
+QRectF coverRect(const QSizeF& image, const QRectF& box);
 
 // A round avatar of `size` on `background` that shows a picture only for an
 // address beginning with "http" (never resolved on the back-end), else the
