@@ -147,17 +147,26 @@ class EngineImpl : public Engine {
     // A window the app never showed still comes up with its root view.
     if (std::exchange(_revealWaiting, false)) _view->window()->show();
   }
-  void leaveRevealToApp() override { _revealLeftToApp = true; }
+  void leaveRevealToApp() override {
+    _revealLeftToApp = true;
+    _shownOnce = false;
+    watchWindow();  // to see the app show it
+  }
 
   // The host's reveal at the first frame; false when it waits for the app.
   bool revealNow() {
     if (!_revealLeftToApp || !_view || _view->window()->isVisible()) return true;
+    // Shown by the app and hidden since (closed to the tray): it stays so.
+    if (_shownOnce) return false;
     _revealWaiting = true;
-    watchWindow();  // to see the app show it
+    watchWindow();
     return false;
   }
   // The window was shown, by whomever.
-  void windowShown() { _revealWaiting = false; }
+  void windowShown() {
+    _revealWaiting = false;
+    _shownOnce = true;
+  }
   QStringList entrypointArguments() const override { return _args; }
   QStringList registeredPlugins() const override { return _pluginOrder; }
   QString assetsPath() const override { return resolveBesideProgram(_assets); }
@@ -226,6 +235,7 @@ class EngineImpl : public Engine {
   void* _frameData = nullptr;
   bool _revealLeftToApp = false;
   bool _revealWaiting = false;
+  bool _shownOnce = false;
 };
 
 void EngineView::paintEvent(QPaintEvent*) {

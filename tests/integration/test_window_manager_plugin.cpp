@@ -153,18 +153,30 @@ class TestWindowManagerPlugin : public QObject {
   // the app showed and hid again stays hidden.
   void revealLeftToTheApp_data() {
     QTest::addColumn<bool>("appShowsAndHides");
-    QTest::newRow("never shown by the app") << false;
-    QTest::newRow("shown and hidden by the app") << true;
+    QTest::addColumn<bool>("beforeTheReveal");  // the app shows and hides it first
+    QTest::newRow("never shown by the app") << false << false;
+    QTest::newRow("shown and hidden by the app") << true << false;
+    // Closed to the tray before the host's first frame: the host's reveal
+    // and the root view leave it hidden.
+    QTest::newRow("shown and hidden before the reveal") << true << true;
   }
   void revealLeftToTheApp() {
     QFETCH(bool, appShowsAndHides);
+    QFETCH(bool, beforeTheReveal);
     QWidget* window = engine.window();
     await(WindowManager::instance()->hide());
     QVERIFY(!window->isVisible());
+    // As at start: the app takes the reveal over before it sets the window up.
+    await(WindowManager::instance()->ensureInitialized());
 
+    if (beforeTheReveal) {
+      await(WindowManager::instance()->show());
+      QVERIFY(window->isVisible());
+      await(WindowManager::instance()->hide());
+    }
     QCOMPARE(ZrViewShowTopLevel(reinterpret_cast<ZrViewRef>(engine.view())), false);
     QVERIFY(!window->isVisible());
-    if (appShowsAndHides) {
+    if (appShowsAndHides && !beforeTheReveal) {
       await(WindowManager::instance()->show());
       QVERIFY(window->isVisible());
       await(WindowManager::instance()->hide());
