@@ -8,13 +8,22 @@
 //   "delete" {key}        -> null (also when nothing was stored)
 // A failure of the credential store answers with the error "keychain_error"
 // and the store's own message; a missing or empty key with "bad_args".
+//
+// The store's jobs run one after another on a thread of their own, and their
+// answers come back on the UI thread. Its client library is loaded and set up
+// on first use, which at start-up (the stored session is read first) would
+// otherwise hold up the UI thread while the window is being prepared.
 #include "engine/plugin_registrar.h"
 #include "plugin_export.h"
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace {
 
@@ -25,6 +34,47 @@ QString errorText(const QKeychain::Job* job) {
                                       : job->errorString();
 }
 
+// The thread the store's jobs run on, started on first use and stopped when
+// the application object goes away; a call after that runs where it is made.
+QThread* storeThread = nullptr;
+QObject* storeContext = nullptr;
+bool storeStopped = false;
+
+void stopStoreThread() {
+  storeThread->quit();
+  storeThread->wait();
+  delete storeContext;
+  delete storeThread;
+  storeContext = nullptr;
+  storeThread = nullptr;
+  storeStopped = true;
+}
+
+// Runs `job` on the store's thread.
+void onStoreThread(std::function<void()> job) {
+  if (storeStopped) {
+    job();
+    return;
+  }
+  if (!storeThread) {
+    storeThread = new QThread;
+    storeThread->setObjectName(QStringLiteral("credential store"));
+    storeContext = new QObject;
+    storeContext->moveToThread(storeThread);
+    storeThread->start();
+    qAddPostRoutine(stopStoreThread);
+  }
+  QMetaObject::invokeMethod(storeContext, std::move(job), Qt::QueuedConnection);
+}
+
+// Answers `result` on the UI thread, where the caller waits.
+void answer(zr::MethodResult result, std::function<void(const zr::MethodResult&)> reply) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [result = std::move(result), reply = std::move(reply)] { reply(result); },
+      Qt::QueuedConnection);
+}
+
 void readKey(const QString& key, zr::MethodResult result) {
   auto* job = new QKeychain::ReadPasswordJob(kService);
   job->setAutoDelete(true);
@@ -33,11 +83,13 @@ void readKey(const QString& key, zr::MethodResult result) {
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
     if (read->error() == QKeychain::NoError)
-      result.success(read->textData());
+      answer(result, [text = read->textData()](const zr::MethodResult& r) { r.success(text); });
     else if (read->error() == QKeychain::EntryNotFound)
-      result.success(QVariant());
+      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
     else
-      result.error(QStringLiteral("keychain_error"), errorText(read));
+      answer(result, [message = errorText(read)](const zr::MethodResult& r) {
+        r.error(QStringLiteral("keychain_error"), message);
+      });
   });
   job->start();
 }
@@ -50,9 +102,11 @@ void writeKey(const QString& key, const QString& value, zr::MethodResult result)
   job->setTextData(value);
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     if (j->error() == QKeychain::NoError)
-      result.success(QVariant());
+      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
     else
-      result.error(QStringLiteral("keychain_error"), errorText(j));
+      answer(result, [message = errorText(j)](const zr::MethodResult& r) {
+        r.error(QStringLiteral("keychain_error"), message);
+      });
   });
   job->start();
 }
@@ -64,9 +118,11 @@ void deleteKey(const QString& key, zr::MethodResult result) {
   job->setKey(key);
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound)
-      result.success(QVariant());
+      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
     else
-      result.error(QStringLiteral("keychain_error"), errorText(j));
+      answer(result, [message = errorText(j)](const zr::MethodResult& r) {
+        r.error(QStringLiteral("keychain_error"), message);
+      });
   });
   job->start();
 }
@@ -86,16 +142,16 @@ void handle(const zr::MethodCall& call, zr::MethodResult result) {
     return;
   }
   if (call.method == QLatin1String("read")) {
-    readKey(key, result);
+    onStoreThread([key, result] { readKey(key, result); });
   } else if (call.method == QLatin1String("write")) {
     const QVariant value = args.value(QStringLiteral("value"));
     if (value.typeId() != QMetaType::QString) {
       result.error(QStringLiteral("bad_args"), QStringLiteral("\"value\" must be text"));
       return;
     }
-    writeKey(key, value.toString(), result);
+    onStoreThread([key, text = value.toString(), result] { writeKey(key, text, result); });
   } else {
-    deleteKey(key, result);
+    onStoreThread([key, result] { deleteKey(key, result); });
   }
 }
 

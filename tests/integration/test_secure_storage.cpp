@@ -81,6 +81,24 @@ class TestSecureStorage : public QObject {
     call("delete", {{"key", b}});
   }
 
+  // Calls made one after another, none waited for before the next, are
+  // carried out in the order they were made.
+  void callsKeepTheirOrder() {
+    const QString key = uniqueKey("order");
+    auto write1 = channel.invokeMethod("write", QVariantMap{{"key", key}, {"value", "first"}});
+    auto read1 = channel.invokeMethod("read", QVariantMap{{"key", key}});
+    auto write2 = channel.invokeMethod("write", QVariantMap{{"key", key}, {"value", "second"}});
+    auto read2 = channel.invokeMethod("read", QVariantMap{{"key", key}});
+    auto remove = channel.invokeMethod("delete", QVariantMap{{"key", key}});
+    auto read3 = channel.invokeMethod("read", QVariantMap{{"key", key}});
+    QVERIFY(!await(std::move(write1)).isValid());
+    QCOMPARE(await(std::move(read1)), QVariant("first"));
+    QVERIFY(!await(std::move(write2)).isValid());
+    QCOMPARE(await(std::move(read2)), QVariant("second"));
+    QVERIFY(!await(std::move(remove)).isValid());
+    QVERIFY(!await(std::move(read3)).isValid());
+  }
+
   void badCalls_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QVariantMap>("args");
