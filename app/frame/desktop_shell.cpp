@@ -189,8 +189,10 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+  // Only the scroll bar takes a style sheet: one on the area would restyle
+  // every entry inside it, at a cost in time and memory at start.
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
       "QScrollBar:vertical { background: transparent; width: 4px; margin: 0; }"
       "QScrollBar::handle:vertical { background: #32353C; border-radius: 2px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
@@ -202,6 +204,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   buildSidebar(list);
   list->addStretch(1);
   scroll->setWidget(listHost);
+  listHost->setAutoFillBackground(false);  // the sidebar's own colour shows through
   side->addWidget(scroll, 1);
   row->addWidget(sidebar);
 
