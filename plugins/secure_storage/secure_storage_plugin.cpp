@@ -68,10 +68,16 @@ void onStoreThread(std::function<void()> job) {
 }
 
 // Answers `result` on the UI thread, where the caller waits.
-void answer(zr::MethodResult result, std::function<void(const zr::MethodResult&)> reply) {
+void succeed(zr::MethodResult result, QVariant value) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [result, value] { result.success(value); },
+      Qt::QueuedConnection);
+}
+
+void fail(zr::MethodResult result, QString message) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
-      [result = std::move(result), reply = std::move(reply)] { reply(result); },
+      [result, message] { result.error(QStringLiteral("keychain_error"), message); },
       Qt::QueuedConnection);
 }
 
@@ -83,13 +89,11 @@ void readKey(const QString& key, zr::MethodResult result) {
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
     if (read->error() == QKeychain::NoError)
-      answer(result, [text = read->textData()](const zr::MethodResult& r) { r.success(text); });
+      succeed(result, read->textData());
     else if (read->error() == QKeychain::EntryNotFound)
-      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
+      succeed(result, QVariant());
     else
-      answer(result, [message = errorText(read)](const zr::MethodResult& r) {
-        r.error(QStringLiteral("keychain_error"), message);
-      });
+      fail(result, errorText(read));
   });
   job->start();
 }
@@ -102,11 +106,9 @@ void writeKey(const QString& key, const QString& value, zr::MethodResult result)
   job->setTextData(value);
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     if (j->error() == QKeychain::NoError)
-      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
+      succeed(result, QVariant());
     else
-      answer(result, [message = errorText(j)](const zr::MethodResult& r) {
-        r.error(QStringLiteral("keychain_error"), message);
-      });
+      fail(result, errorText(j));
   });
   job->start();
 }
@@ -118,11 +120,9 @@ void deleteKey(const QString& key, zr::MethodResult result) {
   job->setKey(key);
   QObject::connect(job, &QKeychain::Job::finished, job, [result](QKeychain::Job* j) {
     if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound)
-      answer(result, [](const zr::MethodResult& r) { r.success(QVariant()); });
+      succeed(result, QVariant());
     else
-      answer(result, [message = errorText(j)](const zr::MethodResult& r) {
-        r.error(QStringLiteral("keychain_error"), message);
-      });
+      fail(result, errorText(j));
   });
   job->start();
 }
