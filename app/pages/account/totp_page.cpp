@@ -182,6 +182,10 @@ void TotpPage::rebuild() {
       v->addSpacing(20);
     }
   }
+  // Binding confirms a key the user was shown: without one (set-up running
+  // or failed) there is nothing a code could confirm.
+  const bool ready = _ready();
+  _code->setEnabled(ready);
   v->addWidget(_code);
   v->addSpacing(28);
   QPointer self = this;
@@ -190,7 +194,14 @@ void TotpPage::rebuild() {
   bo.borderColor = Qt::transparent;
   QWidget* content = nullptr;
   QString name;
-  if (_submitting) {
+  if (!ready) {
+    bo.color = argb(ZrColors::surfaceHigh);
+    name = zr::tr(QStringLiteral("totp_bind"));
+    auto* label = new ZrLabel(name, ZrText::sans({.color = argb(ZrColors::textSecondary),
+                                                  .size = 14, .weight = 700}));
+    label->setAlignment(Qt::AlignCenter);
+    content = label;
+  } else if (_submitting) {
     bo.color = argb(ZrColors::surfaceHigh);
     auto* holder = new QWidget;
     auto* hh = new QHBoxLayout(holder);
@@ -212,6 +223,7 @@ void TotpPage::rebuild() {
   auto* button = new ZrCard(content, bo);
   button->setObjectName(QStringLiteral("submitButton"));
   button->setAccessibleName(name);
+  button->setEnabled(ready);
   v->addWidget(button);
   _list->insertWidget(0, _content);
   emit rebuilt();
@@ -244,8 +256,10 @@ QCoro::Task<void> TotpPage::_setup() {
   rebuild();
 }
 
+bool TotpPage::_ready() const { return AuthStore::instance().has2fa() || _secret.has_value(); }
+
 QCoro::Task<void> TotpPage::_submit() {
-  if (_submitting) co_return;
+  if (_submitting || !_ready()) co_return;
   QPointer self = this;
   const QString code = _code->text().trimmed();
   if (code.size() != 6) {

@@ -75,6 +75,7 @@ class AuthStore : public QObject {
   QCoro::Task<QJsonArray> devices();
   QCoro::Task<void> removeDevice(qint64 deviceId);
   QCoro::Task<QJsonObject> totpSetup();
+  // An accepted bind or unbind sets `has2fa` and notifies.
   QCoro::Task<void> totpEnable(QString code);
   QCoro::Task<void> totpDisable(QString code);
   // The caller runs refreshProfile() afterwards to take the new code.
@@ -83,6 +84,8 @@ class AuthStore : public QObject {
   // Multipart upload of its own (no time-out, no session-expired hook).
   // Fails with std::runtime_error "avatar upload failed: <status>".
   QCoro::Task<void> uploadAvatar(QByteArray bytes, QString fileName);
+  // Logs out once the server accepted the deletion: any 2xx answer, also
+  // one whose body is no JSON object.
   QCoro::Task<void> deleteAccount(QString password);
   // Never fails. A logout started while one is under way joins it.
   QCoro::Task<void> logout();
@@ -94,6 +97,7 @@ class AuthStore : public QObject {
   // in memory and in the stores are then what they were before.
   QCoro::Task<void> _applyToken(QJsonObject answer);
   void _applySecurity(const QJsonObject& user);
+  void _setHas2fa(quint64 session, bool bound);
   QCoro::Task<void> _save();
   QCoro::Task<void> _postCode(QString path, QString code);
 
