@@ -14,6 +14,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace zr;
 
 namespace {
@@ -233,13 +236,15 @@ class TestMarketScreenReaders : public QObject {
     QCOMPARE(rows[0].symbol, QStringLiteral("BTC"));
     QCOMPARE(rows[0].price, QStringLiteral("$60,000.00"));  // the first ticker of the symbol
     QCOMPARE(rows[0].delta, QStringLiteral("+20.00%"));
-    QCOMPARE(rows[1].delta, QStringLiteral("+0.00%"));  // open 0
-    QVERIFY(rows[1].up);
+    QCOMPARE(rows[1].delta, QStringLiteral("--"));  // open 0: no change to show
+    QVERIFY(!rows[1].hasChange);
+    QVERIFY(rows[0].hasChange);
     QCOMPARE(rows[2].delta, QStringLiteral("-10.00%"));
     QVERIFY(!rows[2].up);
     const overview::AssetRow pushed = overview::applyPush(rows[2], 0.5, -1);
     QCOMPARE(pushed.price, QStringLiteral("$0.5000"));
-    QCOMPARE(pushed.delta, QStringLiteral("+0.00%"));
+    QCOMPARE(pushed.delta, QStringLiteral("--"));
+    QVERIFY(!pushed.hasChange);
     QVERIFY(overview::rowsFromTickers({ticker("XRP-USDT-SWAP", 1, 1, 1)}).isEmpty());
   }
 
@@ -371,8 +376,51 @@ class TestMarketScreenReaders : public QObject {
     QVERIFY(!pushed.positive);
     QCOMPARE(pushed.spark, (QList<double>{0.0, 1.0}));
     p.open24h = 0;
-    QCOMPARE(board::applyPush(r, p).delta, QStringLiteral("+0.00%"));
-    QCOMPARE(board::buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("+0.00%"));
+    QCOMPARE(board::applyPush(r, p).delta, QStringLiteral("--"));
+    QCOMPARE(board::buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("--"));
+  }
+
+  // A change needs a last and an opening price that are finite and above 0:
+  // otherwise "--" in no direction (it orders as 0), on the market list's
+  // rows, the overview's majors, and the overview's cache.
+  void changeWithoutBothPrices_data() {
+    QTest::addColumn<double>("last");
+    QTest::addColumn<double>("open");
+    QTest::addColumn<QString>("delta");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("both NaN") << nan << nan << "--";
+    QTest::newRow("last NaN") << nan << 100.0 << "--";
+    QTest::newRow("open NaN") << 100.0 << nan << "--";
+    QTest::newRow("last Infinity") << inf << 100.0 << "--";
+    QTest::newRow("open -Infinity") << 100.0 << -inf << "--";
+    QTest::newRow("open 0") << 100.0 << 0.0 << "--";
+    QTest::newRow("last 0") << 0.0 << 100.0 << "--";
+    QTest::newRow("unchanged") << 100.0 << 100.0 << "+0.00%";
+    QTest::newRow("down") << 99.0 << 100.0 << "-1.00%";
+  }
+  void changeWithoutBothPrices() {
+    QFETCH(double, last);
+    QFETCH(double, open);
+    QFETCH(QString, delta);
+    const bool known = delta != "--";
+    const board::RowData r = board::buildRow(ticker("BTC-USDT-SWAP", last, open, 1));
+    QCOMPARE(r.delta, delta);
+    QCOMPARE(r.hasChange, known);
+    QVERIFY(std::isfinite(r.pct));
+    TickerPush p;
+    p.instId = r.instId;
+    p.last = last;
+    p.open24h = open;
+    QCOMPARE(board::applyPush(board::buildRow(ticker("BTC-USDT-SWAP", 2, 1, 1)), p).delta, delta);
+    const QList<overview::AssetRow> rows = overview::rowsFromTickers({ticker("BTC-USDT-SWAP", last, open, 1)});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].delta, delta);
+    QCOMPARE(rows[0].hasChange, known);
+    const std::optional<QList<overview::AssetRow>> back = overview::decodeCache(overview::encodeCache(rows));
+    QVERIFY(back);
+    QCOMPARE(back->at(0).hasChange, known);
+    QCOMPARE(back->at(0).delta, delta);
   }
 
   void pickMajors() {

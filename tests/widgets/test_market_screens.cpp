@@ -19,6 +19,8 @@
 #include "pages/market/market_widgets.h"
 #include "testing/home_market_page_testing.h"
 #include "testing/zr_data_testing.h"
+#include "ui/theme.h"
+#include "ui/zr_delta_badge.h"
 #include "ui/zr_pill.h"
 #include "ui/zr_progress_bar.h"
 #include "services/market/zr_data.h"
@@ -151,7 +153,8 @@ class TestMarketScreens : public QObject {
     QCOMPARE(s.assets[0].price, QStringLiteral("$64,213.50"));
     QCOMPARE(s.assets[0].delta, QStringLiteral("+7.02%"));
     QCOMPARE(s.assets[1].delta, QStringLiteral("-3.23%"));
-    QCOMPARE(s.assets[2].delta, QStringLiteral("+0.00%"));  // open 0
+    QCOMPARE(s.assets[2].delta, QStringLiteral("--"));  // open 0: no change to show
+    QVERIFY(!s.assets[2].hasChange);
     QCOMPARE(s.assets[3].price, QStringLiteral("$0.5230"));
     QCOMPARE(*s.sentiScore, QStringLiteral("56"));
     QCOMPARE(*s.sentiLabel, zr::tr("senti_neutral"));
@@ -187,7 +190,7 @@ class TestMarketScreens : public QObject {
     QVERIFY(waitUntil([&] { return visibleTexts(page).contains(QStringLiteral("$70,000.00")); }));
     feed.pushTicker("SUI-USDT-SWAP", 0.4, 0, 1, 0, 5);  // open 0 on a push
     QVERIFY(waitUntil([&] { return page->state().assets[3].price == QStringLiteral("$0.4000"); }));
-    QCOMPARE(page->state().assets[3].delta, QStringLiteral("+0.00%"));
+    QCOMPARE(page->state().assets[3].delta, QStringLiteral("--"));
     host.screenshot(QStringLiteral("market_overview_page_") + lang);
   }
 
@@ -521,19 +524,23 @@ class TestMarketScreens : public QObject {
   }
 
   // A ticker figure that is not a finite number shows "--" on the market list
-  // and the overview, never "$0".
+  // and the overview, never "$0"; without both prices the change badge reads
+  // "--" in the neutral colour, never "+0.00%" in green.
   void nonFiniteTickers_data() {
     QTest::addColumn<QString>("value");
-    QTest::newRow("NaN") << "NaN";
-    QTest::newRow("Infinity") << "Infinity";
-    QTest::newRow("-Infinity") << "-Infinity";
-    QTest::newRow("overflow") << "1e999";
-    QTest::newRow("nan") << "nan";
+    QTest::addColumn<bool>("openToo");  // the opening price is not finite either
+    QTest::newRow("NaN") << "NaN" << true;
+    QTest::newRow("Infinity") << "Infinity" << true;
+    QTest::newRow("-Infinity") << "-Infinity" << false;
+    QTest::newRow("overflow") << "1e999" << false;
+    QTest::newRow("nan") << "nan" << true;
   }
   void nonFiniteTickers() {
     QFETCH(QString, value);
+    QFETCH(bool, openToo);
     L10n::instance().setCode("en");
-    const QJsonObject bad{{"instId", "BTC-USDT-SWAP"}, {"last", value}, {"open24h", "60000"},
+    const QJsonObject bad{{"instId", "BTC-USDT-SWAP"}, {"last", value},
+                          {"open24h", openToo ? value : QStringLiteral("60000")},
                           {"high24h", value}, {"low24h", value}, {"volCcy24h", "1000"}};
     server.on("GET", "/api/market/tickers",
               Answer::json(dataOf(QJsonArray{bad, tickerJson("ETH-USDT-SWAP", 3000, 3100, 3200, 1e6),
@@ -549,11 +556,30 @@ class TestMarketScreens : public QObject {
     QCOMPARE(btc->price, QStringLiteral("--"));
     QCOMPARE(btc->note, zr::tr("mkt_high") + " --");
     QCOMPARE(btc->vol, QStringLiteral("24H --"));
+    QCOMPARE(btc->delta, QStringLiteral("--"));
+    QVERIFY(!btc->hasChange);
     auto* overviewPage = host.push(new HomeOverviewPage);
     QVERIFY(waitUntil([&] { return overviewPage->state().assets.size() == 4; }));
     QCOMPARE(overviewPage->state().assets[0].symbol, QStringLiteral("BTC"));
     QCOMPARE(overviewPage->state().assets[0].price, QStringLiteral("--"));
+    QCOMPARE(overviewPage->state().assets[0].delta, QStringLiteral("--"));
     QCOMPARE(overviewPage->state().assets[1].price, QStringLiteral("$3,000.00"));
+    // The badges as drawn: BTC's has no direction and the neutral colour,
+    // ETH's keeps its red.
+    QVERIFY(waitUntil([&] {
+      for (ZrDeltaBadge* b : overviewPage->findChildren<ZrDeltaBadge*>())
+        if (b->text() == "--") return true;
+      return false;
+    }));
+    for (ZrDeltaBadge* b : overviewPage->findChildren<ZrDeltaBadge*>()) {
+      if (b->text() == "--") {
+        QCOMPARE(b->direction(), std::optional<bool>());
+        QCOMPARE(b->look().style.color, argb(ZrColors::textSecondary));
+      } else if (b->text() == "-3.23%") {
+        QCOMPARE(b->direction(), std::optional<bool>(false));
+        QCOMPARE(b->look().style.color, argb(ZrColors::down));
+      }
+    }
   }
 
   void terminalFailedLoads_data() {

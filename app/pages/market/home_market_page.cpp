@@ -86,7 +86,7 @@ class RowView : public QWidget {
     // Only the columns whose texts changed are painted again (a push mostly
     // moves the price and the change); the coin icon never changes.
     const bool names = row.symbol != _row.symbol || row.vol != _row.vol;
-    const bool direction = row.positive != _row.positive;
+    const bool direction = row.positive != _row.positive || row.hasChange != _row.hasChange;
     const bool price = row.price != _row.price;
     const bool note = direction || row.note != _row.note;
     const bool sparkChanged = row.spark != _row.spark;
@@ -137,7 +137,7 @@ class RowView : public QWidget {
     const QColor background = argb(_even ? ZrColors::surface : ZrColors::surfaceLow);
     p.fillRect(rect(), background);
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(ZrColors::outlineVariant, 0.5));
-    const QColor dir = dirColor(_row.positive);
+    const QColor dir = _row.hasChange ? dirColor(_row.positive) : argb(ZrColors::textSecondary);
     const auto [c1, c2, c3] = columns();
     const qreal half = c1.height() / 2;
 
@@ -174,7 +174,8 @@ class RowView : public QWidget {
     const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
     if (needed(badge)) {
       p.setPen(Qt::NoPen);
-      p.setBrush(_row.positive ? withOpacity(kRiseBadge, 0.30) : withOpacity(kFallBadge, 0.40));
+      p.setBrush(!_row.hasChange ? withOpacity(ZrColors::surfaceHigh, 0.60)
+                 : _row.positive ? withOpacity(kRiseBadge, 0.30) : withOpacity(kFallBadge, 0.40));
       p.drawRoundedRect(badge, 6, 6);
       p.setPen(dir);
       _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);

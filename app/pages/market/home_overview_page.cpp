@@ -85,6 +85,18 @@ QWidget* cardTitle(QWidget* mark, const QString& title) {
   return w;
 }
 
+// A major's trend: its direction, none while its change is not known.
+std::optional<bool> direction(const AssetRow& r) {
+  if (!r.hasChange) return std::nullopt;
+  return r.up;
+}
+
+// The sparkline's colour: the user's rise or fall colour, else neutral.
+QColor trendColor(const AssetRow& r) {
+  if (!r.hasChange) return argb(ZrColors::textSecondary);
+  return r.up ? ColorPref::instance().upColor() : ColorPref::instance().downColor();
+}
+
 void openDetail(const QString& symbol) {
   QVariantMap arg;
   arg.insert(QStringLiteral("instId"), symbol + QStringLiteral("-USDT-SWAP"));
@@ -398,7 +410,7 @@ void HomeOverviewPage::_rebuildAssets() {
     h->addLayout(name);
     h->addStretch(1);
     Views::AssetViews av;
-    av.spark = new ZrSparkline({}, r.up ? ColorPref::instance().upColor() : ColorPref::instance().downColor(), 56, 22, 2);
+    av.spark = new ZrSparkline({}, trendColor(r), 56, 22, 2);
     h->addWidget(av.spark);
     h->addSpacing(12);
     auto* right = new QVBoxLayout;
@@ -407,7 +419,7 @@ void HomeOverviewPage::_rebuildAssets() {
     av.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     av.price->setMinimumWidth(110);
     right->addWidget(av.price);
-    av.badge = new ZrDeltaBadge(r.delta, r.up);
+    av.badge = new ZrDeltaBadge(r.delta, direction(r));
     right->addWidget(av.badge, 0, Qt::AlignRight);
     h->addLayout(right);
     v->addWidget(row);
@@ -531,9 +543,10 @@ void HomeOverviewPage::_redraw() {
     const Views::AssetViews& av = _v->assetViews[i];
     QList<qreal> spark(r.spark.begin(), r.spark.end());
     if (av.spark->values() != spark) av.spark->setValues(spark);
-    av.spark->setColor(r.up ? up : down);
+    av.spark->setColor(trendColor(r));
     setLabel(av.price, r.price);
-    if (av.badge->text() != r.delta || av.badge->isUp() != r.up) av.badge->setDelta(r.delta, r.up);
+    if (av.badge->text() != r.delta || av.badge->direction() != direction(r))
+      av.badge->setDelta(r.delta, direction(r));
   }
   _rebuildWhales();
   // Lay out what changed now, so the frame that follows never shows a

@@ -50,6 +50,8 @@ struct RowData {
   QList<double> spark;
   QString delta;
   bool positive = true;
+  // False when the change is not known: "--", painted in no direction.
+  bool hasChange = true;
   QString instId;
   double notional = 0;
   double pct = 0;
