@@ -585,9 +585,9 @@ class TestAuthStore : public QObject {
     QVERIFY(waitUntil([this] { return !store().token().has_value(); }));
   }
 
-  // The secure store refuses to delete the token at logout: this run is
-  // logged out, and what stays stored is the whole session (token and the
-  // user it belongs to), never a token without a user.
+  // The secure store refuses to delete the token at logout: the user is
+  // logged out in this run and stays so at the next start, which never
+  // restores a token without the user it belongs to (and deletes it then).
   void refusedTokenDeleteLeavesNoHalfSession() {
     loggedIn();
     QVERIFY(Prefs::contains("zr_uid"));
@@ -595,18 +595,19 @@ class TestAuthStore : public QObject {
     await(store().logout());
     QVERIFY(!store().token().has_value());
     QCOMPARE(notifications, 1);
-    // The token was asked to go first; the identity stayed with it.
     QVERIFY(!secure.calls().isEmpty());
-    QCOMPARE(secure.calls().last().method, QString("delete"));
+    QCOMPARE(secure.calls().first().method, QString("delete"));  // the token went first
     QCOMPARE(secure.value("zr_token"), std::optional<QString>("tok-1"));
-    for (const QString& k : {QString("zr_uid"), QString("zr_username")}) QVERIFY2(Prefs::contains(k), qPrintable(k));
+    for (const QString& k : kStoredKeys) QVERIFY2(!Prefs::contains(k), qPrintable(k));
 
-    // The next start restores a session with its user, not a bare token.
+    // The next start: the store answers again.
     secure.failWith.reset();
+    notifications = 0;
     await(store().load());
-    QCOMPARE(store().token(), std::optional<QString>("tok-1"));
-    QCOMPARE(store().id(), std::optional<qint64>(7));
-    QCOMPARE(store().username(), std::optional<QString>("alice"));
+    QVERIFY(!store().token().has_value());
+    QVERIFY(!store().id().has_value());
+    QVERIFY(!secure.value("zr_token").has_value());
+    QCOMPARE(notifications, 1);
   }
 
   void avatarUpload_data() {

@@ -116,6 +116,16 @@ QCoro::Task<void> AuthStore::load() {
     // An unreadable secure store leaves the app logged out.
     token.reset();
   }
+  if (token && !Prefs::contains(kUid)) {
+    // A token without the user it belongs to was left by a logout whose
+    // delete the secure store refused: no session. Its delete is tried again.
+    token.reset();
+    try {
+      const QString key = kTokenKey;
+      co_await SecureStorage::remove(key);
+    } catch (...) {
+    }
+  }
   ++_session;
   _token = token;
   _id.reset();
@@ -353,8 +363,8 @@ QCoro::Task<void> AuthStore::logout() {
   try {
     co_await _save();
   } catch (...) {
-    // The secure store refused to delete the token: the stored session stays
-    // whole and comes back at the next start; this run still ends it.
+    // The secure store refused to delete the token: its user id is gone, so
+    // the next start does not take it for a session (and deletes it then).
   }
 
   ChatWs::instance().disconnect();
@@ -446,16 +456,22 @@ QCoro::Task<void> AuthStore::_save() {
     else
       Prefs::remove(kAvatar);
   } else {
-    // The token goes first: a secure store that refuses the delete leaves
-    // the stored session whole (token and identity), never a token without
-    // the user it belongs to.
+    // The token goes first, then the identity, also when the secure store
+    // refuses the delete: a token left without its user id is no session
+    // (load() drops it), so the logout holds across a restart.
     const QString key = kTokenKey;
-    co_await SecureStorage::remove(key);
+    std::exception_ptr refused;
+    try {
+      co_await SecureStorage::remove(key);
+    } catch (...) {
+      refused = std::current_exception();
+    }
     Prefs::remove(kUid);
     Prefs::remove(kUsername);
     Prefs::remove(kEmail);
     Prefs::remove(kNickname);
     Prefs::remove(kAvatar);
+    if (refused) std::rethrow_exception(refused);
   }
 }
 

@@ -58,6 +58,7 @@ class AuthStore : public QObject {
   QString displayName() const;
 
   // Reads the stored session (token and the five identity fields); notifies.
+  // A token stored without a user id is no session: it is dropped.
   QCoro::Task<void> load();
 
   // The values are sent as given; the screens trim what they need to.
