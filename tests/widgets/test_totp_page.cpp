@@ -117,6 +117,7 @@ class TestTotpPage : public QObject {
       QTest::qWait(50);
       QVERIFY(!page->submitting());
       QVERIFY(server.requests("POST", "/api/auth/2fa/enable").isEmpty());
+      page->codeField()->clear();
     }
     // A failed read says so on the screen and offers another read; a
     // successful one shows no error.

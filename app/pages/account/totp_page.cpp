@@ -62,8 +62,10 @@ TotpPage::TotpPage(QWidget* parent) : QWidget(parent) {
   _code->setStyleSheet(QStringLiteral(
       "QLineEdit{background:%1;color:%2;border:1px solid rgba(43,46,58,153);"
       "border-radius:10px;padding:0 12px;}"
-      "QLineEdit:focus{border:1.5px solid %3;}")
-      .arg(cssColor(ZrColors::surfaceLowest), cssColor(ZrColors::text), cssColor(ZrColors::accent)));
+      "QLineEdit:focus{border:1.5px solid %3;}"
+      "QLineEdit:disabled{color:%4;}")
+      .arg(cssColor(ZrColors::surfaceLowest), cssColor(ZrColors::text), cssColor(ZrColors::accent),
+           cssColor(ZrColors::textSecondary)));
   {
     QImage pin(18, 18, QImage::Format_ARGB32_Premultiplied);
     pin.fill(Qt::transparent);
