@@ -78,13 +78,20 @@ void FakeQuoteFeed::onText(int connection, const QString& text) {
     if (answerPings && socket) socket->sendTextMessage(QStringLiteral("pong"));
   } else {
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-    if (frame.value(QStringLiteral("op")).toString() == QLatin1String("subscribe")) {
+    const QString op = frame.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("subscribe") || op == QLatin1String("unsubscribe")) {
       for (const QJsonValue& v : frame.value(QStringLiteral("args")).toArray()) {
         const QJsonObject arg = v.toObject();
-        _connections[connection].subscriptions.append(
-            {arg.value(QStringLiteral("channel")).toString(), arg.value(QStringLiteral("instId")).toString()});
+        // The instrument list is named by its type.
+        const QString id = arg.contains(QStringLiteral("instType")) ? arg.value(QStringLiteral("instType")).toString()
+                                                                    : arg.value(QStringLiteral("instId")).toString();
+        const QPair<QString, QString> sub{arg.value(QStringLiteral("channel")).toString(), id};
+        if (op == QLatin1String("subscribe"))
+          _connections[connection].subscriptions.append(sub);
+        else
+          _connections[connection].subscriptions.removeAll(sub);
         if (confirmSubscriptions && socket)
-          socket->sendTextMessage(compact({{QStringLiteral("event"), QStringLiteral("subscribe")},
+          socket->sendTextMessage(compact({{QStringLiteral("event"), op},
                                            {QStringLiteral("arg"), arg},
                                            {QStringLiteral("connId"), QStringLiteral("a4d3ae55")}}));
       }
@@ -130,6 +137,11 @@ void FakeQuoteFeed::sendText(const QString& text) {
     if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->sendTextMessage(text);
 }
 
+void FakeQuoteFeed::sendTextOn(int connection, const QString& text) {
+  QWebSocket* socket = _connections.value(connection).socket;
+  if (socket && socket->state() == QAbstractSocket::ConnectedState) socket->sendTextMessage(text);
+}
+
 void FakeQuoteFeed::sendBinary(const QByteArray& bytes) {
   for (auto& c : _connections)
     if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->sendBinaryMessage(bytes);
@@ -152,6 +164,12 @@ void FakeQuoteFeed::pushTicker(const QString& instId, double last, double open24
                                    {QStringLiteral("low24h"), decimalText(low24h)},
                                    {QStringLiteral("volCcy24h"), decimalText(volCcy24h)},
                                    {QStringLiteral("ts"), QString::number(QDateTime::currentMSecsSinceEpoch())}}});
+}
+
+void FakeQuoteFeed::drop(int connection) {
+  QWebSocket* socket = _connections.value(connection).socket;
+  if (socket && socket->state() == QAbstractSocket::ConnectedState)
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("upgrade"));
 }
 
 void FakeQuoteFeed::dropAll() {
