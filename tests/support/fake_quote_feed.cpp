@@ -186,6 +186,22 @@ void FakeQuoteFeed::demoTick() {
   for (auto& c : _connections) {
     if (!c.socket || c.socket->state() != QAbstractSocket::ConnectedState) continue;
     for (const auto& [channel, instId] : std::as_const(c.subscriptions)) {
+      if (channel == QLatin1String("instruments")) {
+        // Once per connection: the demo's sizes count coins, one a contract.
+        if (std::exchange(c.instrumentsSent, true)) continue;
+        QJsonArray list;
+        for (const DemoCoin& d : demoCoins())
+          list.append(QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
+                                  {QStringLiteral("instId"), d.symbol + QStringLiteral("-USDT-SWAP")},
+                                  {QStringLiteral("ctVal"), QStringLiteral("1")},
+                                  {QStringLiteral("ctValCcy"), d.symbol},
+                                  {QStringLiteral("ctType"), QStringLiteral("linear")},
+                                  {QStringLiteral("state"), QStringLiteral("live")}});
+        c.socket->sendTextMessage(compact({{QStringLiteral("arg"), QJsonObject{{QStringLiteral("channel"), channel},
+                                                                               {QStringLiteral("instType"), instId}}},
+                                           {QStringLiteral("data"), list}}));
+        continue;
+      }
       const double base = demoPrice(instId);
       if (base <= 0) continue;
       double& price = _demoPrices[instId];
@@ -203,7 +219,10 @@ void FakeQuoteFeed::demoTick() {
                                 {QStringLiteral("open24h"), decimalText(open)},
                                 {QStringLiteral("high24h"), decimalText(std::max({open, base, price}) * 1.01)},
                                 {QStringLiteral("low24h"), decimalText(std::min({open, base, price}) * 0.99)},
-                                {QStringLiteral("volCcy24h"), decimalText(coin ? coin->volumeUsd / base : 1e6)},
+                                // A spot pair's volume in USDT, a swap's in coins.
+                                {QStringLiteral("volCcy24h"),
+                                 decimalText(!coin ? 1e6 : instId.count(QLatin1Char('-')) == 1 ? coin->volumeUsd
+                                                                                              : coin->volumeUsd / base)},
                                 {QStringLiteral("ts"), QString::number(now)}});
       } else if (channel == QLatin1String("books5")) {
         QJsonArray asks, bids;

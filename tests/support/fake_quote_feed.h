@@ -90,6 +90,7 @@ class FakeQuoteFeed : public QObject {
     QPointer<QWebSocket> socket;
     qint64 connectedAt = 0;
     QList<QPair<QString, QString>> subscriptions;
+    bool instrumentsSent = false;  // demo: the instrument list went out
   };
   void adopt(QWebSocket* socket);
   void onText(int connection, const QString& text);

@@ -95,6 +95,7 @@ void openDetail(const QString& symbol) {
 }  // namespace
 
 struct HomeOverviewPage::Views {
+  ZrSectionHeader* assetsHeader = nullptr;
   // banner
   ZrLabel* capValue;
   ZrLabel* capSub;
@@ -291,7 +292,9 @@ void HomeOverviewPage::_buildCards() {
     ZrSectionHeader::Options o;
     o.trailing = QStringLiteral("24H");
     o.trailingColor = argb(ZrColors::textSecondary);
-    col->addWidget(new ZrSectionHeader(zr::tr("ov_section_assets"), o));
+    _v->assetsHeader = new ZrSectionHeader(zr::tr("ov_section_assets"), o);
+    _v->assetsHeader->setObjectName(QStringLiteral("assetsHeader"));
+    col->addWidget(_v->assetsHeader);
     gap(10);
     auto* holder = new QWidget;
     _v->assetsBox = new QVBoxLayout(holder);
@@ -636,15 +639,22 @@ QCoro::Task<void> HomeOverviewPage::_loadSentiment() {
 
 void HomeOverviewPage::_subscribeTickers() {
   QStringList ids;
-  for (const QString& s : overview::majors()) ids.append(s + QStringLiteral("-USDT-SWAP"));
-  TickerWs::instance().subscribe(ids);
-  connect(&TickerWs::instance(), &TickerWs::stream, this, &HomeOverviewPage::_onTicker);
+  for (const QString& s : overview::majors()) ids.append(overview::rowInstId(s));
+  _lease.set(ids);
+  connect(&_lease.feed(), &TickerWs::stream, this, &HomeOverviewPage::_onTicker);
+  // The live marker: while the quote feed is down the prices shown are old.
+  const auto showLive = [this](bool stale) {
+    _v->assetsHeader->setTrailing(stale ? zr::tr("mkt_feed_stale") : QStringLiteral("24H"));
+  };
+  connect(&_lease.feed(), &TickerWs::staleChanged, this, showLive);
+  showLive(_lease.feed().isStale());
 }
 
 void HomeOverviewPage::_onTicker(const TickerPush& push) {
-  const QString symbol = push.instId.section(QLatin1Char('-'), 0, 0);
+  // Only the row's own instrument: BTC-USDT spot or BTC-USD-SWAP pushes
+  // (other screens' subscriptions) are other prices of the same coin.
   for (AssetRow& r : _s.assets) {
-    if (r.symbol != symbol) continue;
+    if (overview::rowInstId(r.symbol) != push.instId) continue;
     r = overview::applyPush(r, push.last, push.open24h);
     _scheduleRedraw();
     return;

@@ -643,9 +643,9 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
   HomeTerminalPage::AssetRow row;
   row.symbol = symbol;
   row.spark = spark;
-  // The volume is in coins: the turnover in USD as the market list shows it.
+  // The turnover in USD as the market list shows it.
   row.volText = zr::tr("term_vol_prefix")
-                    .replace(QStringLiteral("{v}"), board::turnoverText(ticker->volCcy24h, ticker->last));
+                    .replace(QStringLiteral("{v}"), board::turnoverText(ticker->instId, ticker->volCcy24h, ticker->last));
   if (rate) {
     row.rateText = zr::tr("term_rate_prefix").replace(QStringLiteral("{v}"), terminal::signedPercent(*rate, 3));
     row.rateColor = argb(*rate >= 0 ? ZrColors::up : ZrColors::down);

@@ -12,6 +12,7 @@
 #include "pages/market/symbol_switcher_sheet.h"
 #include "platform/live_activity_service.h"
 #include "services/ai/ai_hooks.h"
+#include "services/market/market_board.h"
 #include "services/market/market_detail_reads.h"
 #include "services/market/zr_data.h"
 #include "ui/bottom_sheet.h"
@@ -139,6 +140,12 @@ QString MarketDetailPage::formatPrice(double x) {
 QString MarketDetailPage::formatNum(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtPrice(x); }
 QString MarketDetailPage::formatSize(double x) { return x >= 1000 ? ZrData::fmtComma(x) : fmtQty(x); }
 QString MarketDetailPage::formatZh(double x) { return usdWanYi(x); }
+QString MarketDetailPage::formatChange(double d) {
+  // The sign before the "$", cents from a dollar on: "+$1,000.00", "-$413.30".
+  const double a = std::fabs(d);
+  const QString digits = a >= 1 ? QStringLiteral("$") + ZrData::fmtComma(a) : fmtPrice(a, true);
+  return (d >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + digits;
+}
 QString MarketDetailPage::formatClock(qint64 ms) {
   if (ms < 1) return QStringLiteral("--:--:--");
   // Trades come many to a second: the local time of a second is worked out
@@ -180,6 +187,12 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
   _badge = new ChangeBadge(content);
   priceRow->addWidget(_badge, 0, Qt::AlignVCenter);
   priceRow->addStretch(1);
+  // Shown while the figures are not live: the feed is down, or the
+  // exchange refused the instrument.
+  _liveNote = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::warning), .size = 12}), content);
+  _liveNote->setObjectName(QStringLiteral("liveNote"));
+  _liveNote->hide();
+  priceRow->addWidget(_liveNote, 0, Qt::AlignVCenter);
   col->addLayout(priceRow);
 
   // Statistics.
@@ -466,6 +479,13 @@ void MarketDetailPage::showEvent(QShowEvent* event) {
 
 // ---- derived values -----------------------------------------------------------------
 
+double MarketDetailPage::turnover() const { return board::turnoverOf(_instId, _vol24h, _lastPrice); }
+
+std::optional<double> MarketDetailPage::coinsPerSize() const {
+  if (!isSwap()) return 1.0;
+  return _lease.feed().contractValue(_instId);
+}
+
 double MarketDetailPage::changePercent() const {
   return _open24h > 0 ? (_lastPrice - _open24h) / _open24h * 100 : 0;
 }
@@ -535,16 +555,25 @@ void MarketDetailPage::_refreshHeader() {
   stat(0, _high24h > 0 ? formatPrice(_high24h) : QStringLiteral("--"), up);
   stat(1, _low24h > 0 ? formatPrice(_low24h) : QStringLiteral("--"), down);
   const double d = _lastPrice - _open24h;
-  stat(2, _open24h > 0 ? (d >= 0 ? QStringLiteral("+") : QString()) + formatPrice(d) : QStringLiteral("--"),
-       d >= 0 ? up : down);
-  const double turnover = _vol24h * _lastPrice;
+  stat(2, _open24h > 0 ? formatChange(d) : QStringLiteral("--"), d >= 0 ? up : down);
+  const double turnover = this->turnover();
   stat(3, turnover > 0 ? formatZh(turnover) : QStringLiteral("--"), argb(ZrColors::text));
   _shareButton->setEnabled(!_candles.isEmpty() && _lastPrice > 0);
-  const QString amount = zr::tr(QStringLiteral("mktd_amount")).replace(QStringLiteral("{symbol}"), _symbol);
+  // Sizes in coins where they can be, else named as contracts, never
+  // contracts under a coin's name.
+  const QString amount = coinsPerSize()
+                             ? zr::tr(QStringLiteral("mktd_amount")).replace(QStringLiteral("{symbol}"), _symbol)
+                             : zr::tr(QStringLiteral("mktd_amount_cont"));
   if (_bookAmountTitle->text() != amount) {
     _bookAmountTitle->setText(amount);
     _tradesAmountTitle->setText(amount);
   }
+  const TickerWs& feed = _lease.feed();
+  const QString note = feed.isRefused(_instId) ? zr::tr(QStringLiteral("mktd_no_live"))
+                       : feed.isStale()        ? zr::tr(QStringLiteral("mkt_feed_stale"))
+                                               : QString();
+  if (_liveNote->text() != note) _liveNote->setText(note);
+  _liveNote->setVisible(!note.isEmpty());
 }
 
 void MarketDetailPage::_refreshChart() {
@@ -568,16 +597,33 @@ void MarketDetailPage::_refreshBook() {
   _bookWaiting->setVisible(empty);
   _bookTitles->setVisible(!empty);
   _book->setVisible(!empty);
-  if (!empty)
+  if (empty) return;
+  const double unit = coinsPerSize().value_or(1);
+  if (unit == 1) {
     _book->setBook(_bids, _asks, _lastPrice, directionColor(), ColorPref::instance().upColor(),
                    ColorPref::instance().downColor());
+    return;
+  }
+  const auto inCoins = [unit](QList<BookLevel> levels) {
+    for (BookLevel& l : levels) l.size *= unit;
+    return levels;
+  };
+  _book->setBook(inCoins(_bids), inCoins(_asks), _lastPrice, directionColor(), ColorPref::instance().upColor(),
+                 ColorPref::instance().downColor());
 }
 
 void MarketDetailPage::_refreshTrades() {
   const bool empty = _trades.isEmpty();
   _tradesWaiting->setVisible(empty);
   _tradesScroll->setVisible(!empty);
-  _tradesView->setTrades(_trades, ColorPref::instance().upColor(), ColorPref::instance().downColor());
+  const double unit = coinsPerSize().value_or(1);
+  if (unit == 1) {
+    _tradesView->setTrades(_trades, ColorPref::instance().upColor(), ColorPref::instance().downColor());
+    return;
+  }
+  QList<TradePush> trades = _trades;
+  for (TradePush& t : trades) t.size *= unit;
+  _tradesView->setTrades(trades, ColorPref::instance().upColor(), ColorPref::instance().downColor());
 }
 
 void MarketDetailPage::_refreshExtras() {
@@ -602,10 +648,10 @@ void MarketDetailPage::_applyTicker(double last, double open, double high, doubl
 }
 
 void MarketDetailPage::_subscribeLive() {
-  TickerWs& ws = TickerWs::instance();
-  ws.subscribe(QStringList{_instId});
-  ws.subscribeBooks(_instId);
-  ws.subscribeTrades(_instId);
+  // The lease holds only this instrument: switching gives back the last one.
+  _lease.set({_instId}, _instId);
+  _lease.setInstruments(isSwap() ? QStringLiteral("SWAP") : QString());
+  TickerWs& ws = _lease.feed();
   _tickerSub = connect(&ws, &TickerWs::stream, this, [this](const TickerPush& p) {
     if (p.instId != _instId) return;
     _applyTicker(p.last, p.open24h, p.high24h, p.low24h, p.volCcy24h);
@@ -617,6 +663,11 @@ void MarketDetailPage::_subscribeLive() {
     _asks = p.asks;
     _markDirty(Book);
   });
+  _feedSub = connect(&ws, &TickerWs::staleChanged, this, [this] { _markDirty(Header); });
+  _refusedSub = connect(&ws, &TickerWs::refused, this, [this](const QString&, const QString& id) {
+    if (id == _instId) _markDirty(Header);
+  });
+  _contractsSub = connect(&ws, &TickerWs::contractsChanged, this, [this] { _markDirty(Header | Book | Trades); });
   _tradeSub = connect(&ws, &TickerWs::tradeStream, this, [this](const TradePush& p) {
     if (p.instId != _instId) return;
     _trades.prepend(p);
@@ -629,6 +680,9 @@ void MarketDetailPage::_disconnectLive() {
   disconnect(_tickerSub);
   disconnect(_bookSub);
   disconnect(_tradeSub);
+  disconnect(_feedSub);
+  disconnect(_refusedSub);
+  disconnect(_contractsSub);
 }
 
 QCoro::Task<void> MarketDetailPage::_fillOnce() {
