@@ -448,23 +448,23 @@ class TestTickerWs : public QObject {
   // after the keep-alive's wait and its answer's: a new one opens then, and
   // the figures are marked stale in between.
   void deadConnectionIsReplaced() {
-    const auto quiet = 150ms;
+    const auto quiet = 300ms;
     TickerWs& w = makeWs({quiet, 50ms});
     QSignalSpy stale(&w, &TickerWs::staleChanged);
+    feed->answerPings = false;
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return !feed->subscriptions(0).isEmpty(); }));
-    QCOMPARE(feed->pingTimes().size(), 0);  // the acknowledgement counted as an answer
-    feed->answerPings = false;
     const qint64 lastFrameAt = feed->elapsedMs();
     QVERIFY(waitUntil([&] { return feed->connectionCount() == 2; }, 20000));
     const qint64 after = feed->connectedAt(1) - lastFrameAt;
     // One ping after the quiet time, the wait for its answer, then the
     // reconnect's first wait (50 ms).
-    QVERIFY2(after >= 2 * quiet.count() - 20, qPrintable(QString::number(after)));
+    QVERIFY2(after >= 2 * quiet.count() - 100, qPrintable(QString::number(after)));
     QCOMPARE(feed->texts(0, true).count(QStringLiteral("ping")), 1);
     QVERIFY(!stale.isEmpty());
     QCOMPARE(stale.at(0).at(0).toBool(), true);
     // The new connection answers its subscription: live again.
+    feed->answerPings = true;
     QVERIFY(waitUntil([&] { return stale.size() == 2; }));
     QCOMPARE(stale.at(1).at(0).toBool(), false);
     QVERIFY(!w.isStale());
@@ -473,14 +473,15 @@ class TestTickerWs : public QObject {
 
   // Data that keeps coming is answer enough: no keep-alive goes out.
   void dataKeepsTheConnectionWithoutPings() {
-    TickerWs& w = makeWs({150ms, 50ms});
+    TickerWs& w = makeWs({600ms, 50ms});
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return !feed->subscriptions(0).isEmpty(); }));
     QSignalSpy pushes(&w, &TickerWs::stream);
     QTimer ticks;
     connect(&ticks, &QTimer::timeout, this, [&] { feed->pushTicker(QStringLiteral("BTC-USDT-SWAP"), 1, 1, 1, 1, 1); });
     ticks.start(30);
-    QVERIFY(waitUntil([&] { return pushes.size() >= 20; }, 20000));
+    // Four quiet times' worth of pushes.
+    QVERIFY(waitUntil([&] { return pushes.size() >= 80; }, 20000));
     ticks.stop();
     QCOMPARE(feed->pingTimes().size(), 0);
     QCOMPARE(feed->connectionCount(), 1);

@@ -128,11 +128,15 @@ std::optional<double> TickerWs::contractValue(const QString& instId) const {
 
 bool TickerWs::isRefused(const QString& instId) const { return _refused.contains(shareKey(kTickers, instId)); }
 
+QStringList& TickerWs::_idsOf(const QString& channel) {
+  if (channel == kTickers) return _tickerIds;
+  if (channel == kBooks) return _bookIds;
+  if (channel == kTrades) return _tradeIds;
+  return _instrumentTypes;
+}
+
 void TickerWs::_take(const QString& channel, const QStringList& ids) {
-  QStringList& list = channel == kTickers ? _tickerIds
-                      : channel == kBooks ? _bookIds
-                      : channel == kTrades ? _tradeIds
-                                           : _instrumentTypes;
+  QStringList& list = _idsOf(channel);
   QSet<QString> seen;
   for (const QString& id : ids) {
     if (id.isEmpty() || seen.contains(id)) continue;
@@ -148,10 +152,7 @@ void TickerWs::_take(const QString& channel, const QStringList& ids) {
 }
 
 void TickerWs::_give(const QString& channel, const QStringList& ids) {
-  QStringList& list = channel == kTickers ? _tickerIds
-                      : channel == kBooks ? _bookIds
-                      : channel == kTrades ? _tradeIds
-                                           : _instrumentTypes;
+  QStringList& list = _idsOf(channel);
   QSet<QString> seen;
   bool changed = false;
   for (const QString& id : ids) {

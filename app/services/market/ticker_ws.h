@@ -143,6 +143,7 @@ class TickerWs : public QObject {
     QList<Arg> sent;  // subscribed on this socket
   };
 
+  QStringList& _idsOf(const QString& channel);
   void _take(const QString& channel, const QStringList& ids);
   void _give(const QString& channel, const QStringList& ids);
   QList<Arg> _wanted() const;
