@@ -41,8 +41,8 @@ QString unsubscribeFrame(const QList<QPair<QString, QString>>& args) {
 }
 
 // The exchange's documented frames (public WebSocket API v5), as fixtures.
-// A ticker with every field a text, some of them empty (as an instrument
-// without bids or asks sends them).
+// The documented ticker, every field a text, with the ask and the UTC-0
+// open emptied (as a pair without asks sends them).
 const char* kDocTicker = R"({"arg":{"channel":"tickers","instId":"BTC-USDT"},"data":[{"instType":"SPOT","instId":"BTC-USDT","last":"9999.99","lastSz":"0.1","askPx":"","askSz":"","bidPx":"8888.88","bidSz":"5","open24h":"9000","high24h":"10000","low24h":"8888.88","volCcy24h":"2222","vol24h":"2222","sodUtc0":"","sodUtc8":"2222","ts":"1597026383085"}]})";
 const char* kDocBooks5 = R"({"arg":{"channel":"books5","instId":"BCH-USDT-SWAP"},"data":[{"asks":[["111.06","55154","0","2"],["111.07","53276","0","2"],["111.08","72435","0","2"],["111.09","70312","0","2"],["111.1","67272","0","2"]],"bids":[["111.05","57745","0","2"],["111.04","57109","0","2"],["111.03","69563","0","2"],["111.02","71248","0","2"],["111.01","65090","0","2"]],"instId":"BCH-USDT-SWAP","ts":"1670324386802","seqId":363996337}]})";
 const char* kDocTrades = R"({"arg":{"channel":"trades","instId":"BTC-USDT"},"data":[{"instId":"BTC-USDT","tradeId":"130639474","px":"42219.9","sz":"0.12060306","side":"buy","ts":"1630048897897","count":"3","source":"0","seqId":1234}]})";
