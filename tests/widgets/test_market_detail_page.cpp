@@ -22,6 +22,7 @@
 #include "services/market/zr_data.h"
 #include "testing/market_detail_page_testing.h"
 #include "testing/market_detail_views_testing.h"
+#include "testing/ticker_ws_testing.h"
 #include "testing/symbol_switcher_sheet_testing.h"
 #include "testing/zr_data_testing.h"
 #include "ui/bottom_sheet.h"
@@ -681,6 +682,26 @@ class TestMarketDetailPage : public QObject {
     QVERIFY(waitUntil([&] { return !p->liveNote()->isHidden(); }));
     QCOMPARE(p->liveNote()->text(), t("mktd_no_live"));
     QCOMPARE(p->priceLabel()->text(), "$100");  // the last figures stay
+  }
+
+  // While the feed is down the figures stay, marked as not live.
+  void staleNoteWhileTheFeedIsDown() {
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    const QString id = "DOT-USDT-SWAP";
+    script(id, "4.2", "4");
+    MarketDetailPage* p = open(id);
+    settle(p);
+    QVERIFY(waitUntil([&] { return subscribedBook(id) && !TickerWs::instance().isStale(); }));
+    MarketDetailPage::Testing::flushRedraw(*p);
+    QVERIFY(p->liveNote()->isHidden());
+    const quint16 port = feed->port();
+    feed->stop();
+    QVERIFY(waitUntil([&] { return !p->liveNote()->isHidden(); }));
+    QCOMPARE(p->liveNote()->text(), t("mkt_feed_stale"));
+    QCOMPARE(p->priceLabel()->text(), "$4.2");
+    QVERIFY(feed->start(port));
+    QVERIFY(waitUntil([&] { return p->liveNote()->isHidden(); }, 30000));
+    TickerWs::Testing::setTiming(TickerWs::instance(), {});
   }
 
   void bookTab() {
