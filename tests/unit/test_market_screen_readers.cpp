@@ -234,11 +234,14 @@ class TestMarketScreenReaders : public QObject {
     const QList<overview::AssetRow> rows = overview::rowsFromTickers(tickers);
     QCOMPARE(rows.size(), 3);  // no SUI
     QCOMPARE(rows[0].symbol, QStringLiteral("BTC"));
-    QCOMPARE(rows[0].price, QStringLiteral("$60,000.00"));  // the first ticker of the symbol
-    QCOMPARE(rows[0].delta, QStringLiteral("+20.00%"));
+    // The row's own instrument, BTC-USDT-SWAP, not the coin-margined swap
+    // that comes first in the list.
+    QCOMPARE(rows[0].price, overview::formatPrice(1));
+    QCOMPARE(rows[0].delta, QStringLiteral("+0.00%"));
+    QVERIFY(rows[0].hasChange);
+    QCOMPARE(overview::rowInstId(QStringLiteral("BTC")), QStringLiteral("BTC-USDT-SWAP"));
     QCOMPARE(rows[1].delta, QStringLiteral("--"));  // open 0: no change to show
     QVERIFY(!rows[1].hasChange);
-    QVERIFY(rows[0].hasChange);
     QCOMPARE(rows[2].delta, QStringLiteral("-10.00%"));
     QVERIFY(!rows[2].up);
     const overview::AssetRow pushed = overview::applyPush(rows[2], 0.5, -1);
@@ -421,6 +424,46 @@ class TestMarketScreenReaders : public QObject {
     QVERIFY(back);
     QCOMPARE(back->at(0).hasChange, known);
     QCOMPARE(back->at(0).delta, delta);
+  }
+
+  // The exchange's volCcy24h is in the quote currency for spot pairs and in
+  // coins for derivatives: only the latter is multiplied by the price. The
+  // same figure feeds the row text, the sort and the terminal.
+  void turnover_data() {
+    QTest::addColumn<QString>("instId");
+    QTest::addColumn<double>("last");
+    QTest::addColumn<double>("volCcy24h");
+    QTest::addColumn<QString>("text");
+    // A UNI-USDT row showed $280M for a turnover of $46M.
+    QTest::newRow("spot: USDT already") << "UNI-USDT" << 6.1 << 46.0e6 << "$46M";
+    QTest::newRow("spot BTC") << "BTC-USDT" << 84000.0 << 1.2e9 << "$1.2B";
+    QTest::newRow("linear swap: coins times price") << "BTC-USDT-SWAP" << 84000.0 << 15000.0 << "$1.3B";
+    QTest::newRow("inverse swap: coins times price") << "BTC-USD-SWAP" << 84000.0 << 3000.0 << "$252M";
+    QTest::newRow("futures: coins times price") << "BTC-USD-250328" << 84000.0 << 100.0 << "$8M";
+    QTest::newRow("spot without a price") << "UNI-USDT" << 0.0 << 46.0e6 << "--";
+  }
+  void turnover() {
+    QFETCH(QString, instId);
+    QFETCH(double, last);
+    QFETCH(double, volCcy24h);
+    QFETCH(QString, text);
+    QCOMPARE(board::turnoverText(instId, volCcy24h, last), text);
+    const board::RowData row = board::buildRow(ticker(instId, last, last, volCcy24h));
+    QCOMPARE(row.vol, QStringLiteral("24H ") + text);
+    TickerPush push;
+    push.instId = instId;
+    push.last = last;
+    push.open24h = last;
+    push.volCcy24h = volCcy24h;
+    QCOMPARE(board::applyPush(row, push).vol, QStringLiteral("24H ") + text);
+  }
+
+  // Sorted by the same turnover: a spot pair with $46M of turnover stays
+  // below a swap with $100M whatever their prices.
+  void turnoverSort() {
+    const QList<board::RowData> rows{board::buildRow(ticker("UNI-USDT", 6.1, 6, 46e6)),
+                                     board::buildRow(ticker("LINK-USDT-SWAP", 10, 10, 1e7))};
+    QCOMPARE(board::sorted(rows, 0).first().instId, QStringLiteral("LINK-USDT-SWAP"));
   }
 
   void pickMajors() {

@@ -18,6 +18,9 @@
 #include "pages/market/home_terminal_page.h"
 #include "pages/market/market_widgets.h"
 #include "testing/home_market_page_testing.h"
+#include "testing/ticker_ws_testing.h"
+#include "ui/zr_label.h"
+#include "ui/zr_section_header.h"
 #include "testing/zr_data_testing.h"
 #include "ui/theme.h"
 #include "ui/zr_delta_badge.h"
@@ -182,10 +185,20 @@ class TestMarketScreens : public QObject {
     QCOMPARE(cached->size(), 4);
     QCOMPARE(cached->at(3).symbol, QStringLiteral("SUI"));
 
-    // A spot push updates its coin just as a swap push does.
+    // A row takes the pushes of its own instrument only: BTC-USDT spot and
+    // BTC-USD-SWAP (subscribed by other screens) are other prices of the coin.
     QVERIFY(waitUntil([&] { return feed.openConnections() > 0; }));
-    feed.pushTicker("BTC-USDT", 70000, 70000, 71000, 69000, 5);
-    QVERIFY(waitUntil([&] { return page->state().assets[0].price == QStringLiteral("$70,000.00"); }));
+    feed.pushTicker("BTC-USDT", 71000, 60000, 72000, 69000, 5);
+    feed.pushTicker("BTC-USD-SWAP", 72000, 60000, 73000, 69000, 5);
+    feed.pushTicker("BTC-USDT-SWAP", 70000, 70000, 71000, 69000, 5);
+    QVERIFY(waitUntil([&] { return page->state().assets[0].price != QStringLiteral("$64,213.50"); }));
+    QCOMPARE(page->state().assets[0].price, QStringLiteral("$70,000.00"));
+    feed.pushTicker("BTC-USDT", 71000, 60000, 72000, 69000, 5);
+    feed.pushTicker("BTC-USD-SWAP", 72000, 60000, 73000, 69000, 5);
+    feed.pushTicker("SUI-USDT", 9, 9, 9, 9, 5);
+    feed.pushTicker("SUI-USDT-SWAP", 0.5, 0.5, 1, 0, 5);  // marks the end of the three
+    QVERIFY(waitUntil([&] { return page->state().assets[3].price == QStringLiteral("$0.5000"); }));
+    QCOMPARE(page->state().assets[0].price, QStringLiteral("$70,000.00"));
     QCOMPARE(page->state().assets[0].delta, QStringLiteral("+0.00%"));
     QVERIFY(waitUntil([&] { return visibleTexts(page).contains(QStringLiteral("$70,000.00")); }));
     feed.pushTicker("SUI-USDT-SWAP", 0.4, 0, 1, 0, 5);  // open 0 on a push
@@ -444,6 +457,38 @@ class TestMarketScreens : public QObject {
   }
 
   // ---- terminal ------------------------------------------------------------------
+
+  // While the quote feed is down the screens mark their figures as not
+  // live (and keep them, never "$0"); the mark goes once a new connection
+  // answers.
+  void liveMarkerWhileTheFeedIsDown() {
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    scriptMajors();
+    scriptOverviewCards();
+    ScreenHost host;
+    auto* list = host.push(new HomeMarketPage);
+    QVERIFY(waitUntil([&] { return list->rows().size() >= 5; }));
+    auto* overview = host.push(new HomeOverviewPage);
+    QVERIFY(waitUntil([&] { return overview->loaded() && overview->state().assets.size() == 4; }));
+    QVERIFY(waitUntil([&] { return feed.openConnections() > 0 && !TickerWs::instance().isStale(); }));
+    auto* marker = list->findChild<ZrLabel*>("liveMarker");
+    auto* header = overview->findChild<ZrSectionHeader*>("assetsHeader");
+    QVERIFY(marker && header);
+    QCOMPARE(marker->text(), zr::tr("mkt_heartbeat_right"));
+    QCOMPARE(header->options().trailing, QStringLiteral("24H"));
+    const QString btcPrice = list->rows()[0].price;
+
+    const quint16 port = feed.port();
+    feed.stop();
+    QVERIFY(waitUntil([&] { return marker->text() == zr::tr("mkt_feed_stale"); }));
+    QCOMPARE(header->options().trailing, zr::tr("mkt_feed_stale"));
+    QCOMPARE(list->rows()[0].price, btcPrice);
+
+    QVERIFY(feed.start(port));
+    QVERIFY(waitUntil([&] { return marker->text() == zr::tr("mkt_heartbeat_right"); }, 30000));
+    QCOMPARE(header->options().trailing, QStringLiteral("24H"));
+    TickerWs::Testing::setTiming(TickerWs::instance(), {});
+  }
 
   void terminalFilled() {
     L10n::instance().setCode("en");

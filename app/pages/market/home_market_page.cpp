@@ -338,6 +338,8 @@ class HeatTileView : public QWidget {
 }  // namespace
 
 struct HomeMarketPage::Views {
+  ZrGlowDot* liveDot;
+  ZrLabel* liveText;
   ZrLabel* capValue;
   ZrIcon* changeIcon;
   ZrLabel* changeText;
@@ -423,11 +425,21 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
     auto* h = new QHBoxLayout(foot);
     h->setContentsMargins(4, 0, 4, 0);
     h->setSpacing(8);
-    h->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
+    _v->liveDot = new ZrGlowDot(argb(ZrColors::up), 6);
+    h->addWidget(_v->liveDot);
     h->addWidget(marketLabel(zr::tr("mkt_data_source"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
     h->addStretch(1);
-    h->addWidget(marketLabel(zr::tr("mkt_heartbeat_right"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
+    _v->liveText = marketLabel(zr::tr("mkt_heartbeat_right"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}));
+    _v->liveText->setObjectName(QStringLiteral("liveMarker"));
+    h->addWidget(_v->liveText);
     col->addWidget(foot);
+    // The live marker: while the quote feed is down the prices shown are old.
+    const auto showLive = [this](bool stale) {
+      _v->liveDot->setColor(argb(stale ? ZrColors::warning : ZrColors::up));
+      _v->liveText->setText(zr::tr(stale ? "mkt_feed_stale" : "mkt_heartbeat_right"));
+    };
+    connect(&_lease.feed(), &TickerWs::staleChanged, this, showLive);
+    showLive(_lease.feed().isStale());
   }
   col->addStretch(1);
   _redraw();
@@ -793,7 +805,7 @@ QCoro::Task<void> HomeMarketPage::_fillSectorGaps() {
   _scheduleRedraw();
   // The added rows stream like the majors (the live listener covers every
   // row); unsubscribed, PEPE or WIF would show their first price for ever.
-  TickerWs::instance().subscribe(addedIds);
+  _lease.addTickers(addedIds);
   auto sparks = _loadSparks(addedIds);  // started, not awaited
 }
 
@@ -819,8 +831,8 @@ QCoro::Task<void> HomeMarketPage::_loadSparks(QStringList instIds) {
 
 void HomeMarketPage::_subscribeLive(const QStringList& instIds) {
   if (_live) disconnect(_live);
-  TickerWs::instance().subscribe(instIds);
-  _live = connect(&TickerWs::instance(), &TickerWs::stream, this, &HomeMarketPage::_onPush);
+  _lease.set(instIds);
+  _live = connect(&_lease.feed(), &TickerWs::stream, this, &HomeMarketPage::_onPush);
 }
 
 void HomeMarketPage::_onPush(const TickerPush& push) {

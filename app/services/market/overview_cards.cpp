@@ -202,11 +202,14 @@ const QStringList& majors() {
   return list;
 }
 
+QString rowInstId(const QString& symbol) { return symbol + QStringLiteral("-USDT-SWAP"); }
+
 QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers) {
   QList<AssetRow> out;
   for (const QString& symbol : majors()) {
+    const QString instId = rowInstId(symbol);
     for (const OkxTicker& t : tickers) {
-      if (t.instId.section(QLatin1Char('-'), 0, 0) != symbol) continue;
+      if (t.instId != instId) continue;
       AssetRow row;
       row.symbol = symbol;
       row.price = formatPrice(t.last);

@@ -81,8 +81,11 @@ struct AssetRow {
 };
 // The fixed majors BTC, ETH, SOL, SUI.
 const QStringList& majors();
-// The rows of the majors found in a ticker list (the first ticker whose
-// symbol part matches), in the majors' order.
+// The instrument a major's row stands for: its USDT perpetual swap.
+QString rowInstId(const QString& symbol);
+// The rows of the majors found in a ticker list (each row's own instrument,
+// not another of its symbol such as the coin-margined swap), in the majors'
+// order.
 QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers);
 // A live ticker applied to a row: price, change and up (ZrDataFmt::changePct).
 AssetRow applyPush(const AssetRow& row, double last, double open24h);
