@@ -32,11 +32,14 @@ const QString kIdentityEntry = QStringLiteral("wallet.identity");
 
 QString str(const char* s) { return QString::fromLatin1(s); }
 
-// A JSON-RPC id: a number, or the same number written as a digit string.
-// 0 when it is neither.
+// A JSON-RPC id: a number, the same number written as a digit string, or
+// that string with an "n" after it (how a JavaScript peer writes back an id
+// it read as a big integer). 0 when it is none of these.
 qint64 idOf(const QJsonValue& v) {
   if (v.isString()) {
-    const QString text = v.toString();
+    QString text = v.toString();
+    if (text.endsWith(QLatin1Char('n'))) text.chop(1);
+    if (text.isEmpty()) return 0;
     for (const QChar c : text)
       if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
     bool ok = false;
@@ -101,7 +104,8 @@ QJsonObject WalletSession::toRecord() const {
                      {str("pairingTopic"), pairingTopic},
                      {str("expiry"), expiry},
                      {str("namespaces"), namespaces},
-                     {str("peer"), peer}};
+                     {str("peer"), peer},
+                     {str("sessionProperties"), sessionProperties}};
 }
 
 std::optional<WalletSession> WalletSession::fromRecord(const QJsonObject& r) {
@@ -111,6 +115,7 @@ std::optional<WalletSession> WalletSession::fromRecord(const QJsonObject& r) {
   s.expiry = r.value(str("expiry")).toInteger();
   s.namespaces = r.value(str("namespaces")).toObject();
   s.peer = r.value(str("peer")).toObject();
+  s.sessionProperties = r.value(str("sessionProperties")).toObject();
   if (s.topic.isEmpty()) return std::nullopt;
   return s;
 }
@@ -172,8 +177,10 @@ WalletSignClient::Publish WalletSignClient::publishOf(const QString& method, boo
 
 QString WalletSignClient::_keyEntry(const QString& topic) { return str("wallet.key.") + topic; }
 
-QString WalletSignClient::recordsPath() const {
-  return QDir(_options.storageDir).filePath(str("wallet_client.json"));
+QString WalletSignClient::recordsPath() const { return recordsPathIn(_options.storageDir); }
+
+QString WalletSignClient::recordsPathIn(const QString& storageDir) {
+  return QDir(storageDir).filePath(str("wallet_client.json"));
 }
 
 QString WalletSignClient::clientId() const {
@@ -359,11 +366,20 @@ void WalletSignClient::_onDropped() {
 }
 
 qint64 WalletSignClient::_nextId() {
-  // 19 digits: milliseconds and six random digits.
-  qint64 id = _nowMs() * 1000000 +
-              qint64(QRandomGenerator::global()->bounded(1000000));
+  // Relay frames: 19 digits, milliseconds and six random digits.
+  qint64 id = _nowMs() * 1000000 + qint64(QRandomGenerator::global()->bounded(1000000));
   if (id <= _lastId) id = _lastId + 1;
   _lastId = id;
+  return id;
+}
+
+qint64 WalletSignClient::_nextRpcId() {
+  // Messages the wallet answers or echoes: milliseconds and three random
+  // digits (16 digits, within 2^53 - 1, so a JavaScript wallet reads them as
+  // plain numbers), always increasing.
+  qint64 id = _nowMs() * 1000 + qint64(QRandomGenerator::global()->bounded(1000));
+  if (id <= _lastRpcId) id = _lastRpcId + 1;
+  _lastRpcId = id;
   return id;
 }
 
@@ -463,15 +479,30 @@ void WalletSignClient::_handleMessage(const QString& topic, const QString& messa
   if (!doc.isObject()) return;
   const QJsonObject payload = doc.object();
   const qint64 id = idOf(payload.value(str("id")));
-  if (id == 0) return;
-  if (payload.contains(str("method")))
+  if (payload.contains(str("method"))) {
+    if (id == 0) return;
     _handleRequest(topic, id, payload.value(str("method")).toString(),
                    payload.value(str("params")).toObject());
-  else
+  } else {
     _handleResponse(topic, id, payload);
+  }
 }
 
 void WalletSignClient::_handleResponse(const QString& topic, qint64 id, const QJsonObject& payload) {
+  const bool known = (_proposals.contains(id) && _proposals.value(id).pairingTopic == topic) ||
+                     (_requests.contains(id) && _requests.value(id).topic == topic);
+  if (!known) {
+    // An error answer whose id cannot be matched (a wallet that wrote it back
+    // in a form of its own) still ends the one wait on its topic at once.
+    if (!payload.contains(str("error"))) return;
+    QList<qint64> waiting;
+    for (auto it = _proposals.cbegin(); it != _proposals.cend(); ++it)
+      if (it->pairingTopic == topic) waiting << it.key();
+    for (auto it = _requests.cbegin(); it != _requests.cend(); ++it)
+      if (it->topic == topic) waiting << it.key();
+    if (waiting.size() != 1) return;
+    id = waiting.first();
+  }
   if (_proposals.contains(id) && _proposals.value(id).pairingTopic == topic) {
     const Proposal proposal = _proposals.take(id);
     if (payload.contains(str("error")) || !payload.contains(str("result"))) {
@@ -558,6 +589,7 @@ QCoro::Task<void> WalletSignClient::_settle(QString topic, qint64 id, QJsonObjec
   s.expiry = params.value(str("expiry")).toInteger();
   s.namespaces = params.value(str("namespaces")).toObject();
   s.peer = params.value(str("controller")).toObject();
+  s.sessionProperties = params.value(str("sessionProperties")).toObject();
   _respond(topic, id, str("wc_sessionSettle"), true);
   QPointer<WalletSignClient> self = this;
   try {
@@ -712,7 +744,7 @@ std::optional<WalletSession> WalletSignClient::session(const QString& topic) con
   return std::nullopt;
 }
 
-QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject requiredNamespaces) {
+QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject namespaces) {
   const QByteArray symKey = wallet::randomBytes(32);
   const QString topic = wallet::toHex(wallet::randomBytes(32));
   const qint64 expiry = _nowSeconds() + kPairingLifetime;
@@ -730,12 +762,12 @@ QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject 
   OrderedJson proposer;
   proposer.add(str("publicKey"), wallet::toHex(pair.publicKey)).add(str("metadata"), _options.metadata);
   OrderedJson params;
-  params.add(str("requiredNamespaces"), requiredNamespaces)
-      .add(str("optionalNamespaces"), QJsonObject())
+  params.add(str("requiredNamespaces"), QJsonObject())
+      .add(str("optionalNamespaces"), namespaces)
       .add(str("relays"), QList<OrderedJson>{relay})
       .add(str("proposer"), proposer)
       .add(str("expiryTimestamp"), QJsonValue(expiry));
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   auto approval = std::make_shared<WalletReply>();
   // A proposal nobody answers ends with its pairing link.
   _proposals.insert(id, Proposal{topic, pair.privateKey, approval, expiry * 1000});
@@ -753,7 +785,7 @@ QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject 
 QCoro::Task<QJsonValue> WalletSignClient::request(QString topic, QString chainId, QString method,
                                                   QByteArray paramsJson) {
   if (!session(topic)) throw WalletClientError(str("no such session"));
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   const QByteArray body = "{\"request\":{\"method\":" + jsonText(method) + ",\"params\":" +
                           paramsJson + "},\"chainId\":" + jsonText(chainId) + "}";
   auto reply = std::make_shared<WalletReply>();
@@ -769,13 +801,81 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
   if (!_keys.contains(topic)) co_return;
   OrderedJson reason;
   reason.add(str("code"), code).add(str("message"), message);
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   const std::shared_ptr<WalletReply> ack =
       _publish(topic, rpcText(id, str("wc_sessionDelete"), reason.toJson()),
                str("wc_sessionDelete"), false);
   _removeSession(topic, str("session disconnected"));
   const int limit = _ackTimeoutMs;
   co_await WalletReply::wait(ack, limit);
+}
+
+QCoro::Task<void> WalletSignClient::endAndErase(int code, QString message) {
+  QPointer<WalletSignClient> self = this;
+  const QList<WalletSession> all = sessions();
+  for (const WalletSession& s : all) {
+    if (!self) co_return;
+    if (!_ready) {
+      _removeSession(s.topic, str("session disconnected"));
+      continue;
+    }
+    const QString topic = s.topic;
+    try {
+      co_await disconnect(topic, code, message);
+    } catch (...) {
+      // Best effort: removed here in any case.
+    }
+  }
+  if (!self) co_return;
+  QStringList topics = _keys.keys();
+  for (const Pairing& p : std::as_const(_pairings)) topics << p.topic;
+  const QList<Proposal> proposals = _proposals.values();
+  const QList<PendingSettle> settles = _pendingSettles.values();
+  _keys.clear();
+  _pairings.clear();
+  _sessions.clear();
+  _proposals.clear();
+  _pendingSettles.clear();
+  _identitySeed.clear();
+  const QString dir = _options.storageDir;
+  emit sessionsChanged();
+  for (const Proposal& p : proposals) p.approval->reject(str("client closed"));
+  for (const PendingSettle& p : settles) p.approval->reject(str("client closed"));
+  for (const QString& topic : std::as_const(topics)) {
+    const QString entry = _keyEntry(topic);
+    try {
+      co_await SecureStorage::remove(entry);
+    } catch (...) {
+    }
+  }
+  co_await eraseStored(dir);
+}
+
+QCoro::Task<void> WalletSignClient::eraseStored(QString storageDir) {
+  const QString path = recordsPathIn(storageDir);
+  QStringList topics;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QJsonObject records = QJsonDocument::fromJson(file.readAll()).object();
+    for (const char* kind : {"pairings", "sessions"})
+      for (const QJsonValue& v : records.value(str(kind)).toArray())
+        topics << v.toObject().value(str("topic")).toString();
+    file.close();
+  }
+  topics.removeAll(QString());
+  QFile::remove(path);
+  for (const QString& topic : std::as_const(topics)) {
+    const QString entry = _keyEntry(topic);
+    try {
+      co_await SecureStorage::remove(entry);
+    } catch (...) {
+    }
+  }
+  try {
+    const QString identity = kIdentityEntry;
+    co_await SecureStorage::remove(identity);
+  } catch (...) {
+  }
 }
 
 }  // namespace zr
