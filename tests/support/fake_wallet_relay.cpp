@@ -86,12 +86,14 @@ bool FakeWalletRelay::start(quint16 port) {
   });
   // Like the real relay, a ping every few seconds: the official kit drops a
   // connection that has not been pinged for 35 seconds.
-  _pinger = new QTimer(this);
-  connect(_pinger, &QTimer::timeout, this, [this] {
-    for (const Client& c : std::as_const(_clients))
-      if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->ping();
-  });
-  _pinger->start(10000);
+  if (!_pinger) {
+    _pinger = new QTimer(this);
+    connect(_pinger, &QTimer::timeout, this, [this] {
+      for (const Client& c : std::as_const(_clients))
+        if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->ping();
+    });
+    _pinger->start(10000);
+  }
   connect(_server, &QWebSocketServer::newConnection, this, [this] {
     while (_server->hasPendingConnections()) {
       QWebSocket* s = _server->nextPendingConnection();

@@ -8,8 +8,10 @@
 // with the same transaction only), a session of another chain, the wallet
 // ending the session during a payment, TRON requests in the form the wallet
 // announced and its answers wrapped or unusable, EVM transactions that do
-// not fit the network, and screenshots.
+// not fit the network, a logout that ends the wallet connection and leaves
+// nothing for the next user, and screenshots.
 #include "core/l10n.h"
+#include "core/prefs.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
 #include "fake_plugins.h"
@@ -19,12 +21,16 @@
 #include "platform/url_launcher.h"
 #include "qr_decode.h"
 #include "screen_host.h"
+#include "services/account/auth_store.h"
 #include "services/finance/wallet_service.h"
+#include "session_fixture.h"
 #include "ui/zr_screen_frame.h"
 #include "testing/wallet_pay_page_testing.h"
 #include "testing/wallet_service_testing.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -583,6 +589,69 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(page->amountField()->text(), QString());
     QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
     QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+  }
+
+  void logoutForgetsWallet_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("client running") << 0;
+    QTest::newRow("after a restart, wallet pay not opened") << 1;
+    QTest::newRow("relay unreachable at logout") << 2;
+  }
+  void logoutForgetsWallet() {
+    // Two users on one data folder and keyring: what A paired must not
+    // serve B.
+    QFETCH(int, kind);
+    qunsetenv("ZR_WC_STORAGE_DIR");  // the data folder
+    const QString records = QDir(Prefs::dataDir()).filePath(QStringLiteral("wallet_client.json"));
+    auto walletEntries = [this] {
+      QStringList out;
+      for (const QString& key : secure.keys())
+        if (key.startsWith(QLatin1String("wallet."))) out << key;
+      return out;
+    };
+    {
+      ScreenHost host;
+      auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+      QVERIFY(page);
+    }
+    QVERIFY(QFile::exists(records));
+    QVERIFY(walletEntries().size() >= 2);  // identity, pairing and session keys
+    const QString oldIdentity = secure.value("wallet.identity").value_or(QString());
+    QCOMPARE(relay->walletSessions().size(), 1);
+    if (kind == 1) WalletService::Testing::resetForTests();  // a new process over the same storage
+    if (kind == 2) {
+      relay->stop();
+      QVERIFY(waitUntil([] { return !WalletService::client()->isRelayConnected(); }));
+    }
+
+    await(AuthStore::instance().logout());
+    if (kind == 2) {
+      QCOMPARE(relay->deletes().size(), 0);  // nobody to tell
+    } else {
+      QCOMPARE(relay->deletes().size(), 1);
+      QCOMPARE(relay->deletes().first().value("code").toInt(), 6000);
+      QVERIFY(relay->walletSessions().isEmpty());
+    }
+    QVERIFY(!QFile::exists(records));
+    QCOMPARE(walletEntries(), QStringList());
+    QVERIFY(!WalletService::client());
+
+    // B logs in on the same machine: the screen offers pairing.
+    if (kind == 2) QVERIFY(relay->start());
+    qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
+    server.on("POST", "/api/auth/login", Answer::json(loginAnswer("tok-2", 8, "bob")));
+    await(AuthStore::instance().login("bob", "pw", QString()));
+    QVERIFY(AuthStore::instance().isLoggedIn());
+    ScreenHost host;
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    QVERIFY(waitUntil([] { return WalletService::client() && WalletService::client()->isRelayConnected(); }));
+    QTest::qWait(100);  // the restore's answer
+    QCOMPARE(page->phase(), Phase::idle);
+    QVERIFY(!page->address());
+    QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+    QVERIFY(WalletService::client()->sessions().isEmpty());
+    QVERIFY(secure.value("wallet.identity").value_or(QString()) != oldIdentity);  // a new client
+    QVERIFY(logInWith(server, {}));  // alice again, for the tests after this one
   }
 
   void screenshotsAfterFailedClaim_data() {
