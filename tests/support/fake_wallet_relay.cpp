@@ -253,12 +253,17 @@ void FakeWalletRelay::onText(int connection, const QString& text) {
               int(params.value(str("tag")).toInteger()), int(params.value(str("ttl")).toInteger()),
               params.value(str("prompt")).toBool());
   } else if (method == QLatin1String("wc_proposeSession")) {
-    // The official kit's proposal: the sealed proposal on the pairing topic.
+    // The official kit's proposal: the sealed proposal on the pairing topic,
+    // to which the relay subscribes the proposer (the kit sends no
+    // subscription of its own for it).
+    subscribe(connection, params.value(str("pairingTopic")).toString());
     published(connection, params.value(str("pairingTopic")).toString(),
               params.value(str("sessionProposal")).toString(), 1100, 300, true);
   } else if (method == QLatin1String("wc_approveSession")) {
     // The official kit's approval: the proposal's answer on the pairing
-    // topic and the settle on the new session topic, in one frame.
+    // topic and the settle on the new session topic, in one frame; the
+    // relay subscribes the wallet to the session topic.
+    subscribe(connection, params.value(str("sessionTopic")).toString());
     published(connection, params.value(str("pairingTopic")).toString(),
               params.value(str("sessionProposalResponse")).toString(), 1101, 300, false);
     published(connection, params.value(str("sessionTopic")).toString(),
