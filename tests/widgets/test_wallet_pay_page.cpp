@@ -609,6 +609,7 @@ class TestWalletPayPage : public QObject {
         if (key.startsWith(QLatin1String("wallet."))) out << key;
       return out;
     };
+    for (const QString& key : walletEntries()) secure.remove(key);  // earlier tests' storage folders
     {
       ScreenHost host;
       auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
