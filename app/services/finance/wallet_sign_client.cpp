@@ -28,7 +28,6 @@ constexpr qint64 kActivePairingLifetime = 30 * 86400;
 constexpr int kMaxBackoffMs = 30000;
 constexpr qint64 kLongestTtl = 86400;     // seconds a relay keeps a message at most
 constexpr qint64 kMaxSweepDelayMs = 3600 * 1000;  // the sweep looks again at least hourly
-const QString kIdentityEntry = QStringLiteral("wallet.identity");
 
 QString str(const char* s) { return QString::fromLatin1(s); }
 
@@ -177,6 +176,8 @@ WalletSignClient::Publish WalletSignClient::publishOf(const QString& method, boo
 
 QString WalletSignClient::_keyEntry(const QString& topic) { return str("wallet.key.") + topic; }
 
+QString WalletSignClient::_identityEntry() { return str("wallet.identity"); }
+
 QString WalletSignClient::recordsPath() const { return recordsPathIn(_options.storageDir); }
 
 QString WalletSignClient::recordsPathIn(const QString& storageDir) {
@@ -209,14 +210,14 @@ QCoro::Task<WalletSignClient*> WalletSignClient::create(Options options) {
 
 QCoro::Task<void> WalletSignClient::_load() {
   // The identity: made once, kept in the secure store.
-  const std::optional<QString> stored = co_await SecureStorage::read(kIdentityEntry);
+  const std::optional<QString> stored = co_await SecureStorage::read(_identityEntry());
   const std::optional<QByteArray> seed = stored ? wallet::fromHex(*stored) : std::nullopt;
   if (seed && seed->size() == 32) {
     _identitySeed = *seed;
   } else {
     _identitySeed = wallet::randomBytes(32);
     const QString hex = wallet::toHex(_identitySeed);
-    co_await SecureStorage::write(kIdentityEntry, hex);
+    co_await SecureStorage::write(_identityEntry(), hex);
   }
 
   QFile file(recordsPath());
@@ -808,74 +809,6 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
   _removeSession(topic, str("session disconnected"));
   const int limit = _ackTimeoutMs;
   co_await WalletReply::wait(ack, limit);
-}
-
-QCoro::Task<void> WalletSignClient::endAndErase(int code, QString message) {
-  QPointer<WalletSignClient> self = this;
-  const QList<WalletSession> all = sessions();
-  for (const WalletSession& s : all) {
-    if (!self) co_return;
-    if (!_ready) {
-      _removeSession(s.topic, str("session disconnected"));
-      continue;
-    }
-    const QString topic = s.topic;
-    try {
-      co_await disconnect(topic, code, message);
-    } catch (...) {
-      // Best effort: removed here in any case.
-    }
-  }
-  if (!self) co_return;
-  QStringList topics = _keys.keys();
-  for (const Pairing& p : std::as_const(_pairings)) topics << p.topic;
-  const QList<Proposal> proposals = _proposals.values();
-  const QList<PendingSettle> settles = _pendingSettles.values();
-  _keys.clear();
-  _pairings.clear();
-  _sessions.clear();
-  _proposals.clear();
-  _pendingSettles.clear();
-  _identitySeed.clear();
-  const QString dir = _options.storageDir;
-  emit sessionsChanged();
-  for (const Proposal& p : proposals) p.approval->reject(str("client closed"));
-  for (const PendingSettle& p : settles) p.approval->reject(str("client closed"));
-  for (const QString& topic : std::as_const(topics)) {
-    const QString entry = _keyEntry(topic);
-    try {
-      co_await SecureStorage::remove(entry);
-    } catch (...) {
-    }
-  }
-  co_await eraseStored(dir);
-}
-
-QCoro::Task<void> WalletSignClient::eraseStored(QString storageDir) {
-  const QString path = recordsPathIn(storageDir);
-  QStringList topics;
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    const QJsonObject records = QJsonDocument::fromJson(file.readAll()).object();
-    for (const char* kind : {"pairings", "sessions"})
-      for (const QJsonValue& v : records.value(str(kind)).toArray())
-        topics << v.toObject().value(str("topic")).toString();
-    file.close();
-  }
-  topics.removeAll(QString());
-  QFile::remove(path);
-  for (const QString& topic : std::as_const(topics)) {
-    const QString entry = _keyEntry(topic);
-    try {
-      co_await SecureStorage::remove(entry);
-    } catch (...) {
-    }
-  }
-  try {
-    const QString identity = kIdentityEntry;
-    co_await SecureStorage::remove(identity);
-  } catch (...) {
-  }
 }
 
 }  // namespace zr

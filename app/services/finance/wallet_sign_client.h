@@ -164,8 +164,9 @@ class WalletSignClient : public QObject {
   // afterwards; its owner deletes it.
   QCoro::Task<void> endAndErase(int code, QString message);
   // Erases the stored records of a client that is not running: the records
-  // file in `storageDir`, the keys of every topic it names and the identity.
-  static QCoro::Task<void> eraseStored(QString storageDir);
+  // file in `storageDir`, the keys of every topic it names or `topics` holds,
+  // and the identity.
+  static QCoro::Task<void> eraseStored(QString storageDir, QStringList topics = {});
 
   bool isRelayConnected() const { return _ready; }
   QString recordsPath() const;
@@ -255,6 +256,7 @@ class WalletSignClient : public QObject {
   QCoro::Task<void> _storeKey(QString topic, QByteArray key);
   QCoro::Task<void> _forgetKey(QString topic);
   static QString _keyEntry(const QString& topic);
+  static QString _identityEntry();
 
   Options _options;
   QByteArray _identitySeed;
