@@ -13,6 +13,7 @@
 #include "pages/finance/wallet_pay_page.h"
 #include "screen_host.h"
 #include "session_fixture.h"
+#include "test_util.h"
 #include "services/finance/wallet_service.h"
 #include "testing/wallet_pay_page_testing.h"
 #include "testing/wallet_service_testing.h"
@@ -356,10 +357,11 @@ class TestWalletSdkInterop : public QObject {
       QVERIFY(wallet->waitFor("session_delete"));
       QVERIFY(WalletService::client()->sessions().isEmpty());
     }
-    // The next visit offers pairing again.
+    // The next visit offers pairing again: its restore finds no address.
     popScreen(page);
     auto* again = host.push(new WalletConnectPage(QVariant("bep20")));
-    QTest::qWait(200);
+    QCOMPARE(await(WalletService::connectedAddress("bep20")), std::optional<QString>());
+    QCoreApplication::processEvents();
     QCOMPARE(again->phase(), Phase::idle);
     QCOMPARE(primary(again)->accessibleName(), zr::tr("wc_connect"));
   }

@@ -645,8 +645,10 @@ class TestWalletPayPage : public QObject {
     QVERIFY(AuthStore::instance().isLoggedIn());
     ScreenHost host;
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
-    QVERIFY(waitUntil([] { return WalletService::client() && WalletService::client()->isRelayConnected(); }));
-    QTest::qWait(100);  // the restore's answer
+    // What its restore asks finds no address, in a new client.
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+    QVERIFY(WalletService::client() && WalletService::client()->isRelayConnected());
+    QCoreApplication::processEvents();
     QCOMPARE(page->phase(), Phase::idle);
     QVERIFY(!page->address());
     QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
