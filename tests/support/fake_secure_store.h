@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,7 +25,9 @@ class FakeSecureStore {
   void uninstall();
 
   std::optional<QString> value(const QString& key) const;
+  QStringList keys() const { return _values.keys(); }
   void set(const QString& key, const QString& value) { _values.insert(key, value); }
+  void remove(const QString& key) { _values.remove(key); }
   void clear() { _values.clear(); _calls.clear(); }
   const QList<Call>& calls() const { return _calls; }
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -21,6 +22,15 @@ namespace {
 QString str(const char* s) { return QString::fromLatin1(s); }
 
 QByteArray compactJson(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// A frame's id as a number: JSON numbers, digit strings and the "<digits>n"
+// a JavaScript client writes for an id it read as a big integer.
+qint64 frameIdOf(const QJsonValue& v) {
+  if (!v.isString()) return v.toInteger();
+  QString text = v.toString();
+  if (text.endsWith(QLatin1Char('n'))) text.chop(1);
+  return text.toLongLong();
+}
 
 int responseTagOf(const QString& method) {
   if (method == QLatin1String("wc_sessionPropose")) return 1101;
@@ -74,6 +84,16 @@ bool FakeWalletRelay::start(quint16 port) {
       readLine();
     }
   });
+  // Like the real relay, a ping every few seconds: the official kit drops a
+  // connection that has not been pinged for 35 seconds.
+  if (!_pinger) {
+    _pinger = new QTimer(this);
+    connect(_pinger, &QTimer::timeout, this, [this] {
+      for (const Client& c : std::as_const(_clients))
+        if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->ping();
+    });
+    _pinger->start(10000);
+  }
   connect(_server, &QWebSocketServer::newConnection, this, [this] {
     while (_server->hasPendingConnections()) {
       QWebSocket* s = _server->nextPendingConnection();
@@ -141,7 +161,9 @@ std::optional<QString> FakeWalletRelay::checkToken(const QUrl& url, QJsonObject*
   const QByteArray signingInput = (parts[0] + QLatin1Char('.') + parts[1]).toLatin1();
   if (!wallet::ed25519Verify(*key, signingInput, QByteArray::fromBase64(parts[2].toLatin1(), b64)))
     return str("bad signature");
-  if (claims->value(str("act")).toString() != QLatin1String("client_auth")) return str("bad act");
+  // The official kit's tokens carry no "act"; one that is there must say client_auth.
+  if (claims->contains(str("act")) && claims->value(str("act")).toString() != QLatin1String("client_auth"))
+    return str("bad act");
   if (claims->value(str("sub")).toString().isEmpty()) return str("no subject");
   const qint64 now = nowMs() / 1000;
   if (claims->value(str("exp")).toInteger() <= now || claims->value(str("iat")).toInteger() > now + 60)
@@ -176,7 +198,8 @@ void FakeWalletRelay::onText(int connection, const QString& text) {
   _frames << text;
   emit frameReceived(connection, text);
   const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-  const qint64 id = frame.value(str("id")).toInteger();
+  const QJsonValue givenId = frame.value(str("id"));
+  const qint64 id = frameIdOf(givenId);
   const QString method = frame.value(str("method")).toString();
   QWebSocket* socket = _clients[connection].socket;
   if (method.isEmpty()) {  // an acknowledgement
@@ -187,41 +210,83 @@ void FakeWalletRelay::onText(int connection, const QString& text) {
     }
     return;
   }
+  _methods << method;
   const QJsonObject params = frame.value(str("params")).toObject();
   QJsonValue result = true;
+  QStringList subscribed;  // topics whose kept messages go out after the answer
   if (method == QLatin1String("irn_subscribe")) {
     const QString topic = params.value(str("topic")).toString();
-    QString subId = _clients[connection].subscriptions.value(topic);
-    if (subId.isEmpty()) subId = wallet::toHex(wallet::randomBytes(16));
-    _clients[connection].subscriptions.insert(topic, subId);
-    result = subId;
-  } else if (method != QLatin1String("irn_publish") && method != QLatin1String("irn_unsubscribe")) {
+    result = subscribe(connection, topic);
+    subscribed << topic;
+  } else if (method == QLatin1String("irn_batchSubscribe")) {
+    QJsonArray ids;
+    for (const QJsonValue& t : params.value(str("topics")).toArray()) {
+      ids.append(subscribe(connection, t.toString()));
+      subscribed << t.toString();
+    }
+    result = ids;
+  } else if (method == QLatin1String("irn_batchFetchMessages")) {
+    // Kept messages reach a subscriber as deliveries; nothing extra here.
+    result = QJsonObject{{str("messages"), QJsonArray()}, {str("hasMore"), false}};
+  } else if (method == QLatin1String("irn_unsubscribe")) {
+    _clients[connection].subscriptions.remove(params.value(str("topic")).toString());
+  } else if (method == QLatin1String("irn_batchUnsubscribe")) {
+    for (const QJsonValue& sub : params.value(str("subscriptions")).toArray())
+      _clients[connection].subscriptions.remove(sub.toObject().value(str("topic")).toString());
+  } else if (method != QLatin1String("irn_publish") && method != QLatin1String("wc_proposeSession") &&
+             method != QLatin1String("wc_approveSession")) {
     const QJsonObject error{{str("code"), -32601}, {str("message"), str("method not found")}};
     if (socket)
       socket->sendTextMessage(QString::fromUtf8(compactJson(
-          {{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("error"), error}})));
+          {{str("id"), givenId}, {str("jsonrpc"), str("2.0")}, {str("error"), error}})));
     return;
   }
   if (socket)
     socket->sendTextMessage(QString::fromUtf8(
-        compactJson({{str("id"), id}, {str("jsonrpc"), str("2.0")}, {str("result"), result}})));
+        compactJson({{str("id"), givenId}, {str("jsonrpc"), str("2.0")}, {str("result"), result}})));
 
-  if (method == QLatin1String("irn_subscribe")) {
-    const QString topic = params.value(str("topic")).toString();
+  for (const QString& topic : std::as_const(subscribed))
     for (int i = 0; i < _stored.size(); ++i)
       if (_stored[i].topic == topic) deliver(connection, i);
-  } else if (method == QLatin1String("irn_publish")) {
-    const QString topic = params.value(str("topic")).toString();
-    const QString message = params.value(str("message")).toString();
-    Published p{connection, topic, int(params.value(str("tag")).toInteger()),
-                int(params.value(str("ttl")).toInteger()), params.value(str("prompt")).toBool(), {}};
-    if (_walletKeys.contains(topic))
-      if (const auto plain = wallet::openEnvelope(_walletKeys.value(topic), message))
-        p.payload = QString::fromUtf8(*plain);
-    _published << p;
-    store(topic, message, p.tag, p.ttl, _clients[connection].clientId);
-    if (_walletKeys.contains(topic)) walletReceive(topic, message);
+  if (method == QLatin1String("irn_publish")) {
+    published(connection, params.value(str("topic")).toString(), params.value(str("message")).toString(),
+              int(params.value(str("tag")).toInteger()), int(params.value(str("ttl")).toInteger()),
+              params.value(str("prompt")).toBool());
+  } else if (method == QLatin1String("wc_proposeSession")) {
+    // The official kit's proposal: the sealed proposal on the pairing topic,
+    // to which the relay subscribes the proposer (the kit sends no
+    // subscription of its own for it).
+    subscribe(connection, params.value(str("pairingTopic")).toString());
+    published(connection, params.value(str("pairingTopic")).toString(),
+              params.value(str("sessionProposal")).toString(), 1100, 300, true);
+  } else if (method == QLatin1String("wc_approveSession")) {
+    // The official kit's approval: the proposal's answer on the pairing
+    // topic and the settle on the new session topic, in one frame; the
+    // relay subscribes the wallet to the session topic.
+    subscribe(connection, params.value(str("sessionTopic")).toString());
+    published(connection, params.value(str("pairingTopic")).toString(),
+              params.value(str("sessionProposalResponse")).toString(), 1101, 300, false);
+    published(connection, params.value(str("sessionTopic")).toString(),
+              params.value(str("sessionSettlementRequest")).toString(), 1102, 300, false);
   }
+}
+
+QString FakeWalletRelay::subscribe(int connection, const QString& topic) {
+  QString subId = _clients[connection].subscriptions.value(topic);
+  if (subId.isEmpty()) subId = wallet::toHex(wallet::randomBytes(16));
+  _clients[connection].subscriptions.insert(topic, subId);
+  return subId;
+}
+
+void FakeWalletRelay::published(int connection, const QString& topic, const QString& message, int tag,
+                                int ttl, bool prompt) {
+  Published p{connection, topic, tag, ttl, prompt, {}};
+  if (_walletKeys.contains(topic))
+    if (const auto plain = wallet::openEnvelope(_walletKeys.value(topic), message))
+      p.payload = QString::fromUtf8(*plain);
+  _published << p;
+  store(topic, message, tag, ttl, _clients[connection].clientId);
+  if (_walletKeys.contains(topic)) walletReceive(topic, message);
 }
 
 void FakeWalletRelay::store(const QString& topic, const QString& message, int tag, int ttl,
@@ -294,7 +359,7 @@ void FakeWalletRelay::walletRespond(const QString& topic, qint64 id, const QJson
   walletPublish(topic, compactJson(payload), tag, 300);
 }
 
-QJsonObject FakeWalletRelay::namespacesFor(const QJsonObject& required) const {
+QJsonObject FakeWalletRelay::namespacesFor(const QJsonObject& proposal) const {
   QJsonObject out;
   for (const QString& account : accounts) {
     const QStringList parts = account.split(QLatin1Char(':'));
@@ -308,7 +373,8 @@ QJsonObject FakeWalletRelay::namespacesFor(const QJsonObject& required) const {
     if (!chains.contains(chain)) chains.append(chain);
     entry.insert(str("accounts"), accountList);
     entry.insert(str("chains"), chains);
-    const QJsonObject asked = required.value(ns).toObject();
+    QJsonObject asked = proposal.value(str("requiredNamespaces")).toObject().value(ns).toObject();
+    if (asked.isEmpty()) asked = proposal.value(str("optionalNamespaces")).toObject().value(ns).toObject();
     entry.insert(str("methods"), asked.value(str("methods")).toArray());
     entry.insert(str("events"), asked.value(str("events")).toArray());
     out.insert(ns, entry);
@@ -337,9 +403,16 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
     _proposals << params;
     _proposalPayloads << *plain;
     if (!approve) {
-      walletRespond(topic, id,
-                    {{str("error"), QJsonObject{{str("code"), 5000}, {str("message"), str("User rejected.")}}}},
-                    1101);
+      const QJsonObject refusal{
+          {str("error"), QJsonObject{{str("code"), 5000}, {str("message"), str("User rejected.")}}}};
+      if (refusalIdForm == IdForm::number) {
+        walletRespond(topic, id, refusal, 1101);
+      } else {
+        Request r;
+        r.topic = topic;
+        r.id = id;
+        answerRequest(r, refusal, {}, refusalIdForm, 1101);
+      }
       emit proposalReceived();
       return;
     }
@@ -366,8 +439,9 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
         {str("jsonrpc"), str("2.0")},
         {str("method"), str("wc_sessionSettle")},
         {str("params"), QJsonObject{{str("relay"), relay},
-                                    {str("namespaces"), namespacesFor(params.value(str("requiredNamespaces")).toObject())},
+                                    {str("namespaces"), namespacesFor(params)},
                                     {str("controller"), controller},
+                                    {str("sessionProperties"), sessionProperties},
                                     {str("expiry"), nowMs() / 1000 + 7 * 86400}}}};
     if (settleFirst && sendSettle) walletPublish(sessionTopic, compactJson(settle), 1102, 300);
     walletRespond(topic, id, answerPart, 1101);
@@ -401,16 +475,19 @@ void FakeWalletRelay::walletReceive(const QString& topic, const QString& message
 }
 
 void FakeWalletRelay::answerRequest(const Request& request, const QJsonObject& response,
-                                    const QString& topic, bool idAsText) {
+                                    const QString& topic, IdForm idForm, int tag) {
   const QString on = topic.isEmpty() ? request.topic : topic;
-  if (!idAsText) {
-    walletRespond(on, request.id, response, 1109);
+  if (idForm == IdForm::number) {
+    walletRespond(on, request.id, response, tag);
     return;
   }
   QJsonObject payload = response;
-  payload.insert(str("id"), QString::number(request.id));
+  const QString digits = QString::number(request.id);
+  payload.insert(str("id"), idForm == IdForm::text         ? digits
+                            : idForm == IdForm::bigIntText ? digits + QLatin1Char('n')
+                                                           : str("[object Object]"));
   payload.insert(str("jsonrpc"), str("2.0"));
-  walletPublish(on, compactJson(payload), 1109, 300);
+  walletPublish(on, compactJson(payload), tag, 300);
 }
 
 void FakeWalletRelay::updateSession(const QString& topic, const QJsonObject& namespaces) {

@@ -28,6 +28,7 @@
 #include <optional>
 
 class QTcpServer;
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -91,6 +92,8 @@ class FakeWalletRelay : public QObject {
   // irn_subscription frames sent and not acknowledged yet.
   int unacknowledged() const { return int(_awaitingAck.size()); }
   QStringList framesFromClients() const { return _frames; }
+  // The methods of every request clients sent, in order.
+  QStringList methodsFromClients() const { return _methods; }
   // Closes every client connection from the relay's side.
   void dropAll();
   // Sends an irn_subscription of `topic` with `message` to every open client.
@@ -109,6 +112,7 @@ class FakeWalletRelay : public QObject {
   bool settleFirst = false;            // settle published before the proposal answer
   bool sendSettle = true;              // false: answers a proposal but never settles it
   QStringList accounts;                // "<ns>:<ref>:<address>" of the approved session
+  QJsonObject sessionProperties;       // announced in the settle
   // The wallet's answer to a request: {"result": ...} or {"error": {...}};
   // an empty object leaves it unanswered.
   std::function<QJsonObject(const Request&)> answer;
@@ -124,10 +128,19 @@ class FakeWalletRelay : public QObject {
   void updateSession(const QString& topic, const QJsonObject& namespaces);
   void deleteSession(const QString& topic);
   void pingSession(const QString& topic);
+  // How an answer writes the request's id back.
+  enum class IdForm {
+    number,      // 1734500000000123
+    text,        // "1734500000000123"
+    bigIntText,  // "1734500000000123n": a JavaScript wallet that read it as a big integer
+    garbled,     // "[object Object]": no id to be read at all
+  };
   // Answers a request that was left unanswered: on `topic` when given (else
-  // the request's own), its id written as a digit string when `idAsText`.
+  // the request's own), its id written in `idForm`.
   void answerRequest(const Request& request, const QJsonObject& response,
-                     const QString& topic = {}, bool idAsText = false);
+                     const QString& topic = {}, IdForm idForm = IdForm::number, int tag = 1109);
+  // How a refused proposal's answer writes the proposal's id back.
+  IdForm refusalIdForm = IdForm::number;
 
  signals:
   void proposalReceived();
@@ -147,6 +160,9 @@ class FakeWalletRelay : public QObject {
   };
   void adopt(QWebSocket* socket, const QUrl& url);
   void onText(int connection, const QString& text);
+  QString subscribe(int connection, const QString& topic);  // the subscription id
+  void published(int connection, const QString& topic, const QString& message, int tag, int ttl,
+                 bool prompt);
   void store(const QString& topic, const QString& message, int tag, int ttl,
              const QString& publisher);
   void deliver(int connection, int storedIndex);
@@ -154,10 +170,13 @@ class FakeWalletRelay : public QObject {
   void walletPublish(const QString& topic, const QByteArray& payload, int tag, int ttl);
   void walletRespond(const QString& topic, qint64 id, const QJsonObject& response, int tag);
   std::optional<QString> checkToken(const QUrl& url, QJsonObject* claims) const;
-  QJsonObject namespacesFor(const QJsonObject& required) const;
+  // Approved namespaces of `accounts`, with the methods and events a
+  // proposal asked for in its required (else its optional) namespaces.
+  QJsonObject namespacesFor(const QJsonObject& proposal) const;
   qint64 nowMs() const;
 
   QTcpServer* _tcp = nullptr;
+  QTimer* _pinger = nullptr;
   QWebSocketServer* _server = nullptr;
   QStringList _targets;
   int _badRequests = 0;
@@ -169,6 +188,7 @@ class FakeWalletRelay : public QObject {
   qint64 _nextFrameId = 1000000000000000000LL;
   QList<Published> _published;
   QStringList _frames;
+  QStringList _methods;
   // wallet
   QHash<QString, QByteArray> _walletKeys;  // topic -> key
   QHash<QString, QString> _walletPairingOf;

@@ -643,6 +643,9 @@ const KeySpec kGroup4Keys[] = {
     {"wc_acted_note", ""},
     {"wc_session_ended", ""},
     {"wc_outcome_unknown", ""},
+    {"wc_bad_signed", ""},
+    {"wc_unfit_tx", "{network}"},
+    {"wc_broadcast_refused", "{message}"},
     {"wc_err_amount", ""},
     {"wc_building", ""},
     {"wc_confirm_send", ""},
@@ -1645,7 +1648,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 1") << "pages_group1" << 137;
     QTest::newRow("group 2") << "pages_group2" << 216;
     QTest::newRow("group 3") << "pages_group3" << 174;
-    QTest::newRow("group 4") << "pages_group4" << 310;
+    QTest::newRow("group 4") << "pages_group4" << 313;
     QTest::newRow("group 5") << "pages_group5" << 212;
     QTest::newRow("base") << "base_table" << 193;
   }

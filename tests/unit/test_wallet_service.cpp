@@ -171,7 +171,9 @@ class TestWalletService : public QObject {
     relay->pair(uri);
     QTRY_COMPARE(relay->proposals().size(), 1);
     const QJsonObject p = relay->proposals().first();
-    QCOMPARE(p.value("requiredNamespaces").toObject(), jsonOf(namespaces));
+    // Offered as optional namespaces; the required ones stay empty.
+    QCOMPARE(p.value("optionalNamespaces").toObject(), jsonOf(namespaces));
+    QCOMPARE(p.value("requiredNamespaces").toObject(), QJsonObject());
     QCOMPARE(p.value("relays").toArray(), (QJsonArray{QJsonObject{{"protocol", "irn"}}}));
     QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(p.value("proposer").toObject().value("publicKey").toString()).hasMatch());
     // The metadata, in its order, as the wallet shows it.
@@ -211,9 +213,11 @@ class TestWalletService : public QObject {
     QCOMPARE(r.chainId, QStringLiteral("eip155:1"));
     QCOMPARE(r.params, QJsonValue(QJsonArray{tx}));
     QVERIFY(!r.payload.contains("expiry"));
-    // 19-digit ids, read back exactly.
-    QVERIFY2(QRegularExpression("^\\{\"id\":\\d{19},\"jsonrpc\"").match(QString::fromUtf8(r.payload)).hasMatch(),
-             r.payload.constData());
+    // A 16-digit id (within 2^53 - 1: a JavaScript wallet reads it as a number).
+    const QRegularExpressionMatch idMatch =
+        QRegularExpression("^\\{\"id\":(\\d{16}),\"jsonrpc\"").match(QString::fromUtf8(r.payload));
+    QVERIFY2(idMatch.hasMatch(), r.payload.constData());
+    QVERIFY(idMatch.captured(1).toLongLong() <= (1LL << 53) - 1);
     const auto sent = publishedWithTag(1108);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().ttl, 300);
@@ -240,7 +244,8 @@ class TestWalletService : public QObject {
     QCOMPARE(r.chainId, QStringLiteral("tron:0x2b6653dc"));
     QVERIFY2(r.payload.contains("\"params\":{\"address\":\"" + kTron.toUtf8() + "\",\"transaction\":{"),
              r.payload.constData());
-    QCOMPARE(r.params.toObject().value("transaction").toObject(), tx);
+    // No method version announced: the nested form most wallets read.
+    QCOMPARE(r.params.toObject().value("transaction").toObject(), (QJsonObject{{"transaction", tx}}));
   }
 
   void stateErrorsWithoutClient() {
@@ -547,7 +552,7 @@ class TestWalletService : public QObject {
     relay->accounts = {"eip155:1:" + kEvmA};
     const WalletSession ethereum = pair("erc20");
     QCOMPARE(relay->proposals().size(), 2);
-    QCOMPARE(relay->proposals().last().value("requiredNamespaces").toObject().value("eip155").toObject().value("chains").toArray(),
+    QCOMPARE(relay->proposals().last().value("optionalNamespaces").toObject().value("eip155").toObject().value("chains").toArray(),
              QJsonArray{"eip155:1"});
     QCOMPARE(await(WalletService::sendEvmTransaction("erc20", {{"from", kEvmA}})), "0x" + QString(64, 'a'));
     QCOMPARE(relay->requests().size(), 1);
@@ -594,16 +599,22 @@ class TestWalletService : public QObject {
   }
 
   void answerMatchedByIdAndTopic_data() {
-    QTest::addColumn<bool>("idAsText");
+    QTest::addColumn<int>("idForm");
     QTest::addColumn<bool>("decoyOnOtherTopic");
-    QTest::newRow("id as a number") << false << false;
-    QTest::newRow("id as a digit string") << true << false;
-    QTest::newRow("same id on another session first") << false << true;
-    QTest::newRow("digit string, decoy on another session") << true << true;
+    const int number = int(FakeWalletRelay::IdForm::number);
+    const int text = int(FakeWalletRelay::IdForm::text);
+    const int bigInt = int(FakeWalletRelay::IdForm::bigIntText);
+    QTest::newRow("id as a number") << number << false;
+    QTest::newRow("id as a digit string") << text << false;
+    QTest::newRow("id as a big-integer text") << bigInt << false;
+    QTest::newRow("same id on another session first") << number << true;
+    QTest::newRow("digit string, decoy on another session") << text << true;
+    QTest::newRow("big-integer text, decoy on another session") << bigInt << true;
   }
   void answerMatchedByIdAndTopic() {
-    QFETCH(bool, idAsText);
+    QFETCH(int, idForm);
     QFETCH(bool, decoyOnOtherTopic);
+    const auto form = FakeWalletRelay::IdForm(idForm);
     clock = std::make_shared<TestClock>();
     const auto client = makeClient();
     relay->accounts = {"eip155:1:" + kEvmA};
@@ -615,14 +626,79 @@ class TestWalletService : public QObject {
     QTRY_COMPARE(relay->requests().size(), 1);
     const FakeWalletRelay::Request sent = relay->requests().first();
     if (decoyOnOtherTopic) {
-      relay->answerRequest(sent, {{"result", "0xdecoy"}}, other.topic, idAsText);
+      relay->answerRequest(sent, {{"result", "0xdecoy"}}, other.topic, form);
       QTRY_COMPARE(relay->unacknowledged(), 0);
       QVERIFY(!outcome.done);
     }
-    relay->answerRequest(sent, {{"result", "0xmine"}}, {}, idAsText);
+    relay->answerRequest(sent, {{"result", "0xmine"}}, {}, form);
     QTRY_VERIFY(outcome.done);
     QCOMPARE(outcome.value, std::optional<QJsonValue>(QJsonValue("0xmine")));
     QCOMPARE(client->bookkeeping().requests, 0);
+  }
+
+  void walletErrorEndsWaitAtOnce_data() {
+    QTest::addColumn<int>("idForm");
+    QTest::addColumn<bool>("proposal");  // the wait is a proposal's, else a request's
+    for (const bool proposal : {false, true}) {
+      const char* what = proposal ? "proposal" : "request";
+      QTest::addRow("%s, id as a number", what) << int(FakeWalletRelay::IdForm::number) << proposal;
+      QTest::addRow("%s, id as a big-integer text", what) << int(FakeWalletRelay::IdForm::bigIntText) << proposal;
+      QTest::addRow("%s, id unreadable", what) << int(FakeWalletRelay::IdForm::garbled) << proposal;
+    }
+  }
+  void walletErrorEndsWaitAtOnce() {
+    // A wallet's refusal ends the wait with its text, whatever form its id
+    // takes: there is no other wait on that topic it could belong to.
+    QFETCH(int, idForm);
+    QFETCH(bool, proposal);
+    const auto form = FakeWalletRelay::IdForm(idForm);
+    clock = std::make_shared<TestClock>();
+    const auto client = makeClient();
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const QJsonObject refusal{{"error", QJsonObject{{"code", 5000}, {"message", "User rejected."}}}};
+    if (proposal) {
+      relay->approve = false;
+      relay->refusalIdForm = form;
+      const WalletSignClient::Connection c = await(client->connect(WalletService::Testing::namespacesFor("erc20")));
+      relay->pair(c.uri);
+      const auto e = awaitFailure<WalletClientError>(WalletReply::wait(c.approval, 5000));
+      QVERIFY(e);
+      QCOMPARE(e->message, QStringLiteral("User rejected."));
+      QCOMPARE(e->code, 5000);
+      QCOMPARE(client->bookkeeping().proposals, 0);
+      return;
+    }
+    relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };
+    const WalletSession s = pairWith(client.get(), "erc20");
+    Outcome outcome;
+    auto waiting = requestInto(client.get(), s.topic, &outcome);
+    QTRY_COMPARE(relay->requests().size(), 1);
+    relay->answerRequest(relay->requests().first(), refusal, {}, form);
+    QTRY_VERIFY(outcome.done);
+    QVERIFY(!outcome.value);
+    QCOMPARE(outcome.code, 5000);
+    QCOMPARE(client->bookkeeping().requests, 0);
+  }
+
+  void rpcIdsFitJavaScript() {
+    // Proposals, requests and deletes: ids within 2^53 - 1, always increasing.
+    clock = std::make_shared<TestClock>();
+    const auto client = makeClient();
+    relay->accounts = {"eip155:1:" + kEvmA};
+    const WalletSession s = pairWith(client.get(), "erc20");
+    for (int i = 0; i < 3; ++i) await(client->request(s.topic, "eip155:1", "eth_sendTransaction", "[{}]"));
+    await(client->disconnect(s.topic, 6000, "user disconnected"));
+    QTRY_COMPARE(relay->deletes().size(), 1);
+    QList<qint64> ids;
+    ids << jsonOf(QString::fromUtf8(relay->proposalPayloads().first())).value("id").toInteger();
+    for (const auto& r : relay->requests()) ids << r.id;
+    for (const auto& p : relay->published())
+      if (p.tag == 1112) ids << jsonOf(p.payload).value("id").toInteger();
+    QCOMPARE(ids.size(), 5);
+    for (int i = 0; i < ids.size(); ++i) {
+      QVERIFY2(ids[i] > 0 && ids[i] <= (1LL << 53) - 1, qPrintable(QString::number(ids[i])));
+      if (i > 0) QVERIFY(ids[i] > ids[i - 1]);
+    }
   }
 
   void bookkeepingOverADay() {

@@ -6,8 +6,12 @@
 // disconnecting, the restored connection, a payment that finishes after the
 // screen closed, a failed broadcast or claim after the wallet acted (retried
 // with the same transaction only), a session of another chain, the wallet
-// ending the session during a payment, and screenshots.
+// ending the session during a payment, TRON requests in the form the wallet
+// announced and its answers wrapped or unusable, EVM transactions that do
+// not fit the network, a logout that ends the wallet connection and leaves
+// nothing for the next user, and screenshots.
 #include "core/l10n.h"
+#include "core/prefs.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
 #include "fake_plugins.h"
@@ -17,12 +21,16 @@
 #include "platform/url_launcher.h"
 #include "qr_decode.h"
 #include "screen_host.h"
+#include "services/account/auth_store.h"
 #include "services/finance/wallet_service.h"
+#include "session_fixture.h"
 #include "ui/zr_screen_frame.h"
 #include "testing/wallet_pay_page_testing.h"
 #include "testing/wallet_service_testing.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -138,7 +146,8 @@ class TestWalletPayPage : public QObject {
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     relay->pair(*page->pairingLink());
     QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
-    QCOMPARE(relay->proposals().first().value("requiredNamespaces").toObject().keys(), QStringList{ns});
+    QCOMPARE(relay->proposals().first().value("optionalNamespaces").toObject().keys(), QStringList{ns});
+    QCOMPARE(relay->proposals().first().value("requiredNamespaces").toObject(), QJsonObject());
     QVERIFY2(shownText(page, "transferNote").contains(" " + label + " network"),
              qPrintable(shownText(page, "transferNote")));
   }
@@ -255,18 +264,25 @@ class TestWalletPayPage : public QObject {
   }
 
   void tronPayment_data() {
+    QTest::addColumn<QString>("methodVersion");  // the wallet's sessionProperties.tron_method_version
     QTest::addColumn<QJsonObject>("walletAnswer");
-    QTest::addColumn<bool>("broadcast");
+    QTest::addColumn<QJsonObject>("broadcast");  // the signed_tx sent to the back-end; empty: none
     QTest::addColumn<QString>("txid");
-    QTest::newRow("bare walletAnswer transaction: broadcast")
-        << QJsonObject{{"txID", "t1"}, {"signature", QJsonArray{"5f"}}, {"raw_data", QJsonObject{}}} << true << "broadcast-id";
-    QTest::newRow("txid: the wallet broadcast") << QJsonObject{{"txid", "t2"}} << false << "t2";
-    QTest::newRow("txID inside transaction") << QJsonObject{{"transaction", QJsonObject{{"txID", "t3"}}}} << false << "t3";
+    const QJsonObject signedTx{{"txID", "t1"}, {"signature", QJsonArray{"5f"}}, {"raw_data", QJsonObject{}}};
+    QTest::newRow("signed transaction: broadcast") << "" << signedTx << signedTx << "broadcast-id";
+    QTest::newRow("v1 wallet") << "v1" << signedTx << signedTx << "broadcast-id";
+    // Wallets made for the older dapp adapters wrap it: the inner one is broadcast.
+    QTest::newRow("wrapped in result") << "" << QJsonObject{{"result", signedTx}} << signedTx << "broadcast-id";
+    QTest::newRow("txid: the wallet broadcast") << "" << QJsonObject{{"txid", "t2"}} << QJsonObject() << "t2";
+    QTest::newRow("txID inside transaction")
+        << "" << QJsonObject{{"transaction", QJsonObject{{"txID", "t3"}}}} << QJsonObject() << "t3";
   }
   void tronPayment() {
+    QFETCH(QString, methodVersion);
     QFETCH(QJsonObject, walletAnswer);
-    QFETCH(bool, broadcast);
+    QFETCH(QJsonObject, broadcast);
     QFETCH(QString, txid);
+    if (!methodVersion.isEmpty()) relay->sessionProperties = {{"tron_method_version", methodVersion}};
     ScreenHost host;
     auto* page = openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron});
     QVERIFY(page);
@@ -277,12 +293,38 @@ class TestWalletPayPage : public QObject {
     QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
     QCOMPARE(relay->requests().first().method, QStringLiteral("tron_signTransaction"));
     QCOMPARE(relay->requests().first().params.toObject().value("address").toString(), kTron);
-    QCOMPARE(relay->requests().first().params.toObject().value("transaction").toObject(), unsignedTx);
+    // The form the wallet announced: v1 the transaction itself, else nested.
+    const QJsonObject expected = methodVersion == "v1" ? unsignedTx : QJsonObject{{"transaction", unsignedTx}};
+    QCOMPARE(relay->requests().first().params.toObject().value("transaction").toObject(), expected);
     const auto sent = server.requests("POST", "/api/deposit/broadcast");
-    QCOMPARE(sent.size(), broadcast ? 1 : 0);
-    if (broadcast) QCOMPARE(sent.first().json().toObject().value("signed_tx").toObject(), walletAnswer);
+    QCOMPARE(sent.size(), broadcast.isEmpty() ? 0 : 1);
+    if (!broadcast.isEmpty()) QCOMPARE(sent.first().json().toObject().value("signed_tx").toObject(), broadcast);
     QCOMPARE(server.requests("POST", "/api/deposit/claim").first().json().toObject().value("txid").toString(), txid);
     QCOMPARE(shownText(page, "statusText"), "On-chain: " + txid);
+  }
+
+  void tronUnusableAnswer_data() {
+    QTest::addColumn<QJsonObject>("walletAnswer");
+    QTest::newRow("no signature") << QJsonObject{{"txID", "t1"}, {"raw_data", QJsonObject{}}};
+    QTest::newRow("empty signature list") << QJsonObject{{"txID", "t1"}, {"signature", QJsonArray{}}};
+    QTest::newRow("no txID") << QJsonObject{{"signature", QJsonArray{"5f"}}, {"raw_data", QJsonObject{}}};
+    QTest::newRow("wrapped, unsigned") << QJsonObject{{"result", QJsonObject{{"txID", "t1"}}}};
+  }
+  void tronUnusableAnswer() {
+    // The user signed nothing that can be broadcast: the failure shows at
+    // once, and nothing goes to the back-end.
+    QFETCH(QJsonObject, walletAnswer);
+    ScreenHost host;
+    auto* page = openConnected(host, "trc20", {"tron:0x2b6653dc:" + kTron});
+    QVERIFY(page);
+    relay->answer = [walletAnswer](const FakeWalletRelay::Request&) { return QJsonObject{{"result", walletAnswer}}; };
+    scriptDeposit(QJsonObject{{"txID", "t1"}});
+    pay(page, "30");
+    QVERIFY(waitUntil([&] { return page->phase() == Phase::connected && page->errorMessage(); }));
+    QCOMPARE(*page->errorMessage(), zr::tr("wc_bad_signed"));
+    QCOMPARE(shownText(page, "errorText"), zr::tr("wc_bad_signed"));
+    QCOMPARE(server.requests("POST", "/api/deposit/broadcast").size(), 0);
+    QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
   }
 
   void invalidAmount_data() {
@@ -313,6 +355,9 @@ class TestWalletPayPage : public QObject {
     QTest::newRow("empty hash") << 1 << "钱包未返回交易哈希";
     QTest::newRow("back-end refuses") << 2 << "Amount below minimum";
     QTest::newRow("session lacks from") << 3 << "未连接钱包";
+    // Refused before the wallet is asked.
+    QTest::newRow("another chain's id") << 4 << "The prepared transfer does not fit the ERC20 network: it was not sent to your wallet.";
+    QTest::newRow("decimal quantity") << 5 << "The prepared transfer does not fit the ERC20 network: it was not sent to your wallet.";
   }
   void paymentFailures() {
     QFETCH(int, kind);
@@ -320,7 +365,11 @@ class TestWalletPayPage : public QObject {
     ScreenHost host;
     auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
     QVERIFY(page);
-    scriptDeposit(QJsonObject{{"from", kind == 3 ? QStringLiteral("0x1111111111111111111111111111111111111111") : kEvm}});
+    QJsonObject tx{{"from", kind == 3 ? QStringLiteral("0x1111111111111111111111111111111111111111") : kEvm},
+                   {"value", "0x0"}, {"chainId", "0x1"}};
+    if (kind == 4) tx.insert("chainId", "0x38");
+    if (kind == 5) tx.insert("value", "1000000");
+    scriptDeposit(tx);
     if (kind == 2)
       server.on("POST", "/api/deposit/prepare-transfer",
                 Answer::json(QJsonObject{{"detail", "Amount below minimum"}}, 400));
@@ -335,6 +384,7 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(page->amountField()->text(), QStringLiteral("5"));
     QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
     if (kind >= 2) QCOMPARE(relay->requests().size(), 0);
+    if (kind >= 4) QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 1);
   }
 
   void disconnectReturnsToIdle() {
@@ -390,19 +440,26 @@ class TestWalletPayPage : public QObject {
     QTest::addColumn<QString>("failing");  // the step that fails: "broadcast" or "claim"
     QTest::addColumn<int>("status");       // its answer; 0: none (time-out)
     QTest::addColumn<QString>("error");
-    QTest::newRow("claim refused") << "erc20" << "claim" << 400 << "Deposit not found yet";
-    QTest::newRow("claim 502") << "erc20" << "claim" << 502 << "";
-    QTest::newRow("claim time-out") << "erc20" << "claim" << 0 << "";
-    QTest::newRow("broadcast refused") << "trc20" << "broadcast" << 400 << "Deposit not found yet";
-    QTest::newRow("broadcast 503") << "trc20" << "broadcast" << 503 << "";
-    QTest::newRow("broadcast time-out") << "trc20" << "broadcast" << 0 << "";
-    QTest::newRow("claim after broadcast, 500") << "trc20" << "claim" << 500 << "";
+    QTest::addColumn<QString>("retried");  // the step the retry runs
+    QTest::addColumn<QString>("claimed");  // the transaction id claimed
+    const QString bid = QStringLiteral("broadcast-id");
+    QTest::newRow("claim refused") << "erc20" << "claim" << 400 << "Deposit not found yet" << "claim" << kHash;
+    QTest::newRow("claim 502") << "erc20" << "claim" << 502 << "" << "claim" << kHash;
+    QTest::newRow("claim time-out") << "erc20" << "claim" << 0 << "" << "claim" << kHash;
+    // A refused broadcast (the wallet broadcast it already): the claim with
+    // the signed transaction's own id is offered, never a second broadcast.
+    QTest::newRow("broadcast refused") << "trc20" << "broadcast" << 400 << "Duplicate transaction" << "claim" << "t7";
+    QTest::newRow("broadcast 503") << "trc20" << "broadcast" << 503 << "" << "broadcast" << bid;
+    QTest::newRow("broadcast time-out") << "trc20" << "broadcast" << 0 << "" << "broadcast" << bid;
+    QTest::newRow("claim after broadcast, 500") << "trc20" << "claim" << 500 << "" << "claim" << bid;
   }
   void failureAfterWalletActed() {
     QFETCH(QString, network);
     QFETCH(QString, failing);
     QFETCH(int, status);
     QFETCH(QString, error);
+    QFETCH(QString, retried);
+    QFETCH(QString, claimed);
     ScreenHost host;
     const bool evm = network != "trc20";
     auto* page = openConnected(host, network, {evm ? "eip155:1:" + kEvm : "tron:0x2b6653dc:" + kTron});
@@ -430,18 +487,20 @@ class TestWalletPayPage : public QObject {
     QVERIFY(page->errorMessage());
     if (status == 0)
       QCOMPARE(*page->errorMessage(), zr::tr("wc_outcome_unknown"));
+    else if (failing == "broadcast" && retried == "claim")
+      QCOMPARE(*page->errorMessage(), tWith("wc_broadcast_refused", {{"message", error}}));
     else if (!error.isEmpty())
       QCOMPARE(*page->errorMessage(), error);
     QCOMPARE(shownText(page, "errorText"), *page->errorMessage());
     QCOMPARE(primary(page)->accessibleName(),
-             zr::tr(failing == "broadcast" ? "wc_retry_broadcast" : "wc_retry_claim"));
+             zr::tr(retried == "broadcast" ? "wc_retry_broadcast" : "wc_retry_claim"));
     QVERIFY(!page->amountField()->isVisibleTo(page));
     QVERIFY(!page->findChild<QPushButton*>("disconnectButton")->isVisibleTo(page));
     emit page->amountField()->returnPressed();  // no second transfer from the keyboard either
     QCOMPARE(page->phase(), Phase::walletActed);
 
     // What was sent: one prepare, one wallet request, one attempt of each step.
-    const QByteArray claimBody = "{\"txid\":\"" + (evm ? kHash : QStringLiteral("broadcast-id")).toUtf8() +
+    const QByteArray claimBody = "{\"txid\":\"" + claimed.toUtf8() +
                                  "\",\"network\":\"" + network.toUtf8() + "\"}";
     auto check = [&](int broadcasts, int claims) {
       QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 1);
@@ -463,7 +522,7 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(page->phase(), Phase::paying);
     QCOMPARE(primary(page), nullptr);
     QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
-    check(broadcasts + (failing == "broadcast" ? 1 : 0), claims + 1);
+    check(broadcasts + (retried == "broadcast" ? 1 : 0), claims + 1);
     QVERIFY(!page->walletResult());
   }
 
@@ -501,7 +560,7 @@ class TestWalletPayPage : public QObject {
     relay->pair(*page->pairingLink());
     QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
     QCOMPARE(relay->proposals().size(), 2);
-    QCOMPARE(relay->proposals().last().value("requiredNamespaces").toObject(),
+    QCOMPARE(relay->proposals().last().value("optionalNamespaces").toObject(),
              WalletService::Testing::namespacesFor("erc20"));
     scriptDeposit(QJsonObject{{"from", kEvm}});
     pay(page, "9");
@@ -530,6 +589,72 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(page->amountField()->text(), QString());
     QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
     QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+  }
+
+  void logoutForgetsWallet_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("client running") << 0;
+    QTest::newRow("after a restart, wallet pay not opened") << 1;
+    QTest::newRow("relay unreachable at logout") << 2;
+  }
+  void logoutForgetsWallet() {
+    // Two users on one data folder and keyring: what A paired must not
+    // serve B.
+    QFETCH(int, kind);
+    qunsetenv("ZR_WC_STORAGE_DIR");  // the data folder
+    const QString records = QDir(Prefs::dataDir()).filePath(QStringLiteral("wallet_client.json"));
+    auto walletEntries = [this] {
+      QStringList out;
+      for (const QString& key : secure.keys())
+        if (key.startsWith(QLatin1String("wallet."))) out << key;
+      return out;
+    };
+    for (const QString& key : walletEntries()) secure.remove(key);  // earlier tests' storage folders
+    {
+      ScreenHost host;
+      auto* page = openConnected(host, "erc20", {"eip155:1:" + kEvm});
+      QVERIFY(page);
+    }
+    QVERIFY(QFile::exists(records));
+    QVERIFY(walletEntries().size() >= 2);  // identity, pairing and session keys
+    const QString oldIdentity = secure.value("wallet.identity").value_or(QString());
+    QCOMPARE(relay->walletSessions().size(), 1);
+    if (kind == 1) WalletService::Testing::resetForTests();  // a new process over the same storage
+    if (kind == 2) {
+      relay->stop();
+      QVERIFY(waitUntil([] { return !WalletService::client()->isRelayConnected(); }));
+    }
+
+    await(AuthStore::instance().logout());
+    if (kind == 2) {
+      QCOMPARE(relay->deletes().size(), 0);  // nobody to tell
+    } else {
+      QCOMPARE(relay->deletes().size(), 1);
+      QCOMPARE(relay->deletes().first().value("code").toInt(), 6000);
+      QVERIFY(relay->walletSessions().isEmpty());
+    }
+    QVERIFY(!QFile::exists(records));
+    QCOMPARE(walletEntries(), QStringList());
+    QVERIFY(!WalletService::client());
+
+    // B logs in on the same machine: the screen offers pairing.
+    if (kind == 2) QVERIFY(relay->start());
+    qputenv("ZR_WC_RELAY_URL", relay->url().toUtf8());
+    server.on("POST", "/api/auth/login", Answer::json(loginAnswer("tok-2", 8, "bob")));
+    await(AuthStore::instance().login("bob", "pw", QString()));
+    QVERIFY(AuthStore::instance().isLoggedIn());
+    ScreenHost host;
+    auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
+    // What its restore asks finds no address, in a new client.
+    QCOMPARE(await(WalletService::connectedAddress("erc20")), std::optional<QString>());
+    QVERIFY(WalletService::client() && WalletService::client()->isRelayConnected());
+    QCoreApplication::processEvents();
+    QCOMPARE(page->phase(), Phase::idle);
+    QVERIFY(!page->address());
+    QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+    QVERIFY(WalletService::client()->sessions().isEmpty());
+    QVERIFY(secure.value("wallet.identity").value_or(QString()) != oldIdentity);  // a new client
+    QVERIFY(logInWith(server, {}));  // alice again, for the tests after this one
   }
 
   void screenshotsAfterFailedClaim_data() {

@@ -300,9 +300,12 @@ QCoro::Task<void> WalletConnectPage::_pay() {
       result.shownHash = result.txid;
     } else {
       setStatus(zr::tr(QStringLiteral("wc_confirm_sign")));
-      const QJsonValue signedTx = co_await WalletService::signTransaction(address, transaction);
-      if (signedTx.isObject()) {
-        const QJsonObject signedMap = signedTx.toObject();
+      const QJsonValue answer = co_await WalletService::signTransaction(address, transaction);
+      if (answer.isObject()) {
+        QJsonObject signedMap = answer.toObject();
+        // Wallets made for the older dapp adapters wrap the signed transaction.
+        if (signedMap.value(QStringLiteral("result")).isObject())
+          signedMap = signedMap.value(QStringLiteral("result")).toObject();
         const QJsonValue own = signedMap.value(QStringLiteral("txid"));
         const QJsonValue inner =
             signedMap.value(QStringLiteral("transaction")).toObject().value(QStringLiteral("txID"));
@@ -311,9 +314,13 @@ QCoro::Task<void> WalletConnectPage::_pay() {
         else if (!inner.isUndefined() && !inner.isNull())
           result.txid = jsonValueText(inner);
         if (result.txid.isEmpty()) {  // only signed: the back-end broadcasts it
-          result.signedTx = signedMap;
           const QJsonValue id = signedMap.value(QStringLiteral("txID"));
-          if (!id.isUndefined() && !id.isNull()) result.shownHash = jsonValueText(id);
+          const QString shown = id.isString() ? id.toString() : QString();
+          // Nothing to broadcast without a signature and the transaction's id.
+          if (shown.isEmpty() || signedMap.value(QStringLiteral("signature")).toArray().isEmpty())
+            throw WalletStateError(zr::tr(QStringLiteral("wc_bad_signed")));
+          result.signedTx = signedMap;
+          result.shownHash = shown;
         } else {
           result.shownHash = result.txid;
         }
@@ -337,6 +344,8 @@ QCoro::Task<void> WalletConnectPage::_pay() {
       self->_phase = Phase::idle;
       self->_error = zr::tr(QStringLiteral("wc_session_ended"));
       self->rebuild();
+    } else if (e.code == WalletClientError::kUnfitTransaction) {
+      self->_payFail(tWith("wc_unfit_tx", {{"network", _networkLabel(network)}}));
     } else if (e.code == WalletClientError::kTimedOut) {
       self->_amount->clear();
       self->_payFail(zr::tr(QStringLiteral("wc_pay_unknown")));
@@ -375,7 +384,23 @@ QCoro::Task<void> WalletConnectPage::_submitResultOf(QPointer<WalletConnectPage>
   try {
     if (result.txid.isEmpty()) {
       show(zr::tr(QStringLiteral("wc_broadcasting")));
-      const QString txid = co_await calls->broadcastDeposit(result.signedTx);
+      QString txid;
+      try {
+        txid = co_await calls->broadcastDeposit(result.signedTx);
+      } catch (const ApiException& e) {
+        // A server fault: the same transaction is broadcast again on retry.
+        if (e.statusCode >= 500) throw;
+        // Refused, most often as a duplicate: a wallet that also broadcast
+        // what it signed. The transfer is then under way: the claim with
+        // the transaction's own id is offered, not a second broadcast.
+        result.txid = jsonValueText(result.signedTx.value(QStringLiteral("txID")));
+        result.shownHash = result.txid;
+        if (self) {
+          self->_held = result;
+          self->_resultFail(tWith("wc_broadcast_refused", {{"message", e.message}}));
+        }
+        co_return;
+      }
       if (txid.isEmpty()) throw WalletStateError(zr::tr(QStringLiteral("wc_no_result")));
       result.txid = txid;
       result.shownHash = txid;

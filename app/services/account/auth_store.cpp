@@ -6,6 +6,7 @@
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_db.h"
 #include "services/chat/chat_ws.h"
+#include "services/finance/wallet_service.h"
 #include "services/net/http.h"
 #include "services/account/push_service.h"
 #include "platform/secure_storage.h"
@@ -371,6 +372,9 @@ QCoro::Task<void> AuthStore::logout() {
   ChatApi::unreadCount().setValue(0);
   ChatApi::friendRequestCount().setValue(0);
   co_await ChatDb::clearAll();  // never fails
+  // The wallet connection belonged to this user: its sessions end and the
+  // pairing client's records and keys go, so the next user starts unpaired.
+  co_await WalletService::forgetAll();  // never fails
 
   _loggingOut = false;
   emit changed();

@@ -4,7 +4,9 @@
 #include "core/settings.h"
 #include "services/net/api.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace zr {
 
@@ -129,9 +131,27 @@ WalletSession WalletService::_sessionFor(const QString& network, const QString& 
   throw WalletStateError(kNotConnected);
 }
 
+bool WalletService::evmTransactionFits(const QString& network, const QJsonObject& transaction) {
+  static const QRegularExpression hexQuantity(QStringLiteral("^0x[0-9a-fA-F]+$"));
+  for (const char* key : {"value", "gas", "gasLimit", "gasPrice", "maxFeePerGas",
+                          "maxPriorityFeePerGas", "nonce", "chainId"}) {
+    const QJsonValue v = transaction.value(latin1(key));
+    if (v.isUndefined()) continue;
+    if (!v.isString() || !hexQuantity.match(v.toString()).hasMatch()) return false;
+  }
+  const QJsonValue chain = transaction.value(latin1("chainId"));
+  if (chain.isUndefined()) return true;
+  bool ok = false;
+  const qulonglong given = chain.toString().mid(2).toULongLong(&ok, 16);
+  return ok && QString::number(given) == evmChainId(network).section(QLatin1Char(':'), 1);
+}
+
 QCoro::Task<QString> WalletService::sendEvmTransaction(QString network, QJsonObject transaction) {
   if (!g_client) throw WalletStateError(kNotConnected);
   if (!isEvm(network)) throw WalletClientError(latin1("not an EVM network: ") + network);
+  if (!evmTransactionFits(network, transaction))
+    throw WalletClientError(latin1("the prepared transaction does not fit ") + network,
+                            WalletClientError::kUnfitTransaction);
   const QString from = jsonValueText(transaction.value(latin1("from")), JsonTextRule::field());
   const WalletSession s = _sessionFor(network, from);
   const std::shared_ptr<WalletSignClient> c = g_client;
@@ -148,8 +168,14 @@ QCoro::Task<QJsonValue> WalletService::signTransaction(QString address, QJsonObj
   if (!g_client) throw WalletStateError(kNotConnected);
   const WalletSession s = _sessionFor(latin1("trc20"), address);
   const std::shared_ptr<WalletSignClient> c = g_client;
+  // A wallet that announced version "v1" reads the transaction itself;
+  // every other wallet (most in use) reads it nested one level deeper.
   OrderedJson params;
-  params.add(latin1("address"), address).add(latin1("transaction"), transaction);
+  params.add(latin1("address"), address);
+  if (s.sessionProperties.value(latin1("tron_method_version")).toString() == QLatin1String("v1"))
+    params.add(latin1("transaction"), transaction);
+  else
+    params.add(latin1("transaction"), QJsonObject{{latin1("transaction"), transaction}});
   const QString method = latin1("tron_signTransaction");
   const QByteArray body = params.toJson();
   const QJsonValue answer = co_await c->request(s.topic, kTronChain, method, body);
@@ -169,6 +195,27 @@ QCoro::Task<void> WalletService::disconnect() {
       // Removed here in any case; the next one is tried.
     }
   }
+}
+
+QCoro::Task<void> WalletService::forgetAll() {
+  const QString dir = Settings::walletConnectStorageDir();
+  std::shared_ptr<WalletSignClient> c = g_client;
+  // Sessions stored by an earlier run are ended too: that needs the client.
+  if (!c && (g_creating || QFile::exists(WalletSignClient::recordsPathIn(dir)))) {
+    try {
+      co_await _ensureClient();
+    } catch (...) {
+      // Unreachable relay: nothing can be told, the records go all the same.
+    }
+    c = g_client;
+  }
+  g_client.reset();
+  g_creating.reset();
+  const QString reason = latin1("user disconnected");
+  if (c)
+    co_await c->endAndErase(6000, reason);
+  else
+    co_await WalletSignClient::eraseStored(dir);
 }
 
 }  // namespace zr

@@ -49,9 +49,23 @@ class WalletService {
   };
   static QCoro::Task<Connection> connect(QString network);
   static QCoro::Task<std::optional<QString>> connectedAddress(QString network);
+  // Refuses (WalletClientError::kUnfitTransaction) before asking the wallet
+  // a transaction whose chainId is not the network's or whose quantities are
+  // not 0x-hex.
   static QCoro::Task<QString> sendEvmTransaction(QString network, QJsonObject transaction);
+  // Sends the transaction in the form the session's wallet announced
+  // (sessionProperties.tron_method_version "v1": {address, transaction};
+  // otherwise {address, transaction: {transaction}}).
   static QCoro::Task<QJsonValue> signTransaction(QString address, QJsonObject transaction);
+  // True when the EVM transaction's chainId (when present) is the network's
+  // and its quantities are 0x-hex texts.
+  static bool evmTransactionFits(const QString& network, const QJsonObject& transaction);
   static QCoro::Task<void> disconnect();
+  // At logout: ends every wallet session (reason 6000; best effort when the
+  // relay cannot be reached) and erases the client's records and keys, also
+  // those of a client this run has not started yet. A client made afterwards
+  // starts empty, with a new identity.
+  static QCoro::Task<void> forgetAll();
 
   // The session's accounts that serve the network: for an EVM key those of
   // the "eip155" namespace on the key's chain, otherwise the "tron" ones.

@@ -28,15 +28,17 @@ constexpr qint64 kActivePairingLifetime = 30 * 86400;
 constexpr int kMaxBackoffMs = 30000;
 constexpr qint64 kLongestTtl = 86400;     // seconds a relay keeps a message at most
 constexpr qint64 kMaxSweepDelayMs = 3600 * 1000;  // the sweep looks again at least hourly
-const QString kIdentityEntry = QStringLiteral("wallet.identity");
 
 QString str(const char* s) { return QString::fromLatin1(s); }
 
-// A JSON-RPC id: a number, or the same number written as a digit string.
-// 0 when it is neither.
+// A JSON-RPC id: a number, the same number written as a digit string, or
+// that string with an "n" after it (how a JavaScript peer writes back an id
+// it read as a big integer). 0 when it is none of these.
 qint64 idOf(const QJsonValue& v) {
   if (v.isString()) {
-    const QString text = v.toString();
+    QString text = v.toString();
+    if (text.endsWith(QLatin1Char('n'))) text.chop(1);
+    if (text.isEmpty()) return 0;
     for (const QChar c : text)
       if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
     bool ok = false;
@@ -101,7 +103,8 @@ QJsonObject WalletSession::toRecord() const {
                      {str("pairingTopic"), pairingTopic},
                      {str("expiry"), expiry},
                      {str("namespaces"), namespaces},
-                     {str("peer"), peer}};
+                     {str("peer"), peer},
+                     {str("sessionProperties"), sessionProperties}};
 }
 
 std::optional<WalletSession> WalletSession::fromRecord(const QJsonObject& r) {
@@ -111,6 +114,7 @@ std::optional<WalletSession> WalletSession::fromRecord(const QJsonObject& r) {
   s.expiry = r.value(str("expiry")).toInteger();
   s.namespaces = r.value(str("namespaces")).toObject();
   s.peer = r.value(str("peer")).toObject();
+  s.sessionProperties = r.value(str("sessionProperties")).toObject();
   if (s.topic.isEmpty()) return std::nullopt;
   return s;
 }
@@ -172,8 +176,12 @@ WalletSignClient::Publish WalletSignClient::publishOf(const QString& method, boo
 
 QString WalletSignClient::_keyEntry(const QString& topic) { return str("wallet.key.") + topic; }
 
-QString WalletSignClient::recordsPath() const {
-  return QDir(_options.storageDir).filePath(str("wallet_client.json"));
+QString WalletSignClient::_identityEntry() { return str("wallet.identity"); }
+
+QString WalletSignClient::recordsPath() const { return recordsPathIn(_options.storageDir); }
+
+QString WalletSignClient::recordsPathIn(const QString& storageDir) {
+  return QDir(storageDir).filePath(str("wallet_client.json"));
 }
 
 QString WalletSignClient::clientId() const {
@@ -202,14 +210,14 @@ QCoro::Task<WalletSignClient*> WalletSignClient::create(Options options) {
 
 QCoro::Task<void> WalletSignClient::_load() {
   // The identity: made once, kept in the secure store.
-  const std::optional<QString> stored = co_await SecureStorage::read(kIdentityEntry);
+  const std::optional<QString> stored = co_await SecureStorage::read(_identityEntry());
   const std::optional<QByteArray> seed = stored ? wallet::fromHex(*stored) : std::nullopt;
   if (seed && seed->size() == 32) {
     _identitySeed = *seed;
   } else {
     _identitySeed = wallet::randomBytes(32);
     const QString hex = wallet::toHex(_identitySeed);
-    co_await SecureStorage::write(kIdentityEntry, hex);
+    co_await SecureStorage::write(_identityEntry(), hex);
   }
 
   QFile file(recordsPath());
@@ -359,11 +367,20 @@ void WalletSignClient::_onDropped() {
 }
 
 qint64 WalletSignClient::_nextId() {
-  // 19 digits: milliseconds and six random digits.
-  qint64 id = _nowMs() * 1000000 +
-              qint64(QRandomGenerator::global()->bounded(1000000));
+  // Relay frames: 19 digits, milliseconds and six random digits.
+  qint64 id = _nowMs() * 1000000 + qint64(QRandomGenerator::global()->bounded(1000000));
   if (id <= _lastId) id = _lastId + 1;
   _lastId = id;
+  return id;
+}
+
+qint64 WalletSignClient::_nextRpcId() {
+  // Messages the wallet answers or echoes: milliseconds and three random
+  // digits (16 digits, within 2^53 - 1, so a JavaScript wallet reads them as
+  // plain numbers), always increasing.
+  qint64 id = _nowMs() * 1000 + qint64(QRandomGenerator::global()->bounded(1000));
+  if (id <= _lastRpcId) id = _lastRpcId + 1;
+  _lastRpcId = id;
   return id;
 }
 
@@ -463,15 +480,30 @@ void WalletSignClient::_handleMessage(const QString& topic, const QString& messa
   if (!doc.isObject()) return;
   const QJsonObject payload = doc.object();
   const qint64 id = idOf(payload.value(str("id")));
-  if (id == 0) return;
-  if (payload.contains(str("method")))
+  if (payload.contains(str("method"))) {
+    if (id == 0) return;
     _handleRequest(topic, id, payload.value(str("method")).toString(),
                    payload.value(str("params")).toObject());
-  else
+  } else {
     _handleResponse(topic, id, payload);
+  }
 }
 
 void WalletSignClient::_handleResponse(const QString& topic, qint64 id, const QJsonObject& payload) {
+  const bool known = (_proposals.contains(id) && _proposals.value(id).pairingTopic == topic) ||
+                     (_requests.contains(id) && _requests.value(id).topic == topic);
+  if (!known) {
+    // An error answer whose id cannot be matched (a wallet that wrote it back
+    // in a form of its own) still ends the one wait on its topic at once.
+    if (!payload.contains(str("error"))) return;
+    QList<qint64> waiting;
+    for (auto it = _proposals.cbegin(); it != _proposals.cend(); ++it)
+      if (it->pairingTopic == topic) waiting << it.key();
+    for (auto it = _requests.cbegin(); it != _requests.cend(); ++it)
+      if (it->topic == topic) waiting << it.key();
+    if (waiting.size() != 1) return;
+    id = waiting.first();
+  }
   if (_proposals.contains(id) && _proposals.value(id).pairingTopic == topic) {
     const Proposal proposal = _proposals.take(id);
     if (payload.contains(str("error")) || !payload.contains(str("result"))) {
@@ -558,6 +590,7 @@ QCoro::Task<void> WalletSignClient::_settle(QString topic, qint64 id, QJsonObjec
   s.expiry = params.value(str("expiry")).toInteger();
   s.namespaces = params.value(str("namespaces")).toObject();
   s.peer = params.value(str("controller")).toObject();
+  s.sessionProperties = params.value(str("sessionProperties")).toObject();
   _respond(topic, id, str("wc_sessionSettle"), true);
   QPointer<WalletSignClient> self = this;
   try {
@@ -712,7 +745,7 @@ std::optional<WalletSession> WalletSignClient::session(const QString& topic) con
   return std::nullopt;
 }
 
-QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject requiredNamespaces) {
+QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject namespaces) {
   const QByteArray symKey = wallet::randomBytes(32);
   const QString topic = wallet::toHex(wallet::randomBytes(32));
   const qint64 expiry = _nowSeconds() + kPairingLifetime;
@@ -730,12 +763,12 @@ QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject 
   OrderedJson proposer;
   proposer.add(str("publicKey"), wallet::toHex(pair.publicKey)).add(str("metadata"), _options.metadata);
   OrderedJson params;
-  params.add(str("requiredNamespaces"), requiredNamespaces)
-      .add(str("optionalNamespaces"), QJsonObject())
+  params.add(str("requiredNamespaces"), QJsonObject())
+      .add(str("optionalNamespaces"), namespaces)
       .add(str("relays"), QList<OrderedJson>{relay})
       .add(str("proposer"), proposer)
       .add(str("expiryTimestamp"), QJsonValue(expiry));
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   auto approval = std::make_shared<WalletReply>();
   // A proposal nobody answers ends with its pairing link.
   _proposals.insert(id, Proposal{topic, pair.privateKey, approval, expiry * 1000});
@@ -753,7 +786,7 @@ QCoro::Task<WalletSignClient::Connection> WalletSignClient::connect(QJsonObject 
 QCoro::Task<QJsonValue> WalletSignClient::request(QString topic, QString chainId, QString method,
                                                   QByteArray paramsJson) {
   if (!session(topic)) throw WalletClientError(str("no such session"));
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   const QByteArray body = "{\"request\":{\"method\":" + jsonText(method) + ",\"params\":" +
                           paramsJson + "},\"chainId\":" + jsonText(chainId) + "}";
   auto reply = std::make_shared<WalletReply>();
@@ -769,7 +802,7 @@ QCoro::Task<void> WalletSignClient::disconnect(QString topic, int code, QString 
   if (!_keys.contains(topic)) co_return;
   OrderedJson reason;
   reason.add(str("code"), code).add(str("message"), message);
-  const qint64 id = _nextId();
+  const qint64 id = _nextRpcId();
   const std::shared_ptr<WalletReply> ack =
       _publish(topic, rpcText(id, str("wc_sessionDelete"), reason.toJson()),
                str("wc_sessionDelete"), false);

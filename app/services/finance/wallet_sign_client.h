@@ -43,6 +43,7 @@ class WalletClientError : public std::exception {
   // Codes of the client's own failures (a wallet's refusal carries its code).
   static constexpr int kTimedOut = -1;      // no answer within the time-out
   static constexpr int kSessionEnded = -2;  // the session was deleted or expired meanwhile
+  static constexpr int kUnfitTransaction = -3;  // refused before the wallet was asked
 
   explicit WalletClientError(QString message, int code = 0);
   QString message;
@@ -91,6 +92,9 @@ struct WalletSession {
   qint64 expiry = 0;        // unix seconds
   QJsonObject namespaces;   // as the wallet approved (or last updated) them
   QJsonObject peer;         // the wallet's {publicKey, metadata}
+  // What the wallet announced about itself on approval (for example which
+  // form of a TRON signing request it reads, "tron_method_version").
+  QJsonObject sessionProperties;
 
   // The accounts ("<namespace>:<reference>:<address>") of one namespace.
   QStringList accounts(const QString& ns) const;
@@ -131,8 +135,12 @@ class WalletSignClient : public QObject {
     QString uri;                            // the pairing link
     std::shared_ptr<WalletReply> approval;  // resolves with the session's record
   };
-  // A new pairing with a session proposal of `requiredNamespaces`.
-  QCoro::Task<Connection> connect(QJsonObject requiredNamespaces);
+  // A new pairing with a session proposal of `namespaces`, offered as the
+  // proposal's optional namespaces (its required ones stay empty: wallets
+  // built on the current official kit treat required namespaces as
+  // deprecated, and a wallet lacking one method of a required namespace
+  // would have to refuse the whole connection).
+  QCoro::Task<Connection> connect(QJsonObject namespaces);
 
   // Unexpired sessions in storage order.
   QList<WalletSession> sessions() const;
@@ -149,8 +157,20 @@ class WalletSignClient : public QObject {
   // when the relay has not acknowledged the message within 10 seconds.
   QCoro::Task<void> disconnect(QString topic, int code, QString message);
 
+  // Ends every session with the wallet (`code`, `message`; each delete waits
+  // for the relay's acknowledgement, none is sent while the relay is
+  // unreachable) and then erases all the client keeps: its records file,
+  // every pairing and session key and its identity. The client holds nothing
+  // afterwards; its owner deletes it.
+  QCoro::Task<void> endAndErase(int code, QString message);
+  // Erases the stored records of a client that is not running: the records
+  // file in `storageDir`, the keys of every topic it names or `topics` holds,
+  // and the identity.
+  static QCoro::Task<void> eraseStored(QString storageDir, QStringList topics = {});
+
   bool isRelayConnected() const { return _ready; }
   QString recordsPath() const;
+  static QString recordsPathIn(const QString& storageDir);
   QString clientId() const;  // the identity's did:key
 
   // Publish tag and lifetime of a method's request (`response` false) or answer.
@@ -212,7 +232,8 @@ class WalletSignClient : public QObject {
   void _onText(const QString& text);
   void _onReady();
   void _onDropped();
-  qint64 _nextId();
+  qint64 _nextId();     // relay frames
+  qint64 _nextRpcId();  // messages the wallet answers or echoes
   std::shared_ptr<WalletReply> _relayCall(const QString& method, const OrderedJson& params);
   void _subscribe(const QString& topic);
   std::shared_ptr<WalletReply> _publish(const QString& topic, const QByteArray& payload,
@@ -235,6 +256,7 @@ class WalletSignClient : public QObject {
   QCoro::Task<void> _storeKey(QString topic, QByteArray key);
   QCoro::Task<void> _forgetKey(QString topic);
   static QString _keyEntry(const QString& topic);
+  static QString _identityEntry();
 
   Options _options;
   QByteArray _identitySeed;
@@ -244,6 +266,7 @@ class WalletSignClient : public QObject {
   int _backoffMs = 1000;
   QTimer _reconnect;
   qint64 _lastId = 0;
+  qint64 _lastRpcId = 0;
   QHash<QString, QByteArray> _keys;  // topic -> symmetric key
   QList<Pairing> _pairings;
   QList<WalletSession> _sessions;

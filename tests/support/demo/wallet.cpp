@@ -28,7 +28,10 @@ void installDemoWallet(FakeBackend& backend, FakeWalletRelay& relay) {
   relay.answer = [](const FakeWalletRelay::Request& r) {
     if (r.method == QLatin1String("eth_sendTransaction"))
       return QJsonObject{{"result", "0x" + randomHex()}};
+    // The transaction itself ("v1" wallets) or nested one level deeper.
     QJsonObject signedTx = r.params.toObject().value("transaction").toObject();
+    if (!signedTx.contains("txID") && signedTx.value("transaction").isObject())
+      signedTx = signedTx.value("transaction").toObject();
     signedTx.insert("signature", QJsonArray{randomHex() + randomHex()});
     return QJsonObject{{"result", signedTx}};
   };
