@@ -1696,7 +1696,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1049 + 193);
+    QCOMPARE(seen.size(), 1052 + 193);
   }
 
   void givenTexts_data() {
