@@ -16,7 +16,10 @@
 namespace zr {
 
 // The conversation tiles of the list, painted row by row: only the rows in
-// view are drawn, so a list of thousands filters and reorders at once.
+// view are drawn, so a list of thousands filters and reorders at once. Tab
+// reaches the list; the arrows, Home and End move the keyboard's row, Return
+// or Space opens it and the menu key (or Shift+F10) offers its actions, as a
+// long press does.
 class ConversationRows : public QWidget, public ZrAccessibleRows {
   Q_OBJECT
 
@@ -43,6 +46,12 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QString accessibleRowText(int row) const override;
   QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
   void accessiblePressRow(int row) override;
+  int accessibleFocusedRow() const override { return hasFocus() ? _current : -1; }
+
+  // The keyboard's row (-1 before the list is first focused); it stays on
+  // its conversation when the list is filtered or reordered.
+  int currentRow() const { return _current; }
+  void setCurrentRow(int row);
 
   std::function<void(const Conversation&)> onOpen;
   std::function<void(const Conversation&)> onActions;
@@ -51,9 +60,14 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void paintRow(QPainter& p, int row, const QRect& box);
+  QRect rowBox(int row) const { return QRect(0, row * kRowHeight, width(), kRowHeight); }
+  void announceCurrent();
 
   Clock _clock;
   QList<Conversation> _list;
@@ -61,6 +75,8 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QTimer _hold;
   int _pressedRow = -1;
   bool _held = false;
+  int _current = -1;
+  qint64 _currentId = 0;
 };
 
 }  // namespace zr
