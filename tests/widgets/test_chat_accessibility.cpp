@@ -8,6 +8,7 @@
 // for a message that arrives and one that was sent.
 #include "core/l10n.h"
 #include "core/tr.h"
+#include "accessible_checks.h"
 #include "fake_messenger.h"
 #include "frame/screens_registry.h"
 #include "pages/chat/chat_conversation_page.h"
@@ -43,44 +44,6 @@ namespace {
 constexpr qint64 kMe = 7;
 constexpr qint64 kAnn = 8;
 const QString kToken = QStringLiteral("tok-a11y-me");
-
-QAccessibleInterface* face(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
-
-// Runs an accessible action by name, as assistive technology does.
-void act(QAccessibleInterface* target, const QString& action) {
-  QVERIFY(target);
-  QAccessibleActionInterface* actions = target->actionInterface();
-  QVERIFY(actions);
-  QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(',')));
-  actions->doAction(action);
-}
-
-// Why a widget the keyboard stops at is no use to a listener, or "".
-QString stopFault(QWidget* w) {
-  QAccessibleInterface* a = face(w);
-  if (!a) return QStringLiteral("no interface");
-  const QString name = a->text(QAccessible::Name).trimmed();
-  static const QRegularExpression identifier(QStringLiteral("^[a-z][a-z0-9_ ]*$"));
-  if (name.isEmpty()) return QStringLiteral("no name");
-  if (identifier.match(name).hasMatch()) return QStringLiteral("an identifier: ") + name;
-  const QAccessible::Role role = a->role();
-  if (role == QAccessible::Client || role == QAccessible::Grouping ||
-      role == QAccessible::Pane || role == QAccessible::NoRole)
-    return QStringLiteral("a container role for \"%1\"").arg(name);
-  return {};
-}
-
-// Every widget Tab can reach inside `root`, with what is wrong with it.
-QStringList badStops(QWidget* root) {
-  QStringList out;
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(root) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
-    const QString fault = stopFault(w);
-    if (!fault.isEmpty())
-      out << QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), fault);
-  }
-  return out;
-}
 
 // Counts the times a widget is shown (each one is an "object shown" event
 // for assistive technology).

@@ -9,12 +9,16 @@
 #include "ui/zr_label.h"
 
 #include <QGestureEvent>
+#include <QAccessible>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPinchGesture>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTouchEvent>
 #include <QVBoxLayout>
@@ -162,8 +166,110 @@ void drawText(QPainter& p, TextStamps& stamps, int slot, const QRectF& box, int 
 
 }  // namespace
 
-OrderBookView::OrderBookView(QWidget* parent) : QWidget(parent) {
+// ---- rows read aloud ------------------------------------------------------------------
+
+ReadRowsView::ReadRowsView(QWidget* parent) : QWidget(parent) {
+  zrAccessibleInstall();
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void ReadRowsView::setCurrentRow(int row) {
+  const int count = accessibleRowCount();
+  row = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+  if (row == _current) return;
+  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
+  _current = row;
+  if (row < 0) return;
+  const QRect r = accessibleRowRect(row);
+  QWidget::update(r.adjusted(-2, -2, 2, 2));
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      const QPoint at = mapTo(area->widget(), r.center());
+      area->ensureVisible(at.x(), at.y(), 0, r.height() / 2 + 8);
+      break;
+    }
+  }
+  announceCurrent();
+}
+
+void ReadRowsView::rowsChanged() {
+  if (_current >= accessibleRowCount()) setCurrentRow(accessibleRowCount() - 1);
+}
+
+void ReadRowsView::announceCurrent() {
+  if (!hasFocus() || _current < 0 || !QAccessible::isActive()) return;
+  QAccessibleEvent event(this, QAccessible::Focus);
+  event.setChild(_current);
+  QAccessible::updateAccessibility(&event);
+}
+
+void ReadRowsView::keyPressEvent(QKeyEvent* e) {
+  const int count = accessibleRowCount();
+  if (count == 0) return QWidget::keyPressEvent(e);
+  switch (e->key()) {
+    case Qt::Key_Down: setCurrentRow(_current + 1); break;
+    case Qt::Key_Up: setCurrentRow(std::max(0, _current - 1)); break;
+    case Qt::Key_Home: setCurrentRow(0); break;
+    case Qt::Key_End: setCurrentRow(count - 1); break;
+    default: return QWidget::keyPressEvent(e);
+  }
+  e->accept();
+}
+
+void ReadRowsView::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  if (_current < 0) setCurrentRow(0);
+  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
+  // The list's own focus event comes after this handler: the row's follows it.
+  QPointer<ReadRowsView> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->announceCurrent();
+  });
+}
+
+void ReadRowsView::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
+}
+
+void ReadRowsView::paintCurrent(QPainter& p) {
+  if (!hasFocus() || _current < 0) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(argb(ZrColors::accent), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(accessibleRowRect(_current)).adjusted(1, 1, -1, -1), 6, 6);
+  p.restore();
+}
+
+// ---- order book -------------------------------------------------------------------
+
+OrderBookView::OrderBookView(QWidget* parent) : ReadRowsView(parent) {
   setObjectName(QStringLiteral("orderBook"));
+  setAccessibleName(zr::tr(QStringLiteral("mktd_tab_orderbook")));
+}
+
+QString OrderBookView::accessibleRowText(int row) const {
+  const int asks = int(_askRows.size());
+  const auto level = [](const char* key, const DrawnRow& r) {
+    return zr::tr(QString::fromLatin1(key)).replace(QStringLiteral("{price}"), r.left).replace(QStringLiteral("{amount}"), r.right);
+  };
+  if (row >= 0 && row < asks) return level("a11y_ask_level", _askRows[row]);
+  if (row == asks) {
+    QStringList parts{_middle.left, _middle.centre, _middle.right};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+  }
+  if (row > asks && row - asks - 1 < _bidRows.size()) return level("a11y_bid_level", _bidRows[row - asks - 1]);
+  return {};
+}
+
+QRect OrderBookView::accessibleRowRect(int row) const {
+  const int asks = int(_askRows.size());
+  if (row < 0 || row >= accessibleRowCount()) return {};
+  if (row < asks) return QRect(0, row * kRowHeight, width(), kRowHeight);
+  if (row == asks) return QRect(0, asks * kRowHeight + 4, width(), kRowHeight);
+  return QRect(0, asks * kRowHeight + kRowHeight + 8 + (row - asks - 1) * kRowHeight, width(), kRowHeight);
 }
 
 void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>& asks,
@@ -192,6 +298,7 @@ void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>
                          (g > 0 ? MarketDetailPage::formatNum(g) : QStringLiteral("--")),
                      direction, 0};
   setFixedHeight(kRowHeight * int(_askRows.size() + _bidRows.size() + 1) + 8);
+  rowsChanged();
   QWidget::update();
 }
 
@@ -246,12 +353,24 @@ void OrderBookView::paintEvent(QPaintEvent* e) {
     paintRow(p, r, y);
     y += kRowHeight;
   }
+  paintCurrent(p);
 }
 
 // ---- trades ----------------------------------------------------------------------
 
-TradesView::TradesView(QWidget* parent) : QWidget(parent) {
+TradesView::TradesView(QWidget* parent) : ReadRowsView(parent) {
   setObjectName(QStringLiteral("tradesList"));
+  setAccessibleName(zr::tr(QStringLiteral("mktd_tab_trades")));
+}
+
+QString TradesView::accessibleRowText(int row) const {
+  if (row < 0 || row >= _rows.size() || row >= _shown.size()) return {};
+  const DrawnRow& r = _rows[row];
+  const bool buy = _shown[row].side == QLatin1String("buy");
+  return zr::tr(buy ? QStringLiteral("a11y_trade_buy") : QStringLiteral("a11y_trade_sell"))
+      .replace(QStringLiteral("{time}"), r.left)
+      .replace(QStringLiteral("{price}"), r.centre)
+      .replace(QStringLiteral("{amount}"), r.right);
 }
 
 namespace {
@@ -287,6 +406,7 @@ void TradesView::setTrades(const QList<TradePush>& trades, QColor up, QColor dow
   _up = up;
   _down = down;
   setFixedHeight(kRowHeight * int(_rows.size()));
+  rowsChanged();
   QWidget::update();
 }
 
@@ -307,6 +427,7 @@ void TradesView::paintEvent(QPaintEvent* e) {
     drawText(p, _stamps, 2, QRectF(2 * third, y, third - 4, kRowHeight), Qt::AlignRight, r.right, sizeFont,
              kPrimaryText);
   }
+  paintCurrent(p);
 }
 
 // ---- imbalance --------------------------------------------------------------------
@@ -320,6 +441,10 @@ void ImbalanceCard::setValues(double bidRatio, double bidsUsd, double asksUsd) {
   _ratio = bidRatio;
   _bidsUsd = bidsUsd;
   _asksUsd = asksUsd;
+  // Read as drawn: the title and ratio, then each side's amount.
+  const QString name = zr::tr(QStringLiteral("mktd_imbalance")) + QLatin1Char(' ') + ratioText() +
+                       QStringLiteral(", ") + bidsText() + QStringLiteral(", ") + asksText();
+  if (accessibleName() != name) setAccessibleName(name);
   QWidget::update();
 }
 
