@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -347,6 +348,13 @@ void MessageListView::focusInEvent(QFocusEvent* event) {
   if (!currentIndex().isValid() && _model->rowCount() > 0)
     setCurrentIndex(_model->index(_model->rowCount() - 1));
   QListView::focusInEvent(event);
+  // The list's own focus event comes after this handler: the message's is
+  // sent again after it, so the message is what a screen reader reads.
+  QPointer<MessageListView> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->hasFocus() && self->currentIndex().isValid())
+      self->QListView::currentChanged(self->currentIndex(), self->currentIndex());
+  });
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event) {

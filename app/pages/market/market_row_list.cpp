@@ -59,18 +59,21 @@ void MarketRowList::setShown(const QList<board::RowData>& rows, const QList<QWid
   _rows = rows;
   _views.clear();
   for (QWidget* v : views) _views << QPointer<QWidget>(v);
-  if (_current < 0) return;
+  if (_current < 0) {
+    // Focused before the rows came: the keyboard starts on the first.
+    if (hasFocus() && !_rows.isEmpty()) setCurrentRow(0);
+    return;
+  }
   // The keyboard's row follows its instrument; gone, it keeps its place.
   int row = -1;
   for (int i = 0; i < _rows.size() && row < 0; ++i)
     if (_rows[i].instId == _currentId) row = i;
   if (row < 0) row = std::min<int>(_current, int(_rows.size()) - 1);
-  if (row == _current && (row < 0 || _rows[row].instId == _currentId)) {
-    placeRing();
-    return;
-  }
-  _current = -1;
-  setCurrentRow(row);
+  // A move caused by a push is not announced: the row is read again only
+  // when the user moves.
+  _current = row;
+  _currentId = row >= 0 ? _rows[row].instId : QString();
+  placeRing();
 }
 
 QString MarketRowList::accessibleRowText(int row) const {
