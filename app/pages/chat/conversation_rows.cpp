@@ -11,8 +11,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -37,87 +35,44 @@ ConversationRows::ConversationRows(QWidget* parent) : QWidget(parent) {
 }
 
 void ConversationRows::setConversations(QList<Conversation> list, const QSet<qint64>& online) {
+  // The keyboard's row follows its conversation; gone, it keeps its place.
+  const int place = _keys.current();
+  const qint64 id = place >= 0 && place < _list.size() ? _list[place].id : 0;
   _list = std::move(list);
   _online = online;
   setFixedHeight(int(_list.size()) * kRowHeight);
-  // The keyboard's row follows its conversation; gone, it takes the row at
-  // the same place.
-  if (_current >= 0) {
-    int row = -1;
-    for (int i = 0; i < _list.size() && row < 0; ++i)
-      if (_list[i].id == _currentId) row = i;
-    const int place = _current;
-    _current = -1;
-    setCurrentRow(row >= 0 ? row : place);
+  if (place >= 0) {
+    int row = place;
+    for (int i = 0; i < _list.size(); ++i)
+      if (_list[i].id == id) row = i;
+    _keys.keep(row);
   }
   update();
 }
 
-void ConversationRows::setCurrentRow(int row) {
-  row = _list.isEmpty() ? -1 : std::clamp(row, 0, int(_list.size()) - 1);
-  if (row == _current) return;
-  update(rowBox(_current));
-  _current = row;
-  _currentId = row >= 0 ? _list[row].id : 0;
-  if (row < 0) return;
-  update(rowBox(row));
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-      const QPoint at = mapTo(area->widget(), rowBox(row).center());
-      area->ensureVisible(at.x(), at.y(), 0, kRowHeight / 2 + 8);
-      break;
-    }
-  }
-  announceCurrent();
-}
-
-// Tells assistive technology which row the keyboard is on.
-void ConversationRows::announceCurrent() {
-  if (!hasFocus() || _current < 0 || !QAccessible::isActive()) return;
-  QAccessibleEvent event(this, QAccessible::Focus);
-  event.setChild(_current);
-  QAccessible::updateAccessibility(&event);
-}
-
 void ConversationRows::keyPressEvent(QKeyEvent* e) {
-  if (_list.isEmpty()) return QWidget::keyPressEvent(e);
+  if (_keys.handleKey(e)) return;
+  const int current = _keys.current();
+  const bool open = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
   const bool menu = e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() & Qt::ShiftModifier);
-  switch (e->key()) {
-    case Qt::Key_Down: setCurrentRow(_current + 1); break;
-    case Qt::Key_Up: setCurrentRow(std::max(0, _current - 1)); break;
-    case Qt::Key_Home: setCurrentRow(0); break;
-    case Qt::Key_End: setCurrentRow(int(_list.size()) - 1); break;
-    case Qt::Key_PageDown: setCurrentRow(_current + 8); break;
-    case Qt::Key_PageUp: setCurrentRow(std::max(0, _current - 8)); break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-      if (_current >= 0 && onOpen) onOpen(_list[_current]);
-      break;
-    default:
-      if (menu && _current >= 0 && onActions) {
-        onActions(_list[_current]);
-        break;
-      }
-      return QWidget::keyPressEvent(e);
+  if (current >= 0 && open) {
+    if (onOpen) onOpen(_list[current]);
+  } else if (current >= 0 && menu) {
+    if (onActions) onActions(_list[current]);
+  } else {
+    return QWidget::keyPressEvent(e);
   }
   e->accept();
 }
 
 void ConversationRows::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  if (_current < 0 && !_list.isEmpty()) setCurrentRow(0);
-  update(rowBox(_current));
-  // The list's own focus event comes after this handler: the row's follows it.
-  QPointer<ConversationRows> self = this;
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->announceCurrent();
-  });
+  _keys.focusIn();
 }
 
 void ConversationRows::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
-  update(rowBox(_current));
+  update();
 }
 
 int ConversationRows::rowAt(const QPoint& at) const {
@@ -154,12 +109,7 @@ void ConversationRows::paintEvent(QPaintEvent* e) {
   const int first = std::max(0, e->rect().top() / kRowHeight);
   const int last = std::min<int>(int(_list.size()) - 1, e->rect().bottom() / kRowHeight);
   for (int row = first; row <= last; ++row) paintRow(p, row, QRect(0, row * kRowHeight, width(), kRowHeight));
-  if (hasFocus() && _current >= first && _current <= last) {
-    // The keyboard's row.
-    p.setPen(QPen(argb(ZrColors::accent), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rowBox(_current)).adjusted(4, 3, -4, -3), 10, 10);
-  }
+  _keys.paint(p, 10);  // the keyboard's row
 }
 
 void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "services/chat/chat_models.h"
 #include "ui/zr_accessible.h"
+#include "ui/zr_row_keys.h"
 
 #include <QList>
 #include <QSet>
@@ -46,12 +47,12 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QString accessibleRowText(int row) const override;
   QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
   void accessiblePressRow(int row) override;
-  int accessibleFocusedRow() const override { return hasFocus() ? _current : -1; }
+  int accessibleFocusedRow() const override { return _keys.focusedRow(); }
 
   // The keyboard's row (-1 before the list is first focused); it stays on
   // its conversation when the list is filtered or reordered.
-  int currentRow() const { return _current; }
-  void setCurrentRow(int row);
+  int currentRow() const { return _keys.current(); }
+  void setCurrentRow(int row) { _keys.setCurrent(row); }
 
   std::function<void(const Conversation&)> onOpen;
   std::function<void(const Conversation&)> onActions;
@@ -66,8 +67,6 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
 
  private:
   void paintRow(QPainter& p, int row, const QRect& box);
-  QRect rowBox(int row) const { return QRect(0, row * kRowHeight, width(), kRowHeight); }
-  void announceCurrent();
 
   Clock _clock;
   QList<Conversation> _list;
@@ -75,8 +74,7 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QTimer _hold;
   int _pressedRow = -1;
   bool _held = false;
-  int _current = -1;
-  qint64 _currentId = 0;
+  ZrRowKeys _keys{this, this};
 };
 
 }  // namespace zr

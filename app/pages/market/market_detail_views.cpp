@@ -9,7 +9,6 @@
 #include "ui/zr_label.h"
 
 #include <QGestureEvent>
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,8 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPinchGesture>
-#include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QTouchEvent>
 #include <QVBoxLayout>
@@ -173,73 +170,18 @@ ReadRowsView::ReadRowsView(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::TabFocus);
 }
 
-void ReadRowsView::setCurrentRow(int row) {
-  const int count = accessibleRowCount();
-  row = count == 0 ? -1 : std::clamp(row, 0, count - 1);
-  if (row == _current) return;
-  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
-  _current = row;
-  if (row < 0) return;
-  const QRect r = accessibleRowRect(row);
-  QWidget::update(r.adjusted(-2, -2, 2, 2));
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-      const QPoint at = mapTo(area->widget(), r.center());
-      area->ensureVisible(at.x(), at.y(), 0, r.height() / 2 + 8);
-      break;
-    }
-  }
-  announceCurrent();
-}
-
-void ReadRowsView::rowsChanged() {
-  if (_current >= accessibleRowCount()) setCurrentRow(accessibleRowCount() - 1);
-}
-
-void ReadRowsView::announceCurrent() {
-  if (!hasFocus() || _current < 0 || !QAccessible::isActive()) return;
-  QAccessibleEvent event(this, QAccessible::Focus);
-  event.setChild(_current);
-  QAccessible::updateAccessibility(&event);
-}
-
 void ReadRowsView::keyPressEvent(QKeyEvent* e) {
-  const int count = accessibleRowCount();
-  if (count == 0) return QWidget::keyPressEvent(e);
-  switch (e->key()) {
-    case Qt::Key_Down: setCurrentRow(_current + 1); break;
-    case Qt::Key_Up: setCurrentRow(std::max(0, _current - 1)); break;
-    case Qt::Key_Home: setCurrentRow(0); break;
-    case Qt::Key_End: setCurrentRow(count - 1); break;
-    default: return QWidget::keyPressEvent(e);
-  }
-  e->accept();
+  if (!_keys.handleKey(e)) QWidget::keyPressEvent(e);
 }
 
 void ReadRowsView::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  if (_current < 0) setCurrentRow(0);
-  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
-  // The list's own focus event comes after this handler: the row's follows it.
-  QPointer<ReadRowsView> self = this;
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->announceCurrent();
-  });
+  _keys.focusIn();
 }
 
 void ReadRowsView::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
-  QWidget::update(accessibleRowRect(_current).adjusted(-2, -2, 2, 2));
-}
-
-void ReadRowsView::paintCurrent(QPainter& p) {
-  if (!hasFocus() || _current < 0) return;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(argb(ZrColors::accent), 2));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(accessibleRowRect(_current)).adjusted(1, 1, -1, -1), 6, 6);
-  p.restore();
+  QWidget::update();
 }
 
 // ---- order book -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ui/candle_painter.h"
 #include "ui/text_stamps.h"
 #include "ui/zr_accessible.h"
+#include "ui/zr_row_keys.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -81,23 +82,22 @@ class ReadRowsView : public QWidget, public ZrAccessibleRows {
 
  public:
   explicit ReadRowsView(QWidget* parent = nullptr);
-  int currentRow() const { return _current; }
-  void setCurrentRow(int row);
+  int currentRow() const { return _keys.current(); }
+  void setCurrentRow(int row) { _keys.setCurrent(row); }
   void accessiblePressRow(int) override {}
-  int accessibleFocusedRow() const override { return hasFocus() ? _current : -1; }
+  int accessibleFocusedRow() const override { return _keys.focusedRow(); }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   // Outlines the keyboard's row; subclasses call it last in their painting.
-  void paintCurrent(QPainter& p);
+  void paintCurrent(QPainter& p) const { _keys.paint(p, 6); }
   // After the rows changed: the keyboard's row stays within them.
-  void rowsChanged();
+  void rowsChanged() { _keys.keep(_keys.current()); }
 
  private:
-  void announceCurrent();
-  int _current = -1;
+  ZrRowKeys _keys{this, this};
 };
 
 // The book card's rows: asks reversed above the middle row, bids below. Each

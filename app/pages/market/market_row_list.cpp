@@ -3,11 +3,8 @@
 #include "core/tr.h"
 #include "ui/theme.h"
 
-#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QTimer>
 
 namespace zr {
 
@@ -56,23 +53,22 @@ QString MarketRowList::rowName(const board::RowData& row) {
 }
 
 void MarketRowList::setShown(const QList<board::RowData>& rows, const QList<QWidget*>& views) {
+  // The keyboard's row follows its instrument; gone, it keeps its place. A
+  // move caused by a push is not announced: the row is read again only when
+  // the user moves.
+  const int place = _keys.current();
+  const QString id = place >= 0 && place < _rows.size() ? _rows[place].instId : QString();
   _rows = rows;
   _views.clear();
   for (QWidget* v : views) _views << QPointer<QWidget>(v);
-  if (_current < 0) {
-    // Focused before the rows came: the keyboard starts on the first.
-    if (hasFocus() && !_rows.isEmpty()) setCurrentRow(0);
-    return;
+  if (place >= 0) {
+    int row = place;
+    for (int i = 0; i < _rows.size(); ++i)
+      if (_rows[i].instId == id) row = i;
+    _keys.keep(row);
+  } else if (hasFocus() && !_rows.isEmpty()) {
+    _keys.setCurrent(0);  // focused before the rows came
   }
-  // The keyboard's row follows its instrument; gone, it keeps its place.
-  int row = -1;
-  for (int i = 0; i < _rows.size() && row < 0; ++i)
-    if (_rows[i].instId == _currentId) row = i;
-  if (row < 0) row = std::min<int>(_current, int(_rows.size()) - 1);
-  // A move caused by a push is not announced: the row is read again only
-  // when the user moves.
-  _current = row;
-  _currentId = row >= 0 ? _rows[row].instId : QString();
   placeRing();
 }
 
@@ -90,65 +86,36 @@ void MarketRowList::accessiblePressRow(int row) {
 }
 
 void MarketRowList::setCurrentRow(int row) {
-  row = _rows.isEmpty() ? -1 : std::clamp(row, 0, int(_rows.size()) - 1);
-  if (row == _current) return;
-  _current = row;
-  _currentId = row >= 0 ? _rows[row].instId : QString();
+  _keys.setCurrent(row);
   placeRing();
-  if (row < 0) return;
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-      const QRect r = accessibleRowRect(row);
-      const QPoint at = mapTo(area->widget(), r.center());
-      area->ensureVisible(at.x(), at.y(), 0, r.height() / 2 + 8);
-      break;
-    }
-  }
-  announceCurrent();
 }
 
 void MarketRowList::placeRing() {
-  const QRect r = accessibleRowRect(_current);
+  const QRect r = accessibleRowRect(_keys.current());
   _ring->setVisible(hasFocus() && !r.isEmpty());
   if (r.isEmpty()) return;
   _ring->setGeometry(r);
   _ring->raise();
 }
 
-// Tells assistive technology which row the keyboard is on.
-void MarketRowList::announceCurrent() {
-  if (!hasFocus() || _current < 0 || !QAccessible::isActive()) return;
-  QAccessibleEvent event(this, QAccessible::Focus);
-  event.setChild(_current);
-  QAccessible::updateAccessibility(&event);
-}
-
 void MarketRowList::keyPressEvent(QKeyEvent* e) {
-  if (_rows.isEmpty()) return QWidget::keyPressEvent(e);
-  switch (e->key()) {
-    case Qt::Key_Down: setCurrentRow(_current + 1); break;
-    case Qt::Key_Up: setCurrentRow(std::max(0, _current - 1)); break;
-    case Qt::Key_Home: setCurrentRow(0); break;
-    case Qt::Key_End: setCurrentRow(int(_rows.size()) - 1); break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-      if (_current >= 0 && onOpen) onOpen(_rows[_current]);
-      break;
-    default: return QWidget::keyPressEvent(e);
+  if (_keys.handleKey(e)) {
+    placeRing();
+    return;
   }
-  e->accept();
+  const int current = _keys.current();
+  if (current >= 0 && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+    if (onOpen) onOpen(_rows[current]);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void MarketRowList::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  if (_current < 0 && !_rows.isEmpty()) setCurrentRow(0);
+  _keys.focusIn();
   placeRing();
-  // The list's own focus event comes after this handler: the row's follows it.
-  QPointer<MarketRowList> self = this;
-  QTimer::singleShot(0, this, [self] {
-    if (self) self->announceCurrent();
-  });
 }
 
 void MarketRowList::focusOutEvent(QFocusEvent* e) {

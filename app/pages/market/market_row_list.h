@@ -9,6 +9,7 @@
 
 #include "services/market/market_board.h"
 #include "ui/zr_accessible.h"
+#include "ui/zr_row_keys.h"
 
 #include <QList>
 #include <QPointer>
@@ -31,14 +32,14 @@ class MarketRowList : public QWidget, public ZrAccessibleRows {
 
   // The keyboard's row (-1 before the list is first focused); it stays on
   // its instrument when the order changes.
-  int currentRow() const { return _current; }
+  int currentRow() const { return _keys.current(); }
   void setCurrentRow(int row);
 
   int accessibleRowCount() const override { return int(_rows.size()); }
   QString accessibleRowText(int row) const override;
   QRect accessibleRowRect(int row) const override;
   void accessiblePressRow(int row) override;
-  int accessibleFocusedRow() const override { return hasFocus() ? _current : -1; }
+  int accessibleFocusedRow() const override { return _keys.focusedRow(); }
 
   std::function<void(const board::RowData&)> onOpen;
 
@@ -50,12 +51,10 @@ class MarketRowList : public QWidget, public ZrAccessibleRows {
 
  private:
   void placeRing();
-  void announceCurrent();
 
   QList<board::RowData> _rows;
   QList<QPointer<QWidget>> _views;
-  int _current = -1;
-  QString _currentId;
+  ZrRowKeys _keys{this, this};
   QWidget* _ring = nullptr;  // the keyboard row's outline, above the rows
 };
 
