@@ -348,7 +348,15 @@ class TestChatAccessibility : public QObject {
       QVERIFY(face(b)->state().checked);
       QVERIFY(page->findChild<QWidget*>("attachAlbum")->isVisible());
     } else if (button == "menuButton") {
-      QVERIFY(waitUntil([&] { return host.app->findChild<BottomSheet*>() != nullptr; }));
+      BottomSheet* sheet = nullptr;
+      QVERIFY(waitUntil([&] { return (sheet = host.app->findChild<BottomSheet*>()) != nullptr; }));
+      // Its choices are keyboard stops with names.
+      QTest::qWait(50);
+      QVERIFY2(badStops(sheet).isEmpty(), qPrintable(badStops(sheet).join("; ")));
+      int choices = 0;
+      for (QWidget* w : sheet->findChildren<QWidget*>())
+        if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && face(w)->role() == QAccessible::Button) ++choices;
+      QVERIFY(choices >= 2);  // report, block
     } else {
       QVERIFY(waitUntil([&] { return host.app->findChild<GroupInfoPage*>() != nullptr; }));
     }
@@ -369,7 +377,7 @@ class TestChatAccessibility : public QObject {
     QVERIFY(waitUntil([&] { return page->messages().size() == 2 && page->messages().first().duration == 90; }));
     MessageListView* view = page->listView();
     QAccessibleInterface* list = face(view);
-    const ChatMessage& text = page->messages().last();
+    const ChatMessage text = page->messages().last();
     const QString first = list->child(view->rowOfMessage(text.id))->text(QAccessible::Name);
     QVERIFY2(first.contains("watch $BTC now"), qPrintable(first));
     QVERIFY2(!first.contains("$btc"), qPrintable(first));
@@ -388,6 +396,21 @@ class TestChatAccessibility : public QObject {
     messenger->postMessage(withAnn, kAnn, "later");
     QVERIFY(waitUntil([&] { return page->messages().size() == 3; }));
     QCOMPARE(view->currentIndex().row(), view->rowOfMessage(text.id));
+    // The menu key offers that message's actions, each a named keyboard stop.
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, view->visualRect(view->currentIndex()).center());
+    QCoreApplication::sendEvent(view->viewport(), &menu);
+    QWidget* actions = nullptr;
+    QVERIFY(waitUntil([&] { return (actions = host.app->findChild<QWidget*>("messageActions")) != nullptr; }));
+    QTest::qWait(50);
+    QVERIFY2(badStops(actions).isEmpty(), qPrintable(badStops(actions).join("; ")));
+    for (const char* name : {"react_0", "action_reply", "action_copy", "action_report"}) {
+      auto* b = actions->findChild<QAbstractButton*>(name);
+      QVERIFY2(b && (b->focusPolicy() & Qt::TabFocus), name);
+      QCOMPARE(face(b)->role(), QAccessible::Button);
+    }
+    // Reply through its assistive press: the composer quotes the message.
+    act(face(actions->findChild<QAbstractButton*>("action_reply")), QAccessibleActionInterface::pressAction());
+    QVERIFY(waitUntil([&] { return page->replyTo() && page->replyTo()->id == text.id; }));
   }
 
   // A message from the other side is read out once (a notification, not a

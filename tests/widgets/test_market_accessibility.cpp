@@ -19,6 +19,7 @@
 #include "pages/market/market_detail_views.h"
 #include "pages/market/market_row_list.h"
 #include "pages/market/market_widgets.h"
+#include "pages/market/symbol_switcher_sheet.h"
 #include "screen_host.h"
 #include "ui/bottom_sheet.h"
 
@@ -232,6 +233,15 @@ class TestMarketAccessibility : public QObject {
     }
     press(trigger);
     QVERIFY(waitUntil([&] { return host.app->findChild<BottomSheet*>() != nullptr; }));
+    // The switcher's rows read as they show, not as their ids.
+    SymbolSwitcherSheet* sheet = nullptr;
+    QVERIFY(waitUntil([&] { return (sheet = host.app->findChild<SymbolSwitcherSheet*>()) && !sheet->shownIds().isEmpty(); }));
+    for (const QString& id : sheet->shownIds()) {
+      const QString name = face(sheet->rowOf(id))->text(QAccessible::Name);
+      QVERIFY2(name.startsWith(id.section('-', 0, 0) + "/USDT"), qPrintable(name));
+      QVERIFY2(!name.contains(id), qPrintable(name));
+      QCOMPARE(name.endsWith("Perp") || name.contains("Perp, "), id.endsWith("-SWAP"));
+    }
   }
 
   // Escape on the instrument detail goes back, as the back arrow does.

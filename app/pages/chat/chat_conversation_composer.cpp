@@ -203,13 +203,24 @@ class AttachItem : public QAbstractButton {
 // A row of a sheet that closes the sheet with its value.
 QWidget* sheetRow(const QString& objectName, const QString& text, const QVariant& value, const QColor& color,
                   const QString& icon = {}) {
-  class Row : public QWidget {
+  // A button made of its icon and text: a click, Space or an assistive press
+  // closes the sheet with its value.
+  class Row : public QAbstractButton {
    public:
-    explicit Row(QVariant value) : _value(std::move(value)) { setCursor(Qt::PointingHandCursor); }
+    explicit Row(QVariant value) : _value(std::move(value)) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::TabFocus);
+      QObject::connect(this, &QAbstractButton::clicked, this, [this] { BottomSheet::close(this, _value); });
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
 
    protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-      if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) BottomSheet::close(this, _value);
+    void paintEvent(QPaintEvent*) override {
+      if (!hasFocus()) return;
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(argb(ZrColors::accent), 2));
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 
    private:

@@ -306,6 +306,13 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard (the menu key): the actions of the message it is on.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    const MessageRowLayout l = rowLayout(currentIndex().row());
+    if (currentIndex().isValid() && l.kind == MessageRowLayout::Kind::message && _handlers.showActions)
+      _handlers.showActions(l.index);
+    return;
+  }
   const QModelIndex index = indexAt(event->pos());
   if (!index.isValid()) return;
   const MessageRowLayout l = rowLayout(index.row());
