@@ -265,6 +265,42 @@ class TestChatAccessibility : public QObject {
     QCOMPARE(opened->conversation().id, withAnn);
   }
 
+  // The friends screen's tabs are radio buttons: an assistive toggle selects
+  // like a click; the requests tab carries its count in its name, and the
+  // request buttons say whose request they answer.
+  void friendsTabs_data() {
+    QTest::addColumn<Press>("press");
+    QTest::newRow("click") << Press([](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); });
+    QTest::newRow("accessible toggle")
+        << Press([](QAbstractButton* b) { act(face(b), QAccessibleActionInterface::toggleAction()); });
+  }
+  void friendsTabs() {
+    QFETCH(Press, press);
+    messenger->addFriendRequest(20, kMe);
+    ScreenHost host;
+    auto* page = host.push(new FriendsPage);
+    QVERIFY(waitUntil([&] { return page->requests().incoming.size() == 1; }));
+    auto* requests = page->findChild<QPushButton*>("friendTab1");
+    auto* friends = page->findChild<QPushButton*>("friendTab0");
+    QCOMPARE(face(requests)->role(), QAccessible::RadioButton);
+    QCOMPARE(face(requests)->text(QAccessible::Name), zr::tr("frd_tab_requests") + ", 1");
+    QVERIFY(face(friends)->state().checked);
+    press(requests);
+    QVERIFY(waitUntil([&] { return page->tab() == 1; }));
+    QCOMPARE(page->findChild<QPushButton*>("friendTab1"), requests);  // the same chip, kept
+    QVERIFY(face(requests)->state().checked);
+    QVERIFY(!face(friends)->state().checked);
+    auto* accept = page->findChild<QPushButton*>("acceptFriend");
+    auto* reject = page->findChild<QPushButton*>("rejectFriend");
+    QVERIFY(accept && reject);
+    // The name as the row shows it.
+    const QString shown = page->findChild<QWidget*>("incomingRow")->findChild<QLabel*>("userName")->text();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(face(accept)->text(QAccessible::Name), zr::tr("frd_accept") + ", " + shown);
+    QCOMPARE(face(reject)->text(QAccessible::Name), zr::tr("frd_reject") + ", " + shown);
+    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+  }
+
   // The header and composer buttons are buttons named by what they do, and
   // nothing Tab reaches in the conversation is unnamed.
   void conversationNames_data() {
