@@ -33,6 +33,12 @@ double ZrDataFmt::turnoverUsd(double volCcy24h, double last) {
   return volCcy24h * last;
 }
 
+double ZrDataFmt::changePct(double last, double open24h) {
+  if (!std::isfinite(last) || !std::isfinite(open24h) || last <= 0 || open24h <= 0)
+    return std::numeric_limits<double>::quiet_NaN();
+  return (last - open24h) / open24h * 100;
+}
+
 QString ZrDataFmt::fmtSignedPct(double pct, int decimals) {
   if (!std::isfinite(pct)) return QStringLiteral("--");
   const QString digits = fixedDecimals(pct, decimals);

@@ -22,6 +22,10 @@ struct ZrDataFmt {
   // The 24-hour turnover in USD of a swap: its 24-hour volume in coins times
   // its last price. Either not finite: NaN.
   static double turnoverUsd(double volCcy24h, double last);
+  // The 24-hour change in percent from the opening price to the last one.
+  // A change needs both prices: NaN (shown "--", in no direction) when
+  // either is not a finite number above 0.
+  static double changePct(double last, double open24h);
   // "+" for 0 and more, the percent with `decimals`, "%" ("+1.23%",
   // "-0.0400%"). Not finite: "--".
   static QString fmtSignedPct(double pct, int decimals);

@@ -52,11 +52,18 @@ QFont ZrTextStyle::font() const {
   f.setPixelSize(qMax(1, qRound(size)));
   f.setWeight(QFont::Weight(qBound(1, weight, 1000)));
   if (letterSpacing) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
-  // The monospace face draws figures, addresses and hashes: without shaping
-  // its contextual alternates stay off, so "0x9d2f" is not drawn "0×9d2f"
-  // and ">=" stays two characters. (Scripts that need shaping keep it.)
-  if (family == QLatin1String(ZrFonts::mono)) f.setStyleStrategy(QFont::PreferNoShaping);
+  // The monospace face draws figures, addresses and hashes, and a literal
+  // style draws them in any face: without shaping the faces' ligatures and
+  // contextual alternates stay off, so "0x9d2f" is not drawn "0×9d2f" and
+  // ">=" stays two characters. (Scripts that need shaping keep it.)
+  if (literal || family == QLatin1String(ZrFonts::mono)) f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
+}
+
+ZrTextStyle ZrTextStyle::literalGlyphs() const {
+  ZrTextStyle s = *this;
+  s.literal = true;
+  return s;
 }
 
 qreal ZrTextStyle::lineHeight() const {

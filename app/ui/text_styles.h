@@ -18,6 +18,13 @@ struct ZrTextStyle {
   QColor color;
   std::optional<qreal> height;         // line height as a multiple of the size
   std::optional<qreal> letterSpacing;  // extra logical pixels between letters
+  // Every character drawn as itself, without ligatures or contextual forms:
+  // for addresses, hashes and codes ("0x9d" never becomes "0×9d"). The
+  // monospace face always draws this way.
+  bool literal = false;
+
+  // This style with `literal` set.
+  ZrTextStyle literalGlyphs() const;
 
   // The font of the style (family with its fallback, size, weight, spacing).
   QFont font() const;

@@ -5,8 +5,8 @@
 namespace zr {
 
 namespace {
-ZrTextBox::Look deltaLook(bool up) {
-  const QColor c = argb(up ? ZrColors::up : ZrColors::down);
+ZrTextBox::Look deltaLook(std::optional<bool> up) {
+  const QColor c = argb(!up ? ZrColors::textSecondary : *up ? ZrColors::up : ZrColors::down);
   ZrTextBox::Look look;
   look.style = ZrText::mono(12, {.color = c, .weight = 700});
   look.background = withOpacity(c, 0.10);
@@ -19,10 +19,10 @@ ZrTextBox::Look deltaLook(bool up) {
 }
 }  // namespace
 
-ZrDeltaBadge::ZrDeltaBadge(const QString& text, bool up, QWidget* parent)
+ZrDeltaBadge::ZrDeltaBadge(const QString& text, std::optional<bool> up, QWidget* parent)
     : ZrTextBox(text, deltaLook(up), parent), _up(up) {}
 
-void ZrDeltaBadge::setDelta(const QString& text, bool up) {
+void ZrDeltaBadge::setDelta(const QString& text, std::optional<bool> up) {
   if (up != _up) {
     _up = up;
     setLook(deltaLook(up));

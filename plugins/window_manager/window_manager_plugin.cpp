@@ -9,7 +9,8 @@
 //       "minimumHeight" (logical pixels), "backgroundColor" (0xAARRGGBB) and
 //       "title"; missing entries are left as they are. A size places the
 //       window: no larger than the available area of its screen (the screen
-//       less task bars and docks) and centred in it
+//       less task bars and docks) and centred in it; a minimum larger than
+//       that area is cut to it, so the window never reaches off the screen
 //   setPreventClose (bool)          -> null; while on, a close request only
 //       reports "close" and the window stays
 //   show, hide, focus, destroy ()   -> null
@@ -110,19 +111,24 @@ CloseGuard* closeGuard() {
 void applyOptions(QWidget* window, const QVariantMap& options) {
   if (options.contains(QStringLiteral("title")))
     window->setWindowTitle(options.value(QStringLiteral("title")).toString());
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  // The frame (title bar, borders) is known once the window has been shown.
+  const QSize frame = window->frameGeometry().size() - window->geometry().size();
   if (options.contains(QStringLiteral("minimumWidth")) &&
-      options.contains(QStringLiteral("minimumHeight")))
-    window->setMinimumSize(options.value(QStringLiteral("minimumWidth")).toInt(),
-                           options.value(QStringLiteral("minimumHeight")).toInt());
+      options.contains(QStringLiteral("minimumHeight"))) {
+    QSize minimum(options.value(QStringLiteral("minimumWidth")).toInt(),
+                  options.value(QStringLiteral("minimumHeight")).toInt());
+    // On a screen smaller than the minimum the window still fits the
+    // screen's available area.
+    if (screen) minimum = minimum.boundedTo(screen->availableGeometry().size() - frame);
+    window->setMinimumSize(minimum);
+  }
   if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height"))) {
     const QSize wanted(options.value(QStringLiteral("width")).toInt(),
                        options.value(QStringLiteral("height")).toInt());
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
       window->resize(wanted);
     } else {
-      // The frame (title bar, borders) is known once the window has been shown.
-      const QSize frame = window->frameGeometry().size() - window->geometry().size();
       const QRect outer = placeInArea(screen->availableGeometry(), wanted + frame);
       window->resize(outer.size() - frame);
       window->move(outer.topLeft());
@@ -225,16 +231,25 @@ void applyOptions(HWND window, const QVariantMap& options) {
   if (options.contains(QStringLiteral("title")))
     SetWindowTextW(window,
                    reinterpret_cast<LPCWSTR>(options.value(QStringLiteral("title")).toString().utf16()));
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  const bool haveMonitor = GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
   if (options.contains(QStringLiteral("minimumWidth")) &&
-      options.contains(QStringLiteral("minimumHeight")))
+      options.contains(QStringLiteral("minimumHeight"))) {
     win32.minimum = SIZE{options.value(QStringLiteral("minimumWidth")).toInt(),
                          options.value(QStringLiteral("minimumHeight")).toInt()};
+    // On a monitor smaller than the minimum the window still fits its work
+    // area (logical pixels, as the minimum).
+    if (haveMonitor) {
+      const RECT& work = monitor.rcWork;
+      win32.minimum.cx = qMin(win32.minimum.cx, LONG((work.right - work.left) / scale));
+      win32.minimum.cy = qMin(win32.minimum.cy, LONG((work.bottom - work.top) / scale));
+    }
+  }
   if (options.contains(QStringLiteral("width")) && options.contains(QStringLiteral("height"))) {
     const QSize wanted(int(options.value(QStringLiteral("width")).toInt() * scale),
                        int(options.value(QStringLiteral("height")).toInt() * scale));
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    if (haveMonitor) {
       const RECT& work = monitor.rcWork;
       const QRect outer = placeInArea(QRect(work.left, work.top, work.right - work.left, work.bottom - work.top),
                                       wanted);

@@ -16,6 +16,7 @@
 #include "test_engine.h"
 #include "test_util.h"
 #include "frame/zerano_app.h"
+#include "core/prefs.h"
 
 #include <QFile>
 #include <QtTest>
@@ -133,7 +134,10 @@ class TestStartup : public QObject {
     QPointer<ZeranoApp> first = root();
     plugins.calls.clear();
     server.clearRequests();
+    // A session is stored whole: the token and the user it belongs to.
     plugins.answer(kSecure, "read", QStringLiteral("tok-9"));
+    Prefs::setInt(QStringLiteral("zr_uid"), 9);
+    Prefs::setString(QStringLiteral("zr_username"), QStringLiteral("nine"));
     QCOMPARE(ZrAppEntry_main(0, nullptr), 0);
     QVERIFY(waitUntil([&] { return root() && root() != first.data(); }));
     QCOMPARE(watch.socketAtRoot.size(), 2);

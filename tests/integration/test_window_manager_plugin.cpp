@@ -43,31 +43,48 @@ class TestWindowManagerPlugin : public QObject {
     await(WindowManager::instance()->ensureInitialized());
   }
 
-  // On the 1280 x 800 screen of this test (see main): a size places the
-  // window inside the screen's available area, centred.
+  // On the screens of this test (see main): a size places the window inside
+  // its screen's available area, centred.
   void options_data() {
+    QTest::addColumn<QString>("screenName");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("minimum");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QRect>("placed");  // null: left where it was
-    QTest::newRow("all") << QSize(1280, 800) << QSize(1100, 720)
-                         << QColor::fromRgba(0xFF10131A) << "Tidewell" << QRect(0, 0, 1280, 800);
+    QTest::addColumn<QSize>("minimumSet");  // the minimum the window takes
+    QTest::newRow("all") << "desk" << QSize(1280, 800) << QSize(1100, 720)
+                         << QColor::fromRgba(0xFF10131A) << "Tidewell" << QRect(0, 0, 1280, 800) << QSize(1100, 720);
     // Unset options leave the window as it is.
-    QTest::newRow("title only") << QSize() << QSize() << QColor() << "Another title" << QRect();
-    QTest::newRow("size only") << QSize(1200, 760) << QSize() << QColor() << QString()
-                               << QRect(40, 20, 1200, 760);
-    QTest::newRow("larger than the screen") << QSize(1600, 900) << QSize() << QColor() << QString()
-                                            << QRect(0, 0, 1280, 800);
+    QTest::newRow("title only") << "desk" << QSize() << QSize() << QColor() << "Another title" << QRect() << QSize();
+    QTest::newRow("size only") << "desk" << QSize(1200, 760) << QSize() << QColor() << QString()
+                               << QRect(40, 20, 1200, 760) << QSize();
+    QTest::newRow("larger than the screen") << "desk" << QSize(1600, 900) << QSize() << QColor() << QString()
+                                            << QRect(0, 0, 1280, 800) << QSize();
+    // A screen smaller than the minimum (1024 x 768 beside the first): the
+    // minimum is cut to the screen's available area and the window fills
+    // that area, nothing off the screen.
+    QTest::newRow("1024 x 768 screen") << "small" << QSize(1280, 800) << QSize(1100, 720)
+                                       << QColor::fromRgba(0xFF10131A) << "Tidewell"
+                                       << QRect(1280, 0, 1024, 768) << QSize(1024, 720);
   }
   void options() {
+    QFETCH(QString, screenName);
+    QFETCH(QSize, minimumSet);
     QFETCH(QSize, size);
     QFETCH(QSize, minimum);
     QFETCH(QColor, background);
     QFETCH(QString, title);
     QFETCH(QRect, placed);
     QWidget* window = engine.window();
-    if (!placed.isNull()) window->setGeometry(10, 10, 300, 200);  // where the host puts it
+    window->setMinimumSize(0, 0);
+    QScreen* screen = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+      if (s->name() == screenName) screen = s;
+    QVERIFY(screen);
+    window->setScreen(screen);
+    const QPoint corner = screen->geometry().topLeft() + QPoint(10, 10);
+    if (!placed.isNull()) window->setGeometry(QRect(corner, QSize(300, 200)));  // where the host puts it
     const QRect geometryBefore = window->geometry();
     const QSize minimumBefore = window->minimumSize();
     const QColor backgroundBefore = window->palette().color(QPalette::Window);
@@ -78,7 +95,8 @@ class TestWindowManagerPlugin : public QObject {
 
     QCOMPARE(window->geometry(), placed.isNull() ? geometryBefore : placed);
     QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
-    QCOMPARE(window->minimumSize(), minimum.isValid() ? minimum : minimumBefore);
+    QCOMPARE(window->screen(), screen);
+    QCOMPARE(window->minimumSize(), minimumSet.isValid() ? minimumSet : minimumBefore);
     QCOMPARE(window->palette().color(QPalette::Window),
              background.isValid() ? background : backgroundBefore);
     QCOMPARE(window->windowTitle(), title.isNull() ? titleBefore : title);
@@ -186,15 +204,18 @@ class TestWindowManagerPlugin : public QObject {
   }
 };
 
-// The test's own screen: 1280 x 800, the size of the desktop window, so the
-// window exactly fills it.
+// The test's own screens: 1280 x 800, the size of the desktop window, so the
+// window exactly fills it, and beside it 1024 x 768, smaller than the
+// window's minimum.
 int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString config = dir.filePath(QStringLiteral("screens.json"));
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return 1;
   file.write(R"({"windowFrameMargins": false, "screens": [{"name": "desk", "x": 0, "y": 0,
-               "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+               "width": 1280, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+               {"name": "small", "x": 1280, "y": 0, "width": 1024, "height": 768,
+               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   file.close();
   qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
   QApplication app(argc, argv);

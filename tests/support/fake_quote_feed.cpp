@@ -78,13 +78,20 @@ void FakeQuoteFeed::onText(int connection, const QString& text) {
     if (answerPings && socket) socket->sendTextMessage(QStringLiteral("pong"));
   } else {
     const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-    if (frame.value(QStringLiteral("op")).toString() == QLatin1String("subscribe")) {
+    const QString op = frame.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String("subscribe") || op == QLatin1String("unsubscribe")) {
       for (const QJsonValue& v : frame.value(QStringLiteral("args")).toArray()) {
         const QJsonObject arg = v.toObject();
-        _connections[connection].subscriptions.append(
-            {arg.value(QStringLiteral("channel")).toString(), arg.value(QStringLiteral("instId")).toString()});
+        // The instrument list is named by its type.
+        const QString id = arg.contains(QStringLiteral("instType")) ? arg.value(QStringLiteral("instType")).toString()
+                                                                    : arg.value(QStringLiteral("instId")).toString();
+        const QPair<QString, QString> sub{arg.value(QStringLiteral("channel")).toString(), id};
+        if (op == QLatin1String("subscribe"))
+          _connections[connection].subscriptions.append(sub);
+        else
+          _connections[connection].subscriptions.removeAll(sub);
         if (confirmSubscriptions && socket)
-          socket->sendTextMessage(compact({{QStringLiteral("event"), QStringLiteral("subscribe")},
+          socket->sendTextMessage(compact({{QStringLiteral("event"), op},
                                            {QStringLiteral("arg"), arg},
                                            {QStringLiteral("connId"), QStringLiteral("a4d3ae55")}}));
       }
@@ -130,6 +137,11 @@ void FakeQuoteFeed::sendText(const QString& text) {
     if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->sendTextMessage(text);
 }
 
+void FakeQuoteFeed::sendTextOn(int connection, const QString& text) {
+  QWebSocket* socket = _connections.value(connection).socket;
+  if (socket && socket->state() == QAbstractSocket::ConnectedState) socket->sendTextMessage(text);
+}
+
 void FakeQuoteFeed::sendBinary(const QByteArray& bytes) {
   for (auto& c : _connections)
     if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState) c.socket->sendBinaryMessage(bytes);
@@ -154,6 +166,12 @@ void FakeQuoteFeed::pushTicker(const QString& instId, double last, double open24
                                    {QStringLiteral("ts"), QString::number(QDateTime::currentMSecsSinceEpoch())}}});
 }
 
+void FakeQuoteFeed::drop(int connection) {
+  QWebSocket* socket = _connections.value(connection).socket;
+  if (socket && socket->state() == QAbstractSocket::ConnectedState)
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("upgrade"));
+}
+
 void FakeQuoteFeed::dropAll() {
   for (auto& c : _connections)
     if (c.socket && c.socket->state() == QAbstractSocket::ConnectedState)
@@ -168,6 +186,22 @@ void FakeQuoteFeed::demoTick() {
   for (auto& c : _connections) {
     if (!c.socket || c.socket->state() != QAbstractSocket::ConnectedState) continue;
     for (const auto& [channel, instId] : std::as_const(c.subscriptions)) {
+      if (channel == QLatin1String("instruments")) {
+        // Once per connection: the demo's sizes count coins, one a contract.
+        if (std::exchange(c.instrumentsSent, true)) continue;
+        QJsonArray list;
+        for (const DemoCoin& d : demoCoins())
+          list.append(QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
+                                  {QStringLiteral("instId"), d.symbol + QStringLiteral("-USDT-SWAP")},
+                                  {QStringLiteral("ctVal"), QStringLiteral("1")},
+                                  {QStringLiteral("ctValCcy"), d.symbol},
+                                  {QStringLiteral("ctType"), QStringLiteral("linear")},
+                                  {QStringLiteral("state"), QStringLiteral("live")}});
+        c.socket->sendTextMessage(compact({{QStringLiteral("arg"), QJsonObject{{QStringLiteral("channel"), channel},
+                                                                               {QStringLiteral("instType"), instId}}},
+                                           {QStringLiteral("data"), list}}));
+        continue;
+      }
       const double base = demoPrice(instId);
       if (base <= 0) continue;
       double& price = _demoPrices[instId];
@@ -185,7 +219,10 @@ void FakeQuoteFeed::demoTick() {
                                 {QStringLiteral("open24h"), decimalText(open)},
                                 {QStringLiteral("high24h"), decimalText(std::max({open, base, price}) * 1.01)},
                                 {QStringLiteral("low24h"), decimalText(std::min({open, base, price}) * 0.99)},
-                                {QStringLiteral("volCcy24h"), decimalText(coin ? coin->volumeUsd / base : 1e6)},
+                                // A spot pair's volume in USDT, a swap's in coins.
+                                {QStringLiteral("volCcy24h"),
+                                 decimalText(!coin ? 1e6 : instId.count(QLatin1Char('-')) == 1 ? coin->volumeUsd
+                                                                                              : coin->volumeUsd / base)},
                                 {QStringLiteral("ts"), QString::number(now)}});
       } else if (channel == QLatin1String("books5")) {
         QJsonArray asks, bids;

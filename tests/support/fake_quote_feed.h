@@ -1,8 +1,8 @@
 // A local stand-in for the exchange's public quote feed: a web-socket server
 // on 127.0.0.1 that records every frame it receives, answers "ping" with
-// "pong" and each subscription with an {"event":"subscribe",...} frame as the
-// exchange does, and sends the pushes and drops a test scripts. Local runs
-// attach it to the fake back-end and let it stream demo quotes.
+// "pong" and each subscription and unsubscription with an {"event":...}
+// frame as the exchange does, and sends the pushes and drops a test scripts.
+// Local runs attach it to the fake back-end and let it stream demo quotes.
 #pragma once
 
 #include <QElapsedTimer>
@@ -60,18 +60,22 @@ class FakeQuoteFeed : public QObject {
   // The texts received, on one connection (-1: all), without "ping" unless asked.
   QStringList texts(int connection = -1, bool withPings = false) const;
   QList<qint64> pingTimes() const;
-  // (channel, instId) subscribed on a connection, in order.
+  // (channel, instId) subscribed on a connection and not unsubscribed, in
+  // order (the instrument list: (channel, instType)).
   QList<QPair<QString, QString>> subscriptions(int connection) const;
   void clearFrames() { _frames.clear(); }
 
   // Pushes to every open connection.
   void sendText(const QString& text);
   void sendBinary(const QByteArray& bytes);
+  // Pushes to one connection.
+  void sendTextOn(int connection, const QString& text);
   void pushFrame(const QString& channel, const QString& instId, const QJsonArray& data);
   void pushTicker(const QString& instId, double last, double open24h, double high24h,
                   double low24h, double volCcy24h);
-  // Closes every open connection from the server's side.
+  // Closes every open connection, or one, from the server's side.
   void dropAll();
+  void drop(int connection);
 
   // Streams demo quotes for whatever is subscribed, every `intervalMs`.
   void startDemo(int intervalMs = 800);
@@ -86,6 +90,7 @@ class FakeQuoteFeed : public QObject {
     QPointer<QWebSocket> socket;
     qint64 connectedAt = 0;
     QList<QPair<QString, QString>> subscriptions;
+    bool instrumentsSent = false;  // demo: the instrument list went out
   };
   void adopt(QWebSocket* socket);
   void onText(int connection, const QString& text);

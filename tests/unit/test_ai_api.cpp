@@ -205,7 +205,7 @@ class TestAiApi : public QObject {
     QFETCH(QString, message);
     server.on("POST", "/api/ai/market-chat", Answer::raw(status, body, "application/json"));
     int hooks = 0;
-    ZrApi::onUnauthorized = [&] { ++hooks; };
+    ZrApi::onUnauthorized = [&](const QString&) { ++hooks; };
     QStringList seen;
     const auto e = awaitFailure<ApiException>(
         AiApi::chatStream(std::make_shared<AiChatCancel>(), {}, QStringLiteral("en"),
@@ -229,7 +229,7 @@ class TestAiApi : public QObject {
     server.on("POST", "/api/ai/market-chat",
               Answer::json(QJsonObject{{"detail", "expired"}}, 401));
     int hooks = 0;
-    ZrApi::onUnauthorized = [&] { ++hooks; };
+    ZrApi::onUnauthorized = [&](const QString&) { ++hooks; };
     const auto e = awaitFailure<ApiException>(AiApi::chatStream(
         std::make_shared<AiChatCancel>(), {}, QStringLiteral("en"), QStringLiteral("q"), {}, token));
     QVERIFY(e.has_value());

@@ -550,6 +550,66 @@ class TestAuthStore : public QObject {
     QCOMPARE(notifications, 1);
   }
 
+  // A request of the session before a forced logout answers 401 after the
+  // user logged in again: the new session stays. A 401 to a request that
+  // carried the current token still ends it.
+  void staleUnauthorizedKeepsNewSession() {
+    PushService::instance().setPushToken(QStringLiteral("p"));
+    loggedIn();  // tok-1
+    server.on("GET", "/api/chat/conversations",
+              Answer::json(QJsonObject{{"detail", "expired"}}, 401));
+    server.delay("GET", "/api/chat/conversations", -1);
+    const QString oldToken = "tok-1";
+    auto stale = ZrApi::get("/api/chat/conversations", oldToken);
+    QVERIFY(waitUntil([this] { return server.heldCount("GET", "/api/chat/conversations") == 1; }));
+
+    await(store().logout());  // the forced logout
+    scriptLogin(answerWith(fullUser(), QStringLiteral("tok-2")));
+    await(store().login("alice", "pw", ""));
+    QCOMPARE(store().token(), std::optional<QString>("tok-2"));
+    notifications = 0;
+
+    server.release("GET", "/api/chat/conversations");
+    auto failure = awaitFailure<ApiException>(std::move(stale));
+    QVERIFY(failure.has_value());
+    QCOMPARE(failure->statusCode, 401);
+    QTest::qWait(50);
+    QCOMPARE(store().token(), std::optional<QString>("tok-2"));
+    QCOMPARE(secure.value("zr_token"), std::optional<QString>("tok-2"));
+    QCOMPARE(store().id(), std::optional<qint64>(7));
+    QCOMPARE(notifications, 0);
+
+    const QString current = "tok-2";
+    auto own = awaitFailure<ApiException>(ZrApi::get("/api/chat/conversations", current));
+    QVERIFY(own.has_value());
+    QVERIFY(waitUntil([this] { return !store().token().has_value(); }));
+  }
+
+  // The secure store refuses to delete the token at logout: the user is
+  // logged out in this run and stays so at the next start, which never
+  // restores a token without the user it belongs to (and deletes it then).
+  void refusedTokenDeleteLeavesNoHalfSession() {
+    loggedIn();
+    QVERIFY(Prefs::contains("zr_uid"));
+    secure.failWith = QStringLiteral("keyring_locked");
+    await(store().logout());
+    QVERIFY(!store().token().has_value());
+    QCOMPARE(notifications, 1);
+    QVERIFY(!secure.calls().isEmpty());
+    QCOMPARE(secure.calls().first().method, QString("delete"));  // the token went first
+    QCOMPARE(secure.value("zr_token"), std::optional<QString>("tok-1"));
+    for (const QString& k : kStoredKeys) QVERIFY2(!Prefs::contains(k), qPrintable(k));
+
+    // The next start: the store answers again.
+    secure.failWith.reset();
+    notifications = 0;
+    await(store().load());
+    QVERIFY(!store().token().has_value());
+    QVERIFY(!store().id().has_value());
+    QVERIFY(!secure.value("zr_token").has_value());
+    QCOMPARE(notifications, 1);
+  }
+
   void avatarUpload_data() {
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("failure");  // "" = success
@@ -715,6 +775,24 @@ class TestAuthStore : public QObject {
     const auto sent = server.requests("POST", "/api/auth/delete-account");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].body, QByteArray(R"({"password":"pw!"})"));
+    QVERIFY(!store().token().has_value());
+    QVERIFY(!secure.value("zr_token").has_value());
+    QCOMPARE(notifications, 1);
+  }
+
+  // The server accepted the deletion (any 2xx) with a body that is no JSON
+  // object: the account is gone, so the user is logged out.
+  void deletionAcceptedWithAnyBodyLogsOut_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("200 text") << Answer::raw(200, "deleted", "text/plain");
+    QTest::newRow("202 html") << Answer::raw(202, "<html>ok</html>", "text/html");
+    QTest::newRow("200 JSON list") << Answer::raw(200, "[1]", "application/json");
+  }
+  void deletionAcceptedWithAnyBodyLogsOut() {
+    QFETCH(Answer, answer);
+    loggedIn();
+    server.on("POST", "/api/auth/delete-account", answer);
+    await(store().deleteAccount("pw!"));
     QVERIFY(!store().token().has_value());
     QVERIFY(!secure.value("zr_token").has_value());
     QCOMPARE(notifications, 1);

@@ -246,7 +246,7 @@ class TestCommunityApi : public QObject {
     QFETCH(QString, uploadUrl);
     QFETCH(int, failStatus);
     QFETCH(QStringList, trail);
-    ZrApi::onUnauthorized = [this] { ++logouts; };
+    ZrApi::onUnauthorized = [this](const QString&) { ++logouts; };
     scriptUpload(putStatus, uploadUrl);
     const QByteArray jpg("jpegbytes");
     std::exception_ptr other;

@@ -160,7 +160,7 @@ class TestInvite : public QObject {
     server.on("POST", "/api/invite/bind", answer);
     int unauthorized = 0;
     auto previous = ZrApi::onUnauthorized;
-    ZrApi::onUnauthorized = [&unauthorized] { ++unauthorized; };
+    ZrApi::onUnauthorized = [&unauthorized](const QString&) { ++unauthorized; };
 
     std::exception_ptr error;
     std::optional<InviteInfo> info;

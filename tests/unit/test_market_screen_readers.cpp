@@ -14,6 +14,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace zr;
 
 namespace {
@@ -231,15 +234,20 @@ class TestMarketScreenReaders : public QObject {
     const QList<overview::AssetRow> rows = overview::rowsFromTickers(tickers);
     QCOMPARE(rows.size(), 3);  // no SUI
     QCOMPARE(rows[0].symbol, QStringLiteral("BTC"));
-    QCOMPARE(rows[0].price, QStringLiteral("$60,000.00"));  // the first ticker of the symbol
-    QCOMPARE(rows[0].delta, QStringLiteral("+20.00%"));
-    QCOMPARE(rows[1].delta, QStringLiteral("+0.00%"));  // open 0
-    QVERIFY(rows[1].up);
+    // The row's own instrument, BTC-USDT-SWAP, not the coin-margined swap
+    // that comes first in the list.
+    QCOMPARE(rows[0].price, overview::formatPrice(1));
+    QCOMPARE(rows[0].delta, QStringLiteral("+0.00%"));
+    QVERIFY(rows[0].hasChange);
+    QCOMPARE(overview::rowInstId(QStringLiteral("BTC")), QStringLiteral("BTC-USDT-SWAP"));
+    QCOMPARE(rows[1].delta, QStringLiteral("--"));  // open 0: no change to show
+    QVERIFY(!rows[1].hasChange);
     QCOMPARE(rows[2].delta, QStringLiteral("-10.00%"));
     QVERIFY(!rows[2].up);
     const overview::AssetRow pushed = overview::applyPush(rows[2], 0.5, -1);
     QCOMPARE(pushed.price, QStringLiteral("$0.5000"));
-    QCOMPARE(pushed.delta, QStringLiteral("+0.00%"));
+    QCOMPARE(pushed.delta, QStringLiteral("--"));
+    QVERIFY(!pushed.hasChange);
     QVERIFY(overview::rowsFromTickers({ticker("XRP-USDT-SWAP", 1, 1, 1)}).isEmpty());
   }
 
@@ -371,8 +379,91 @@ class TestMarketScreenReaders : public QObject {
     QVERIFY(!pushed.positive);
     QCOMPARE(pushed.spark, (QList<double>{0.0, 1.0}));
     p.open24h = 0;
-    QCOMPARE(board::applyPush(r, p).delta, QStringLiteral("+0.00%"));
-    QCOMPARE(board::buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("+0.00%"));
+    QCOMPARE(board::applyPush(r, p).delta, QStringLiteral("--"));
+    QCOMPARE(board::buildRow(ticker("X-USDT-SWAP", 5, 0, 1)).delta, QStringLiteral("--"));
+  }
+
+  // A change needs a last and an opening price that are finite and above 0:
+  // otherwise "--" in no direction (it orders as 0), on the market list's
+  // rows, the overview's majors, and the overview's cache.
+  void changeWithoutBothPrices_data() {
+    QTest::addColumn<double>("last");
+    QTest::addColumn<double>("open");
+    QTest::addColumn<QString>("delta");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("both NaN") << nan << nan << "--";
+    QTest::newRow("last NaN") << nan << 100.0 << "--";
+    QTest::newRow("open NaN") << 100.0 << nan << "--";
+    QTest::newRow("last Infinity") << inf << 100.0 << "--";
+    QTest::newRow("open -Infinity") << 100.0 << -inf << "--";
+    QTest::newRow("open 0") << 100.0 << 0.0 << "--";
+    QTest::newRow("last 0") << 0.0 << 100.0 << "--";
+    QTest::newRow("unchanged") << 100.0 << 100.0 << "+0.00%";
+    QTest::newRow("down") << 99.0 << 100.0 << "-1.00%";
+  }
+  void changeWithoutBothPrices() {
+    QFETCH(double, last);
+    QFETCH(double, open);
+    QFETCH(QString, delta);
+    const bool known = delta != "--";
+    const board::RowData r = board::buildRow(ticker("BTC-USDT-SWAP", last, open, 1));
+    QCOMPARE(r.delta, delta);
+    QCOMPARE(r.hasChange, known);
+    QVERIFY(std::isfinite(r.pct));
+    TickerPush p;
+    p.instId = r.instId;
+    p.last = last;
+    p.open24h = open;
+    QCOMPARE(board::applyPush(board::buildRow(ticker("BTC-USDT-SWAP", 2, 1, 1)), p).delta, delta);
+    const QList<overview::AssetRow> rows = overview::rowsFromTickers({ticker("BTC-USDT-SWAP", last, open, 1)});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].delta, delta);
+    QCOMPARE(rows[0].hasChange, known);
+    const std::optional<QList<overview::AssetRow>> back = overview::decodeCache(overview::encodeCache(rows));
+    QVERIFY(back);
+    QCOMPARE(back->at(0).hasChange, known);
+    QCOMPARE(back->at(0).delta, delta);
+  }
+
+  // The exchange's volCcy24h is in the quote currency for spot pairs and in
+  // coins for derivatives: only the latter is multiplied by the price. The
+  // same figure feeds the row text, the sort and the terminal.
+  void turnover_data() {
+    QTest::addColumn<QString>("instId");
+    QTest::addColumn<double>("last");
+    QTest::addColumn<double>("volCcy24h");
+    QTest::addColumn<QString>("text");
+    // A UNI-USDT row showed $280M for a turnover of $46M.
+    QTest::newRow("spot: USDT already") << "UNI-USDT" << 6.1 << 46.0e6 << "$46M";
+    QTest::newRow("spot BTC") << "BTC-USDT" << 84000.0 << 1.2e9 << "$1.2B";
+    QTest::newRow("linear swap: coins times price") << "BTC-USDT-SWAP" << 84000.0 << 15000.0 << "$1.3B";
+    QTest::newRow("inverse swap: coins times price") << "BTC-USD-SWAP" << 84000.0 << 3000.0 << "$252M";
+    QTest::newRow("futures: coins times price") << "BTC-USD-250328" << 84000.0 << 100.0 << "$8M";
+    QTest::newRow("spot without a price") << "UNI-USDT" << 0.0 << 46.0e6 << "--";
+  }
+  void turnover() {
+    QFETCH(QString, instId);
+    QFETCH(double, last);
+    QFETCH(double, volCcy24h);
+    QFETCH(QString, text);
+    QCOMPARE(board::turnoverText(instId, volCcy24h, last), text);
+    const board::RowData row = board::buildRow(ticker(instId, last, last, volCcy24h));
+    QCOMPARE(row.vol, QStringLiteral("24H ") + text);
+    TickerPush push;
+    push.instId = instId;
+    push.last = last;
+    push.open24h = last;
+    push.volCcy24h = volCcy24h;
+    QCOMPARE(board::applyPush(row, push).vol, QStringLiteral("24H ") + text);
+  }
+
+  // Sorted by the same turnover: a spot pair with $46M of turnover stays
+  // below a swap with $100M whatever their prices.
+  void turnoverSort() {
+    const QList<board::RowData> rows{board::buildRow(ticker("UNI-USDT", 6.1, 6, 46e6)),
+                                     board::buildRow(ticker("LINK-USDT-SWAP", 10, 10, 1e7))};
+    QCOMPARE(board::sorted(rows, 0).first().instId, QStringLiteral("LINK-USDT-SWAP"));
   }
 
   void pickMajors() {

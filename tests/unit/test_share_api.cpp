@@ -90,7 +90,7 @@ class TestShareApi : public QObject {
     QFETCH(int, status);
     QFETCH(bool, fails);
     int unauthorized = 0;
-    ZrApi::onUnauthorized = [&unauthorized] { ++unauthorized; };
+    ZrApi::onUnauthorized = [&unauthorized](const QString&) { ++unauthorized; };
     server.onPrefix("POST", "/api/share/", [status](const RecordedRequest&) {
       return Answer::raw(status, "not json at all", "text/plain");
     });

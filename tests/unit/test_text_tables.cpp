@@ -232,6 +232,7 @@ const KeySpec kGroup2Keys[] = {
     {"mkt_sector_loading", ""},
     {"mkt_data_source", ""},
     {"mkt_heartbeat_right", ""},
+    {"mkt_feed_stale", ""},
     {"term_matrix_section", ""},
     {"term_matrix_trailing", ""},
     {"term_assets_section", ""},
@@ -470,6 +471,8 @@ const KeySpec kGroup3Keys[] = {
     {"mktd_waiting_orderbook", ""},
     {"mktd_price_usdt", ""},
     {"mktd_amount", "{symbol}"},
+    {"mktd_amount_cont", ""},
+    {"mktd_no_live", ""},
     {"mktd_mark", ""},
     {"mktd_spread", ""},
     {"mktd_time", ""},
@@ -1653,8 +1656,8 @@ class TestTextTables : public QObject {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("count");
     QTest::newRow("group 1") << "pages_group1" << 137;
-    QTest::newRow("group 2") << "pages_group2" << 215;
-    QTest::newRow("group 3") << "pages_group3" << 172;
+    QTest::newRow("group 2") << "pages_group2" << 216;
+    QTest::newRow("group 3") << "pages_group3" << 174;
     QTest::newRow("group 4") << "pages_group4" << 310;
     QTest::newRow("group 5") << "pages_group5" << 225;
     QTest::newRow("base") << "base_table" << 193;
@@ -1703,7 +1706,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1059 + 193);
+    QCOMPARE(seen.size(), 1062 + 193);
   }
 
   void givenTexts_data() {

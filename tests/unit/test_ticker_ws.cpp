@@ -1,5 +1,8 @@
-// TickerWs against a local quote feed: the subscribe frames, the keep-alive,
-// reconnecting with every subscription, the waits, and the reading of pushes.
+// TickerWs against a local quote feed: the subscribe and unsubscribe frames,
+// the keep-alive and a dead connection, reconnecting with every subscription,
+// the growing waits, the closing notice, refused subscriptions, contract
+// values, and the reading of pushes, with frames as the exchange documents
+// them.
 #include "demo/market.h"
 #include "fake_backend.h"
 #include "fake_quote_feed.h"
@@ -33,6 +36,33 @@ QString tickersFrame(const QStringList& ids) {
   return frame(args);
 }
 
+QString unsubscribeFrame(const QList<QPair<QString, QString>>& args) {
+  return frame(args).replace(QStringLiteral("\"op\":\"subscribe\""), QStringLiteral("\"op\":\"unsubscribe\""));
+}
+
+// The exchange's documented frames (public WebSocket API v5), as fixtures.
+// The documented ticker, every field a text, with the ask and the UTC-0
+// open emptied (as a pair without asks sends them).
+const char* kDocTicker = R"({"arg":{"channel":"tickers","instId":"BTC-USDT"},"data":[{"instType":"SPOT","instId":"BTC-USDT","last":"9999.99","lastSz":"0.1","askPx":"","askSz":"","bidPx":"8888.88","bidSz":"5","open24h":"9000","high24h":"10000","low24h":"8888.88","volCcy24h":"2222","vol24h":"2222","sodUtc0":"","sodUtc8":"2222","ts":"1597026383085"}]})";
+const char* kDocBooks5 = R"({"arg":{"channel":"books5","instId":"BCH-USDT-SWAP"},"data":[{"asks":[["111.06","55154","0","2"],["111.07","53276","0","2"],["111.08","72435","0","2"],["111.09","70312","0","2"],["111.1","67272","0","2"]],"bids":[["111.05","57745","0","2"],["111.04","57109","0","2"],["111.03","69563","0","2"],["111.02","71248","0","2"],["111.01","65090","0","2"]],"instId":"BCH-USDT-SWAP","ts":"1670324386802","seqId":363996337}]})";
+const char* kDocTrades = R"({"arg":{"channel":"trades","instId":"BTC-USDT"},"data":[{"instId":"BTC-USDT","tradeId":"130639474","px":"42219.9","sz":"0.12060306","side":"buy","ts":"1630048897897","count":"3","source":"0","seqId":1234}]})";
+const char* kDocSubscribed = R"({"id":"1512","event":"subscribe","arg":{"channel":"tickers","instId":"BTC-USDT"},"connId":"a4d3ae55"})";
+const char* kDocUnsubscribed = R"({"event":"unsubscribe","arg":{"channel":"tickers","instId":"BTC-USDT"},"connId":"d0b44253"})";
+const char* kDocError = R"({"id":"1512","event":"error","code":"60012","msg":"Invalid request: {\"op\": \"subscribe\", \"argss\":[{ \"channel\" : \"trades\", \"instId\" : \"BTC-USD-191227\"}]}","connId":"a4d3ae55"})";
+const char* kDocNotice = R"({"event":"notice","code":"64008","msg":"The connection will soon be closed for a service upgrade. Please reconnect.","connId":"a4d3ae55"})";
+
+// Instrument list items, as the "instruments" channel pushes them.
+QString instrumentsFrame(const QString& type, const QJsonArray& items) {
+  return QString::fromUtf8(QJsonDocument(QJsonObject{{"arg", QJsonObject{{"channel", "instruments"}, {"instType", type}}},
+                                                     {"data", items}})
+                               .toJson(QJsonDocument::Compact));
+}
+QJsonObject instrument(const QString& id, const QString& ctVal, const QString& ctValCcy, const QString& ctType) {
+  return QJsonObject{{"instType", id.endsWith("-SWAP") ? "SWAP" : "SPOT"}, {"instId", id}, {"ctVal", ctVal},
+                     {"ctValCcy", ctValCcy}, {"ctType", ctType}, {"ctMult", "1"}, {"state", "live"},
+                     {"settleCcy", id.section('-', 1, 1)}, {"lotSz", "1"}, {"tickSz", "0.1"}};
+}
+
 // One line per event, to compare what listeners saw.
 QString describe(const TickerPush& p) {
   return QStringLiteral("T %1 %2 %3 %4 %5 %6")
@@ -44,7 +74,7 @@ QString describe(const TickerPush& p) {
       .arg(p.volCcy24h);
 }
 QString describe(const TradePush& p) {
-  return QStringLiteral("R %1 %2 %3 %4 %5").arg(p.instId).arg(p.price).arg(p.size).arg(p.side).arg(p.ts);
+  return QStringLiteral("R %1 %2 %3 %4 %5").arg(p.instId).arg(p.price).arg(p.size, 0, 'g', 12).arg(p.side).arg(p.ts);
 }
 QString describe(const BookPush& p) {
   auto side = [](const QList<BookLevel>& levels) {
@@ -101,22 +131,40 @@ class TestTickerWs : public QObject {
   std::unique_ptr<FakeQuoteFeed> feed;
   std::unique_ptr<TickerWs> ws;
 
+  // Waits at their middle (jitter 0.5: exactly 2^n units) unless a test
+  // hands in its own jitter.
   TickerWs& makeWs(TickerWs::Timing timing) {
+    if (!timing.jitter) timing.jitter = [] { return 0.5; };
     ws = std::make_unique<TickerWs>(timing);
     return *ws;
   }
 
   // Everything the client sent on a connection: a marker trade id is
-  // subscribed and awaited, so all that went out before it has arrived.
+  // subscribed and awaited, so all that went out before it has arrived. The
+  // markers are taken out of the frames again (a frame of markers only
+  // goes).
   QStringList sentOn(TickerWs& w, int connection) {
-    static int n = 0;
-    const QString marker = QStringLiteral("MARK-%1").arg(++n);
-    w.subscribeTrades(marker);
-    const QString markerFrame = frame({{QStringLiteral("trades"), marker}});
-    if (!waitUntil([&] { return feed->texts(connection).contains(markerFrame); })) return {QStringLiteral("no marker")};
-    QStringList texts = feed->texts(connection);
-    texts.removeAll(markerFrame);
+    mark(w, connection);
+    QStringList texts;
+    for (QString text : feed->texts(connection)) {
+      static const QRegularExpression marker(QStringLiteral(R"(,?\{"channel":"trades","instId":"MARK-\d+"\})"));
+      text.replace(marker, QString());
+      text.replace(QStringLiteral("\"args\":[,"), QStringLiteral("\"args\":["));
+      if (!text.contains(QStringLiteral("\"args\":[]"))) texts.append(text);
+    }
     return texts;
+  }
+  // Subscribes a marker and waits until it arrived on the connection: what
+  // was done before in the same pass of the event loop went out with it.
+  bool mark(TickerWs& w, int connection) {
+    static int n = 0;
+    const QString marker = QStringLiteral("\"instId\":\"MARK-%1\"").arg(++n);
+    w.subscribeTrades(QStringLiteral("MARK-%1").arg(n));
+    return waitUntil([&] {
+      for (const QString& t : feed->texts(connection))
+        if (t.contains(marker)) return true;
+      return false;
+    });
   }
 
  private slots:
@@ -138,7 +186,10 @@ class TestTickerWs : public QObject {
   }
 
   void subscribeFrames_data() {
-    QTest::addColumn<QStringList>("ops");  // "t:A,B" tickers, "b:A" books, "r:A" trades
+    // Steps run one pass of the event loop each; within a step "t:A,B"
+    // takes tickers, "b:A" a book, "r:A" trades, "-t:A" gives tickers back
+    // (and so on), ";" parts the operations of one step.
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("frames");
     const QString btc = QStringLiteral("BTC-USDT-SWAP"), eth = QStringLiteral("ETH-USDT-SWAP"),
                   sol = QStringLiteral("SOL-USDT-SWAP");
@@ -152,24 +203,57 @@ class TestTickerWs : public QObject {
         << QStringList{"b:ETH-USDT-SWAP", "r:ETH-USDT-SWAP", "t:SOL-USDT-SWAP"}
         << QStringList{frame({{"books5", eth}}), frame({{"trades", eth}}), tickersFrame({sol})};
     QTest::newRow("empty arguments do nothing")
-        << QStringList{"t:", "r:", "b:", "t:BTC-USDT-SWAP", "r:", "t:"}
+        << QStringList{"t:", "r:", "b:", "t:BTC-USDT-SWAP", "r:", "t:", "-t:", "-b:"}
         << QStringList{tickersFrame({btc})};
     QTest::newRow("ids keep their first order")
         << QStringList{"t:SOL-USDT-SWAP,BTC-USDT-SWAP,SOL-USDT-SWAP"}
         << QStringList{tickersFrame({sol, btc})};
+    QTest::newRow("one pass, one frame")
+        << QStringList{"t:BTC-USDT-SWAP", "t:ETH-USDT-SWAP;b:ETH-USDT-SWAP;r:ETH-USDT-SWAP"}
+        << QStringList{tickersFrame({btc}), frame({{"tickers", eth}, {"books5", eth}, {"trades", eth}})};
+    QTest::newRow("unsubscribed when the last share goes")
+        << QStringList{"t:BTC-USDT-SWAP,ETH-USDT-SWAP", "t:BTC-USDT-SWAP", "-t:BTC-USDT-SWAP",
+                       "-t:BTC-USDT-SWAP,ETH-USDT-SWAP"}
+        << QStringList{tickersFrame({btc, eth}), unsubscribeFrame({{"tickers", btc}, {"tickers", eth}})};
+    QTest::newRow("taken and given back in one pass")
+        << QStringList{"t:BTC-USDT-SWAP", "t:SOL-USDT-SWAP;-t:SOL-USDT-SWAP", "-t:ETH-USDT-SWAP"}
+        << QStringList{tickersFrame({btc})};
+    // Switching the instrument of a detail screen: one frame each way.
+    QTest::newRow("switching instruments")
+        << QStringList{"t:BTC-USDT-SWAP;b:BTC-USDT-SWAP;r:BTC-USDT-SWAP",
+                       "t:ETH-USDT-SWAP;b:ETH-USDT-SWAP;r:ETH-USDT-SWAP;-t:BTC-USDT-SWAP;-b:BTC-USDT-SWAP;-r:BTC-USDT-SWAP"}
+        << QStringList{frame({{"tickers", btc}, {"books5", btc}, {"trades", btc}}),
+                       unsubscribeFrame({{"tickers", btc}, {"books5", btc}, {"trades", btc}}),
+                       frame({{"tickers", eth}, {"books5", eth}, {"trades", eth}})};
+    QTest::newRow("instrument list by type")
+        << QStringList{"t:BTC-USDT-SWAP;i:SWAP", "i:SWAP", "-i:SWAP", "-i:SWAP"}
+        << QStringList{R"({"op":"subscribe","args":[{"channel":"tickers","instId":"BTC-USDT-SWAP"},{"channel":"instruments","instType":"SWAP"}]})",
+                       R"({"op":"unsubscribe","args":[{"channel":"instruments","instType":"SWAP"}]})"};
   }
   void subscribeFrames() {
-    QFETCH(QStringList, ops);
+    QFETCH(QStringList, steps);
     QFETCH(QStringList, frames);
     TickerWs& w = makeWs({});
-    for (const QString& op : ops) {
-      const QString arg = op.mid(2);
-      if (op.startsWith(QLatin1String("t:")))
-        w.subscribe(arg.split(QLatin1Char(','), Qt::SkipEmptyParts));
-      else if (op.startsWith(QLatin1String("b:")))
-        w.subscribeBooks(arg);
-      else
-        w.subscribeTrades(arg);
+    bool opened = false;
+    for (const QString& step : steps) {
+      for (const QString& op : step.split(QLatin1Char(';'))) {
+        const bool give = op.startsWith(QLatin1Char('-'));
+        const QString kind = op.mid(give ? 1 : 0, 1);
+        const QString arg = op.mid(give ? 3 : 2);
+        if (kind == "t") {
+          const QStringList ids = arg.split(QLatin1Char(','), Qt::SkipEmptyParts);
+          give ? w.unsubscribe(ids) : w.subscribe(ids);
+        } else if (kind == "b") {
+          give ? w.unsubscribeBooks(arg) : w.subscribeBooks(arg);
+        } else if (kind == "r") {
+          give ? w.unsubscribeTrades(arg) : w.subscribeTrades(arg);
+        } else {
+          give ? w.unsubscribeInstruments(arg) : w.subscribeInstruments(arg);
+        }
+      }
+      // Until something opened the connection there is nothing to wait for.
+      opened = opened || feed->connectionCount() > 0 || step.contains(QRegularExpression("(^|;)[tbri]:[^;]"));
+      if (opened) QVERIFY(mark(w, 0));
     }
     QCOMPARE(sentOn(w, 0), frames);
     QCOMPARE(feed->connectionCount(), 1);
@@ -190,7 +274,7 @@ class TestTickerWs : public QObject {
     w.subscribe({QStringLiteral("A-USDT-SWAP"), QStringLiteral("B-USDT-SWAP")});
     w.subscribeBooks(QStringLiteral("Z-USDT-SWAP"));
     w.subscribe({QStringLiteral("C-USDT-SWAP")});
-    QVERIFY(waitUntil([&] { return feed->texts(0).size() == 5; }));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(0).size() == 6; }));
 
     const qint64 dropAt = feed->elapsedMs();
     feed->dropAll();
@@ -206,24 +290,29 @@ class TestTickerWs : public QObject {
 
   void reconnectDelay_data() {
     QTest::addColumn<int>("attempt");
-    QTest::addColumn<int>("units");
-    const int expected[] = {1, 2, 4, 8, 16, 30, 30, 30};
-    for (int n = 0; n < 8; ++n) QTest::addRow("attempt %d", n) << n << expected[n];
-    QTest::newRow("attempt 62") << 62 << 30;
+    QTest::addColumn<double>("jitter");
+    QTest::addColumn<int>("ms");  // with a unit of 1000 ms
+    const int expected[] = {1, 2, 4, 8, 16, 32, 40, 40};
+    for (int n = 0; n < 8; ++n) QTest::addRow("attempt %d", n) << n << 0.5 << expected[n] * 1000;
+    QTest::newRow("attempt 62") << 62 << 0.5 << 40000;
+    QTest::newRow("least jitter") << 0 << 0.0 << 750;
+    QTest::newRow("most jitter") << 3 << 1.0 << 10000;
+    QTest::newRow("the cap, least") << 9 << 0.0 << 30000;
+    QTest::newRow("the cap, most") << 9 << 1.0 << 50000;
   }
   void reconnectDelay() {
     QFETCH(int, attempt);
-    QFETCH(int, units);
-    QCOMPARE(TickerWs::reconnectDelay(attempt, 1000ms), std::chrono::milliseconds(units * 1000));
+    QFETCH(double, jitter);
+    QFETCH(int, ms);
+    QCOMPARE(TickerWs::reconnectDelay(attempt, 1000ms, jitter), std::chrono::milliseconds(ms));
   }
 
   void waitsWhileConnecting_data() {
     QTest::addColumn<bool>("badAddress");
     QTest::addColumn<QList<qint64>>("waits");  // in units
-    // An address that cannot even be tried fails at once, so the count grows.
-    QTest::newRow("starts keep failing") << true << QList<qint64>{1, 2, 4, 8, 16, 30, 30};
-    // A refused connection was started, which resets the count each time.
-    QTest::newRow("connections refused") << false << QList<qint64>{1, 1, 1, 1};
+    QTest::newRow("starts keep failing") << true << QList<qint64>{1, 2, 4, 8, 16, 32, 40};
+    // A refused connection delivered nothing: the waits grow as well.
+    QTest::newRow("connections refused") << false << QList<qint64>{1, 2, 4, 8};
   }
   void waitsWhileConnecting() {
     QFETCH(bool, badAddress);
@@ -241,6 +330,39 @@ class TestTickerWs : public QObject {
     for (int i = 0; i < waits.size(); ++i) got << spy.at(i).at(0).toLongLong() / unit;
     QCOMPARE(got, waits);
     QCOMPARE(feed->connectionCount(), 0);
+  }
+
+  // A server that takes the connection and closes it again (too many
+  // channels, an upgrade window) gets ever longer waits, not a reconnect
+  // every second; once a connection delivered data the waits start over.
+  void repeatedClosesBackOff() {
+    const qint64 unit = 20;
+    bool closing = true;
+    connect(feed.get(), &FakeQuoteFeed::textReceived, this, [&] {
+      if (closing) feed->dropAll();
+    });
+    TickerWs& w = makeWs({25000ms, std::chrono::milliseconds(unit)});
+    QSignalSpy spy(&w, &TickerWs::reconnectScheduled);
+    w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return spy.size() >= 5; }, 20000));
+    QList<qint64> waits;
+    for (int i = 0; i < 5; ++i) waits << spy.at(i).at(0).toLongLong() / unit;
+    QCOMPARE(waits, (QList<qint64>{1, 2, 4, 8, 16}));
+    // The gaps between the connections grow with them (a coarse timer may
+    // fire 5 % early).
+    QVERIFY(feed->connectedAt(4) - feed->connectedAt(3) >= 7 * unit);
+
+    closing = false;
+    QVERIFY(waitUntil([&] { return feed->openConnections() == 1; }, 20000));
+    const int connection = feed->connectionCount() - 1;
+    QVERIFY(waitUntil([&] { return !feed->subscriptions(connection).isEmpty(); }));
+    QSignalSpy pushes(&w, &TickerWs::stream);
+    feed->pushTicker(QStringLiteral("BTC-USDT-SWAP"), 1, 1, 1, 1, 1);
+    QVERIFY(pushes.wait(10000));
+    spy.clear();
+    feed->dropAll();
+    QVERIFY(waitUntil([&] { return spy.size() >= 1; }));
+    QCOMPARE(spy.at(0).at(0).toLongLong(), unit);
   }
 
   void feedBackAfterRefusals() {
@@ -322,6 +444,152 @@ class TestTickerWs : public QObject {
     for (const auto& f : feed->frames()) QCOMPARE(f.connection, 1);
   }
 
+  // A connection that stops answering (no pong, no data) counts as dead
+  // after the keep-alive's wait and its answer's: a new one opens then, and
+  // the figures are marked stale in between.
+  void deadConnectionIsReplaced() {
+    const auto quiet = 300ms;
+    TickerWs& w = makeWs({quiet, 50ms});
+    QSignalSpy stale(&w, &TickerWs::staleChanged);
+    feed->answerPings = false;
+    w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return !feed->subscriptions(0).isEmpty(); }));
+    const qint64 lastFrameAt = feed->elapsedMs();
+    QVERIFY(waitUntil([&] { return feed->connectionCount() == 2; }, 20000));
+    const qint64 after = feed->connectedAt(1) - lastFrameAt;
+    // One ping after the quiet time, the wait for its answer, then the
+    // reconnect's first wait (50 ms).
+    QVERIFY2(after >= 2 * quiet.count() - 100, qPrintable(QString::number(after)));
+    QCOMPARE(feed->texts(0, true).count(QStringLiteral("ping")), 1);
+    QVERIFY(!stale.isEmpty());
+    QCOMPARE(stale.at(0).at(0).toBool(), true);
+    // The new connection answers its subscription: live again.
+    feed->answerPings = true;
+    QVERIFY(waitUntil([&] { return stale.size() == 2; }));
+    QCOMPARE(stale.at(1).at(0).toBool(), false);
+    QVERIFY(!w.isStale());
+    QCOMPARE(feed->subscriptions(1), (QList<QPair<QString, QString>>{{"tickers", "BTC-USDT-SWAP"}}));
+  }
+
+  // Data that keeps coming is answer enough: no keep-alive goes out.
+  void dataKeepsTheConnectionWithoutPings() {
+    TickerWs& w = makeWs({600ms, 50ms});
+    w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return !feed->subscriptions(0).isEmpty(); }));
+    QSignalSpy pushes(&w, &TickerWs::stream);
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] { feed->pushTicker(QStringLiteral("BTC-USDT-SWAP"), 1, 1, 1, 1, 1); });
+    ticks.start(30);
+    // Four quiet times' worth of pushes.
+    QVERIFY(waitUntil([&] { return pushes.size() >= 80; }, 20000));
+    ticks.stop();
+    QCOMPARE(feed->pingTimes().size(), 0);
+    QCOMPARE(feed->connectionCount(), 1);
+  }
+
+  // The exchange's notice of an upgrade: a second connection opens at once
+  // with every subscription and takes over once it delivers; no wait, no gap.
+  void closingNoticeSwitchesConnections() {
+    TickerWs& w = makeWs({25000ms, 1000ms});
+    QSignalSpy reconnects(&w, &TickerWs::reconnectScheduled);
+    QSignalSpy stale(&w, &TickerWs::staleChanged);
+    QStringList seen;
+    connect(&w, &TickerWs::stream, this, [&](const TickerPush& p) { seen << p.instId; });
+    w.subscribe({QStringLiteral("A-USDT-SWAP")});
+    w.subscribeBooks(QStringLiteral("B-USDT-SWAP"));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(0).size() == 2; }));
+
+    feed->sendTextOn(0, QString::fromLatin1(kDocNotice));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(1).size() == 2; }));
+    QCOMPARE(feed->texts(1).first(), frame({{"tickers", "A-USDT-SWAP"}, {"books5", "B-USDT-SWAP"}}));
+    QCOMPARE(feed->openConnections(), 2);  // the old one serves until the new one delivers
+    feed->sendTextOn(0, R"({"arg":{"channel":"tickers"},"data":[{"instId":"OLD","last":"1"}]})");
+    QVERIFY(waitUntil([&] { return seen.contains("OLD"); }));
+
+    feed->sendTextOn(1, R"({"arg":{"channel":"tickers"},"data":[{"instId":"NEW","last":"1"}]})");
+    QVERIFY(waitUntil([&] { return seen.contains("NEW") && feed->openConnections() == 1; }));
+    w.subscribe({QStringLiteral("C-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return feed->subscriptions(1).size() == 3; }));
+    QCOMPARE(feed->subscriptions(0).size(), 2);  // nothing more on the old one
+    QCOMPARE(feed->connectionCount(), 2);
+    QCOMPARE(reconnects.size(), 0);
+    QCOMPARE(stale.size(), 0);
+  }
+
+  // The server closes the old connection before the new one delivered: the
+  // new one goes on, without a reconnect wait.
+  void closingNoticeThenClose() {
+    TickerWs& w = makeWs({25000ms, 1000ms});
+    QSignalSpy reconnects(&w, &TickerWs::reconnectScheduled);
+    QStringList seen;
+    connect(&w, &TickerWs::stream, this, [&](const TickerPush& p) { seen << p.instId; });
+    w.subscribe({QStringLiteral("A-USDT-SWAP")});
+    QVERIFY(waitUntil([&] { return feed->subscriptions(0).size() == 1; }));
+    feed->sendTextOn(0, QString::fromLatin1(kDocNotice));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(1).size() == 1; }));
+    feed->drop(0);
+    QVERIFY(waitUntil([&] { return feed->openConnections() == 1; }));
+    feed->sendTextOn(1, R"({"arg":{"channel":"tickers"},"data":[{"instId":"NEW","last":"1"}]})");
+    QVERIFY(waitUntil([&] { return seen.contains("NEW"); }));
+    QCOMPARE(reconnects.size(), 0);
+    QVERIFY(!w.isStale());
+    QCOMPARE(feed->connectionCount(), 2);
+  }
+
+  // A subscription the exchange refuses (its documented error frame, which
+  // names the instrument only in its message) is logged, shown as having no
+  // live data, and not sent again on the next connection.
+  void refusedSubscription() {
+    TickerWs& w = makeWs({25000ms, 10ms});
+    QSignalSpy refused(&w, &TickerWs::refused);
+    w.subscribe({QStringLiteral("BTC-USD-191227"), QStringLiteral("BTC-USD-191227-X")});
+    w.subscribeTrades(QStringLiteral("BTC-USD-191227"));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(0).size() == 3; }));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("quote feed: error 60012: Invalid request"));
+    feed->sendText(QString::fromLatin1(kDocError));
+    QVERIFY(refused.wait(10000));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("trades"));
+    QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("BTC-USD-191227"));
+    QVERIFY(!w.isRefused(QStringLiteral("BTC-USD-191227-X")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("quote feed: error 60018"));
+    feed->sendText(R"({"event":"error","code":"60018","msg":"Wrong URL or channel:tickers,instId:BTC-USD-191227 doesn\u0027t exist","connId":"a4d3ae55"})");
+    QVERIFY(waitUntil([&] { return w.isRefused(QStringLiteral("BTC-USD-191227")); }));
+    feed->dropAll();
+    QVERIFY(waitUntil([&] { return feed->subscriptions(1).size() == 1; }));
+    QCOMPARE(feed->subscriptions(1), (QList<QPair<QString, QString>>{{"tickers", "BTC-USD-191227-X"}}));
+  }
+
+  // Contract values from the exchange's instrument list: a linear swap's
+  // contract is a part of a coin; inverse swaps (in USD) and spot pairs have
+  // none a coin amount could come from.
+  void contractValues_data() {
+    QTest::addColumn<QJsonObject>("item");
+    QTest::addColumn<double>("value");  // 0: none
+    QTest::newRow("BTC linear") << instrument("BTC-USDT-SWAP", "0.01", "BTC", "linear") << 0.01;
+    QTest::newRow("BCH linear") << instrument("BCH-USDT-SWAP", "0.1", "BCH", "linear") << 0.1;
+    QTest::newRow("PEPE linear") << instrument("PEPE-USDT-SWAP", "10000000", "PEPE", "linear") << 1e7;
+    QTest::newRow("BTC inverse") << instrument("BTC-USD-SWAP", "100", "USD", "inverse") << 0.0;
+    QTest::newRow("spot") << instrument("BTC-USDT", "", "", "") << 0.0;
+    QTest::newRow("no value") << instrument("X-USDT-SWAP", "", "X", "linear") << 0.0;
+  }
+  void contractValues() {
+    QFETCH(QJsonObject, item);
+    QFETCH(double, value);
+    TickerWs& w = makeWs({});
+    w.subscribeInstruments(QStringLiteral("SWAP"));
+    QVERIFY(waitUntil([&] { return feed->subscriptions(0) == QList<QPair<QString, QString>>{{"instruments", "SWAP"}}; }));
+    const QString id = item.value("instId").toString();
+    QSignalSpy tickers(&w, &TickerWs::stream);
+    // A known value first, so a change is seen either way.
+    feed->sendText(instrumentsFrame("SWAP", {instrument(id, "3", id.section('-', 0, 0), "linear")}));
+    QVERIFY(waitUntil([&] { return w.contractValue(id) == 3.0; }));
+    feed->sendText(instrumentsFrame("SWAP", {item}));
+    QVERIFY(waitUntil([&] { return w.contractValue(id) != 3.0; }));
+    QCOMPARE(w.contractValue(id).value_or(0), value);
+    QCOMPARE(tickers.size(), 0);  // the list is not read as tickers
+  }
+
   void pushes_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("events");
@@ -374,6 +642,16 @@ class TestTickerWs : public QObject {
     QTest::newRow("subscription event") << R"({"event":"subscribe","arg":{"channel":"tickers","instId":"A"},"data":[{"instId":"A","last":"1"}]})"
                                         << QStringList{};
     QTest::newRow("error event") << R"({"event":"error","code":"60012","msg":"Invalid request"})" << QStringList{};
+    // The exchange's documented frames.
+    QTest::newRow("documented ticker") << kDocTicker << QStringList{"T BTC-USDT 9999.99 9000 10000 8888.88 2222"};
+    QTest::newRow("documented books5 snapshot")
+        << kDocBooks5
+        << QStringList{"B BCH-USDT-SWAP [111.05@57745,111.04@57109,111.03@69563,111.02@71248,111.01@65090] "
+                       "[111.06@55154,111.07@53276,111.08@72435,111.09@70312,111.1@67272]"};
+    QTest::newRow("documented trades") << kDocTrades << QStringList{"R BTC-USDT 42219.9 0.12060306 buy 1630048897897"};
+    QTest::newRow("documented subscribe acknowledgement") << kDocSubscribed << QStringList{};
+    QTest::newRow("documented unsubscribe acknowledgement") << kDocUnsubscribed << QStringList{};
+
     QTest::newRow("pong") << "pong" << QStringList{};
     QTest::newRow("not JSON") << "{oops" << QStringList{};
     QTest::newRow("a list") << R"([{"instId":"A","last":"1"}])" << QStringList{};

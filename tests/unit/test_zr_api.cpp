@@ -62,7 +62,7 @@ class TestZrApi : public QObject {
   void init() {
     server.reset();
     unauthorizedCalls = 0;
-    ZrApi::onUnauthorized = [this] { ++unauthorizedCalls; };
+    ZrApi::onUnauthorized = [this](const QString&) { ++unauthorizedCalls; };
   }
   void cleanup() { ZrApi::onUnauthorized = nullptr; }
 
@@ -245,7 +245,7 @@ class TestZrApi : public QObject {
   // does not hold the request up.
   void unauthorizedIsStartedNotAwaited() {
     int started = 0;
-    ZrApi::onUnauthorized = [&started] {
+    ZrApi::onUnauthorized = [&started](const QString&) {
       ++started;
       // A logout that takes a long time.
       []() -> QCoro::Task<void> {

@@ -10,6 +10,7 @@
 #include "frame/routes.h"
 #include "ui/zr_dialog.h"
 #include "pages/finance/deposit_page.h"
+#include "literal_glyphs.h"
 #include "qr_decode.h"
 #include "screen_host.h"
 #include "testing/deposit_page_testing.h"
@@ -519,6 +520,21 @@ class TestDepositPage : public QObject {
     QCOMPARE(lines[1], QString("- · TXID: 123456789012"));
     QCOMPARE(lines[2], QString("- · TXID: 123456...0123"));
     QCOMPARE(lines[3], QString("- · TXID: "));
+  }
+
+  // An EVM hash in a record's line is drawn as typed: one glyph per
+  // character, each its own ("0x9d" keeps its x, not the face's "×").
+  void recordHashDrawnAsTyped() {
+    fin->records = QJsonArray{QJsonObject{{"id", 1}, {"amount", 120}, {"status", "credited"}, {"network", "erc20"},
+                                          {"txid", "0x9d2f4b6a8c0e1d3f5a7b9c1e3d5f7a9b0c2e8e0f"},
+                                          {"block_time", "2026-12-16T10:00:00Z"}}};
+    DepositPage* page = openPage();
+    QLabel* line = nullptr;
+    QVERIFY(waitUntil([&] { return (line = page->findChild<QLabel*>("recordLine")) != nullptr; }));
+    QVERIFY(line->text().endsWith("TXID: 0x9d2f...8e0f"));
+    const DrawnGlyphs drawn = drawnGlyphs(line->font(), line->text());
+    QCOMPARE(drawn.glyphs, drawn.characters);
+    QVERIFY(drawn.ownGlyphs);
   }
 
   void screenshots() {

@@ -207,6 +207,60 @@ class TestDevicesPage : public QObject {
     }
   }
 
+  // "Sign Out" again while the first sign-out's answer is slow: the row is
+  // busy from the confirmation to the answer (its action inert, a spinner
+  // beside it), no second confirmation opens and one DELETE is sent; while
+  // the confirmation waits for the user the row is not busy.
+  void signOutPressedTwiceWhileAnswerIsSlow_data() {
+    QTest::addColumn<int>("deleteStatus");
+    QTest::newRow("removed") << 200;
+    QTest::newRow("refused") << 403;
+  }
+  void signOutPressedTwiceWhileAnswerIsSlow() {
+    QFETCH(int, deleteStatus);
+    L10n::instance().setCode("en");
+    const QJsonObject other{{"id", 42}, {"platform", "ios"}, {"device_name", "Phone"}};
+    server.on("GET", "/api/auth/devices", Answer::json(QJsonArray{other}));
+    server.on("DELETE", "/api/auth/devices/42",
+              deleteStatus == 200 ? Answer::json(QJsonObject{{"ok", true}})
+                                  : Answer::raw(deleteStatus, R"({"detail":"no"})", "application/json"));
+    server.delay("DELETE", "/api/auth/devices/42", -1);
+    ScreenHost host;
+    auto* page = host.push(new DevicesPage);
+    QVERIFY(waitUntil([&] { return !page->loading(); }));
+    QPointer<QPushButton> off = cards(page).first()->findChild<QPushButton*>("offlineButton");
+    off->click();
+    ZrDialog* dialog = waitDialog(page, "offlineDialog");
+    QVERIFY(dialog);
+    QVERIFY(off->isEnabled());
+    QVERIFY(!shown(page, "offlineSpinner"));
+    // A second press while the first confirmation is open asks nothing more.
+    auto again = page->_confirmRemove(other);
+    QTest::qWait(50);
+    QCOMPARE(page->findChildren<ZrDialog*>("offlineDialog").size(), 1);
+    buttonWithText(dialog, zr::tr("dev_offline"))->click();
+    QVERIFY(waitUntil([&] { return server.heldCount("DELETE", "/api/auth/devices/42") == 1; }));
+    QVERIFY(waitUntil([&] { return off && !off->isEnabled() && shown(page, "offlineSpinner"); }));
+
+    // Pressed again (mouse, keyboard or a screen reader's action) while the
+    // answer is on its way: nothing opens, nothing is sent.
+    off->click();
+    auto third = page->_confirmRemove(other);
+    QTest::qWait(100);
+    for (ZrDialog* d : page->findChildren<ZrDialog*>("offlineDialog")) QVERIFY(!d->isVisible());
+    QCOMPARE(server.requests("DELETE", "/api/auth/devices/42").size(), 1);
+
+    server.release("DELETE", "/api/auth/devices/42");
+    if (deleteStatus == 200) {
+      QVERIFY(waitUntil([&] { return server.requests("GET", "/api/auth/devices").size() == 2 && !page->loading(); }));
+    } else {
+      QVERIFY(waitUntil([&] { return host.notice() == QString("no"); }));
+      QVERIFY(off->isEnabled());
+      QVERIFY(!shown(page, "offlineSpinner"));
+    }
+    QCOMPARE(server.requests("DELETE", "/api/auth/devices/42").size(), 1);
+  }
+
   void signOutWithoutIntegerId_data() {
     QTest::addColumn<QJsonValue>("id");
     QTest::newRow("text") << QJsonValue("42");

@@ -4,6 +4,7 @@
 // from the bundle, and Chinese falls back to Noto Sans CJK SC.
 #include "ui/text_styles.h"
 #include "ui/theme.h"
+#include "literal_glyphs.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -242,6 +243,35 @@ class TestFonts : public QObject {
     const QRawFont raw = runs.first().rawFont();
     QCOMPARE(raw.familyName(), QStringLiteral("JetBrains Mono"));
     QCOMPARE(runs.first().glyphIndexes(), raw.glyphIndexesForString(address));
+  }
+
+  // A literal style draws addresses and hashes as typed in every face: one
+  // glyph per character, each the character's own. The shaped sans face is
+  // the control: there "0x" followed by a figure takes the face's
+  // multiplication sign.
+  void literalStylesDrawAddressesAsTyped_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("literal");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("asTyped");
+    const QString txid = QStringLiteral("2025-03-04 13:06 · TXID: 0x9d2f...8e0f");
+    const QString address = QStringLiteral("0x9d2f4c1e7b3a5f60718293a4b5c6d7e8f9012ab3");
+    QTest::newRow("sans, record line") << int(Kind::Sans) << true << txid << true;
+    QTest::newRow("sans, address") << int(Kind::Sans) << true << address << true;
+    QTest::newRow("display, address") << int(Kind::Display) << true << address << true;
+    QTest::newRow("mono, address") << int(Kind::Mono) << false << address << true;
+    QTest::newRow("sans shaped: the fault") << int(Kind::Sans) << false << address << false;
+  }
+  void literalStylesDrawAddressesAsTyped() {
+    QFETCH(int, kind);
+    QFETCH(bool, literal);
+    QFETCH(QString, text);
+    QFETCH(bool, asTyped);
+    ZrTextStyle style = styleOf(Kind(kind), 14);
+    if (literal) style = style.literalGlyphs();
+    const test::DrawnGlyphs drawn = test::drawnGlyphs(style.font(), text);
+    QCOMPARE(drawn.glyphs, drawn.characters);
+    QCOMPARE(drawn.ownGlyphs, asTyped);
   }
 
   void styles_data() {

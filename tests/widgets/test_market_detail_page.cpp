@@ -22,6 +22,7 @@
 #include "services/market/zr_data.h"
 #include "testing/market_detail_page_testing.h"
 #include "testing/market_detail_views_testing.h"
+#include "testing/ticker_ws_testing.h"
 #include "testing/symbol_switcher_sheet_testing.h"
 #include "testing/zr_data_testing.h"
 #include "ui/bottom_sheet.h"
@@ -220,8 +221,13 @@ class TestMarketDetailPage : public QObject {
     QTest::addColumn<QString>("badge");
     QTest::addColumn<bool>("up");
     QTest::addColumn<QStringList>("stats");  // high, low, change, turnover
+    // The sign before the "$" (it read "$-49.5" beside "+$1,000.00").
     QTest::newRow("falling") << "2450.5" << "2500" << "$2,450.50" << "-1.98%" << false
-                             << QStringList{"$2,600.00", "$2,400.00", "$-49.5", "$245.1万"};
+                             << QStringList{"$2,600.00", "$2,400.00", "-$49.50", "$245.1万"};
+    QTest::newRow("rising by a thousand") << "3500" << "2500" << "$3,500.00" << "+40.00%" << true
+                                          << QStringList{"$2,600.00", "$2,400.00", "+$1,000.00", "$350.0万"};
+    QTest::newRow("falling by a thousand") << "2500" << "3500" << "$2,500.00" << "-28.57%" << false
+                                           << QStringList{"$2,600.00", "$2,400.00", "-$1,000.00", "$250.0万"};
     QTest::newRow("open 0") << "2450.5" << "0" << "$2,450.50" << "+0.00%" << true
                             << QStringList{"$2,600.00", "$2,400.00", "--", "$245.1万"};
     QTest::newRow("no ticker") << "" << "" << "--" << "+0.00%" << true
@@ -573,6 +579,131 @@ class TestMarketDetailPage : public QObject {
 
   // The imbalance read takes the last entry of "items"; the book tab draws
   // depth bars against the largest size of both sides.
+  // The turnover of a spot pair is its volume as the exchange gives it (in
+  // USDT); a swap's volume is in coins and is multiplied by the price.
+  void turnoverBySort_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("vol");
+    QTest::addColumn<QString>("turnover");
+    QTest::newRow("spot") << "UNI-USDT" << "46000000" << "$4600.0万";
+    QTest::newRow("swap") << "UNI-USDT-SWAP" << "7500000" << "$4575.0万";
+  }
+  void turnoverBySort() {
+    QFETCH(QString, id);
+    QFETCH(QString, vol);
+    QFETCH(QString, turnover);
+    script(id);
+    h.server.on("GET", "/api/market/ticker/" + id, Answer::json(tickerAnswer(id, "6.1", "6", "6.5", "5.9", vol)));
+    MarketDetailPage* p = open(id);
+    settle(p);
+    QCOMPARE(p->statValue(3)->text(), turnover);
+  }
+
+  // Book and trade sizes of a swap count contracts: shown in coins by the
+  // contract value of the exchange's instrument list, or named as contracts
+  // while it is not known, never contracts under the coin's name. The book
+  // is the exchange's documented books5 snapshot.
+  void amountsInCoinsOrContracts_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("ctVal");  // empty: the list does not name it
+    QTest::addColumn<QString>("bestAsk");
+    QTest::addColumn<QString>("trade");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("contract value known") << "BCH-USDT-SWAP" << "0.1" << "5,515.40" << "1.20" << "amount BCH";
+    QTest::newRow("one coin a contract") << "LTC-USDT-SWAP" << "1" << "55,154.00" << "12.00" << "amount LTC";
+    QTest::newRow("not known: contracts") << "ORDI-USDT-SWAP" << "" << "55,154.00" << "12.00" << "contracts";
+    QTest::newRow("spot: coins") << "BCH-USDT" << "" << "55,154.00" << "12.00" << "amount BCH";
+  }
+  void amountsInCoinsOrContracts() {
+    QFETCH(QString, id);
+    QFETCH(QString, ctVal);
+    QFETCH(QString, bestAsk);
+    QFETCH(QString, trade);
+    QFETCH(QString, title);
+    const QString coin = id.section('-', 0, 0);
+    script(id, "111.05", "110");
+    MarketDetailPage* p = open(id);
+    settle(p);
+    const bool swap = id.endsWith("-SWAP");
+    const auto subscribed = [&](const QString& channel, const QString& arg) {
+      for (int c = 0; c < feed->connectionCount(); ++c)
+        if (feed->subscriptions(c).contains({channel, arg})) return true;
+      return false;
+    };
+    QVERIFY(waitUntil([&] { return subscribedBook(id); }));
+    QCOMPARE(subscribed("instruments", "SWAP"), swap);
+    if (!ctVal.isEmpty())
+      feed->sendText(QString::fromUtf8(QJsonDocument(QJsonObject{
+          {"arg", QJsonObject{{"channel", "instruments"}, {"instType", "SWAP"}}},
+          {"data", QJsonArray{QJsonObject{{"instType", "SWAP"}, {"instId", id}, {"ctVal", ctVal}, {"ctValCcy", coin},
+                                          {"ctType", "linear"}, {"ctMult", "1"}, {"state", "live"}}}}}).toJson(QJsonDocument::Compact)));
+    QString book = QString::fromLatin1(R"({"arg":{"channel":"books5","instId":"BCH-USDT-SWAP"},"data":[{"asks":[["111.06","55154","0","2"],["111.07","53276","0","2"],["111.08","72435","0","2"],["111.09","70312","0","2"],["111.1","67272","0","2"]],"bids":[["111.05","57745","0","2"],["111.04","57109","0","2"],["111.03","69563","0","2"],["111.02","71248","0","2"],["111.01","65090","0","2"]],"instId":"BCH-USDT-SWAP","ts":"1670324386802","seqId":363996337}]})");
+    feed->sendText(book.replace("BCH-USDT-SWAP", id));
+    feed->pushFrame("trades", id, QJsonArray{QJsonObject{{"instId", id}, {"tradeId", "130639474"}, {"px", "111.05"},
+                                                         {"sz", "12"}, {"side", "buy"}, {"ts", "1630048897897"}}});
+    QVERIFY(waitUntil([&] { return p->asks().size() == 5 && !p->trades().isEmpty(); }));
+    QVERIFY(waitUntil([&] { return ctVal.isEmpty() || p->coinsPerSize().has_value(); }));
+    MarketDetailPage::Testing::flushRedraw(*p);
+    // The best ask is the last of the asks drawn top to bottom.
+    QCOMPARE(p->bookView()->askRows().last().right, bestAsk);
+    QCOMPARE(p->tradesView()->rows().first().right, trade);
+    const QString want = title == "contracts" ? t("mktd_amount_cont") : t("mktd_amount").replace("{symbol}", coin);
+    QCOMPARE(p->bookAmountTitle()->text(), want);
+    QCOMPARE(p->tradesAmountTitle()->text(), want);
+    QCOMPARE(p->bids().first().size, 57745.0);  // kept as received
+  }
+
+  // Leaving the screen gives its subscriptions back: the feed unsubscribes
+  // the instrument (and the instrument list) no other screen shows, in one
+  // frame.
+  void unsubscribesWhenLeft() {
+    const QString id = "KAS-USDT-SWAP";
+    script(id);
+    MarketDetailPage* p = open(id);
+    settle(p);
+    QVERIFY(waitUntil([&] { return subscribedBook(id); }));
+    const QString gone = QStringLiteral(R"({"op":"unsubscribe","args":[{"channel":"tickers","instId":"%1"},{"channel":"books5","instId":"%1"},{"channel":"trades","instId":"%1"},{"channel":"instruments","instType":"SWAP"}]})").arg(id);
+    h.finish();
+    QVERIFY2(waitUntil([&] { return feed->texts().contains(gone); }), qPrintable(feed->texts().join("\n")));
+    QVERIFY(!subscribedBook(id));
+  }
+
+  // An instrument the exchange refused says it has no live data.
+  void refusedInstrumentHasNoLiveData() {
+    const QString id = "NOPE-USDT-SWAP";
+    script(id);
+    MarketDetailPage* p = open(id);
+    settle(p);
+    QVERIFY(p->liveNote()->isHidden());
+    QVERIFY(waitUntil([&] { return subscribedBook(id); }));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("quote feed: error 60018"));
+    feed->sendText(R"({"event":"error","code":"60018","msg":"Wrong URL or channel:tickers,instId:NOPE-USDT-SWAP doesn)"
+                   R"(\u0027t exist","connId":"a4d3ae55"})");
+    QVERIFY(waitUntil([&] { return !p->liveNote()->isHidden(); }));
+    QCOMPARE(p->liveNote()->text(), t("mktd_no_live"));
+    QCOMPARE(p->priceLabel()->text(), "$100");  // the last figures stay
+  }
+
+  // While the feed is down the figures stay, marked as not live.
+  void staleNoteWhileTheFeedIsDown() {
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    const QString id = "DOT-USDT-SWAP";
+    script(id, "4.2", "4");
+    MarketDetailPage* p = open(id);
+    settle(p);
+    QVERIFY(waitUntil([&] { return subscribedBook(id) && !TickerWs::instance().isStale(); }));
+    MarketDetailPage::Testing::flushRedraw(*p);
+    QVERIFY(p->liveNote()->isHidden());
+    const quint16 port = feed->port();
+    feed->stop();
+    QVERIFY(waitUntil([&] { return !p->liveNote()->isHidden(); }));
+    QCOMPARE(p->liveNote()->text(), t("mkt_feed_stale"));
+    QCOMPARE(p->priceLabel()->text(), "$4.2");
+    QVERIFY(feed->start(port));
+    QVERIFY(waitUntil([&] { return p->liveNote()->isHidden(); }, 30000));
+    TickerWs::Testing::setTiming(TickerWs::instance(), {});
+  }
+
   void bookTab() {
     const QString id = "BNB-USDT-SWAP";
     script(id, "600", "590");

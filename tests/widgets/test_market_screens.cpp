@@ -18,7 +18,12 @@
 #include "pages/market/home_terminal_page.h"
 #include "pages/market/market_widgets.h"
 #include "testing/home_market_page_testing.h"
+#include "testing/ticker_ws_testing.h"
+#include "ui/zr_label.h"
+#include "ui/zr_section_header.h"
 #include "testing/zr_data_testing.h"
+#include "ui/theme.h"
+#include "ui/zr_delta_badge.h"
 #include "ui/zr_pill.h"
 #include "ui/zr_progress_bar.h"
 #include "services/market/zr_data.h"
@@ -151,7 +156,8 @@ class TestMarketScreens : public QObject {
     QCOMPARE(s.assets[0].price, QStringLiteral("$64,213.50"));
     QCOMPARE(s.assets[0].delta, QStringLiteral("+7.02%"));
     QCOMPARE(s.assets[1].delta, QStringLiteral("-3.23%"));
-    QCOMPARE(s.assets[2].delta, QStringLiteral("+0.00%"));  // open 0
+    QCOMPARE(s.assets[2].delta, QStringLiteral("--"));  // open 0: no change to show
+    QVERIFY(!s.assets[2].hasChange);
     QCOMPARE(s.assets[3].price, QStringLiteral("$0.5230"));
     QCOMPARE(*s.sentiScore, QStringLiteral("56"));
     QCOMPARE(*s.sentiLabel, zr::tr("senti_neutral"));
@@ -179,15 +185,25 @@ class TestMarketScreens : public QObject {
     QCOMPARE(cached->size(), 4);
     QCOMPARE(cached->at(3).symbol, QStringLiteral("SUI"));
 
-    // A spot push updates its coin just as a swap push does.
+    // A row takes the pushes of its own instrument only: BTC-USDT spot and
+    // BTC-USD-SWAP (subscribed by other screens) are other prices of the coin.
     QVERIFY(waitUntil([&] { return feed.openConnections() > 0; }));
-    feed.pushTicker("BTC-USDT", 70000, 70000, 71000, 69000, 5);
-    QVERIFY(waitUntil([&] { return page->state().assets[0].price == QStringLiteral("$70,000.00"); }));
+    feed.pushTicker("BTC-USDT", 71000, 60000, 72000, 69000, 5);
+    feed.pushTicker("BTC-USD-SWAP", 72000, 60000, 73000, 69000, 5);
+    feed.pushTicker("BTC-USDT-SWAP", 70000, 70000, 71000, 69000, 5);
+    QVERIFY(waitUntil([&] { return page->state().assets[0].price != QStringLiteral("$64,213.50"); }));
+    QCOMPARE(page->state().assets[0].price, QStringLiteral("$70,000.00"));
+    feed.pushTicker("BTC-USDT", 71000, 60000, 72000, 69000, 5);
+    feed.pushTicker("BTC-USD-SWAP", 72000, 60000, 73000, 69000, 5);
+    feed.pushTicker("SUI-USDT", 9, 9, 9, 9, 5);
+    feed.pushTicker("SUI-USDT-SWAP", 0.5, 0.5, 1, 0, 5);  // marks the end of the three
+    QVERIFY(waitUntil([&] { return page->state().assets[3].price == QStringLiteral("$0.5000"); }));
+    QCOMPARE(page->state().assets[0].price, QStringLiteral("$70,000.00"));
     QCOMPARE(page->state().assets[0].delta, QStringLiteral("+0.00%"));
     QVERIFY(waitUntil([&] { return visibleTexts(page).contains(QStringLiteral("$70,000.00")); }));
     feed.pushTicker("SUI-USDT-SWAP", 0.4, 0, 1, 0, 5);  // open 0 on a push
     QVERIFY(waitUntil([&] { return page->state().assets[3].price == QStringLiteral("$0.4000"); }));
-    QCOMPARE(page->state().assets[3].delta, QStringLiteral("+0.00%"));
+    QCOMPARE(page->state().assets[3].delta, QStringLiteral("--"));
     host.screenshot(QStringLiteral("market_overview_page_") + lang);
   }
 
@@ -442,6 +458,38 @@ class TestMarketScreens : public QObject {
 
   // ---- terminal ------------------------------------------------------------------
 
+  // While the quote feed is down the screens mark their figures as not
+  // live (and keep them, never "$0"); the mark goes once a new connection
+  // answers.
+  void liveMarkerWhileTheFeedIsDown() {
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    scriptMajors();
+    scriptOverviewCards();
+    ScreenHost host;
+    auto* list = host.push(new HomeMarketPage);
+    QVERIFY(waitUntil([&] { return list->rows().size() >= 5; }));
+    auto* overview = host.push(new HomeOverviewPage);
+    QVERIFY(waitUntil([&] { return overview->loaded() && overview->state().assets.size() == 4; }));
+    QVERIFY(waitUntil([&] { return feed.openConnections() > 0 && !TickerWs::instance().isStale(); }));
+    auto* marker = list->findChild<ZrLabel*>("liveMarker");
+    auto* header = overview->findChild<ZrSectionHeader*>("assetsHeader");
+    QVERIFY(marker && header);
+    QCOMPARE(marker->text(), zr::tr("mkt_heartbeat_right"));
+    QCOMPARE(header->options().trailing, QStringLiteral("24H"));
+    const QString btcPrice = list->rows()[0].price;
+
+    const quint16 port = feed.port();
+    feed.stop();
+    QVERIFY(waitUntil([&] { return marker->text() == zr::tr("mkt_feed_stale"); }));
+    QCOMPARE(header->options().trailing, zr::tr("mkt_feed_stale"));
+    QCOMPARE(list->rows()[0].price, btcPrice);
+
+    QVERIFY(feed.start(port));
+    QVERIFY(waitUntil([&] { return marker->text() == zr::tr("mkt_heartbeat_right"); }, 30000));
+    QCOMPARE(header->options().trailing, QStringLiteral("24H"));
+    TickerWs::Testing::setTiming(TickerWs::instance(), {});
+  }
+
   void terminalFilled() {
     L10n::instance().setCode("en");
     scriptMajors();
@@ -521,19 +569,23 @@ class TestMarketScreens : public QObject {
   }
 
   // A ticker figure that is not a finite number shows "--" on the market list
-  // and the overview, never "$0".
+  // and the overview, never "$0"; without both prices the change badge reads
+  // "--" in the neutral colour, never "+0.00%" in green.
   void nonFiniteTickers_data() {
     QTest::addColumn<QString>("value");
-    QTest::newRow("NaN") << "NaN";
-    QTest::newRow("Infinity") << "Infinity";
-    QTest::newRow("-Infinity") << "-Infinity";
-    QTest::newRow("overflow") << "1e999";
-    QTest::newRow("nan") << "nan";
+    QTest::addColumn<bool>("openToo");  // the opening price is not finite either
+    QTest::newRow("NaN") << "NaN" << true;
+    QTest::newRow("Infinity") << "Infinity" << true;
+    QTest::newRow("-Infinity") << "-Infinity" << false;
+    QTest::newRow("overflow") << "1e999" << false;
+    QTest::newRow("nan") << "nan" << true;
   }
   void nonFiniteTickers() {
     QFETCH(QString, value);
+    QFETCH(bool, openToo);
     L10n::instance().setCode("en");
-    const QJsonObject bad{{"instId", "BTC-USDT-SWAP"}, {"last", value}, {"open24h", "60000"},
+    const QJsonObject bad{{"instId", "BTC-USDT-SWAP"}, {"last", value},
+                          {"open24h", openToo ? value : QStringLiteral("60000")},
                           {"high24h", value}, {"low24h", value}, {"volCcy24h", "1000"}};
     server.on("GET", "/api/market/tickers",
               Answer::json(dataOf(QJsonArray{bad, tickerJson("ETH-USDT-SWAP", 3000, 3100, 3200, 1e6),
@@ -549,11 +601,30 @@ class TestMarketScreens : public QObject {
     QCOMPARE(btc->price, QStringLiteral("--"));
     QCOMPARE(btc->note, zr::tr("mkt_high") + " --");
     QCOMPARE(btc->vol, QStringLiteral("24H --"));
+    QCOMPARE(btc->delta, QStringLiteral("--"));
+    QVERIFY(!btc->hasChange);
     auto* overviewPage = host.push(new HomeOverviewPage);
     QVERIFY(waitUntil([&] { return overviewPage->state().assets.size() == 4; }));
     QCOMPARE(overviewPage->state().assets[0].symbol, QStringLiteral("BTC"));
     QCOMPARE(overviewPage->state().assets[0].price, QStringLiteral("--"));
+    QCOMPARE(overviewPage->state().assets[0].delta, QStringLiteral("--"));
     QCOMPARE(overviewPage->state().assets[1].price, QStringLiteral("$3,000.00"));
+    // The badges as drawn: BTC's has no direction and the neutral colour,
+    // ETH's keeps its red.
+    QVERIFY(waitUntil([&] {
+      for (ZrDeltaBadge* b : overviewPage->findChildren<ZrDeltaBadge*>())
+        if (b->text() == "--") return true;
+      return false;
+    }));
+    for (ZrDeltaBadge* b : overviewPage->findChildren<ZrDeltaBadge*>()) {
+      if (b->text() == "--") {
+        QCOMPARE(b->direction(), std::optional<bool>());
+        QCOMPARE(b->look().style.color, argb(ZrColors::textSecondary));
+      } else if (b->text() == "-3.23%") {
+        QCOMPARE(b->direction(), std::optional<bool>(false));
+        QCOMPARE(b->look().style.color, argb(ZrColors::down));
+      }
+    }
   }
 
   void terminalFailedLoads_data() {

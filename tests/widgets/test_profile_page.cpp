@@ -404,30 +404,43 @@ class TestProfilePage : public QObject {
     QVERIFY(!AuthStore::instance().isLoggedIn());
   }
 
+  // A refusal says the server's message; a time-out or an
+  // answer that cannot be read says the account screens' own failure text in
+  // the user's language (never the developer's English). Any 2xx is done.
   void deleteAccount_data() {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("notice");  // "@key" or literal
     QTest::addColumn<bool>("loggedOut");
-    QTest::newRow("empty, zh") << "zh-CN" << "" << 200 << QByteArray() << "输入登录密码" << false;
-    QTest::newRow("spaces sent as typed, en") << "en" << "  " << 200
+    const Answer ok = Answer::json(QJsonObject{{"ok", true}});
+    const QByteArray pw = R"({"password":"pw"})";
+    QTest::newRow("empty, zh") << "zh-CN" << "" << ok << QByteArray() << "输入登录密码" << false;
+    QTest::newRow("spaces sent as typed, en") << "en" << "  " << ok
                                               << QByteArray(R"({"password":"  "})") << "" << true;
-    QTest::newRow("refused, zh") << "zh-CN" << "pw" << 400 << QByteArray(R"({"password":"pw"})")
-                                 << "密码错误" << false;
+    QTest::newRow("refused, zh") << "zh-CN" << "pw"
+                                 << Answer::raw(400, R"({"detail":"密码错误"})", "application/json")
+                                 << pw << "密码错误" << false;
+    Answer never;
+    never.noAnswer = true;
+    QTest::newRow("time-out, ja") << "ja" << "pw" << never << pw << "@update_failed" << false;
+    QTest::newRow("500 not JSON, zh") << "zh-CN" << "pw" << Answer::raw(500, "<html>oops</html>", "text/html")
+                                      << pw << "@update_failed" << false;
+    QTest::newRow("200 not JSON, ko") << "ko" << "pw" << Answer::raw(200, "deleted", "text/plain")
+                                      << pw << "" << true;
+    QTest::newRow("204, en") << "en" << "pw" << Answer::empty(204) << pw << "" << true;
   }
   void deleteAccount() {
     QFETCH(QString, lang);
     QFETCH(QString, password);
-    QFETCH(int, status);
+    QFETCH(Answer, answer);
     QFETCH(QByteArray, sent);
     QFETCH(QString, notice);
     QFETCH(bool, loggedOut);
     L10n::instance().setCode(lang);
-    server.on("POST", "/api/auth/delete-account",
-              status == 200 ? Answer::json(QJsonObject{{"ok", true}})
-                            : Answer::raw(status, R"({"detail":"密码错误"})", "application/json"));
+    if (notice.startsWith('@')) notice = zr::tr(notice.mid(1));
+    server.on("POST", "/api/auth/delete-account", answer);
     ScreenHost host;
     QPointer<ProfilePage> page = open(host);
     page->tabBar()->setCurrentIndex(1);
@@ -442,7 +455,8 @@ class TestProfilePage : public QObject {
       QVERIFY(waitUntil([&] { return page.isNull(); }));
       QVERIFY(!AuthStore::instance().isLoggedIn());
     } else {
-      QVERIFY(waitUntil([&] { return host.notice() == notice; }));
+      // A time-out comes after the client's 10 seconds.
+      QVERIFY(waitUntil([&] { return host.notice() == notice; }, 20000));
       QVERIFY(page);
       QVERIFY(!page->busy());
       QVERIFY(AuthStore::instance().isLoggedIn());

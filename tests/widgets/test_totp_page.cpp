@@ -102,10 +102,23 @@ class TestTotpPage : public QObject {
     if (qr) QCOMPARE(visible(page, "qrCode")->size(), QSize(176, 176));
     const QString expected = notice.startsWith('@') ? zr::tr(notice.mid(1)) : notice;
     QCOMPARE(host.notice(), expected);
-    // The code field and the bind button are always there.
+    // The code field and the bind button are always there, and take a code
+    // only while a key is shown: after a failed read there is nothing to
+    // confirm, and a code typed or tapped in sends nothing.
     QVERIFY(waitUntil([&] { return page->codeField()->isVisible(); }, 3000));
     QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
     QCOMPARE(visible(page, "submitButton")->accessibleName(), zr::tr("totp_bind"));
+    QCOMPARE(page->codeField()->isEnabled(), keyCard);
+    QCOMPARE(visible(page, "submitButton")->isEnabled(), keyCard);
+    if (!keyCard) {
+      page->codeField()->setText("123456");
+      tap(visible(page, "submitButton"));
+      auto submitting = page->_submit();
+      QTest::qWait(50);
+      QVERIFY(!page->submitting());
+      QVERIFY(server.requests("POST", "/api/auth/2fa/enable").isEmpty());
+      page->codeField()->clear();
+    }
     // A failed read says so on the screen and offers another read; a
     // successful one shows no error.
     QVERIFY(waitUntil([&] { return (visible(page, "loadError") != nullptr) == !expected.isEmpty(); }, 3000));
@@ -117,6 +130,48 @@ class TestTotpPage : public QObject {
     QVERIFY(waitUntil([&] { return !page->settingUp() && page->secret() == QString("ABC"); }));
     QCOMPARE(server.requests("POST", "/api/auth/2fa/setup").size(), 2);
     QVERIFY(waitUntil([&] { return visible(page, "keyCard") && !visible(page, "loadError"); }, 3000));
+    QVERIFY(page->codeField()->isEnabled());
+    QVERIFY(visible(page, "submitButton")->isEnabled());
+  }
+
+  // The server accepted the bind or unbind but the profile reload fails: the
+  // flag follows the accepted change, so reopening the screen neither asks
+  // for a new secret nor offers to link again.
+  void acceptedChangeHoldsWhenReloadFails_data() {
+    QTest::addColumn<bool>("bound");
+    QTest::addColumn<Answer>("profile");
+    QTest::newRow("bind, reload 500") << false << Answer::raw(500, R"({"detail":"x"})", "application/json");
+    QTest::newRow("bind, reload garbage") << false << Answer::raw(200, "<html>", "text/html");
+    QTest::newRow("unbind, reload 500") << true << Answer::raw(500, R"({"detail":"x"})", "application/json");
+  }
+  void acceptedChangeHoldsWhenReloadFails() {
+    QFETCH(bool, bound);
+    QFETCH(Answer, profile);
+    L10n::instance().setCode("en");
+    loginWith2fa(bound);
+    server.on("POST", "/api/auth/2fa/setup", Answer::json(QJsonObject{{"secret", "S"}}));
+    server.on("POST", bound ? "/api/auth/2fa/disable" : "/api/auth/2fa/enable",
+              Answer::json(QJsonObject{{"ok", true}}));
+    server.on("GET", "/api/auth/me", profile);
+    {
+      ScreenHost host;
+      QPointer<TotpPage> page = host.push(new TotpPage);
+      QVERIFY(waitUntil([&] { return !page->settingUp(); }));
+      page->codeField()->setText("123456");
+      QVERIFY(waitUntil([&] { return visible(page, "submitButton") != nullptr; }, 3000));
+      tap(visible(page, "submitButton"));
+      QVERIFY(waitUntil([&] { return page.isNull(); }));
+      QCOMPARE(server.requests("GET", "/api/auth/me").size(), 1);
+    }
+    QCOMPARE(AuthStore::instance().has2fa(), !bound);
+    server.clearRequests();
+    ScreenHost host;
+    auto* again = host.push(new TotpPage);
+    QTest::qWait(50);
+    QCOMPARE(server.requests("POST", "/api/auth/2fa/setup").size(), bound ? 1 : 0);
+    QVERIFY(waitUntil([&] { return visible(again, "submitButton") != nullptr; }, 3000));
+    QCOMPARE(visible(again, "submitButton")->accessibleName(),
+             zr::tr(bound ? "totp_bind" : "totp_unbind"));
   }
 
   void boundScreenMakesNoRequest() {

@@ -9,7 +9,9 @@
 #include "account_harness.h"
 #include "core/tr.h"
 #include "fake_finance.h"
+#include "literal_glyphs.h"
 #include "pages/finance/withdraw_page.h"
+#include "ui/zr_spinner.h"
 #include "testing/auth_store_testing.h"
 #include "testing/withdraw_page_testing.h"
 #include "ui/navigator.h"
@@ -582,6 +584,102 @@ class TestWithdrawPage : public QObject {
   }
 
   // The errors at the fields, as a person sees them.
+  // Submit spins while the screen waits on the network (the quote Submit
+  // asks for, the request) and not while the confirmation or the fund
+  // password waits for the user; it stays inert throughout.
+  void spinsOnlyWhileWaitingOnTheNetwork_data() {
+    QTest::addColumn<bool>("fundPassword");
+    QTest::newRow("confirmation") << false;
+    QTest::newRow("confirmation and fund password") << true;
+  }
+  void spinsOnlyWhileWaitingOnTheNetwork() {
+    QFETCH(bool, fundPassword);
+    if (fundPassword)
+      AuthStore::Testing::applySecurity(AuthStore::instance(), QJsonObject{{"has_fund_password", true}});
+    WithdrawPage* page = openPage();
+    typeAmount(page, "25");
+    page->addressField()->setText(kTron);
+    page->selectAccount("principal");  // no quote held: Submit asks for one
+    QAbstractButton* submit = page->submitButton();
+    auto* spinner = submit->findChild<ZrSpinner*>();
+    QVERIFY(spinner);
+    h.server.delay("GET", "/api/withdrawals/quote", -1);
+    submit->click();
+    QVERIFY(waitUntil([&] { return h.server.heldCount("GET", "/api/withdrawals/quote") == 1; }));
+    QVERIFY(page->waitingOnNetwork());
+    QVERIFY(spinner->isVisibleTo(submit) && submit->text().isEmpty() && !submit->isEnabled());
+    h.server.release("GET", "/api/withdrawals/quote");
+
+    QVERIFY(waitUntil([&] { return page->openDialog() && page->openDialog()->isVisible(); }));
+    QVERIFY(!page->waitingOnNetwork());
+    QVERIFY(!spinner->isVisibleTo(submit));
+    QCOMPARE(submit->text(), t("wd_submit"));
+    QVERIFY(page->submitting() && !submit->isEnabled());
+    QDialog* confirm = page->openDialog();
+    dialogButton(confirm, t("wd_confirm_submit"))->click();
+    if (fundPassword) {
+      QVERIFY(waitUntil([&] { return page->openDialog() && page->openDialog() != confirm &&
+                                     page->openDialog()->isVisible(); }));
+      QVERIFY(!page->waitingOnNetwork());
+      QVERIFY(!spinner->isVisibleTo(submit));
+      QDialog* password = page->openDialog();
+      password->findChild<QLineEdit*>("fundPasswordField")->setText("123456");
+      h.server.delay("POST", "/api/withdrawals", -1);
+      dialogButton(password, t("confirm"))->click();
+    } else {
+      h.server.delay("POST", "/api/withdrawals", -1);
+    }
+    QVERIFY(waitUntil([&] { return h.server.heldCount("POST", "/api/withdrawals") == 1; }));
+    QVERIFY(page->waitingOnNetwork());
+    QVERIFY(spinner->isVisibleTo(submit) && submit->text().isEmpty());
+    QSignalSpy done(page, &WithdrawPage::submitSettled);
+    h.server.release("POST", "/api/withdrawals");
+    QVERIFY(waitUntil([&] { return done.count() == 1; }));
+    QVERIFY(!page->waitingOnNetwork() && !spinner->isVisibleTo(submit) && submit->isEnabled());
+    QCOMPARE(posts(), 1);
+  }
+
+  // An amount the field refuses is quoted nowhere: above the chosen
+  // account's balance (86.42 in income) no quote is asked for and none shows.
+  void noQuoteForAnAmountTheFieldRefuses_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("quoted");
+    QTest::newRow("the balance") << "86.42" << true;
+    QTest::newRow("a cent above") << "86.43" << false;
+    QTest::newRow("far above") << "99998.01" << false;
+  }
+  void noQuoteForAnAmountTheFieldRefuses() {
+    QFETCH(QString, amount);
+    QFETCH(bool, quoted);
+    WithdrawPage* page = openPage();
+    typeAmount(page, "25");
+    QVERIFY(page->findChild<QWidget*>("quoteBox"));
+    h.server.clearRequests();
+    QSignalSpy settled(page, &WithdrawPage::quoteSettled);
+    page->amountField()->setText(amount);
+    QVERIFY(waitUntil([&] { return settled.count() >= 1 && !page->quoting(); }));
+    QTest::qWait(50);
+    QCOMPARE(quoteAmounts(), quoted ? QStringList{amount} : QStringList{});
+    QWidget* box = page->findChild<QWidget*>("quoteBox");
+    QCOMPARE(box != nullptr && box->isVisibleTo(page), quoted);
+    if (quoted) QCOMPARE(quoteValue(page, 0), amount + " USDT");
+  }
+
+  // An EVM address in the field is drawn as typed ("0x9d…" keeps its x, in
+  // the field's proportional face), with a screenshot of it.
+  void evmAddressDrawnAsTyped() {
+    WithdrawPage* page = openPage();
+    page->selectNetwork("erc20");
+    typeAmount(page, "25");
+    QTest::keyClicks(page->addressField(), kEvm);
+    const DrawnGlyphs drawn = drawnGlyphs(page->addressField()->font(), page->addressField()->text());
+    QCOMPARE(drawn.characters, 42);
+    QCOMPARE(drawn.glyphs, drawn.characters);
+    QVERIFY(drawn.ownGlyphs);
+    QVERIFY(waitUntil([&] { return !page->quoting(); }));
+    QVERIFY(h.screenshot("withdraw_evm_address"));
+  }
+
   void fieldErrorsShot_data() {
     QTest::addColumn<QString>("shotLang");
     for (const char* lang : {"en", "ja", "hi", "es"}) QTest::newRow(lang) << lang;

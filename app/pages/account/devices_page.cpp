@@ -21,6 +21,7 @@
 #include "ui/zr_sheets.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -222,13 +223,22 @@ QWidget* DevicesPage::_card(const QJsonObject& device) {
   lines->addWidget(last);
   h->addLayout(lines, 1);
   if (!current) {
+    const std::optional<qint64> id = _idOf(device);
+    const bool busy = id && _removing.value(*id);
+    auto* spinner = new ZrSpinner(16, argb(ZrColors::down));
+    spinner->setObjectName(QStringLiteral("offlineSpinner"));
+    spinner->setVisible(busy);
+    h->addWidget(spinner, 0, Qt::AlignVCenter);
     auto* off = new QPushButton(zr::tr(QStringLiteral("dev_offline")));
     off->setObjectName(QStringLiteral("offlineButton"));
     off->setAccessibleName(zr::tr(QStringLiteral("dev_offline")));
     off->setFlat(true);
     off->setCursor(Qt::PointingHandCursor);
     off->setFont(ZrText::sans({.size = 13, .weight = 600}).font());
-    off->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px;}").arg(cssColor(ZrColors::down)));
+    off->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px;}"
+                                      "QPushButton:disabled{color:%2;}")
+                           .arg(cssColor(ZrColors::down), cssColor(ZrColors::textSecondary)));
+    off->setEnabled(!busy);
     QPointer self = this;
     connect(off, &QPushButton::clicked, this, [self, device] {
       if (self) auto removing = self->_confirmRemove(device);  // started, not awaited
@@ -237,7 +247,27 @@ QWidget* DevicesPage::_card(const QJsonObject& device) {
   }
   auto* card = new ZrCard(inner);
   card->setObjectName(QStringLiteral("deviceCard"));
+  if (const std::optional<qint64> id = _idOf(device)) card->setProperty("deviceId", *id);
   return card;
+}
+
+std::optional<qint64> DevicesPage::_idOf(const QJsonObject& device) {
+  const QJsonValue id = device.value(QStringLiteral("id"));
+  const double raw = id.toDouble();
+  if (!id.isDouble() || raw != std::floor(raw) || std::abs(raw) >= 9.0e15) return std::nullopt;
+  return qint64(raw);
+}
+
+void DevicesPage::_showBusy(qint64 id, bool busy) {
+  if (busy) _removing.insert(id, true);
+  else _removing.remove(id);
+  // The rows in view change in place; rows built later read `_removing`.
+  for (int index : _list->builtRows()) {
+    QWidget* row = _list->rowWidget(index);
+    if (!row || row->property("deviceId") != QVariant(id)) continue;
+    if (auto* off = row->findChild<QPushButton*>(QStringLiteral("offlineButton"))) off->setEnabled(!busy);
+    if (auto* spinner = row->findChild<QWidget*>(QStringLiteral("offlineSpinner"))) spinner->setVisible(busy);
+  }
 }
 
 QCoro::Task<void> DevicesPage::_load() {
@@ -265,27 +295,32 @@ QCoro::Task<void> DevicesPage::_load() {
 
 QCoro::Task<void> DevicesPage::_confirmRemove(QJsonObject device) {
   QPointer self = this;
+  const std::optional<qint64> id = _idOf(device);
+  // One sign-out per device at a time: a second tap while it is asked for or
+  // under way opens nothing and sends nothing.
+  if (id && _removing.contains(*id)) co_return;
+  if (id) _removing.insert(*id, false);
   QCoro::Task<bool> asking =
       confirmDanger(this, QStringLiteral("offlineDialog"), zr::tr(QStringLiteral("dev_offline")),
                     zr::tr(QStringLiteral("dev_offline_confirm")), zr::tr(QStringLiteral("dev_offline")),
                     {.wrap = false, .greyCancel = false, .cancelName = {}, .confirmName = {}});
   const bool confirmed = co_await std::move(asking);
-  if (!self || !confirmed) co_return;
-  std::exception_ptr error;
-  const QJsonValue id = device.value(QStringLiteral("id"));
-  const double raw = id.toDouble();
-  const bool integral = id.isDouble() && raw == std::floor(raw) && std::abs(raw) < 9.0e15;
-  if (!integral) {
-    _toast(zr::tr(QStringLiteral("update_failed")));
+  if (!self) co_return;
+  if (!confirmed || !id) {
+    if (id) _removing.remove(*id);
+    if (confirmed) _toast(zr::tr(QStringLiteral("update_failed")));
     co_return;
   }
-  const qint64 deviceId = qint64(raw);
+  // Busy from here: the request is on its way.
+  _showBusy(*id, true);
+  std::exception_ptr error;
   try {
-    co_await AuthStore::instance().removeDevice(deviceId);
+    co_await AuthStore::instance().removeDevice(*id);
   } catch (...) {
     error = std::current_exception();
   }
   if (!self) co_return;
+  _showBusy(*id, false);
   if (error) {
     _toast(errorText(error, ErrorWording::updateFailed()));
     co_return;

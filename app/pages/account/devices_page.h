@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 #include <QWidget>
 
 #include <QHash>
@@ -49,7 +50,15 @@ class DevicesPage : public QWidget {
   QWidget* _card(const QJsonObject& device);
   int _cardHeight(int index, int width);
 
+  // A device's id, when its JSON "id" is a whole number.
+  static std::optional<qint64> _idOf(const QJsonObject& device);
+  // Shows a device's row busy (its sign-out inert, a spinner beside it) or not.
+  void _showBusy(qint64 id, bool busy);
+
   bool _loading = true;
+  // Devices whose sign-out is asked for (false: the confirmation is open) or
+  // sent (true: the row is busy until the answer).
+  QHash<qint64, bool> _removing;
   QString _loadError;
   QJsonArray _devices;
   QStackedWidget* _body = nullptr;

@@ -1,4 +1,5 @@
 #include "pages/account/profile_page.h"
+#include "services/net/error_text.h"
 
 #include "ui/theme.h"
 #include "ui/zr_accessible.h"
@@ -693,25 +694,22 @@ QCoro::Task<void> ProfilePage::_deleteAccount() {
     co_return;
   }
   setBusy(true);
-  QString failure;
-  bool ok = true;
+  std::exception_ptr error;
   try {
     const QString typed = *password;
     co_await AuthStore::instance().deleteAccount(typed);
-  } catch (const ApiException& e) {
-    ok = false;
-    failure = e.message;
-  } catch (const std::exception& e) {
-    ok = false;
-    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = std::current_exception();
   }
   if (!self) co_return;
-  if (ok) {
+  if (!error) {
     setBusy(false);
     popScreen(this);
     co_return;
   }
-  showToast(this, failure);
+  // The server's refusal in its own words; anything else in the words of the
+  // account's other settings screens.
+  showToast(this, errorText(error, ErrorWording::updateFailed()));
   setBusy(false);
 }
 

@@ -62,8 +62,10 @@ TotpPage::TotpPage(QWidget* parent) : QWidget(parent) {
   _code->setStyleSheet(QStringLiteral(
       "QLineEdit{background:%1;color:%2;border:1px solid rgba(43,46,58,153);"
       "border-radius:10px;padding:0 12px;}"
-      "QLineEdit:focus{border:1.5px solid %3;}")
-      .arg(cssColor(ZrColors::surfaceLowest), cssColor(ZrColors::text), cssColor(ZrColors::accent)));
+      "QLineEdit:focus{border:1.5px solid %3;}"
+      "QLineEdit:disabled{color:%4;}")
+      .arg(cssColor(ZrColors::surfaceLowest), cssColor(ZrColors::text), cssColor(ZrColors::accent),
+           cssColor(ZrColors::textSecondary)));
   {
     QImage pin(18, 18, QImage::Format_ARGB32_Premultiplied);
     pin.fill(Qt::transparent);
@@ -182,6 +184,10 @@ void TotpPage::rebuild() {
       v->addSpacing(20);
     }
   }
+  // Binding confirms a key the user was shown: without one (set-up running
+  // or failed) there is nothing a code could confirm.
+  const bool ready = _ready();
+  _code->setEnabled(ready);
   v->addWidget(_code);
   v->addSpacing(28);
   QPointer self = this;
@@ -190,7 +196,14 @@ void TotpPage::rebuild() {
   bo.borderColor = Qt::transparent;
   QWidget* content = nullptr;
   QString name;
-  if (_submitting) {
+  if (!ready) {
+    bo.color = argb(ZrColors::surfaceHigh);
+    name = zr::tr(QStringLiteral("totp_bind"));
+    auto* label = new ZrLabel(name, ZrText::sans({.color = argb(ZrColors::textSecondary),
+                                                  .size = 14, .weight = 700}));
+    label->setAlignment(Qt::AlignCenter);
+    content = label;
+  } else if (_submitting) {
     bo.color = argb(ZrColors::surfaceHigh);
     auto* holder = new QWidget;
     auto* hh = new QHBoxLayout(holder);
@@ -212,6 +225,7 @@ void TotpPage::rebuild() {
   auto* button = new ZrCard(content, bo);
   button->setObjectName(QStringLiteral("submitButton"));
   button->setAccessibleName(name);
+  button->setEnabled(ready);
   v->addWidget(button);
   _list->insertWidget(0, _content);
   emit rebuilt();
@@ -244,8 +258,10 @@ QCoro::Task<void> TotpPage::_setup() {
   rebuild();
 }
 
+bool TotpPage::_ready() const { return AuthStore::instance().has2fa() || _secret.has_value(); }
+
 QCoro::Task<void> TotpPage::_submit() {
-  if (_submitting) co_return;
+  if (_submitting || !_ready()) co_return;
   QPointer self = this;
   const QString code = _code->text().trimmed();
   if (code.size() != 6) {

@@ -41,6 +41,8 @@ class TotpPage : public QWidget {
 
  private:
   void rebuild();
+  // Unbinding, or binding with a key on screen.
+  bool _ready() const;
 
   QLineEdit* _code = nullptr;
   QWidget* _content = nullptr;

@@ -725,7 +725,7 @@ QWidget* DepositPage::recordTile(const QJsonObject& record) {
   middle->addLayout(first);
   auto* second = depositLabel(FinanceApi::time(record.value(QStringLiteral("block_time"))) + QStringLiteral(" · TXID: ") +
                            _shortTxid(FinanceApi::text(record.value(QStringLiteral("txid")))),
-                       depositCaption(), "recordLine");
+                       depositCaption().literalGlyphs(), "recordLine");
   second->setMinimumWidth(10);
   second->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   middle->addWidget(second);

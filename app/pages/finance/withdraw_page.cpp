@@ -256,6 +256,8 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   _address = new QLineEdit;
   _address->setObjectName(QStringLiteral("addressField"));
   styleInput(_address, false);
+  // An address is drawn as typed: "0x9d…" never takes the face's "0×".
+  _address->setFont(ZrText::sans({.size = 14}).literalGlyphs().font());
   connect(_address, &QLineEdit::textChanged, this, [this] { _showFieldError(_addressError, QString()); });
   v->addWidget(_address);
   _addressError = fieldError("addressError");
@@ -477,7 +479,8 @@ void WithdrawPage::_refreshQuote() {
     auto* spinner = new ZrSpinner(22);
     spinner->setObjectName(QStringLiteral("quoteSpinner"));
     _quoteLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-  } else if (_quote) {
+  } else if (_quote && !(_quoteTag && _overBalance(_quoteTag->amount))) {
+    // (A balance read after the quote may refuse its amount.)
     const QJsonObject& q = *_quote;
     auto* box = new FramedBox(QColor::fromRgba(ZrColors::surface), QColor::fromRgba(kBorder), 12);
     box->setObjectName(QStringLiteral("quoteBox"));
@@ -499,7 +502,7 @@ void WithdrawPage::_refreshQuote() {
     v->addWidget(_quoteRow(t("wd_quote_arrive"), FinanceApi::asReceived(q.value(QStringLiteral("arrive_amount"))), true));
     _quoteLayout->addWidget(box);
   }
-  _quoteArea->setVisible(_quoting || _quote);
+  _quoteArea->setVisible(_quoteLayout->count() > 0);
 }
 
 void WithdrawPage::_refresh() {
@@ -518,8 +521,8 @@ void WithdrawPage::_refresh() {
   _address->setAccessibleName(_addressLabel->text());
   _refreshQuote();
   _submitButton->setEnabled(!_submitting);
-  _submitButton->setText(_submitting ? QString() : t("wd_submit"));
-  _submitSpinner->setVisible(_submitting);
+  _submitButton->setText(_waiting ? QString() : t("wd_submit"));
+  _submitSpinner->setVisible(_waiting);
 }
 
 // ---- actions ----
@@ -597,7 +600,8 @@ QCoro::Task<void> WithdrawPage::_loadNetworks() {
 QCoro::Task<void> WithdrawPage::_doQuote() {
   QPointer self = this;
   const QuoteTag tag = currentInputs();
-  if (!isPlainDecimalAboveZero(tag.amount, Blanks::refused)) {
+  // An amount the field refuses gets no quote: nothing would arrive.
+  if (!isPlainDecimalAboveZero(tag.amount, Blanks::refused) || _overBalance(tag.amount)) {
     _quote.reset();
     _quoteTag.reset();
     ++_quoteSeq;  // replies to earlier amounts are superseded
@@ -721,8 +725,7 @@ void WithdrawPage::_showFieldError(ZrLabel* label, const QString& text) {
 
 bool WithdrawPage::_checkFields(const QuoteTag& inputs, const QString& address) {
   bool ok = true;
-  // The balance is known only once loaded; before that the back-end judges.
-  if (_balances && inputs.amount.toDouble() > available()) {
+  if (_overBalance(inputs.amount)) {
     _showFieldError(_amountError, tWith("wd_err_over_balance", {{"n", moneyFixed(available(), 2)}}));
     ok = false;
   }
@@ -733,8 +736,19 @@ bool WithdrawPage::_checkFields(const QuoteTag& inputs, const QString& address) 
   return ok;
 }
 
+bool WithdrawPage::_overBalance(const QString& amount) const {
+  // The balance is known only once loaded; before that the back-end judges.
+  return _balances && amount.toDouble() > available();
+}
+
+void WithdrawPage::_setWaiting(bool waiting) {
+  _waiting = waiting;
+  _refresh();
+}
+
 void WithdrawPage::_endSubmit() {
   _submitting = false;
+  _waiting = false;
   _refresh();
   emit submitSettled();
 }
@@ -760,7 +774,8 @@ QCoro::Task<void> WithdrawPage::_submit() {
     co_return;
   }
 
-  // Busy from here until the request has answered.
+  // Busy from here until the request has answered; spinning while the
+  // network is asked.
   _submitting = true;
   _refresh();
   // Whether the inputs are still those of the tap; changed ones end the
@@ -774,6 +789,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
   if (_quote && _quoteTag && *_quoteTag == inputs) quote = _quote;
   if (!quote) {
     std::exception_ptr failure;
+    _setWaiting(true);
     try {
       auto request = FinanceApi::withdrawQuote(inputs.account, inputs.amount, inputs.network);
       quote = co_await std::move(request);
@@ -781,6 +797,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
       failure = std::current_exception();
     }
     if (!self) co_return;
+    _setWaiting(false);
     if (failure) {
       try {
         std::rethrow_exception(failure);
@@ -827,6 +844,7 @@ QCoro::Task<void> WithdrawPage::_submit() {
   body.add(QStringLiteral("amount"), inputs.amount);
   if (fundPassword) body.add(QStringLiteral("fund_password"), *fundPassword);
   std::exception_ptr failure;
+  _setWaiting(true);
   try {
     auto request = FinanceApi::withdrawCreate(body);
     co_await std::move(request);

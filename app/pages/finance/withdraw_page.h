@@ -10,6 +10,9 @@
 //
 // A submission is busy from the tap on Submit until the request has answered
 // (quote, confirmation, fund password, request): a second tap does nothing.
+// Submit spins only while the screen waits on the network (the quote, the
+// request), not while a dialog waits for the user. An amount the field
+// refuses (not above 0, or above the loaded balance) is quoted nowhere.
 // It works from one snapshot of the inputs taken at the tap; the
 // confirmation shows that snapshot, and inputs changed before the request
 // goes out end the submission without sending. An amount above the chosen
@@ -71,6 +74,8 @@ class WithdrawPage : public QWidget {
   const std::optional<QuoteTag>& quoteTag() const { return _quoteTag; }
   const std::optional<QJsonObject>& balances() const { return _balances; }
   bool submitting() const { return _submitting; }
+  // Submit's spinner: a submission waits on the network.
+  bool waitingOnNetwork() const { return _waiting; }
   bool quoting() const { return _quoting; }
   QLineEdit* amountField() const { return _amount; }
   QLineEdit* addressField() const { return _address; }
@@ -129,6 +134,9 @@ class WithdrawPage : public QWidget {
   // Checks the amount against the balance and the address against the
   // network, showing what fails at its field; true when both pass.
   bool _checkFields(const QuoteTag& inputs, const QString& address);
+  // Above the chosen account's balance, once the balances are loaded.
+  bool _overBalance(const QString& amount) const;
+  void _setWaiting(bool waiting);
   void _showFieldError(ZrLabel* label, const QString& text);
   // Ends the submission under way.
   void _endSubmit();
@@ -144,6 +152,7 @@ class WithdrawPage : public QWidget {
   std::optional<QuoteTag> _quoteTag;
   std::optional<QJsonObject> _balances;
   bool _submitting = false;
+  bool _waiting = false;  // within a submission: a request is on its way
   bool _quoting = false;
   quint64 _quoteSeq = 0;  // the latest quote request; older replies are superseded
 

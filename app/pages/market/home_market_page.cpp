@@ -71,7 +71,7 @@ class RowView : public QWidget {
     // Only the columns whose texts changed are painted again (a push mostly
     // moves the price and the change); the coin icon never changes.
     const bool names = row.symbol != _row.symbol || row.vol != _row.vol;
-    const bool direction = row.positive != _row.positive;
+    const bool direction = row.positive != _row.positive || row.hasChange != _row.hasChange;
     const bool price = row.price != _row.price;
     const bool note = direction || row.note != _row.note;
     const bool sparkChanged = row.spark != _row.spark;
@@ -122,7 +122,7 @@ class RowView : public QWidget {
     const QColor background = argb(_even ? ZrColors::surface : ZrColors::surfaceLow);
     p.fillRect(rect(), background);
     if (!_last) p.fillRect(QRect(0, height() - 1, width(), 1), withOpacity(ZrColors::outlineVariant, 0.5));
-    const QColor dir = dirColor(_row.positive);
+    const QColor dir = _row.hasChange ? dirColor(_row.positive) : argb(ZrColors::textSecondary);
     const auto [c1, c2, c3] = columns();
     const qreal half = c1.height() / 2;
 
@@ -159,7 +159,8 @@ class RowView : public QWidget {
     const QRectF badge(c3.right() - badgeW, c3.center().y() - 12, badgeW, 24);
     if (needed(badge)) {
       p.setPen(Qt::NoPen);
-      p.setBrush(_row.positive ? withOpacity(kRiseBadge, 0.30) : withOpacity(kFallBadge, 0.40));
+      p.setBrush(!_row.hasChange ? withOpacity(ZrColors::surfaceHigh, 0.60)
+                 : _row.positive ? withOpacity(kRiseBadge, 0.30) : withOpacity(kFallBadge, 0.40));
       p.drawRoundedRect(badge, 6, 6);
       p.setPen(dir);
       _stamps.draw(p, Badge, badge, Qt::AlignCenter, _row.delta, badgeFont);
@@ -322,6 +323,8 @@ class HeatTileView : public QWidget {
 }  // namespace
 
 struct HomeMarketPage::Views {
+  ZrGlowDot* liveDot;
+  ZrLabel* liveText;
   ZrLabel* capValue;
   ZrIcon* changeIcon;
   ZrLabel* changeText;
@@ -413,11 +416,21 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
     auto* h = new QHBoxLayout(foot);
     h->setContentsMargins(4, 0, 4, 0);
     h->setSpacing(8);
-    h->addWidget(new ZrGlowDot(argb(ZrColors::up), 6));
+    _v->liveDot = new ZrGlowDot(argb(ZrColors::up), 6);
+    h->addWidget(_v->liveDot);
     h->addWidget(marketLabel(zr::tr("mkt_data_source"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
     h->addStretch(1);
-    h->addWidget(marketLabel(zr::tr("mkt_heartbeat_right"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)})));
+    _v->liveText = marketLabel(zr::tr("mkt_heartbeat_right"), ZrText::mono(11, {.color = argb(ZrColors::textSecondary)}));
+    _v->liveText->setObjectName(QStringLiteral("liveMarker"));
+    h->addWidget(_v->liveText);
     col->addWidget(foot);
+    // The live marker: while the quote feed is down the prices shown are old.
+    const auto showLive = [this](bool stale) {
+      _v->liveDot->setColor(argb(stale ? ZrColors::warning : ZrColors::up));
+      _v->liveText->setText(zr::tr(stale ? "mkt_feed_stale" : "mkt_heartbeat_right"));
+    };
+    connect(&_lease.feed(), &TickerWs::staleChanged, this, showLive);
+    showLive(_lease.feed().isStale());
   }
   col->addStretch(1);
   _redraw();
@@ -793,7 +806,7 @@ QCoro::Task<void> HomeMarketPage::_fillSectorGaps() {
   _scheduleRedraw();
   // The added rows stream like the majors (the live listener covers every
   // row); unsubscribed, PEPE or WIF would show their first price for ever.
-  TickerWs::instance().subscribe(addedIds);
+  _lease.addTickers(addedIds);
   auto sparks = _loadSparks(addedIds);  // started, not awaited
 }
 
@@ -819,8 +832,8 @@ QCoro::Task<void> HomeMarketPage::_loadSparks(QStringList instIds) {
 
 void HomeMarketPage::_subscribeLive(const QStringList& instIds) {
   if (_live) disconnect(_live);
-  TickerWs::instance().subscribe(instIds);
-  _live = connect(&TickerWs::instance(), &TickerWs::stream, this, &HomeMarketPage::_onPush);
+  _lease.set(instIds);
+  _live = connect(&_lease.feed(), &TickerWs::stream, this, &HomeMarketPage::_onPush);
 }
 
 void HomeMarketPage::_onPush(const TickerPush& push) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "services/market/market_board.h"
+#include "services/market/quote_lease.h"
 #include "services/market/ticker_ws.h"
 
 #include <QCoroTask>
@@ -94,6 +95,7 @@ class HomeMarketPage : public QWidget {
   bool _loaded = false;
   Vitals _vitals;
   QMetaObject::Connection _live;
+  QuoteLease _lease;
   int _redraws = 0;
 
   PullRefreshList* _list = nullptr;

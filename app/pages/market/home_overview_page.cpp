@@ -8,7 +8,7 @@
 #include "core/zr_data_fmt.h"
 #include "frame/routes.h"
 #include "pages/market/market_widgets.h"
-#include "services/market/overview_ordered.h"
+#include "services/market/market_overview_reads.h"
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"
 #include "ui/pull_refresh_list.h"
@@ -85,6 +85,18 @@ QWidget* cardTitle(QWidget* mark, const QString& title) {
   return w;
 }
 
+// A major's trend: its direction, none while its change is not known.
+std::optional<bool> direction(const AssetRow& r) {
+  if (!r.hasChange) return std::nullopt;
+  return r.up;
+}
+
+// The sparkline's colour: the user's rise or fall colour, else neutral.
+QColor trendColor(const AssetRow& r) {
+  if (!r.hasChange) return argb(ZrColors::textSecondary);
+  return r.up ? ColorPref::instance().upColor() : ColorPref::instance().downColor();
+}
+
 void openDetail(const QString& symbol) {
   QVariantMap arg;
   arg.insert(QStringLiteral("instId"), symbol + QStringLiteral("-USDT-SWAP"));
@@ -95,6 +107,7 @@ void openDetail(const QString& symbol) {
 }  // namespace
 
 struct HomeOverviewPage::Views {
+  ZrSectionHeader* assetsHeader = nullptr;
   // banner
   ZrLabel* capValue;
   ZrLabel* capSub;
@@ -291,7 +304,9 @@ void HomeOverviewPage::_buildCards() {
     ZrSectionHeader::Options o;
     o.trailing = QStringLiteral("24H");
     o.trailingColor = argb(ZrColors::textSecondary);
-    col->addWidget(new ZrSectionHeader(zr::tr("ov_section_assets"), o));
+    _v->assetsHeader = new ZrSectionHeader(zr::tr("ov_section_assets"), o);
+    _v->assetsHeader->setObjectName(QStringLiteral("assetsHeader"));
+    col->addWidget(_v->assetsHeader);
     gap(10);
     auto* holder = new QWidget;
     _v->assetsBox = new QVBoxLayout(holder);
@@ -398,7 +413,7 @@ void HomeOverviewPage::_rebuildAssets() {
     h->addLayout(name);
     h->addStretch(1);
     Views::AssetViews av;
-    av.spark = new ZrSparkline({}, r.up ? ColorPref::instance().upColor() : ColorPref::instance().downColor(), 56, 22, 2);
+    av.spark = new ZrSparkline({}, trendColor(r), 56, 22, 2);
     h->addWidget(av.spark);
     h->addSpacing(12);
     auto* right = new QVBoxLayout;
@@ -407,7 +422,7 @@ void HomeOverviewPage::_rebuildAssets() {
     av.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     av.price->setMinimumWidth(110);
     right->addWidget(av.price);
-    av.badge = new ZrDeltaBadge(r.delta, r.up);
+    av.badge = new ZrDeltaBadge(r.delta, direction(r));
     right->addWidget(av.badge, 0, Qt::AlignRight);
     h->addLayout(right);
     v->addWidget(row);
@@ -531,9 +546,10 @@ void HomeOverviewPage::_redraw() {
     const Views::AssetViews& av = _v->assetViews[i];
     QList<qreal> spark(r.spark.begin(), r.spark.end());
     if (av.spark->values() != spark) av.spark->setValues(spark);
-    av.spark->setColor(r.up ? up : down);
+    av.spark->setColor(trendColor(r));
     setLabel(av.price, r.price);
-    if (av.badge->text() != r.delta || av.badge->isUp() != r.up) av.badge->setDelta(r.delta, r.up);
+    if (av.badge->text() != r.delta || av.badge->direction() != direction(r))
+      av.badge->setDelta(r.delta, direction(r));
   }
   _rebuildWhales();
   // Lay out what changed now, so the frame that follows never shows a
@@ -615,19 +631,12 @@ QCoro::Task<void> HomeOverviewPage::_loadSpark(QString symbol) {
 
 QCoro::Task<void> HomeOverviewPage::_loadSentiment() {
   QPointer<HomeOverviewPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("sentiment");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const std::optional<double> value = overview::fearGreedValue(answer[QStringLiteral("fear_greed")]);
-  if (!value) co_return;
+  const std::optional<overview_reads::Sentiment> read = co_await overview_reads::sentiment();
+  if (!self || !read || !read->fearGreed) co_return;
+  const double value = *read->fearGreed;
   const overview::FearGreedLabel label =
-      overview::fearGreedLabel(*value, ColorPref::instance().upColor(), ColorPref::instance().downColor());
-  _s.sentiScore = fixedDecimals(*value, 0);
+      overview::fearGreedLabel(value, ColorPref::instance().upColor(), ColorPref::instance().downColor());
+  _s.sentiScore = fixedDecimals(value, 0);
   _s.sentiLabel = zr::tr(label.key);
   _s.sentiColor = label.color;
   _s.sentiSub = zr::tr("ov_senti_sub").replace(QStringLiteral("{label}"), *_s.sentiLabel);
@@ -636,15 +645,22 @@ QCoro::Task<void> HomeOverviewPage::_loadSentiment() {
 
 void HomeOverviewPage::_subscribeTickers() {
   QStringList ids;
-  for (const QString& s : overview::majors()) ids.append(s + QStringLiteral("-USDT-SWAP"));
-  TickerWs::instance().subscribe(ids);
-  connect(&TickerWs::instance(), &TickerWs::stream, this, &HomeOverviewPage::_onTicker);
+  for (const QString& s : overview::majors()) ids.append(overview::rowInstId(s));
+  _lease.set(ids);
+  connect(&_lease.feed(), &TickerWs::stream, this, &HomeOverviewPage::_onTicker);
+  // The live marker: while the quote feed is down the prices shown are old.
+  const auto showLive = [this](bool stale) {
+    _v->assetsHeader->setTrailing(stale ? zr::tr("mkt_feed_stale") : QStringLiteral("24H"));
+  };
+  connect(&_lease.feed(), &TickerWs::staleChanged, this, showLive);
+  showLive(_lease.feed().isStale());
 }
 
 void HomeOverviewPage::_onTicker(const TickerPush& push) {
-  const QString symbol = push.instId.section(QLatin1Char('-'), 0, 0);
+  // Only the row's own instrument: BTC-USDT spot or BTC-USD-SWAP pushes
+  // (other screens' subscriptions) are other prices of the same coin.
   for (AssetRow& r : _s.assets) {
-    if (r.symbol != symbol) continue;
+    if (overview::rowInstId(r.symbol) != push.instId) continue;
     r = overview::applyPush(r, push.last, push.open24h);
     _scheduleRedraw();
     return;
@@ -686,79 +702,40 @@ QCoro::Task<void> HomeOverviewPage::_loadLongShort() {
 
 QCoro::Task<void> HomeOverviewPage::_loadLiquidation() {
   QPointer<HomeOverviewPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("liquidations/exchange-list?range=24h");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const std::optional<overview::LiqSums> sums = overview::liqSums(answer[QStringLiteral("data")]);
-  if (!sums) co_return;
-  _s.liqTotal = overview::fmtUsdZh(sums->total);
-  _s.liqLongRatio = overview::liqLongRatio(*sums);
-  _s.liqLong = overview::fmtUsdZh(sums->longSum);
-  _s.liqShort = overview::fmtUsdZh(sums->shortSum);
+  const std::optional<overview_reads::Liquidations> read = co_await overview_reads::liquidations24h();
+  if (!self || !read || !read->sums) co_return;
+  const overview::LiqSums& sums = *read->sums;
+  _s.liqTotal = overview::fmtUsdZh(sums.total);
+  _s.liqLongRatio = overview::liqLongRatio(sums);
+  _s.liqLong = overview::fmtUsdZh(sums.longSum);
+  _s.liqShort = overview::fmtUsdZh(sums.shortSum);
   _scheduleRedraw();
 }
 
 QCoro::Task<void> HomeOverviewPage::_loadFunding() {
   QPointer<HomeOverviewPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("funding/exchange-rates?symbol=BTC");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const std::optional<double> mean = overview::avgFundingRate(answer[QStringLiteral("data")]);
-  if (!mean) co_return;
-  _s.fundingText = ZrDataFmt::fmtSignedPct(*mean, 4);
-  _s.fundingPos = overview::fundingPos(*mean);
+  const QString btc = QStringLiteral("BTC");
+  const std::optional<overview_reads::Funding> read = co_await overview_reads::funding(btc);
+  if (!self || !read || !read->listMean) co_return;
+  _s.fundingText = ZrDataFmt::fmtSignedPct(*read->listMean, 4);
+  _s.fundingPos = overview::fundingPos(*read->listMean);
   _scheduleRedraw();
 }
 
 QCoro::Task<void> HomeOverviewPage::_loadAltSeason() {
   QPointer<HomeOverviewPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("indicators");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const JsonNode list = answer[QStringLiteral("indicators")];
-  if (!list.isArray()) co_return;
-  bool changed = false;
-  for (const JsonNode& item : list.items()) {
-    if (!item.isObject()) continue;
-    if (item[QStringLiteral("key")].toString() != QLatin1String("altcoin_season")) continue;
-    const JsonNode value = item[QStringLiteral("value")];
-    if (!value.isNumber()) continue;
-    _s.altValue = value.toDouble();
-    changed = true;
-  }
-  if (changed) _scheduleRedraw();
+  const std::optional<overview_reads::AltSeason> read = co_await overview_reads::altSeason();
+  if (!self || !read) co_return;
+  _s.altValue = read->value;
+  _scheduleRedraw();
 }
 
 QCoro::Task<void> HomeOverviewPage::_loadWhales() {
   QPointer<HomeOverviewPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("whale-alerts");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const QList<overview::WhaleItem> items =
-      overview::parseWhaleAlerts(answer[QStringLiteral("alerts")], ColorPref::instance().upColor(),
-                                  ColorPref::instance().downColor(), QDateTime::currentMSecsSinceEpoch());
-  if (items.isEmpty()) co_return;
-  _s.whales = items;
+  const std::optional<QList<overview::WhaleItem>> items = co_await overview_reads::whaleAlerts(
+      ColorPref::instance().upColor(), ColorPref::instance().downColor(), QDateTime::currentMSecsSinceEpoch());
+  if (!self || !items || items->isEmpty()) co_return;
+  _s.whales = *items;
   _scheduleRedraw();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "services/market/overview_cards.h"
+#include "services/market/quote_lease.h"
 #include "services/market/ticker_ws.h"
 #include "ui/theme.h"
 
@@ -98,6 +99,7 @@ class HomeOverviewPage : public QWidget {
   QList<QWidget*> _cards;
   struct Views;
   Views* _v = nullptr;
+  QuoteLease _lease;
   std::optional<QStringList> _shownAssets;  // symbols the asset card was built for
   int _shownWhales = -1;
   QList<overview::WhaleItem> _whalesShown;

@@ -4,7 +4,7 @@
 #include "core/tr.h"
 #include "frame/routes.h"
 #include "pages/market/market_widgets.h"
-#include "services/market/overview_ordered.h"
+#include "services/market/market_overview_reads.h"
 #include "services/market/market_board.h"
 #include "services/market/terminal_metrics.h"
 #include "services/market/zr_data.h"
@@ -447,23 +447,17 @@ QCoro::Task<void> HomeTerminalPage::_loadSource() {
 
 QCoro::Task<void> HomeTerminalPage::_loadSentiment() {
   QPointer<HomeTerminalPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("sentiment");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
+  const std::optional<overview_reads::Sentiment> read = co_await overview_reads::sentiment();
+  if (!self || !read) co_return;
   bool changed = false;
-  if (const std::optional<int> v = terminal::parseFearGreed(answer)) {
+  if (const std::optional<int> v = read->fearGreedAnywhere) {
     _s.fgValue = *v;
     _s.fgLabel = zr::tr(terminal::fgLabelFor(*v));
     _s.fgColor = argb(*v > 54 ? ZrColors::up : (*v >= 45 ? ZrColors::amber : ZrColors::down));
     changed = true;
   }
-  if (std::optional<QList<int>> h = terminal::parseHistory(answer[QStringLiteral("history")])) {
-    _s.history = *h;
+  if (read->history) {
+    _s.history = *read->history;
     changed = true;
   }
   if (changed) _redraw();
@@ -471,51 +465,29 @@ QCoro::Task<void> HomeTerminalPage::_loadSentiment() {
 
 QCoro::Task<void> HomeTerminalPage::_loadFunding() {
   QPointer<HomeTerminalPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("funding/exchange-rates?symbol=BTC");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const std::optional<double> rate = terminal::parseFunding(answer);
-  if (!rate) co_return;
-  _s.fundingText = terminal::signedPercent(*rate, 4);
-  _s.fundingColor = argb(*rate >= 0 ? ZrColors::up : ZrColors::down);
-  _s.fundingRatio = std::clamp((*rate + 0.05) / 0.1, 0.02, 0.98);
+  const QString btc = QStringLiteral("BTC");
+  const std::optional<overview_reads::Funding> read = co_await overview_reads::funding(btc);
+  if (!self || !read || !read->anywhereMean) co_return;
+  const double rate = *read->anywhereMean;
+  _s.fundingText = terminal::signedPercent(rate, 4);
+  _s.fundingColor = argb(rate >= 0 ? ZrColors::up : ZrColors::down);
+  _s.fundingRatio = std::clamp((rate + 0.05) / 0.1, 0.02, 0.98);
   _redraw();
 }
 
 QCoro::Task<void> HomeTerminalPage::_loadIndicators() {
   QPointer<HomeTerminalPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("indicators");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
+  const std::optional<overview_reads::AltSeason> read = co_await overview_reads::altSeason();
+  if (!self || !read) co_return;
+  _s.altText = fixedDecimals(read->value, 0);
+  _s.altRatio = std::clamp(read->value / 100, 0.0, 1.0);
+  // The footer needs the day's change; without one it keeps "--".
+  if (read->change1d) {
+    _s.altFooter = zr::tr("term_alt_change")
+                       .replace(QStringLiteral("{sign}"), *read->change1d >= 0 ? QStringLiteral("+") : QString())
+                       .replace(QStringLiteral("{n}"), fixedDecimals(*read->change1d, 0));
   }
-  if (!self) co_return;
-  const JsonNode list = answer[QStringLiteral("indicators")];
-  if (!list.isArray()) co_return;
-  bool changed = false;
-  for (const JsonNode& item : list.items()) {
-    if (!item.isObject() || item[QStringLiteral("key")].toString() != QLatin1String("altcoin_season")) continue;
-    const JsonNode value = item[QStringLiteral("value")];
-    if (!value.isNumber()) continue;
-    _s.altText = fixedDecimals(value.toDouble(), 0);
-    _s.altRatio = std::clamp(value.toDouble() / 100, 0.0, 1.0);
-    // The footer needs the day's change; without one it keeps "--".
-    const JsonNode change = item[QStringLiteral("change_1d")];
-    if (change.isNumber()) {
-      _s.altFooter = zr::tr("term_alt_change")
-                         .replace(QStringLiteral("{sign}"), change.toDouble() >= 0 ? QStringLiteral("+") : QString())
-                         .replace(QStringLiteral("{n}"), fixedDecimals(change.toDouble(), 0));
-    }
-    changed = true;
-  }
-  if (changed) _redraw();
+  _redraw();
 }
 
 QCoro::Task<void> HomeTerminalPage::_loadDominance() {
@@ -544,41 +516,18 @@ QCoro::Task<void> HomeTerminalPage::_loadDominance() {
 
 QCoro::Task<void> HomeTerminalPage::_loadOpenInterest() {
   QPointer<HomeTerminalPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("open-interest");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const JsonNode oi = answer[QStringLiteral("oi_usd")];
-  if (!oi.isNumber()) co_return;
-  _s.oiText = ZrData::fmtUsdCompact(oi.toDouble());
+  const std::optional<double> oi = co_await overview_reads::openInterestUsd();
+  if (!self || !oi) co_return;
+  _s.oiText = ZrData::fmtUsdCompact(*oi);
   _redraw();
 }
 
 QCoro::Task<void> HomeTerminalPage::_loadLiqTotal() {
   QPointer<HomeTerminalPage> self = this;
-  JsonNode answer;
-  try {
-    const QString name = QStringLiteral("liquidations/exchange-list?range=24h");
-    answer = co_await overviewOrdered(name);
-  } catch (...) {
-    co_return;
-  }
-  if (!self) co_return;
-  const JsonNode data = answer[QStringLiteral("data")];
-  if (!data.isArray()) co_return;
-  double sum = 0;
-  qint64 count = 0;
-  for (const JsonNode& item : data.items()) {
-    if (!item.isObject()) continue;
-    const JsonNode usd = item[QStringLiteral("liquidation_usd")];
-    if (usd.isNumber()) sum += usd.toDouble();
-    const JsonNode n = item[QStringLiteral("count")];
-    if (n.isNumber()) count += qint64(std::trunc(n.toDouble()));
-  }
+  const std::optional<overview_reads::Liquidations> read = co_await overview_reads::liquidations24h();
+  if (!self || !read) co_return;
+  const double sum = read->listedUsd;
+  const qint64 count = read->listedCount;
   if (!(sum > 0) && count == 0) co_return;
   _s.liqTotal = sum > 0 ? ZrData::fmtUsdCompact(sum) : QStringLiteral("--");
   _s.liqCount = count < 1 ? QString() : zr::tr("term_liq_count").replace(QStringLiteral("{n}"), QString::number(count));
@@ -628,13 +577,8 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
       break;
     }
   if (!ticker) throw StateException(QStringLiteral("no ticker ") + symbol);
-  std::optional<double> rate;
-  try {
-    const QString name = QStringLiteral("funding/exchange-rates?symbol=") + symbol;
-    const JsonNode answer = co_await overviewOrdered(name);
-    rate = terminal::parseFunding(answer);
-  } catch (...) {
-  }
+  const std::optional<overview_reads::Funding> funding = co_await overview_reads::funding(symbol);
+  const std::optional<double> rate = funding ? funding->anywhereMean : std::nullopt;
   QList<double> spark;
   try {
     spark = co_await ZrData::sparkline(instId);
@@ -643,9 +587,9 @@ QCoro::Task<HomeTerminalPage::AssetRow> buildAssetRow(QString symbol, QList<OkxT
   HomeTerminalPage::AssetRow row;
   row.symbol = symbol;
   row.spark = spark;
-  // The volume is in coins: the turnover in USD as the market list shows it.
+  // The turnover in USD as the market list shows it.
   row.volText = zr::tr("term_vol_prefix")
-                    .replace(QStringLiteral("{v}"), board::turnoverText(ticker->volCcy24h, ticker->last));
+                    .replace(QStringLiteral("{v}"), board::turnoverText(ticker->instId, ticker->volCcy24h, ticker->last));
   if (rate) {
     row.rateText = zr::tr("term_rate_prefix").replace(QStringLiteral("{v}"), terminal::signedPercent(*rate, 3));
     row.rateColor = argb(*rate >= 0 ? ZrColors::up : ZrColors::down);

@@ -11,6 +11,7 @@
 
 #include "core/candle.h"
 #include "core/clock.h"
+#include "services/market/quote_lease.h"
 #include "services/market/ticker_ws.h"
 
 #include <QColor>
@@ -67,6 +68,8 @@ class MarketDetailPage : public QWidget {
   static QString formatNum(double x);
   static QString formatSize(double x);
   static QString formatZh(double x);
+  // A 24-hour change amount.
+  static QString formatChange(double d);
   static QString formatClock(qint64 ms);
 
   // ---- state, read by tests -------------------------------------------------
@@ -93,6 +96,12 @@ class MarketDetailPage : public QWidget {
   bool imbalanceTimerRunning() const;
 
   double changePercent() const;
+  // The 24-hour turnover in USD (a spot pair's volume is in USDT already).
+  double turnover() const;
+  // Coins per unit of the book's and trades' sizes: 1 for a spot pair, the
+  // contract value for a swap once the exchange named it, else none (the
+  // sizes are then shown as contracts).
+  std::optional<double> coinsPerSize() const;
   QColor directionColor() const;
   // The window handed to the painter.
   int chartStartIndex() const;
@@ -100,6 +109,9 @@ class MarketDetailPage : public QWidget {
 
   // ---- views, read by tests -------------------------------------------------
   ZrLabel* priceLabel() const { return _price; }
+  ZrLabel* liveNote() const { return _liveNote; }
+  ZrLabel* bookAmountTitle() const { return _bookAmountTitle; }
+  ZrLabel* tradesAmountTitle() const { return _tradesAmountTitle; }
   ChangeBadge* badge() const { return _badge; }
   ZrLabel* statValue(int index) const { return _statValues.value(index); }  // high, low, change, turnover
   QWidget* openInterestCard() const { return _oiCard; }
@@ -181,9 +193,13 @@ class MarketDetailPage : public QWidget {
   QList<BookLevel> _bids;
   QList<BookLevel> _asks;
   QList<TradePush> _trades;
+  QuoteLease _lease;
   QMetaObject::Connection _tickerSub;
   QMetaObject::Connection _bookSub;
   QMetaObject::Connection _tradeSub;
+  QMetaObject::Connection _feedSub;
+  QMetaObject::Connection _refusedSub;
+  QMetaObject::Connection _contractsSub;
   std::optional<qint64> _lastBookAt;
   QTimer* _refillTimer;
   QList<Candle> _candles;
@@ -215,6 +231,7 @@ class MarketDetailPage : public QWidget {
   QToolButton* _watchButton = nullptr;
   QToolButton* _shareButton = nullptr;
   ZrLabel* _price = nullptr;
+  ZrLabel* _liveNote = nullptr;
   ChangeBadge* _badge = nullptr;
   QList<ZrLabel*> _statValues;
   QWidget* _oiCard = nullptr;

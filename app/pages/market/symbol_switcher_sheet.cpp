@@ -153,7 +153,7 @@ QCoro::Task<void> SymbolSwitcherSheet::_load() {
     if (type == QLatin1String("SPOT"))
       list.removeIf([](const OkxTicker& t) { return !t.instId.endsWith(QLatin1String("-USDT")); });
     std::stable_sort(list.begin(), list.end(), [](const OkxTicker& a, const OkxTicker& b) {
-      return board::turnoverOf(a.volCcy24h, a.last) > board::turnoverOf(b.volCcy24h, b.last);
+      return board::turnoverOf(a.instId, a.volCcy24h, a.last) > board::turnoverOf(b.instId, b.volCcy24h, b.last);
     });
     _tickers = list;
   }

@@ -92,9 +92,11 @@ AuthStore& AuthStore::instance() {
 }
 
 AuthStore::AuthStore() {
-  ZrApi::onUnauthorized = [] {
+  ZrApi::onUnauthorized = [](const QString& token) {
     AuthStore& self = AuthStore::instance();
-    if (!self._token) return;
+    // Only the session the refused token belongs to ends: a late answer to a
+    // request of an earlier session leaves the current one alone.
+    if (!self._token || *self._token != token) return;
     auto running = self.logout();  // started, not awaited
   };
 }
@@ -113,6 +115,16 @@ QCoro::Task<void> AuthStore::load() {
   } catch (...) {
     // An unreadable secure store leaves the app logged out.
     token.reset();
+  }
+  if (token && !Prefs::contains(kUid)) {
+    // A token without the user it belongs to was left by a logout whose
+    // delete the secure store refused: no session. Its delete is tried again.
+    token.reset();
+    try {
+      const QString key = kTokenKey;
+      co_await SecureStorage::remove(key);
+    } catch (...) {
+    }
   }
   ++_session;
   _token = token;
@@ -234,12 +246,25 @@ QCoro::Task<void> AuthStore::_postCode(QString path, QString code) {
 
 QCoro::Task<void> AuthStore::totpEnable(QString code) {
   const QString path = QStringLiteral("/api/auth/2fa/enable");
+  const quint64 session = _session;
   co_await _postCode(path, code);
+  _setHas2fa(session, true);
 }
 
 QCoro::Task<void> AuthStore::totpDisable(QString code) {
   const QString path = QStringLiteral("/api/auth/2fa/disable");
+  const quint64 session = _session;
   co_await _postCode(path, code);
+  _setHas2fa(session, false);
+}
+
+void AuthStore::_setHas2fa(quint64 session, bool bound) {
+  // The server accepted the change: the flag follows at once, whatever the
+  // profile reload that comes next brings (it may refine it). An answer for
+  // a session that is over changes nothing.
+  if (_session != session || _has2fa == bound) return;
+  _has2fa = bound;
+  emit changed();
 }
 
 QCoro::Task<void> AuthStore::setAntiPhishing(QString code) {
@@ -306,7 +331,12 @@ QCoro::Task<void> AuthStore::deleteAccount(QString password) {
   body.add(QStringLiteral("password"), password);
   const QString path = QStringLiteral("/api/auth/delete-account");
   const QString token = _token.value_or(QString());
-  co_await ZrApi::post(path, body, token);
+  try {
+    co_await ZrApi::post(path, body, token);
+  } catch (const DecodeException& e) {
+    // Any 2xx is the server's yes, whatever its body: the account is gone.
+    if (e.status < 200 || e.status > 299) throw;
+  }
   co_await logout();
 }
 
@@ -333,8 +363,8 @@ QCoro::Task<void> AuthStore::logout() {
   try {
     co_await _save();
   } catch (...) {
-    // The preference keys are gone already; a secure store that refuses the
-    // delete must not keep the rest of the logout from running.
+    // The secure store refused to delete the token: its user id is gone, so
+    // the next start does not take it for a session (and deletes it then).
   }
 
   ChatWs::instance().disconnect();
@@ -426,15 +456,22 @@ QCoro::Task<void> AuthStore::_save() {
     else
       Prefs::remove(kAvatar);
   } else {
-    // The preference keys go first, so they are gone even when the secure
-    // store refuses the delete.
+    // The token goes first, then the identity, also when the secure store
+    // refuses the delete: a token left without its user id is no session
+    // (load() drops it), so the logout holds across a restart.
+    const QString key = kTokenKey;
+    std::exception_ptr refused;
+    try {
+      co_await SecureStorage::remove(key);
+    } catch (...) {
+      refused = std::current_exception();
+    }
     Prefs::remove(kUid);
     Prefs::remove(kUsername);
     Prefs::remove(kEmail);
     Prefs::remove(kNickname);
     Prefs::remove(kAvatar);
-    const QString key = kTokenKey;
-    co_await SecureStorage::remove(key);
+    if (refused) std::rethrow_exception(refused);
   }
 }
 

@@ -58,6 +58,7 @@ class AuthStore : public QObject {
   QString displayName() const;
 
   // Reads the stored session (token and the five identity fields); notifies.
+  // A token stored without a user id is no session: it is dropped.
   QCoro::Task<void> load();
 
   // The values are sent as given; the screens trim what they need to.
@@ -75,6 +76,7 @@ class AuthStore : public QObject {
   QCoro::Task<QJsonArray> devices();
   QCoro::Task<void> removeDevice(qint64 deviceId);
   QCoro::Task<QJsonObject> totpSetup();
+  // An accepted bind or unbind sets `has2fa` and notifies.
   QCoro::Task<void> totpEnable(QString code);
   QCoro::Task<void> totpDisable(QString code);
   // The caller runs refreshProfile() afterwards to take the new code.
@@ -83,6 +85,8 @@ class AuthStore : public QObject {
   // Multipart upload of its own (no time-out, no session-expired hook).
   // Fails with std::runtime_error "avatar upload failed: <status>".
   QCoro::Task<void> uploadAvatar(QByteArray bytes, QString fileName);
+  // Logs out once the server accepted the deletion: any 2xx answer, also
+  // one whose body is no JSON object.
   QCoro::Task<void> deleteAccount(QString password);
   // Never fails. A logout started while one is under way joins it.
   QCoro::Task<void> logout();
@@ -94,6 +98,7 @@ class AuthStore : public QObject {
   // in memory and in the stores are then what they were before.
   QCoro::Task<void> _applyToken(QJsonObject answer);
   void _applySecurity(const QJsonObject& user);
+  void _setHas2fa(quint64 session, bool bound);
   QCoro::Task<void> _save();
   QCoro::Task<void> _postCode(QString path, QString code);
 

@@ -180,7 +180,7 @@ QCoro::Task<QString> AiApi::chatStream(std::shared_ptr<AiChatCancel> cancel,
   if (status >= 400) {
     if (status == 401 && ZrApi::onUnauthorized) {
       auto hook = ZrApi::onUnauthorized;  // the hook may replace the slot
-      hook();
+      hook(token);
     }
     const QByteArray text = reply->readAll();
     QString message = QStringLiteral("请求失败 (%1)").arg(status);

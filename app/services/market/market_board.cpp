@@ -73,24 +73,30 @@ QString formatPrice(double x) {
   return fmtPrice(x, true);
 }
 
-double turnoverOf(double volCcy24h, double last) {
-  const double usd = ZrDataFmt::turnoverUsd(volCcy24h, last);
+bool isSpotId(const QString& instId) { return instId.count(QLatin1Char('-')) == 1; }
+
+double turnoverOf(const QString& instId, double volCcy24h, double last) {
+  const double usd = isSpotId(instId) ? volCcy24h : ZrDataFmt::turnoverUsd(volCcy24h, last);
   return std::isfinite(usd) ? usd : 0;
 }
 
-QString turnoverText(double volCcy24h, double last) {
+QString turnoverText(const QString& instId, double volCcy24h, double last) {
   if (!std::isfinite(last) || last <= 0) return QStringLiteral("--");
-  return ZrDataFmt::fmtTurnover(turnoverOf(volCcy24h, last));
+  return ZrDataFmt::fmtTurnover(turnoverOf(instId, volCcy24h, last));
 }
 
 namespace {
-void fillTexts(RowData& r, double last, double high24h, double volCcy24h) {
-  r.notional = turnoverOf(volCcy24h, last);
-  r.vol = QStringLiteral("24H ") + turnoverText(volCcy24h, last);
+void fillTexts(RowData& r, double last, double open24h, double high24h, double volCcy24h) {
+  // Unknown change: "--" in no direction; it orders as 0.
+  const double change = ZrDataFmt::changePct(last, open24h);
+  r.hasChange = std::isfinite(change);
+  r.pct = r.hasChange ? change : 0;
+  r.notional = turnoverOf(r.instId, volCcy24h, last);
+  r.vol = QStringLiteral("24H ") + turnoverText(r.instId, volCcy24h, last);
   r.price = formatPrice(last);
   r.note = zr::tr(QStringLiteral("mkt_high")) + QLatin1Char(' ') + formatPrice(high24h);
   r.positive = r.pct >= 0;
-  r.delta = fmtDelta(r.pct);
+  r.delta = r.hasChange ? fmtDelta(r.pct) : QStringLiteral("--");
 }
 }  // namespace
 
@@ -98,16 +104,14 @@ RowData buildRow(const OkxTicker& t) {
   RowData r;
   r.symbol = symbolOf(t.instId);
   r.instId = t.instId;
-  r.pct = t.open24h != 0 ? (t.last - t.open24h) / t.open24h * 100 : 0;
-  fillTexts(r, t.last, t.high24h, t.volCcy24h);
+  fillTexts(r, t.last, t.open24h, t.high24h, t.volCcy24h);
   r.spark = QList<double>(6, 0.5);
   return r;
 }
 
 RowData applyPush(const RowData& row, const TickerPush& push) {
   RowData r = row;
-  r.pct = push.open24h > 0 ? (push.last - push.open24h) / push.open24h * 100 : 0;
-  fillTexts(r, push.last, push.high24h, push.volCcy24h);
+  fillTexts(r, push.last, push.open24h, push.high24h, push.volCcy24h);
   return r;
 }
 
@@ -116,7 +120,7 @@ QList<OkxTicker> pickMajors(const QList<OkxTicker>& tickers) {
   for (const OkxTicker& t : tickers)
     if (tenMajors().contains(symbolOf(t.instId))) majors.append(t);
   std::stable_sort(majors.begin(), majors.end(), [](const OkxTicker& a, const OkxTicker& b) {
-    return turnoverOf(a.volCcy24h, a.last) > turnoverOf(b.volCcy24h, b.last);
+    return turnoverOf(a.instId, a.volCcy24h, a.last) > turnoverOf(b.instId, b.volCcy24h, b.last);
   });
   QList<OkxTicker> out;
   QSet<QString> seen;

@@ -35,12 +35,16 @@ QString symbolOf(const QString& instId);
 QString fmtDelta(double p);
 // fmtPrice with "$"; a price that is not a finite number above 0: "--".
 QString formatPrice(double x);
-// The 24-hour turnover in USD the list shows and sorts by
-// (ZrDataFmt::turnoverUsd); 0 when it is not finite.
-double turnoverOf(double volCcy24h, double last);
+// True for a spot pair ("UNI-USDT"): an id of two parts.
+bool isSpotId(const QString& instId);
+// The 24-hour turnover in the quote currency (USD) the market screens show
+// and sort by. The exchange gives a spot pair's 24-hour volume in the quote
+// currency already, a derivative's in coins (ZrDataFmt::turnoverUsd: times
+// the last price). 0 when it is not finite.
+double turnoverOf(const QString& instId, double volCcy24h, double last);
 // The turnover as the market screens show it (ZrDataFmt::fmtTurnover: "$8.2B");
 // "--" when the price is not a finite number above 0.
-QString turnoverText(double volCcy24h, double last);
+QString turnoverText(const QString& instId, double volCcy24h, double last);
 
 struct RowData {
   QString symbol;
@@ -50,6 +54,8 @@ struct RowData {
   QList<double> spark;
   QString delta;
   bool positive = true;
+  // False when the change is not known: "--", painted in no direction.
+  bool hasChange = true;
   QString instId;
   double notional = 0;
   double pct = 0;

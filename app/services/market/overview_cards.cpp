@@ -184,6 +184,16 @@ QString formatPrice(double x) {
 
 QString deltaText(double pct) { return ZrDataFmt::fmtSignedPct(pct, 2); }
 
+namespace {
+// The change from the opening price: "--" and no direction when unknown.
+void setChange(AssetRow& row, double last, double open24h) {
+  const double change = ZrDataFmt::changePct(last, open24h);
+  row.hasChange = std::isfinite(change);
+  row.up = !row.hasChange || change >= 0;
+  row.delta = deltaText(change);
+}
+}  // namespace
+
 QString wholePercent(double pct) { return fixedDecimals(pct, 0) + QStringLiteral("%"); }
 
 const QStringList& majors() {
@@ -192,17 +202,18 @@ const QStringList& majors() {
   return list;
 }
 
+QString rowInstId(const QString& symbol) { return symbol + QStringLiteral("-USDT-SWAP"); }
+
 QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers) {
   QList<AssetRow> out;
   for (const QString& symbol : majors()) {
+    const QString instId = rowInstId(symbol);
     for (const OkxTicker& t : tickers) {
-      if (t.instId.section(QLatin1Char('-'), 0, 0) != symbol) continue;
-      const double change = t.open24h != 0 ? (t.last - t.open24h) / t.open24h * 100 : 0;
+      if (t.instId != instId) continue;
       AssetRow row;
       row.symbol = symbol;
       row.price = formatPrice(t.last);
-      row.up = change >= 0;
-      row.delta = deltaText(change);
+      setChange(row, t.last, t.open24h);
       out.append(row);
       break;
     }
@@ -211,11 +222,9 @@ QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers) {
 }
 
 AssetRow applyPush(const AssetRow& row, double last, double open24h) {
-  const double change = open24h > 0 ? (last - open24h) / open24h * 100 : 0;
   AssetRow next = row;
   next.price = formatPrice(last);
-  next.up = change >= 0;
-  next.delta = deltaText(change);
+  setChange(next, last, open24h);
   return next;
 }
 
@@ -226,7 +235,7 @@ QByteArray encodeCache(const QList<AssetRow>& rows) {
                             {QStringLiteral("pair"), r.pair},
                             {QStringLiteral("price"), r.price},
                             {QStringLiteral("delta"), r.delta},
-                            {QStringLiteral("up"), r.up}});
+                            {QStringLiteral("up"), r.hasChange ? QJsonValue(r.up) : QJsonValue()}});
   return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
@@ -240,13 +249,15 @@ std::optional<QList<AssetRow>> decodeCache(const QByteArray& text) {
     const QJsonObject o = v.toObject();
     for (const char* key : {"symbol", "pair", "price", "delta"})
       if (!o.value(QLatin1String(key)).isString()) return std::nullopt;
-    if (!o.value(QLatin1String("up")).isBool()) return std::nullopt;
+    const QJsonValue up = o.value(QLatin1String("up"));
+    if (!up.isBool() && !up.isNull()) return std::nullopt;
     AssetRow row;
     row.symbol = o.value(QLatin1String("symbol")).toString();
     row.pair = o.value(QLatin1String("pair")).toString();
     row.price = o.value(QLatin1String("price")).toString();
     row.delta = o.value(QLatin1String("delta")).toString();
-    row.up = o.value(QLatin1String("up")).toBool();
+    row.hasChange = up.isBool();
+    row.up = up.toBool();
     out.append(row);
   }
   return out;

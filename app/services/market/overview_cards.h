@@ -75,16 +75,22 @@ struct AssetRow {
   QString price;
   QString delta;
   bool up = true;
+  // False when the change is not known (its text is "--", no direction).
+  bool hasChange = true;
   QList<double> spark;
 };
 // The fixed majors BTC, ETH, SOL, SUI.
 const QStringList& majors();
-// The rows of the majors found in a ticker list (the first ticker whose
-// symbol part matches), in the majors' order.
+// The instrument a major's row stands for: its USDT perpetual swap.
+QString rowInstId(const QString& symbol);
+// The rows of the majors found in a ticker list (each row's own instrument,
+// not another of its symbol such as the coin-margined swap), in the majors'
+// order.
 QList<AssetRow> rowsFromTickers(const QList<OkxTicker>& tickers);
-// A live ticker applied to a row: price, change (open above 0) and up.
+// A live ticker applied to a row: price, change and up (ZrDataFmt::changePct).
 AssetRow applyPush(const AssetRow& row, double last, double open24h);
-// The cache text: a JSON array of {symbol, pair, price, delta, up}.
+// The cache text: a JSON array of {symbol, pair, price, delta, up}; "up" is
+// null for a change that is not known.
 QByteArray encodeCache(const QList<AssetRow>& rows);
 // The rows of a cache text; none when anything in it is malformed.
 std::optional<QList<AssetRow>> decodeCache(const QByteArray& text);

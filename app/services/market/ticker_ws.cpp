@@ -4,9 +4,11 @@
 #include "core/json_writer.h"
 #include "core/settings.h"
 #include "services/market/market_json.h"
+#include "services/market/ticker_scan.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QVarLengthArray>
 #include <QWebSocket>
@@ -26,20 +28,27 @@ namespace {
 const QString kTickers = QStringLiteral("tickers");
 const QString kBooks = QStringLiteral("books5");
 const QString kTrades = QStringLiteral("trades");
+const QString kInstruments = QStringLiteral("instruments");
+const QString kPing = QStringLiteral("ping");
 
 bool isMissing(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
-OrderedJson arg(const QString& channel, const QString& instId) {
-  OrderedJson a;
-  a.add(QStringLiteral("channel"), channel);
-  a.add(QStringLiteral("instId"), instId);
-  return a;
-}
+QString shareKey(const QString& channel, const QString& id) { return channel + QLatin1Char(' ') + id; }
 
-QString subscribeFrame(const QList<OrderedJson>& args) {
+// {"op":"subscribe","args":[{"channel":"tickers","instId":"BTC-USDT"},...]}
+// (the instrument list is named by its type: "instType").
+template <typename ArgList>
+QString opFrame(const QString& op, const ArgList& args) {
+  QList<OrderedJson> list;
+  for (const auto& a : args) {
+    OrderedJson o;
+    o.add(QStringLiteral("channel"), a.channel);
+    o.add(a.channel == kInstruments ? QStringLiteral("instType") : QStringLiteral("instId"), a.id);
+    list.append(o);
+  }
   OrderedJson frame;
-  frame.add(QStringLiteral("op"), QStringLiteral("subscribe"));
-  frame.add(QStringLiteral("args"), args);
+  frame.add(QStringLiteral("op"), op);
+  frame.add(QStringLiteral("args"), list);
   return QString::fromUtf8(frame.toJson());
 }
 
@@ -72,283 +81,6 @@ QList<BookLevel> parseLevels(const QJsonValue& value) {
   return out;
 }
 
-// ---- the ticker fast path ----------------------------------------------------
-//
-// Ticker frames come a thousand a second. They are read here straight from
-// the received text, without building a JSON document: the whole frame is
-// checked to be valid JSON, and only the members the tickers use are read.
-// Anything this reader does not take on as plain (escapes, non-ASCII text,
-// a repeated member it reads, another channel) goes to the full reader, so
-// both give the same pushes.
-
-class TickerScan {
- public:
-  enum class Result { pushes, nothing, unsure };
-
-  explicit TickerScan(QStringView text) : _p(text.utf16()), _end(text.utf16() + text.size()) {}
-
-  // Reads a frame of the ticker channel into `out`.
-  Result read(QVarLengthArray<TickerPush, 8>& out, const QStringList& knownIds) {
-    Span event, data, arg;
-    // A frame that is not plainly valid here is left to the full reader
-    // (which also drops what is not JSON).
-    if (!topLevel(event, data, arg)) return Result::unsure;
-    if (event.begin) return Result::nothing;
-    if (!data.begin || data.isNull()) return Result::nothing;
-    if (*data.begin != u'[') return Result::nothing;
-    if (arg.begin && !arg.isNull()) {
-      if (*arg.begin != u'{') return Result::nothing;
-      Span channel;
-      if (!members(arg, {{u"channel", &channel}})) return Result::unsure;
-      // Only the ticker channel (named so, unnamed or unknown) is read here.
-      if (channel.begin && !channel.isNull()) {
-        if (*channel.begin != u'"') return Result::unsure;
-        const QStringView name = channel.text();
-        if (name == u"books5" || name == u"trades") return Result::unsure;
-      }
-    }
-    // The items, each an object; the first that is not ends the frame.
-    const char16_t* p = data.begin + 1;
-    skipWs(p);
-    if (*p == u']') return Result::nothing;
-    for (;;) {
-      Span item{p, nullptr};
-      if (!skipValue(p)) return Result::unsure;
-      item.end = p;
-      if (*item.begin != u'{') break;
-      Span idSpan, last, open, high, low, vol;
-      if (!members(item, {{u"instId", &idSpan},
-                          {u"last", &last},
-                          {u"open24h", &open},
-                          {u"high24h", &high},
-                          {u"low24h", &low},
-                          {u"volCcy24h", &vol}}))
-        return Result::unsure;
-      if (idSpan.begin && !idSpan.isNull() && *idSpan.begin != u'"') break;  // wrong kind ends the frame
-      const std::optional<double> lastValue = number(last);
-      if (idSpan.begin && !idSpan.isNull() && lastValue) {
-        TickerPush push;
-        push.instId = idText(idSpan.text(), knownIds);
-        push.last = *lastValue;
-        push.open24h = number(open).value_or(0);
-        push.high24h = number(high).value_or(0);
-        push.low24h = number(low).value_or(0);
-        push.volCcy24h = number(vol).value_or(0);
-        out.append(std::move(push));
-      }
-      skipWs(p);
-      if (*p == u',') {
-        ++p;
-        skipWs(p);
-        continue;
-      }
-      break;  // "]": the frame was checked whole already
-    }
-    return _unsure ? Result::unsure : Result::pushes;
-  }
-
- private:
-  // A value as it stands in the text, from its first to past its last character.
-  struct Span {
-    const char16_t* begin = nullptr;
-    const char16_t* end = nullptr;
-    bool isNull() const { return end - begin == 4 && *begin == u'n'; }
-    // The inside of a plain text value.
-    QStringView text() const { return QStringView(begin + 1, end - 1); }
-  };
-  struct Wanted {
-    QStringView key;
-    Span* value;
-  };
-
-  static void skipWs(const char16_t*& p) {
-    while (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r') ++p;
-  }
-  bool at(const char16_t* p) const { return p < _end; }
-
-  // The top-level object, checked whole with nothing after it.
-  bool topLevel(Span& event, Span& data, Span& arg) {
-    const char16_t* p = _p;
-    skipWs(p);
-    if (!at(p) || *p != u'{') return false;
-    const char16_t* begin = p;
-    if (!skipValue(p)) return false;
-    skipWs(p);
-    if (p != _end) return false;
-    return members(Span{begin, p}, {{u"event", &event}, {u"data", &data}, {u"arg", &arg}});
-  }
-
-  // The wanted members of an object that was checked already; a wanted key
-  // that occurs twice is left to the full reader.
-  bool members(const Span& object, std::initializer_list<Wanted> wanted) {
-    const char16_t* p = object.begin + 1;
-    skipWs(p);
-    if (*p == u'}') return true;
-    for (;;) {
-      const char16_t* keyBegin = p;
-      skipString(p);
-      const QStringView key(keyBegin + 1, p - 1);
-      skipWs(p);
-      ++p;  // ':'
-      skipWs(p);
-      Span value{p, nullptr};
-      skipValue(p);
-      value.end = p;
-      for (const Wanted& w : wanted) {
-        if (w.key != key) continue;
-        if (w.value->begin) {
-          _unsure = true;
-          return false;
-        }
-        *w.value = value;
-      }
-      skipWs(p);
-      if (*p != u',') return true;
-      ++p;
-      skipWs(p);
-    }
-  }
-
-  // A plain text: printable ASCII without escapes (anything else is unsure).
-  bool skipString(const char16_t*& p) {
-    if (!at(p) || *p != u'"') return false;
-    for (++p; at(p); ++p) {
-      const char16_t c = *p;
-      if (c == u'"') {
-        ++p;
-        return true;
-      }
-      if (c == u'\\' || c < 0x20 || c > 0x7E) {
-        _unsure = true;
-        return false;
-      }
-    }
-    return false;
-  }
-
-  bool skipNumber(const char16_t*& p) {
-    auto digit = [&](const char16_t* q) { return at(q) && *q >= u'0' && *q <= u'9'; };
-    if (at(p) && *p == u'-') ++p;
-    if (!digit(p)) return false;
-    if (*p == u'0') {
-      ++p;
-    } else {
-      while (digit(p)) ++p;
-    }
-    if (at(p) && *p == u'.') {
-      ++p;
-      if (!digit(p)) return false;
-      while (digit(p)) ++p;
-    }
-    if (at(p) && (*p == u'e' || *p == u'E')) {
-      ++p;
-      if (at(p) && (*p == u'+' || *p == u'-')) ++p;
-      if (!digit(p)) return false;
-      while (digit(p)) ++p;
-    }
-    return true;
-  }
-
-  bool skipWord(const char16_t*& p, QStringView word) {
-    if (_end - p < word.size() || QStringView(p, word.size()) != word) return false;
-    p += word.size();
-    return true;
-  }
-
-  bool skipValue(const char16_t*& p, int depth = 0) {
-    if (!at(p)) return false;
-    if (depth > 64) {
-      _unsure = true;
-      return false;
-    }
-    switch (*p) {
-      case u'"':
-        return skipString(p);
-      case u'{': {
-        ++p;
-        skipWs(p);
-        if (at(p) && *p == u'}') {
-          ++p;
-          return true;
-        }
-        for (;;) {
-          if (!skipString(p)) return false;
-          skipWs(p);
-          if (!at(p) || *p != u':') return false;
-          ++p;
-          skipWs(p);
-          if (!skipValue(p, depth + 1)) return false;
-          skipWs(p);
-          if (!at(p)) return false;
-          if (*p == u'}') {
-            ++p;
-            return true;
-          }
-          if (*p != u',') return false;
-          ++p;
-          skipWs(p);
-        }
-      }
-      case u'[': {
-        ++p;
-        skipWs(p);
-        if (at(p) && *p == u']') {
-          ++p;
-          return true;
-        }
-        for (;;) {
-          if (!skipValue(p, depth + 1)) return false;
-          skipWs(p);
-          if (!at(p)) return false;
-          if (*p == u']') {
-            ++p;
-            return true;
-          }
-          if (*p != u',') return false;
-          ++p;
-          skipWs(p);
-        }
-      }
-      case u't':
-        return skipWord(p, u"true");
-      case u'f':
-        return skipWord(p, u"false");
-      case u'n':
-        return skipWord(p, u"null");
-      default:
-        return skipNumber(p);
-    }
-  }
-
-  // A member read as the full reader's readNumber reads it.
-  std::optional<double> number(const Span& v) {
-    if (!v.begin) return std::nullopt;
-    if (*v.begin == u'"') return readNumber(v.text());
-    if (*v.begin != u'-' && (*v.begin < u'0' || *v.begin > u'9')) return std::nullopt;
-    const QStringView digits(v.begin, v.end);
-    const std::optional<double> d = readNumber(digits);
-    // Out of range is left to the full reader; a zero reads as +0 there
-    // (whole numbers are kept as integers), also when written "-0.0".
-    if (!d) {
-      _unsure = true;
-      return std::nullopt;
-    }
-    if (*d == 0) return 0.0;
-    return d;
-  }
-
-  // The id as a shared text: a subscribed id is not copied again.
-  static QString idText(QStringView id, const QStringList& knownIds) {
-    for (const QString& known : knownIds)
-      if (known.size() == id.size() && known == id) return known;
-    return id.toString();
-  }
-
-  const char16_t* _p;
-  const char16_t* _end;
-  bool _unsure = false;
-};
-
 }  // namespace
 
 TickerWs& TickerWs::instance() {
@@ -356,59 +88,135 @@ TickerWs& TickerWs::instance() {
   return *self;
 }
 
-TickerWs::TickerWs(Timing timing, QObject* parent) : QObject(parent), _timing(timing) {
+TickerWs::TickerWs(Timing timing, QObject* parent) : QObject(parent), _timing(std::move(timing)) {
   qRegisterMetaType<zr::TickerPush>();
   qRegisterMetaType<zr::TradePush>();
   qRegisterMetaType<zr::BookPush>();
+  _clock.start();
+  if (!_timing.jitter) _timing.jitter = [] { return QRandomGenerator::global()->generateDouble(); };
 }
 
 TickerWs::~TickerWs() {
   _cleanup();
+  _drop(_spare, this);
   if (_reconnectTimer) _reconnectTimer->stop();
 }
 
-std::chrono::milliseconds TickerWs::reconnectDelay(int attempt, std::chrono::milliseconds unit) {
-  // 2^5 = 32 is past the cap already; avoid shifting further.
-  const int factor = attempt >= 5 ? 30 : std::min(1 << std::max(attempt, 0), 30);
-  return unit * factor;
+std::chrono::milliseconds TickerWs::reconnectDelay(int attempt, std::chrono::milliseconds unit, double jitter) {
+  // 2^6 = 64 is past the cap already; avoid shifting further.
+  const int factor = attempt >= 6 ? 40 : std::min(1 << std::max(attempt, 0), 40);
+  const double scale = 0.75 + 0.5 * std::clamp(jitter, 0.0, 1.0);
+  return std::chrono::milliseconds(qint64(std::llround(double(unit.count()) * factor * scale)));
 }
 
-void TickerWs::subscribe(const QStringList& instIds) {
-  if (instIds.isEmpty()) return;
-  QList<OrderedJson> args;
-  for (const QString& id : instIds) {
-    if (_tickerIds.contains(id)) continue;
-    _tickerIds.append(id);
-    args.append(arg(kTickers, id));
+// ---- subscriptions ------------------------------------------------------------
+
+void TickerWs::subscribe(const QStringList& instIds) { _take(kTickers, instIds); }
+void TickerWs::unsubscribe(const QStringList& instIds) { _give(kTickers, instIds); }
+void TickerWs::subscribeBooks(const QString& instId) { _take(kBooks, {instId}); }
+void TickerWs::unsubscribeBooks(const QString& instId) { _give(kBooks, {instId}); }
+void TickerWs::subscribeTrades(const QString& instId) { _take(kTrades, {instId}); }
+void TickerWs::unsubscribeTrades(const QString& instId) { _give(kTrades, {instId}); }
+void TickerWs::subscribeInstruments(const QString& instType) { _take(kInstruments, {instType}); }
+void TickerWs::unsubscribeInstruments(const QString& instType) { _give(kInstruments, {instType}); }
+
+std::optional<double> TickerWs::contractValue(const QString& instId) const {
+  const auto it = _contractValues.constFind(instId);
+  if (it == _contractValues.cend()) return std::nullopt;
+  return *it;
+}
+
+bool TickerWs::isRefused(const QString& instId) const { return _refused.contains(shareKey(kTickers, instId)); }
+
+QStringList& TickerWs::_idsOf(const QString& channel) {
+  if (channel == kTickers) return _tickerIds;
+  if (channel == kBooks) return _bookIds;
+  if (channel == kTrades) return _tradeIds;
+  return _instrumentTypes;
+}
+
+void TickerWs::_take(const QString& channel, const QStringList& ids) {
+  QStringList& list = _idsOf(channel);
+  QSet<QString> seen;
+  for (const QString& id : ids) {
+    if (id.isEmpty() || seen.contains(id)) continue;
+    seen.insert(id);
+    if (_shares[shareKey(channel, id)]++ == 0) list.append(id);
   }
-  if (!_socket) {
+  if (seen.isEmpty()) return;
+  if (!_link.socket) {
     _connect();
     return;
   }
-  if (!args.isEmpty()) _sinkAdd(subscribeFrame(args));
+  _flushSoon();
 }
 
-void TickerWs::subscribeBooks(const QString& instId) {
-  if (instId.isEmpty()) return;
-  const bool isNew = !_bookIds.contains(instId);
-  if (isNew) _bookIds.append(instId);
-  if (!_socket) {
-    _connect();
-    return;
+void TickerWs::_give(const QString& channel, const QStringList& ids) {
+  QStringList& list = _idsOf(channel);
+  QSet<QString> seen;
+  bool changed = false;
+  for (const QString& id : ids) {
+    if (id.isEmpty() || seen.contains(id)) continue;
+    seen.insert(id);
+    const QString key = shareKey(channel, id);
+    auto it = _shares.find(key);
+    if (it == _shares.end()) continue;
+    if (--*it > 0) continue;
+    _shares.erase(it);
+    list.removeAll(id);
+    _refused.remove(key);  // asked for again later, it is tried again
+    changed = true;
   }
-  if (isNew) _sinkAdd(subscribeFrame({arg(kBooks, instId)}));
+  if (changed) _flushSoon();
 }
 
-void TickerWs::subscribeTrades(const QString& instId) {
-  if (instId.isEmpty()) return;
-  const bool isNew = !_tradeIds.contains(instId);
-  if (isNew) _tradeIds.append(instId);
-  if (!_socket) {
-    _connect();
-    return;
-  }
-  if (isNew) _sinkAdd(subscribeFrame({arg(kTrades, instId)}));
+QList<TickerWs::Arg> TickerWs::_wanted() const {
+  QList<Arg> out;
+  out.reserve(_tickerIds.size() + _bookIds.size() + _tradeIds.size() + _instrumentTypes.size());
+  const auto add = [&](const QString& channel, const QStringList& ids) {
+    for (const QString& id : ids)
+      if (!_refused.contains(shareKey(channel, id))) out.append({channel, id});
+  };
+  add(kTickers, _tickerIds);
+  add(kBooks, _bookIds);
+  add(kTrades, _tradeIds);
+  add(kInstruments, _instrumentTypes);
+  return out;
 }
+
+void TickerWs::_flushSoon() {
+  if (std::exchange(_flushQueued, true)) return;
+  QMetaObject::invokeMethod(this, &TickerWs::_flush, Qt::QueuedConnection);
+}
+
+void TickerWs::_flush() {
+  _flushQueued = false;
+  _flushLink(_link);
+  _flushLink(_spare);
+}
+
+// Brings an open socket's subscriptions to what is wanted: first what is no
+// longer wanted goes, in one frame, then what is new comes, in one frame.
+void TickerWs::_flushLink(Link& link) {
+  if (!link.socket || link.socket->state() != QAbstractSocket::ConnectedState) return;
+  const QList<Arg> wanted = _wanted();
+  QList<Arg> gone, added;
+  for (const Arg& a : std::as_const(link.sent))
+    if (!wanted.contains(a)) gone.append(a);
+  for (const Arg& a : wanted)
+    if (!link.sent.contains(a)) added.append(a);
+  link.sent = wanted;
+  // Refused ones never counted as sent.
+  if (!gone.isEmpty()) {
+    QList<Arg> stillSubscribed;
+    for (const Arg& a : std::as_const(gone))
+      if (!_refused.contains(shareKey(a.channel, a.id))) stillSubscribed.append(a);
+    if (!stillSubscribed.isEmpty()) _send(link, opFrame(QStringLiteral("unsubscribe"), stillSubscribed));
+  }
+  if (!added.isEmpty() && link.socket) _send(link, opFrame(QStringLiteral("subscribe"), added));
+}
+
+// ---- connections ----------------------------------------------------------------
 
 void TickerWs::_connect() {
   // The first connection opens once the app's first frame is drawn: the
@@ -417,89 +225,162 @@ void TickerWs::_connect() {
     if (!std::exchange(_connectWaiting, true))
       firstFrame::whenDrawn(this, [this] {
         _connectWaiting = false;
-        if (!_socket) _connect();
+        if (!_link.socket) _connect();
       });
     return;
   }
   // A connection started while a reconnect wait is pending replaces it, so
-  // there is never more than one socket, listener or ping timer.
+  // there is never more than one socket, listener or keep-alive timer.
   if (_reconnectTimer) _reconnectTimer->stop();
   _cleanup();
-
-  const QUrl url(Settings::quoteFeedUrl(), QUrl::StrictMode);
-  const QString scheme = url.scheme();
-  if (!url.isValid() || url.host().isEmpty() ||
-      (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))) {
+  QWebSocket* socket = _openSocket();
+  if (!socket) {
     _scheduleReconnect();
     return;
   }
+  _link.socket = socket;
+  socket->open(QUrl(Settings::quoteFeedUrl(), QUrl::StrictMode));
+}
 
+// A socket wired to this feed, not yet opened; none when the address is not
+// a web-socket address.
+QWebSocket* TickerWs::_openSocket() {
+  const QUrl url(Settings::quoteFeedUrl(), QUrl::StrictMode);
+  const QString scheme = url.scheme();
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
+    return nullptr;
   auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  _socket = socket;
-  connect(socket, &QWebSocket::textMessageReceived, this, &TickerWs::_onMessage);
-  connect(socket, &QWebSocket::connected, this, &TickerWs::_flushPending);
-  connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this] { _scheduleReconnect(); });
-  connect(socket, &QWebSocket::disconnected, this, [this] { _scheduleReconnect(); });
-  socket->open(url);
-  if (_socket != socket) return;  // failed at once; a reconnect is scheduled
-
-  _attempt = 0;
-  _resubscribeAll();
-
-  _pingTimer = new QTimer(this);
-  // A keep-alive is sent only on an open socket: one that comes due during
-  // the handshake is skipped, never queued to go out stale afterwards.
-  connect(_pingTimer, &QTimer::timeout, this, [this] {
-    if (_socket && _socket->state() == QAbstractSocket::ConnectedState)
-      _sinkAdd(QStringLiteral("ping"));
-  });
-  _pingTimer->start(_timing.ping);
+  connect(socket, &QWebSocket::textMessageReceived, this,
+          [this, socket](const QString& text) { _onFrame(socket, text); });
+  connect(socket, &QWebSocket::connected, this, [this, socket] { _onOpen(socket); });
+  connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+          [this, socket] { _onLost(socket); });
+  connect(socket, &QWebSocket::disconnected, this, [this, socket] { _onLost(socket); });
+  return socket;
 }
 
-void TickerWs::_resubscribeAll() {
-  QList<OrderedJson> args;
-  for (const QString& id : std::as_const(_tickerIds)) args.append(arg(kTickers, id));
-  for (const QString& id : std::as_const(_bookIds)) args.append(arg(kBooks, id));
-  for (const QString& id : std::as_const(_tradeIds)) args.append(arg(kTrades, id));
-  if (!args.isEmpty()) _sinkAdd(subscribeFrame(args));
+TickerWs::Link* TickerWs::_linkOf(QWebSocket* socket) {
+  if (socket && _link.socket == socket) return &_link;
+  if (socket && _spare.socket == socket) return &_spare;
+  return nullptr;
 }
 
-void TickerWs::_sinkAdd(const QString& text) {
-  if (!_socket) return;
-  if (_socket->state() != QAbstractSocket::ConnectedState) {
-    _pending.append(text);  // delivered once the socket opens
+void TickerWs::_onOpen(QWebSocket* socket) {
+  Link* link = _linkOf(socket);
+  if (!link) return;
+  // The keep-alive runs only on an open socket: one that would come due
+  // during the handshake is never queued to go out stale afterwards.
+  link->watchdog = new QTimer(this);
+  link->watchdog->setSingleShot(true);
+  connect(link->watchdog, &QTimer::timeout, this, [this, socket] { _onQuiet(socket); });
+  link->lastFrameAt = _clock.elapsed();
+  link->watchdog->start(_timing.ping);
+  link->sent.clear();
+  _flushLink(*link);
+}
+
+void TickerWs::_onQuiet(QWebSocket* socket) {
+  Link* link = _linkOf(socket);
+  if (!link) return;
+  const qint64 quiet = _clock.elapsed() - link->lastFrameAt;
+  if (quiet < _timing.ping.count()) {
+    link->watchdog->start(std::chrono::milliseconds(_timing.ping.count() - quiet));
     return;
   }
-  const qint64 sent = _socket->sendTextMessage(text);
-  if (sent != text.toUtf8().size()) _scheduleReconnect();
+  if (!link->pingOut) {
+    link->pingOut = true;
+    link->watchdog->start(_timing.ping);
+    _send(*link, kPing);
+    return;
+  }
+  // No answer to the keep-alive: the connection is dead, whatever TCP says.
+  qWarning("quote feed: no answer within %lld ms of a ping, reconnecting", qint64(_timing.ping.count()));
+  _onLost(socket);
 }
 
-void TickerWs::_flushPending() {
-  const QStringList frames = std::exchange(_pending, {});
-  for (const QString& frame : frames) {
-    if (!_socket) return;
-    _sinkAdd(frame);
+void TickerWs::_onFrame(QWebSocket* socket, const QString& frame) {
+  Link* link = _linkOf(socket);
+  if (!link) return;
+  // Any frame answers the keep-alive; the watchdog looks at the time when it
+  // comes due (restarting a timer a thousand times a second costs).
+  link->pingOut = false;
+  link->lastFrameAt = _clock.elapsed();
+  const bool first = !std::exchange(link->answered, true);
+  if (first && link == &_link) _setStale(false);
+  const FrameKind kind = _onMessage(frame);
+  link = _linkOf(socket);  // a listener may have changed things
+  if (!link) return;
+  if (kind == FrameKind::closingNotice && link == &_link) {
+    _openSpare();
+  } else if (kind == FrameKind::data && !std::exchange(link->gotData, true)) {
+    // The connection stayed open and delivered: the waits start over.
+    _attempt = 0;
+    if (link == &_spare) _promoteSpare();
   }
 }
 
-void TickerWs::_cleanup() {
-  if (_pingTimer) {
-    _pingTimer->stop();
-    _pingTimer->deleteLater();
-    _pingTimer = nullptr;
+void TickerWs::_onLost(QWebSocket* socket) {
+  if (socket == _spare.socket) {
+    _drop(_spare, this);
+    return;
   }
-  _pending.clear();
-  if (QWebSocket* socket = std::exchange(_socket, nullptr)) {
-    socket->disconnect(this);  // the listener ends here
+  if (socket != _link.socket || !socket) return;
+  if (_spare.socket && _spare.socket->state() != QAbstractSocket::UnconnectedState) {
+    _promoteSpare();  // the announced close: the replacement goes on
+    return;
+  }
+  _scheduleReconnect();
+}
+
+void TickerWs::_openSpare() {
+  if (_spare.socket) return;
+  QWebSocket* socket = _openSocket();
+  if (!socket) return;
+  _spare.socket = socket;
+  socket->open(QUrl(Settings::quoteFeedUrl(), QUrl::StrictMode));
+}
+
+void TickerWs::_promoteSpare() {
+  _drop(_link, this);
+  _link = std::exchange(_spare, Link{});
+  if (_link.answered) _setStale(false);
+  _flushLink(_link);
+}
+
+void TickerWs::_send(Link& link, const QString& text) {
+  QWebSocket* socket = link.socket;
+  if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;  // subscribed once open
+  const qint64 sent = socket->sendTextMessage(text);
+  if (sent != text.toUtf8().size()) _onLost(socket);
+}
+
+void TickerWs::_drop(Link& link, QObject* owner) {
+  if (link.watchdog) {
+    link.watchdog->stop();
+    link.watchdog->deleteLater();
+  }
+  if (QWebSocket* socket = link.socket) {
+    socket->disconnect(owner);  // the listener ends here
     socket->close();
     socket->deleteLater();
   }
+  link = Link{};
+}
+
+void TickerWs::_cleanup() { _drop(_link, this); }
+
+void TickerWs::_setStale(bool stale) {
+  if (_stale == stale) return;
+  _stale = stale;
+  emit staleChanged(stale);
 }
 
 void TickerWs::_scheduleReconnect() {
   _cleanup();
+  _setStale(true);
   const int n = _attempt++;
-  const std::chrono::milliseconds wait = reconnectDelay(n, _timing.reconnectUnit);
+  const std::chrono::milliseconds wait = reconnectDelay(n, _timing.reconnectUnit, _timing.jitter());
   if (!_reconnectTimer) {
     _reconnectTimer = new QTimer(this);
     _reconnectTimer->setSingleShot(true);
@@ -510,37 +391,46 @@ void TickerWs::_scheduleReconnect() {
   emit reconnectScheduled(wait.count());
 }
 
-void TickerWs::_onMessage(const QString& frame) {
-  if (frame == QLatin1String("pong")) return;
+// ---- frames ---------------------------------------------------------------------------
+
+TickerWs::FrameKind TickerWs::_onMessage(const QString& frame) {
+  if (frame == QLatin1String("pong")) return FrameKind::other;
   {
     QVarLengthArray<TickerPush, 8> pushes;
     // The text stays '\0'-terminated past its end (the reader relies on it).
     switch (TickerScan(QStringView(frame.utf16(), frame.size())).read(pushes, _tickerIds)) {
       case TickerScan::Result::nothing:
-        return;
+        return FrameKind::other;
       case TickerScan::Result::pushes:
         for (const TickerPush& push : std::as_const(pushes)) emit stream(push);
-        return;
+        return FrameKind::data;
       case TickerScan::Result::unsure:
         break;  // read in full below
     }
   }
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(frame.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return FrameKind::other;
   const QJsonObject object = doc.object();
-  if (object.contains(QLatin1StringView("event"))) return;
+  if (object.contains(QLatin1StringView("event"))) {
+    const QJsonValue code = object.value(QLatin1StringView("code"));
+    if (object.value(QLatin1StringView("event")).toString() == QLatin1String("notice") &&
+        textForm(code) == QLatin1String("64008"))
+      return FrameKind::closingNotice;
+    _onEvent(object);
+    return FrameKind::other;
+  }
 
   const QJsonValue data = object.value(QLatin1StringView("data"));
-  if (isMissing(data)) return;
-  if (!data.isArray()) return;
+  if (isMissing(data)) return FrameKind::other;
+  if (!data.isArray()) return FrameKind::other;
   const QJsonArray items = data.toArray();
-  if (items.isEmpty()) return;
+  if (items.isEmpty()) return FrameKind::other;
 
   const QJsonValue argValue = object.value(QLatin1StringView("arg"));
   QJsonObject argObject;
   if (!isMissing(argValue)) {
-    if (!argValue.isObject()) return;
+    if (!argValue.isObject()) return FrameKind::other;
     argObject = argValue.toObject();
   }
   const QJsonValue channelValue = argObject.value(QLatin1StringView("channel"));
@@ -552,8 +442,46 @@ void TickerWs::_onMessage(const QString& frame) {
     _onBooks(items, instId);
   else if (channel == kTrades)
     _onTrades(items);
+  else if (channel == kInstruments)
+    _onInstruments(items);
   else
     _onTickers(items);
+  return FrameKind::data;
+}
+
+// Subscription errors name the refused argument in "arg" or only in the
+// message text ("... instId:XYZ doesn't exist"): an instrument subscribed
+// here and named there is taken as refused, and shows no live data.
+void TickerWs::_onEvent(const QJsonObject& event) {
+  if (event.value(QLatin1StringView("event")).toString() != QLatin1String("error")) return;
+  const QString code = textForm(event.value(QLatin1StringView("code")));
+  const QString msg = event.value(QLatin1StringView("msg")).toString();
+  qWarning("quote feed: error %s: %s", qPrintable(code), qPrintable(msg));
+  QList<Arg> named;
+  const QJsonObject arg = event.value(QLatin1StringView("arg")).toObject();
+  if (!arg.isEmpty()) {
+    const QString channel = arg.value(QLatin1StringView("channel")).toString();
+    const QString id = arg.value(channel == kInstruments ? QLatin1StringView("instType") : QLatin1StringView("instId")).toString();
+    if (_shares.contains(shareKey(channel, id))) named.append({channel, id});
+  } else {
+    for (const Arg& a : _wanted()) {
+      // The id as a whole word of the message (BTC-USDT is not BTC-USDT-SWAP).
+      qsizetype at = 0;
+      while ((at = msg.indexOf(a.id, at)) >= 0) {
+        const qsizetype end = at + a.id.size();
+        const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-'); };
+        if ((at == 0 || !wordChar(msg.at(at - 1))) && (end >= msg.size() || !wordChar(msg.at(end)))) {
+          if (msg.contains(a.channel)) named.append(a);
+          break;
+        }
+        at = end;
+      }
+    }
+  }
+  for (const Arg& a : std::as_const(named)) {
+    _refused.insert(shareKey(a.channel, a.id));
+    emit refused(a.channel, a.id);
+  }
 }
 
 void TickerWs::_onTickers(const QJsonArray& items) {
@@ -604,6 +532,32 @@ void TickerWs::_onBooks(const QJsonArray& items, const QString& instId) {
     push.asks = parseLevels(item.value(QLatin1StringView("asks")));
     emit bookStream(push);
   }
+}
+
+// Contract values of linear derivatives: a contract of BTC-USDT-SWAP is
+// "ctVal" 0.01 of "ctValCcy" BTC. Inverse contracts count in USD and spot
+// pairs have none: those stay unknown.
+void TickerWs::_onInstruments(const QJsonArray& items) {
+  bool changed = false;
+  for (const QJsonValue& value : items) {
+    if (!value.isObject()) break;
+    const QJsonObject item = value.toObject();
+    const QString instId = item.value(QLatin1StringView("instId")).toString();
+    if (instId.isEmpty()) continue;
+    const QString coin = instId.section(QLatin1Char('-'), 0, 0);
+    const std::optional<double> ctVal = readNumber(item.value(QLatin1StringView("ctVal")));
+    const bool linear = item.value(QLatin1StringView("ctType")).toString() == QLatin1String("linear") &&
+                        item.value(QLatin1StringView("ctValCcy")).toString() == coin;
+    if (linear && ctVal && *ctVal > 0) {
+      if (_contractValues.value(instId) != *ctVal) {
+        _contractValues.insert(instId, *ctVal);
+        changed = true;
+      }
+    } else if (_contractValues.remove(instId)) {
+      changed = true;
+    }
+  }
+  if (changed) emit contractsChanged();
 }
 
 }  // namespace zr

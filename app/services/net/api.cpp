@@ -28,7 +28,7 @@ NetworkException::NetworkException(QNetworkReply::NetworkError c, QString msg)
   _what = message.toUtf8();
 }
 
-DecodeException::DecodeException(QString msg) : message(std::move(msg)) {
+DecodeException::DecodeException(QString msg, int st) : message(std::move(msg)), status(st) {
   _what = message.toUtf8();
 }
 
@@ -38,7 +38,7 @@ QByteArray RawAnswer::header(const QByteArray& name) const {
   return {};
 }
 
-std::function<void()> ZrApi::onUnauthorized;
+std::function<void(const QString&)> ZrApi::onUnauthorized;
 
 QString requestFailedText(int status) {
   return zr::tr(QStringLiteral("request_failed")) + QStringLiteral(" (%1)").arg(status);
@@ -52,17 +52,18 @@ void ZrApi::_checkUnauthorized(int status, const QString& token) {
   if (status == 401 && !token.isEmpty() && onUnauthorized) {
     // Copy: the callback may replace the slot.
     auto callback = onUnauthorized;
-    callback();
+    callback(token);
   }
 }
 
 namespace {
 
-QJsonDocument parseBody(const QByteArray& body) {
+QJsonDocument parseBody(const RawAnswer& answer) {
   QJsonParseError error{};
-  QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+  QJsonDocument doc = QJsonDocument::fromJson(answer.body, &error);
   if (error.error != QJsonParseError::NoError)
-    throw DecodeException(QStringLiteral("the answer is not JSON: %1").arg(error.errorString()));
+    throw DecodeException(QStringLiteral("the answer is not JSON: %1").arg(error.errorString()),
+                          answer.status);
   return doc;
 }
 
@@ -77,9 +78,9 @@ QJsonObject ZrApi::_decode(const RawAnswer& answer) {
       throw ApiException(answer.status, requestFailedText(answer.status));
     return {};
   }
-  const QJsonDocument doc = parseBody(answer.body);
+  const QJsonDocument doc = parseBody(answer);
   if (!doc.isObject())
-    throw DecodeException(QStringLiteral("the answer is not a JSON object"));
+    throw DecodeException(QStringLiteral("the answer is not a JSON object"), answer.status);
   const QJsonObject obj = doc.object();
   if (answer.status < 400) return obj;
 
@@ -108,7 +109,7 @@ QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
       throw ApiException(answer.status, requestFailedText(answer.status));
     return {};
   }
-  const QJsonDocument doc = parseBody(answer.body);
+  const QJsonDocument doc = parseBody(answer);
   if (answer.status < 400) {
     if (!doc.isArray()) return {};
     QJsonArray list = doc.array();
@@ -202,8 +203,9 @@ QCoro::Task<JsonNode> ZrApi::getOrdered(QString path, QString token, Duration ti
     co_return JsonNode();
   }
   const std::optional<JsonNode> node = JsonNode::parse(answer.body);
-  if (!node) throw DecodeException(QStringLiteral("the answer is not JSON"));
-  if (!node->isObject()) throw DecodeException(QStringLiteral("the answer is not a JSON object"));
+  if (!node) throw DecodeException(QStringLiteral("the answer is not JSON"), answer.status);
+  if (!node->isObject())
+    throw DecodeException(QStringLiteral("the answer is not a JSON object"), answer.status);
   co_return *node;
 }
 

@@ -56,8 +56,10 @@ class NetworkException : public std::exception {
 // The answer was not what the client can read (not UTF-8 JSON, wrong shape).
 class DecodeException : public std::exception {
  public:
-  explicit DecodeException(QString message);
+  explicit DecodeException(QString message, int status = 0);
   QString message;
+  // The HTTP status of the answer that could not be read; 0 when unknown.
+  int status = 0;
   const char* what() const noexcept override { return _what.constData(); }
 
  private:
@@ -88,8 +90,10 @@ class ZrApi {
   static QCoro::Task<QJsonObject> put(QString path, OrderedJson body, QString token = {});
   static QCoro::Task<QJsonObject> del(QString path, QString token = {});
 
-  // Started (not awaited) when a request that carried a token is answered 401.
-  static std::function<void()> onUnauthorized;
+  // Started (not awaited) when a request that carried a token is answered
+  // 401, with that token: the session decides whether the token is still its
+  // own (an answer to a request of an earlier session logs nobody out).
+  static std::function<void(const QString& token)> onUnauthorized;
 
   static void _checkUnauthorized(int status, const QString& token);
   static QJsonObject _decode(const RawAnswer& answer);

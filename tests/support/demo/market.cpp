@@ -105,7 +105,9 @@ QJsonObject tickerJson(const DemoCoin& coin, const QString& instId) {
   const double open = coin.price / (1 + coin.changePct / 100);
   const double high = std::max(open, coin.price) * (1 + rng.between(0.002, 0.02));
   const double low = std::min(open, coin.price) * (1 - rng.between(0.002, 0.02));
-  const double volCcy = coin.volumeUsd / coin.price;
+  // As the exchange gives it: a spot pair's volume in USDT, a swap's in coins.
+  const bool spot = instId.count(QLatin1Char('-')) == 1;
+  const double volCcy = spot ? coin.volumeUsd : coin.volumeUsd / coin.price;
   const double spread = coin.price * 0.00002;
   QJsonObject t;
   t.insert(QStringLiteral("instType"), instId.endsWith(QLatin1String("-SWAP")) ? QStringLiteral("SWAP")
@@ -119,7 +121,7 @@ QJsonObject tickerJson(const DemoCoin& coin, const QString& instId) {
   t.insert(QStringLiteral("high24h"), px(high));
   t.insert(QStringLiteral("low24h"), px(low));
   t.insert(QStringLiteral("volCcy24h"), qty(volCcy));
-  t.insert(QStringLiteral("vol24h"), qty(volCcy * 10));
+  t.insert(QStringLiteral("vol24h"), qty(spot ? coin.volumeUsd / coin.price : volCcy * 10));
   t.insert(QStringLiteral("ts"), ms(QDateTime::currentMSecsSinceEpoch()));
   return t;
 }

@@ -12,6 +12,11 @@ struct TickerWs::Testing {
   static decltype(auto) onMessage(TickerWs& o, auto&&... a) {
     return o._onMessage(std::forward<decltype(a)>(a)...);
   }
+  // Short keep-alive and reconnect waits for the app's feed in screen tests.
+  static void setTiming(TickerWs& o, TickerWs::Timing timing) {
+    if (!timing.jitter) timing.jitter = o._timing.jitter;
+    o._timing = std::move(timing);
+  }
 };
 
 }  // namespace zr
