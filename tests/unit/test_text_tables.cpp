@@ -1065,6 +1065,19 @@ const KeySpec kGroup5Keys[] = {
     {"call_diag_copy", ""},
     {"call_diag_copied", ""},
     {"call_user_fallback", "{id}"},
+    {"a11y_voice_call", ""},
+    {"a11y_voice_message", ""},
+    {"a11y_hold_to_record", ""},
+    {"a11y_attach", ""},
+    {"a11y_new_message", "{name} {text}"},
+    {"a11y_message_sent", ""},
+    {"a11y_unread", "{n}"},
+    {"a11y_switch_pair", ""},
+    {"a11y_bid_level", "{price} {amount}"},
+    {"a11y_ask_level", "{price} {amount}"},
+    {"a11y_trade_buy", "{time} {price} {amount}"},
+    {"a11y_trade_sell", "{time} {price} {amount}"},
+    {"a11y_market_rows", ""},
     {"msg_image", ""},
     {"msg_audio", ""},
     {"msg_video", ""},
@@ -1649,7 +1662,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 216;
     QTest::newRow("group 3") << "pages_group3" << 174;
     QTest::newRow("group 4") << "pages_group4" << 313;
-    QTest::newRow("group 5") << "pages_group5" << 212;
+    QTest::newRow("group 5") << "pages_group5" << 225;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1696,7 +1709,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1052 + 193);
+    QCOMPARE(seen.size(), 1065 + 193);
   }
 
   void givenTexts_data() {

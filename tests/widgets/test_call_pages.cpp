@@ -23,6 +23,7 @@
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_ws.h"
+#include "accessible_checks.h"
 #include "screen_host.h"
 #include "session_fixture.h"
 #include "test_util.h"
@@ -615,6 +616,9 @@ class TestCallPages : public QObject {
       QVERIFY(std::any_of(subs.begin(), subs.end(),
                           [](QLabel* l) { return l->text().startsWith("2分5秒 · "); }));
       host.screenshot("call_history_" + lang);
+      // Every stop of the keyboard has a name of words: the refresh says what it does.
+      QCOMPARE(face(page->findChild<QAbstractButton*>("refreshButton"))->text(QAccessible::Name), zr::tr("a11y_refresh"));
+      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
       // The app bar's refresh loads and marks seen again.
       const auto seen = server.requests("POST", "/api/chat/calls/seen").size();
       tap(page->findChild<QAbstractButton*>("refreshButton"));
@@ -633,6 +637,7 @@ class TestCallPages : public QObject {
       QVERIFY(waitPhase(CallPhase::outgoing));
       auto* page = host.push(new CallPage);
       shot(host.app.get(), "call_outgoing_" + lang);
+      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
       bob.send({{"type", "call_accept"}, {"call_id", engine().state().value()->callId}, {"to_user_id", 1}});
       QVERIFY(waitPhase(CallPhase::connecting));
       rtc.raiseState(*CallService::Testing::peer(engine()), "connected");
@@ -662,8 +667,9 @@ class TestCallPages : public QObject {
       QVERIFY(waitUntil([&] { return BottomSheet::shownIn(host.app.get()).isEmpty(); }, 4000));
       // An incoming call.
       engine().ringIncoming("shot-" + lang, 2, "bob");
-      host.push(new CallPage);
+      auto* incoming = host.push(new CallPage);
       shot(host.app.get(), "call_incoming_" + lang);
+      QVERIFY2(badStops(incoming).isEmpty(), qPrintable(badStops(incoming).join("; ")));
       endCall();
     }
     L10n::instance().setCode("en");

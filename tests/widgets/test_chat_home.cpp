@@ -226,10 +226,10 @@ class TestChatHome : public QObject {
     QVERIFY(ann);
     QCOMPARE(ann->role(), QAccessible::ListItem);
     QCOMPARE(ann->text(QAccessible::Name), "Ann, " + zr::tr("chat_prefix_me") + "hi ann, 08:02");
-    QCOMPARE(list->child(rowOf(page, withBo))->text(QAccessible::Name), QString("bo, one, 08:01, 1"));
+    QCOMPARE(list->child(rowOf(page, withBo))->text(QAccessible::Name), QString("bo, one, 08:01, 1 unread"));
     QCOMPARE(list->child(rowOf(page, nameless))->text(QAccessible::Name),
              QString::fromUtf8("群聊, ") + zr::tr("chat_group_pill").replace("{n}", "3") +
-                 QString::fromUtf8(", Ann: yo, 昨天, 1"));
+                 QString::fromUtf8(", Ann: yo, 昨天, 1 unread"));
     QCOMPARE(list->indexOfChild(ann), rowOf(page, withAnn));
     QVERIFY(list->child(4) == nullptr);
   }

@@ -134,7 +134,7 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   QWidget* appBar = findChild<QWidget*>(QStringLiteral("appBar"));
   auto* refresh = new QPushButton(QStringLiteral("⟳"), appBar ? appBar : this);
   refresh->setObjectName(QStringLiteral("refreshButton"));
-  refresh->setAccessibleName(zr::tr(QStringLiteral("call_history")));
+  refresh->setAccessibleName(zr::tr(QStringLiteral("a11y_refresh")));  // named by what it does
   refresh->setFixedSize(36, 30);
   refresh->setFlat(true);
   refresh->setCursor(Qt::PointingHandCursor);
@@ -167,6 +167,7 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
     if (self) co_await self->_load();
   });
   _list->setObjectName(QStringLiteral("callList"));
+  _list->setFocusPolicy(Qt::NoFocus);  // its cards take the keyboard, not the scroll area
   QVBoxLayout* rows = _list->contentLayout();
   rows->setContentsMargins(16, 12, 16, 24);
   rows->setSpacing(8);

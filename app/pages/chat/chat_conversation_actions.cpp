@@ -17,9 +17,11 @@
 #include "ui/zr_label.h"
 #include "ui/zr_sheets.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTextEdit>
@@ -29,12 +31,16 @@ namespace zr {
 
 namespace {
 
-// One quick reaction of the action sheet.
-class ReactionButton : public QWidget {
+// One quick reaction of the action sheet: a button (Tab, Space, an
+// assistive press) that closes the sheet with its emoji.
+class ReactionButton : public QAbstractButton {
  public:
   explicit ReactionButton(QString emoji) : _emoji(std::move(emoji)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(_emoji);
+    QObject::connect(this, &QAbstractButton::clicked, this,
+                     [this] { BottomSheet::close(this, QStringLiteral("react:") + _emoji); });
     setFixedSize(48, 48);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -43,10 +49,15 @@ class ReactionButton : public QWidget {
     l->addWidget(label);
   }
 
+  QSize sizeHint() const override { return size(); }
+
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-      BottomSheet::close(this, QStringLiteral("react:") + _emoji);
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(argb(ZrColors::accent), 2));
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
   }
 
  private:

@@ -6,6 +6,7 @@
 #include "core/file_read.h"
 #include "core/media_type.h"
 #include "core/tr.h"
+#include "pages/chat/chat_live_note.h"
 #include "pages/chat/conversation_icons.h"
 #include "platform/image_picker.h"
 #include "services/chat/chat_api.h"
@@ -16,6 +17,7 @@
 #include "ui/toast.h"
 #include "ui/zr_label.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
 #include <QDir>
@@ -81,39 +83,17 @@ class ComposerEdit : public QTextEdit {
   std::function<void()> _onSubmit;
 };
 
-// A round button with an icon.
-class RoundButton : public QWidget {
- public:
-  RoundButton(ConversationIcon* icon, std::function<void()> onTap) : _onTap(std::move(onTap)) {
-    setFixedSize(38, 38);
-    setCursor(Qt::PointingHandCursor);
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(icon, 0, Qt::AlignCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.8), 1));
-    p.setBrush(argb(ZrColors::surface));
-    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-
- private:
-  std::function<void()> _onTap;
-};
-
 // The hold-to-talk bar: a long press records, sliding up arms the cancel.
-class HoldBar : public QWidget {
+// From the keyboard, Space held down records and its release sends. To
+// assistive technology it is a button named by what it does; a short press
+// records nothing, with the mouse as with its accessible press.
+class HoldBar : public QAbstractButton {
  public:
   explicit HoldBar(ChatConversationPage* page) : _page(page) {
     setFixedHeight(42);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(zr::tr(QStringLiteral("a11y_hold_to_record")));
     _timer.setSingleShot(true);
     _timer.setInterval(MessageListView::kLongPressMs);
     QObject::connect(&_timer, &QTimer::timeout, this, [this] {
@@ -132,39 +112,65 @@ class HoldBar : public QWidget {
       fill = withOpacity(base, 0.22);
       border = withOpacity(base, 0.6);
     }
-    p.setPen(QPen(border, 1));
+    if (hasFocus()) border = argb(ZrColors::accent);
+    p.setPen(QPen(border, hasFocus() ? 2 : 1));
     p.setBrush(fill);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    _held = false;
-    _pressY = e->globalPosition().y();
-    _timer.start();
+    press(e->globalPosition().y());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (_held) _page->holdMove(e->globalPosition().y());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
+    release();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() != Qt::Key_Space) return QAbstractButton::keyPressEvent(e);
+    if (!e->isAutoRepeat()) press(mapToGlobal(rect().center()).y());
+    e->accept();
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (e->key() != Qt::Key_Space) return QAbstractButton::keyReleaseEvent(e);
+    if (!e->isAutoRepeat()) release();
+    e->accept();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    // Focus gone while held: as a release.
+    if (_timer.isActive() || _held) release();
+    QAbstractButton::focusOutEvent(e);
+  }
+
+ private:
+  void press(double y) {
+    _held = false;
+    _pressY = y;
+    _timer.start();
+  }
+  void release() {
     _timer.stop();
     if (_held) _page->holdEnd();
     _held = false;
   }
 
- private:
   ChatConversationPage* _page;
   QTimer _timer;
   bool _held = false;
   double _pressY = 0;
 };
 
-class AttachItem : public QWidget {
+// A choice of the attach panel: a button made of its tile and label.
+class AttachItem : public QAbstractButton {
  public:
-  AttachItem(const QString& icon, const QString& label, std::function<void()> onTap) : _onTap(std::move(onTap)) {
+  AttachItem(const QString& icon, const QString& label, std::function<void()> onTap) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
+    QObject::connect(this, &QAbstractButton::clicked, this, std::move(onTap));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
@@ -182,26 +188,39 @@ class AttachItem : public QWidget {
     text->setAlignment(Qt::AlignCenter);
     v->addWidget(text);
   }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(argb(ZrColors::accent), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
   }
-
- private:
-  std::function<void()> _onTap;
 };
 
 // A row of a sheet that closes the sheet with its value.
 QWidget* sheetRow(const QString& objectName, const QString& text, const QVariant& value, const QColor& color,
                   const QString& icon = {}) {
-  class Row : public QWidget {
+  // A button made of its icon and text: a click, Space or an assistive press
+  // closes the sheet with its value.
+  class Row : public QAbstractButton {
    public:
-    explicit Row(QVariant value) : _value(std::move(value)) { setCursor(Qt::PointingHandCursor); }
+    explicit Row(QVariant value) : _value(std::move(value)) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::TabFocus);
+      QObject::connect(this, &QAbstractButton::clicked, this, [this] { BottomSheet::close(this, _value); });
+    }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
 
    protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-      if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) BottomSheet::close(this, _value);
+    void paintEvent(QPaintEvent*) override {
+      if (!hasFocus()) return;
+      QPainter p(this);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QPen(argb(ZrColors::accent), 2));
+      p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
 
    private:
@@ -252,12 +271,13 @@ QWidget* ChatConversationPage::buildComposer() {
   rbText->addWidget(_replyText);
   rb->addLayout(rbText, 1);
   QPointer self = this;
-  auto* closeReply = new RoundButton(new ConversationIcon(QStringLiteral("close"), 14, argb(ZrColors::textSecondary)),
-                                     [self] {
-                                       if (!self) return;
-                                       self->_replyTo.reset();
-                                       self->refreshComposer();
-                                     });
+  auto* closeReply = new ConversationIconButton(QStringLiteral("close"), 14, argb(ZrColors::textSecondary),
+                                                zr::tr(QStringLiteral("a11y_close")), true);
+  QObject::connect(closeReply, &QAbstractButton::clicked, this, [self] {
+    if (!self) return;
+    self->_replyTo.reset();
+    self->refreshComposer();
+  });
   closeReply->setObjectName(QStringLiteral("replyClose"));
   closeReply->setFixedSize(28, 28);
   rb->addWidget(closeReply);
@@ -266,12 +286,15 @@ QWidget* ChatConversationPage::buildComposer() {
   // The row: voice toggle, input or hold bar, attach toggle.
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  _voiceIcon = new ConversationIcon(QStringLiteral("mic"), 20, argb(ZrColors::text));
-  auto* voiceButton = new RoundButton(_voiceIcon, [self] {
+  // The voice and attach toggles read as on or off from the page's state.
+  _voiceButton = new ConversationIconButton(QStringLiteral("mic"), 20, argb(ZrColors::text),
+                                            zr::tr(QStringLiteral("a11y_voice_message")), true);
+  _voiceButton->setFixedSize(38, 38);
+  QObject::connect(_voiceButton, &QAbstractButton::clicked, this, [self] {
     if (self) self->_setVoiceMode(!self->_voiceMode);
   });
-  voiceButton->setObjectName(QStringLiteral("voiceToggle"));
-  row->addWidget(voiceButton, 0, Qt::AlignBottom);
+  _voiceButton->setObjectName(QStringLiteral("voiceToggle"));
+  row->addWidget(_voiceButton, 0, Qt::AlignBottom);
   _input = new ComposerEdit([self] {
     if (self) auto sending = self->_send();
   });
@@ -290,12 +313,14 @@ QWidget* ChatConversationPage::buildComposer() {
   _holdLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   hb->addWidget(_holdLabel);
   row->addWidget(_holdBar, 1);
-  _attachIcon = new ConversationIcon(QStringLiteral("add"), 20, argb(ZrColors::text));
-  auto* attachButton = new RoundButton(_attachIcon, [self] {
+  _attachButton = new ConversationIconButton(QStringLiteral("add"), 20, argb(ZrColors::text),
+                                             zr::tr(QStringLiteral("a11y_attach")), true);
+  _attachButton->setFixedSize(38, 38);
+  QObject::connect(_attachButton, &QAbstractButton::clicked, this, [self] {
     if (self) self->_setAttachOpen(!self->_attachOpen);
   });
-  attachButton->setObjectName(QStringLiteral("attachToggle"));
-  row->addWidget(attachButton, 0, Qt::AlignBottom);
+  _attachButton->setObjectName(QStringLiteral("attachToggle"));
+  row->addWidget(_attachButton, 0, Qt::AlignBottom);
   v->addLayout(row);
 
   // The attach panel.
@@ -336,8 +361,10 @@ void ChatConversationPage::refreshComposer() {
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     static_cast<ElideLabel*>(_replyText)->setFullText(line);
   }
-  _voiceIcon->setIcon(_voiceMode ? QStringLiteral("keyboard") : QStringLiteral("mic"), argb(ZrColors::text));
-  _attachIcon->setIcon(_attachOpen ? QStringLiteral("close") : QStringLiteral("add"), argb(ZrColors::text));
+  _voiceButton->setIcon(_voiceMode ? QStringLiteral("keyboard") : QStringLiteral("mic"), argb(ZrColors::text));
+  _voiceButton->setOn(_voiceMode);
+  _attachButton->setIcon(_attachOpen ? QStringLiteral("close") : QStringLiteral("add"), argb(ZrColors::text));
+  _attachButton->setOn(_attachOpen);
   _input->setVisible(!_voiceMode);
   _holdBar->setVisible(_voiceMode);
   QString hold = zr::tr(QStringLiteral("chat_hold_to_talk"));
@@ -515,6 +542,7 @@ void ChatConversationPage::confirm(const PendingPtr& entry, const ChatMessage& m
   _jumpToBottom();
   ChatDb::saveMessage(_conversation.id, message.toMap(), ChatDb::epoch());
   _markRead();
+  _note->say(zr::tr(QStringLiteral("a11y_message_sent")));
 }
 
 void ChatConversationPage::_retry(PendingPtr entry) {

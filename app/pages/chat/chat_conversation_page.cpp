@@ -5,6 +5,7 @@
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
 #include "frame/routes.h"
+#include "pages/chat/chat_live_note.h"
 #include "pages/chat/conversation_icons.h"
 #include "pages/chat/group_info_page.h"
 #include "pages/chat/image_viewer_page.h"
@@ -21,11 +22,13 @@
 #include "ui/zr_label.h"
 #include "ui/zr_pill.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -40,21 +43,25 @@ namespace zr {
 
 namespace {
 
-// A widget that runs an action on a click.
-class ClickArea : public QWidget {
+// A button made of the widgets laid out in it (the reload pill): it paints
+// only the keyboard's focus ring.
+class ClickArea : public QAbstractButton {
  public:
-  explicit ClickArea(std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), _onTap(std::move(onTap)) {
+  explicit ClickArea(std::function<void()> onTap, QWidget* parent = nullptr) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    QObject::connect(this, &QAbstractButton::clicked, this, std::move(onTap));
   }
+  QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(argb(ZrColors::accent), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, height() / 2.0);
   }
-
- private:
-  std::function<void()> _onTap;
 };
 
 }  // namespace
@@ -84,6 +91,7 @@ ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* p
   _emptyView->setObjectName(QStringLiteral("emptyText"));
 
   _list = new MessageListView(&_view);
+  _list->setAccessibleName(_conversation.displayName());
   MessageListView::Handlers handlers;
   handlers.openCoin = [this](const QString& symbol) { _openCoin(symbol); };
   handlers.openMedia = [this](int index) {
@@ -102,6 +110,7 @@ ChatConversationPage::ChatConversationPage(Conversation conversation, QWidget* p
   for (QWidget* w : {_loadingView, _failedView, _emptyView, static_cast<QWidget*>(_list)}) _body->addWidget(w);
 
   body->addWidget(buildComposer());
+  _note = new ChatLiveNote(this);
 
   rebuild();
 
@@ -185,9 +194,12 @@ QWidget* ChatConversationPage::_emptyState(const QString& text, std::function<vo
 void ChatConversationPage::buildHeader() {
   QWidget* bar = findChild<QWidget*>(QStringLiteral("appBar"));
   auto* barLayout = static_cast<QHBoxLayout*>(bar->layout());
+  // The frame's plain title gives way to the avatar and name. It goes for
+  // good: hidden, the frame's watcher would show it again when the screen
+  // shows, at the bar's corner over the back arrow.
   if (QWidget* plain = bar->findChild<QWidget*>(QStringLiteral("appBarTitle"))) {
     barLayout->removeWidget(plain);
-    plain->hide();
+    delete plain;
   }
   auto* title = new QWidget(bar);
   title->setObjectName(QStringLiteral("conversationTitle"));
@@ -216,30 +228,27 @@ void ChatConversationPage::buildHeader() {
 
   auto action = [bar](const QString& objectName, const QString& icon, const QString& label,
                       std::function<void()> onTap) {
-    auto* button = new ClickArea(std::move(onTap), bar);
+    auto* button = new ConversationIconButton(icon, 22, argb(ZrColors::text), label, false, bar);
     button->setObjectName(objectName);
-    button->setAccessibleName(label);
     button->setFixedSize(36, 36);
-    auto* l = new QHBoxLayout(button);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new ConversationIcon(icon, 22, argb(ZrColors::text)), 0, Qt::AlignCenter);
+    QObject::connect(button, &QAbstractButton::clicked, button, std::move(onTap));
     return button;
   };
   QPointer self = this;
   if (_isGroup()) {
     barLayout->addWidget(action(QStringLiteral("groupInfoButton"), QStringLiteral("more_horiz"),
-                                QStringLiteral("group info"), [self] {
+                                zr::tr(QStringLiteral("grp_info_title")), [self] {
                                   if (self)
                                     pushScreenNamed(QStringLiteral("GroupInfoPage"),
                                                     QVariant::fromValue(self->_conversation));
                                 }));
   } else if (_conversation.otherUser) {
-    barLayout->addWidget(action(QStringLiteral("callButton"), QStringLiteral("phone"), QStringLiteral("call"),
-                                [self] {
+    barLayout->addWidget(action(QStringLiteral("callButton"), QStringLiteral("phone"),
+                                zr::tr(QStringLiteral("a11y_voice_call")), [self] {
                                   if (self) auto calling = self->_startVoiceCall();
                                 }));
     barLayout->addWidget(action(QStringLiteral("menuButton"), QStringLiteral("more_vert"),
-                                QStringLiteral("menu"), [self] {
+                                zr::tr(QStringLiteral("a11y_more")), [self] {
                                   if (self) auto shown = self->_showHeaderMenu();
                                 }));
   }
@@ -448,6 +457,14 @@ void ChatConversationPage::_onWsEvent(const QJsonObject& event) {
     if (near) _jumpToBottom();
     ChatDb::saveMessage(_conversation.id, message.toMap(), ChatDb::epoch());
     _markRead();
+    // Someone else's message is read out once, without moving the focus;
+    // the echo of one's own is confirmed by its send instead.
+    if (message.senderId != _myId())
+      _note->say(zr::tr(QStringLiteral("a11y_new_message"))
+                     .replace(QStringLiteral("{name}"), message.senderName.isEmpty() ? _conversation.displayName()
+                                                                                     : message.senderName)
+                     .replace(QStringLiteral("{text}"),
+                              MessageListView::shownBody(message.msgType, message.content, message.duration)));
   } else if (type == QLatin1String("message_recalled")) {
     const std::optional<qint64> id = jsonId(event.value(QStringLiteral("message_id")));
     if (!id) return;

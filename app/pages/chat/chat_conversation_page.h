@@ -33,7 +33,8 @@ class QTextEdit;
 namespace zr {
 
 class AudioPlayer;
-class ConversationIcon;
+class ChatLiveNote;
+class ConversationIconButton;
 
 // A row of the conversation's sheets: an optional icon and a text; a click
 // closes the sheet with `value`.
@@ -205,9 +206,10 @@ class ChatConversationPage : public QWidget {
   QTextEdit* _input = nullptr;
   QWidget* _holdBar = nullptr;
   QLabel* _holdLabel = nullptr;
-  ConversationIcon* _voiceIcon = nullptr;
-  ConversationIcon* _attachIcon = nullptr;
+  ConversationIconButton* _voiceButton = nullptr;
+  ConversationIconButton* _attachButton = nullptr;
   QWidget* _attachPanel = nullptr;
+  ChatLiveNote* _note = nullptr;
 };
 
 }  // namespace zr

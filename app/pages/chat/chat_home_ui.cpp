@@ -147,18 +147,26 @@ void HomeGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const
 
 HeaderAction::HeaderAction(const QString& glyph, const QString& accessibleName, IntNotifier* counter,
                            QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph) {
+    : QAbstractButton(parent), _glyph(glyph), _name(accessibleName) {
   setFixedSize(40, 40);
   setCursor(Qt::PointingHandCursor);
-  setAccessibleName(accessibleName);
   setToolTip(accessibleName);
   if (counter) {
     _count = counter->value();
     QObject::connect(counter, &IntNotifier::changed, this, [this](int v) {
       _count = v;
+      refreshName();
       update();
     });
   }
+  refreshName();
+}
+
+// The badge is part of the name: "New Friends, 2".
+void HeaderAction::refreshName() {
+  const QString badge = badgeText();
+  const QString name = badge.isEmpty() ? _name : _name + QStringLiteral(", ") + badge;
+  if (accessibleName() != name) setAccessibleName(name);
 }
 
 QString HeaderAction::badgeText() const { return zr::badgeText(_count); }

@@ -36,8 +36,9 @@ class HomeGlyph : public ZrGlyph {
   static void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 };
 
-// An icon action of a screen header; with a counter, a red pill at its top
-// right shows the count ("99+" above 99) while it is above 0.
+// The icon button of the chat screens' headers; with a counter, a red pill
+// at its top right shows the count ("99+" above 99) while it is above 0, and
+// its accessible name carries the count after its own ("New Friends, 2").
 class HeaderAction : public QAbstractButton {
   Q_OBJECT
 
@@ -52,7 +53,10 @@ class HeaderAction : public QAbstractButton {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  void refreshName();
+
   QString _glyph;
+  QString _name;
   int _count = 0;
 };
 

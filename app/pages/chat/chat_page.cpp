@@ -18,12 +18,15 @@
 #include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zr {
 
@@ -213,6 +216,9 @@ QWidget* ChatPage::_buildChatList() {
     if (self) co_await self->_load();
   });
   _list->setObjectName(QStringLiteral("conversationList"));
+  // The rows inside take the keyboard (and scroll it along): the scroll area
+  // itself is no stop of its own.
+  _list->setFocusPolicy(Qt::NoFocus);
   _rows = new ConversationRows;
   _rows->setObjectName(QStringLiteral("conversationRows"));
   _rows->onOpen = [self](const Conversation& c) {
@@ -240,18 +246,39 @@ void ChatPage::rebuild() {
 }
 
 void ChatPage::_refreshChips() {
-  QLayout* chipLayout = _chips->layout();
-  clearLayout(chipLayout);
   const QString chipKeys[] = {QStringLiteral("chat_tab_all"), QStringLiteral("chat_tab_private"),
                               QStringLiteral("chat_tab_group")};
-  auto* ch = static_cast<QHBoxLayout*>(chipLayout);
-  for (int i = 0; i < 3; ++i) {
-    QPushButton* chip = makeChoiceChip(zr::tr(chipKeys[i]), i == _filter);
-    chip->setObjectName(QStringLiteral("filterChip%1").arg(i));
-    QObject::connect(chip, &QPushButton::clicked, this, [this, i] { selectFilter(i); });
-    ch->addWidget(chip);
+  auto* ch = static_cast<QHBoxLayout*>(_chips->layout());
+  // The chips are made once: a choice keeps the keyboard's place. They are
+  // one exclusive group of radio buttons, and a chip's turning on is what
+  // filters, so a click, the arrow keys and an assistive "toggle" act alike.
+  if (_filterChips.isEmpty()) {
+    auto* group = new QButtonGroup(_chips);
+    group->setExclusive(true);
+    for (int i = 0; i < 3; ++i) {
+      QPushButton* chip = makeChoiceChip(zr::tr(chipKeys[i]), i == _filter);
+      chip->setObjectName(QStringLiteral("filterChip%1").arg(i));
+      chip->setAutoExclusive(true);
+      group->addButton(chip, i);
+      QObject::connect(chip, &QPushButton::toggled, this, [this, i](bool on) {
+        if (on && i != _filter) selectFilter(i);
+      });
+      ch->insertWidget(i, chip);
+      _filterChips << chip;
+    }
   }
-  ch->addStretch(1);
+  for (int i = 0; i < _filterChips.size(); ++i) {
+    QPushButton* chip = _filterChips[i];
+    const bool on = i == _filter;
+    // The kit's chip of that state lends its look.
+    std::unique_ptr<QPushButton> look(makeChoiceChip(chip->text(), on));
+    chip->setFont(look->font());
+    chip->setStyleSheet(look->styleSheet());
+    if (chip->isChecked() != on) {
+      const QSignalBlocker quiet(chip);
+      chip->setChecked(on);
+    }
+  }
 }
 
 void ChatPage::_buildRequests() {
@@ -292,11 +319,14 @@ void ChatPage::_buildRequests() {
     h->addWidget(text, 1);
     QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight), {.size = 13});
     accept->setObjectName(QStringLiteral("acceptRequest"));
+    // Whose request each button answers: "Accept, Ann".
+    accept->setAccessibleName(accept->text() + QStringLiteral(", ") + r.displayName());
     QObject::connect(accept, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_acceptRequest(r);
     });
     QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary), {.size = 13});
     reject->setObjectName(QStringLiteral("rejectRequest"));
+    reject->setAccessibleName(reject->text() + QStringLiteral(", ") + r.displayName());
     QObject::connect(reject, &QPushButton::clicked, this, [self, r] {
       if (self) auto a = self->_rejectRequest(r);
     });

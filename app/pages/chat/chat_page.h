@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -126,6 +127,7 @@ class ChatPage : public QWidget {
   QWidget* _aiPage = nullptr;
   QLineEdit* _search = nullptr;
   QWidget* _chips = nullptr;
+  QList<QPushButton*> _filterChips;
   QWidget* _requestsCard = nullptr;
   QWidget* _sectionHeader = nullptr;
   QStackedWidget* _body = nullptr;

@@ -1,7 +1,5 @@
 #include "pages/chat/chat_ui.h"
 
-#include "core/badge_text.h"
-#include "core/int_notifier.h"
 #include "core/tr.h"
 #include "services/net/api.h"
 #include "ui/text_styles.h"
@@ -137,48 +135,6 @@ void ChatGlyph::paint(QPainter& p, const QString& name, const QRectF& box, const
     p.drawPath(tri);
   }
   p.restore();
-}
-
-BadgeButton::BadgeButton(const QString& glyph, const QString& accessibleName, IntNotifier& counter,
-                         std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), _glyph(glyph), _count(counter.value()), _onTap(std::move(onTap)) {
-  setFixedSize(40, 40);
-  setCursor(Qt::PointingHandCursor);
-  setAccessibleName(accessibleName);
-  setToolTip(accessibleName);
-  QObject::connect(&counter, &IntNotifier::changed, this, [this](int v) {
-    _count = v;
-    update();
-  });
-}
-
-QString BadgeButton::badgeText() const { return zr::badgeText(_count); }
-
-void BadgeButton::click() {
-  if (_onTap) _onTap();
-}
-
-void BadgeButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(argb(ZrColors::surface));
-  p.drawEllipse(QRectF(2, 4, 34, 34));
-  ChatGlyph::paint(p, _glyph, QRectF(10, 12, 18, 18), argb(ZrColors::text));
-  const QString badge = badgeText();
-  if (badge.isEmpty()) return;
-  QFont f = ZrText::sans({.size = 9, .weight = 700}).font();
-  p.setFont(f);
-  const int w = std::max(16, QFontMetrics(f).horizontalAdvance(badge) + 8);
-  const QRectF pill(width() - w, 0, w, 16);
-  p.setBrush(argb(ZrColors::down));
-  p.drawRoundedRect(pill, 8, 8);
-  p.setPen(Qt::white);
-  p.drawText(pill, Qt::AlignCenter, badge);
-}
-
-void BadgeButton::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) click();
 }
 
 }  // namespace zr

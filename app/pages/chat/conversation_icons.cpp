@@ -148,6 +148,49 @@ ConversationIcon::ConversationIcon(QString name, int size, QColor color, QWidget
     : ZrGlyph(&paintConversationIcon, std::move(name), size, std::move(color), parent) {
 }
 
+ConversationIconButton::ConversationIconButton(const QString& icon, int iconSize, QColor color,
+                                               const QString& name, bool round, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon), _iconSize(iconSize), _color(std::move(color)), _round(round) {
+  zrAccessibleInstall();
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName(name);
+  setToolTip(name.toHtmlEscaped());
+}
+
+void ConversationIconButton::setIcon(const QString& icon, const QColor& color) {
+  if (icon == _icon && color == _color) return;
+  _icon = icon;
+  _color = color;
+  update();
+}
+
+void ConversationIconButton::setOn(bool on) {
+  const bool changed = !_toggle || on != _on;
+  _toggle = true;
+  _on = on;
+  if (changed) zrAccessibleCheckedChanged(this);
+}
+
+void ConversationIconButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (_round) {
+    p.setPen(QPen(withOpacity(ZrColors::outlineVariant, 0.8), 1));
+    p.setBrush(argb(ZrColors::surface));
+    p.drawEllipse(box);
+  }
+  if (hasFocus()) {
+    p.setPen(QPen(argb(ZrColors::accent), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(box.adjusted(1, 1, -1, -1));
+  }
+  const QPointF c = QRectF(rect()).center();
+  paintConversationIcon(p, _icon, QRectF(c.x() - _iconSize / 2.0, c.y() - _iconSize / 2.0, _iconSize, _iconSize),
+                        _color);
+}
+
 ElideLabel::ElideLabel(const QString& text, const ZrTextStyle& style) : ZrLabel(QString(), style) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setFullText(text);

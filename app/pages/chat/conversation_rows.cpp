@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 #include "ui/zr_avatar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +22,8 @@ ConversationRows::ConversationRows(QWidget* parent) : QWidget(parent) {
   zrAccessibleInstall();
   setAccessibleName(zr::tr(QStringLiteral("nav_chat")));
   setCursor(Qt::PointingHandCursor);
+  // Tab reaches the list; a click opens a row without leaving a focus mark.
+  setFocusPolicy(Qt::TabFocus);
   setMouseTracking(false);
   setFixedHeight(0);
   _hold.setSingleShot(true);
@@ -32,9 +35,43 @@ ConversationRows::ConversationRows(QWidget* parent) : QWidget(parent) {
 }
 
 void ConversationRows::setConversations(QList<Conversation> list, const QSet<qint64>& online) {
+  // The keyboard's row follows its conversation; gone, it keeps its place.
+  const int place = _keys.current();
+  const qint64 id = place >= 0 && place < _list.size() ? _list[place].id : 0;
   _list = std::move(list);
   _online = online;
   setFixedHeight(int(_list.size()) * kRowHeight);
+  if (place >= 0) {
+    int row = place;
+    for (int i = 0; i < _list.size(); ++i)
+      if (_list[i].id == id) row = i;
+    _keys.keep(row);
+  }
+  update();
+}
+
+void ConversationRows::keyPressEvent(QKeyEvent* e) {
+  if (_keys.handleKey(e)) return;
+  const int current = _keys.current();
+  const bool open = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+  const bool menu = e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() & Qt::ShiftModifier);
+  if (current >= 0 && open) {
+    if (onOpen) onOpen(_list[current]);
+  } else if (current >= 0 && menu) {
+    if (onActions) onActions(_list[current]);
+  } else {
+    return QWidget::keyPressEvent(e);
+  }
+  e->accept();
+}
+
+void ConversationRows::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  _keys.focusIn();
+}
+
+void ConversationRows::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
   update();
 }
 
@@ -72,6 +109,7 @@ void ConversationRows::paintEvent(QPaintEvent* e) {
   const int first = std::max(0, e->rect().top() / kRowHeight);
   const int last = std::min<int>(int(_list.size()) - 1, e->rect().bottom() / kRowHeight);
   for (int row = first; row <= last; ++row) paintRow(p, row, QRect(0, row * kRowHeight, width(), kRowHeight));
+  _keys.paint(p, 10);  // the keyboard's row
 }
 
 void ConversationRows::paintRow(QPainter& p, int row, const QRect& box) {
@@ -238,7 +276,8 @@ void ConversationRows::mouseReleaseEvent(QMouseEvent* e) {
 
 QString ConversationRows::accessibleRowText(int row) const {
   const TileText t = tileText(row);
-  QStringList parts{t.name, t.groupPill, t.prefix + t.preview, t.time, t.unread};
+  const QString unread = t.unread.isEmpty() ? QString() : zr::tr(QStringLiteral("a11y_unread")).replace(QStringLiteral("{n}"), t.unread);
+  QStringList parts{t.name, t.groupPill, t.prefix + t.preview, t.time, unread};
   parts.removeAll(QString());
   return parts.join(QStringLiteral(", "));
 }

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "services/chat/chat_models.h"
 #include "ui/zr_accessible.h"
+#include "ui/zr_row_keys.h"
 
 #include <QList>
 #include <QSet>
@@ -16,7 +17,10 @@
 namespace zr {
 
 // The conversation tiles of the list, painted row by row: only the rows in
-// view are drawn, so a list of thousands filters and reorders at once.
+// view are drawn, so a list of thousands filters and reorders at once. Tab
+// reaches the list; the arrows, Home and End move the keyboard's row, Return
+// or Space opens it and the menu key (or Shift+F10) offers its actions, as a
+// long press does.
 class ConversationRows : public QWidget, public ZrAccessibleRows {
   Q_OBJECT
 
@@ -43,6 +47,12 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QString accessibleRowText(int row) const override;
   QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
   void accessiblePressRow(int row) override;
+  int accessibleFocusedRow() const override { return _keys.focusedRow(); }
+
+  // The keyboard's row (-1 before the list is first focused); it stays on
+  // its conversation when the list is filtered or reordered.
+  int currentRow() const { return _keys.current(); }
+  void setCurrentRow(int row) { _keys.setCurrent(row); }
 
   std::function<void(const Conversation&)> onOpen;
   std::function<void(const Conversation&)> onActions;
@@ -51,6 +61,9 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
  private:
   void paintRow(QPainter& p, int row, const QRect& box);
@@ -61,6 +74,7 @@ class ConversationRows : public QWidget, public ZrAccessibleRows {
   QTimer _hold;
   int _pressedRow = -1;
   bool _held = false;
+  ZrRowKeys _keys{this, this};
 };
 
 }  // namespace zr

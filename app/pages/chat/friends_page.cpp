@@ -18,6 +18,7 @@
 #include "ui/zr_pill.h"
 #include "ui/zr_sheets.h"
 
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -28,6 +29,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zr {
 
@@ -97,6 +100,7 @@ class HairlineRow : public QWidget {
 QScrollArea* plainScroll(QVBoxLayout** rows) {
   QScrollArea* area = makeScrollList(QMargins(16, 4, 16, 16), rows);
   (*rows)->setSpacing(0);
+  area->setFocusPolicy(Qt::NoFocus);  // its rows' buttons take the keyboard, not the area
   return area;
 }
 
@@ -118,6 +122,7 @@ FriendsPage::FriendsPage(QWidget* parent) : QWidget(parent) {
     if (self) co_await self->_loadFriends();
   });
   _friendsList->setObjectName(QStringLiteral("friendsState"));
+  _friendsList->setFocusPolicy(Qt::NoFocus);
   _friendsList->contentLayout()->setContentsMargins(16, 0, 16, 16);
   _friendsList->contentLayout()->setSpacing(0);
   // The friends themselves: only the rows in view are built.
@@ -364,40 +369,63 @@ void FriendsPage::rebuild() {
 }
 
 void FriendsPage::_buildTabs() {
-  QLayout* layout = _tabRow->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  auto* h = static_cast<QHBoxLayout*>(layout);
   const QString keys[] = {QStringLiteral("frd_tab_friends"), QStringLiteral("frd_tab_requests"),
                           QStringLiteral("frd_tab_add")};
-  for (int i = 0; i < 3; ++i) {
-    QPushButton* chip = makeChoiceChip(zr::tr(keys[i]), i == _tab);
-    chip->setObjectName(QStringLiteral("friendTab%1").arg(i));
-    QObject::connect(chip, &QPushButton::clicked, this, [this, i] { selectTab(i); });
-    auto* holder = new QWidget;
-    auto* hl = new QHBoxLayout(holder);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->setSpacing(4);
-    hl->addWidget(chip);
-    // The requests chip counts the incoming requests, without a cap.
-    const qsizetype incoming = _requests.incoming.size();
-    if (i == 1 && incoming > 0) {
-      auto* badge = new ZrLabel(QString::number(incoming), ZrText::mono(12, {.color = Qt::white, .weight = 700}));
-      badge->setObjectName(QStringLiteral("requestsBadge"));
-      badge->setAlignment(Qt::AlignCenter);
-      badge->setMinimumWidth(20);
-      badge->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;padding:0 6px;")
-          .arg(cssColor(ZrColors::down)));
-      hl->addWidget(badge);
+  auto* h = static_cast<QHBoxLayout*>(_tabRow->layout());
+  // The tab chips are made once (a choice keeps the keyboard's place): one
+  // exclusive set of radio buttons whose turning on selects, so a click, the
+  // arrows and an assistive toggle act alike.
+  if (_tabChips.isEmpty()) {
+    auto* group = new QButtonGroup(_tabRow);
+    group->setExclusive(true);
+    for (int i = 0; i < 3; ++i) {
+      QPushButton* chip = makeChoiceChip(zr::tr(keys[i]), i == _tab);
+      chip->setObjectName(QStringLiteral("friendTab%1").arg(i));
+      chip->setAutoExclusive(true);
+      group->addButton(chip, i);
+      QObject::connect(chip, &QPushButton::toggled, this, [this, i](bool on) {
+        if (on && i != _tab) selectTab(i);
+      });
+      auto* holder = new QWidget;
+      auto* hl = new QHBoxLayout(holder);
+      hl->setContentsMargins(0, 0, 0, 0);
+      hl->setSpacing(4);
+      hl->addWidget(chip);
+      h->addWidget(holder);
+      _tabChips << chip;
     }
-    h->addWidget(holder);
+    h->addStretch(1);
   }
-  h->addStretch(1);
+  // The requests chip counts the incoming requests, without a cap, on its
+  // badge and in its name ("Requests, 2").
+  const qsizetype incoming = _requests.incoming.size();
+  if (incoming > 0 && !_requestsBadge) {
+    _requestsBadge = new ZrLabel(QString(), ZrText::mono(12, {.color = Qt::white, .weight = 700}));
+    _requestsBadge->setObjectName(QStringLiteral("requestsBadge"));
+    _requestsBadge->setAlignment(Qt::AlignCenter);
+    _requestsBadge->setMinimumWidth(20);
+    _requestsBadge->setStyleSheet(QStringLiteral("background:%1;border-radius:9px;padding:0 6px;")
+        .arg(cssColor(ZrColors::down)));
+    _tabChips[1]->parentWidget()->layout()->addWidget(_requestsBadge);
+  } else if (incoming == 0 && _requestsBadge) {
+    delete _requestsBadge.data();
+  }
+  if (_requestsBadge) setPlainText(_requestsBadge, QString::number(incoming));
+  for (int i = 0; i < _tabChips.size(); ++i) {
+    QPushButton* chip = _tabChips[i];
+    const bool on = i == _tab;
+    // The kit's chip of that state lends its look.
+    std::unique_ptr<QPushButton> look(makeChoiceChip(chip->text(), on));
+    chip->setFont(look->font());
+    chip->setStyleSheet(look->styleSheet());
+    if (chip->isChecked() != on) {
+      const QSignalBlocker quiet(chip);
+      chip->setChecked(on);
+    }
+    const QString name = i == 1 && incoming > 0 ? chip->text() + QStringLiteral(", ") + QString::number(incoming)
+                                                : chip->text();
+    if (chip->accessibleName() != name) chip->setAccessibleName(name);
+  }
 }
 
 QWidget* FriendsPage::_userRow(const ChatUser& user, QWidget* trailing, int avatarSize) {
@@ -490,11 +518,15 @@ void FriendsPage::_buildRequests() {
       const qint64 id = r.id;
       QPushButton* accept = makeSmallButton(zr::tr(QStringLiteral("frd_accept")), argb(ZrColors::up));
       accept->setObjectName(QStringLiteral("acceptFriend"));
+      // Whose request each button answers: "Accept, Ann".
+      const QString who = asUser(r).displayName();
+      accept->setAccessibleName(accept->text() + QStringLiteral(", ") + who);
       QObject::connect(accept, &QPushButton::clicked, this, [self, id] {
         if (self) auto a = self->_accept(id);
       });
       QPushButton* reject = makeSmallButton(zr::tr(QStringLiteral("frd_reject")), argb(ZrColors::down));
       reject->setObjectName(QStringLiteral("rejectFriend"));
+      reject->setAccessibleName(reject->text() + QStringLiteral(", ") + who);
       QObject::connect(reject, &QPushButton::clicked, this, [self, id] {
         if (self) auto a = self->_reject(id);
       });
@@ -544,6 +576,7 @@ void FriendsPage::_buildResults() {
         control = new ZrPill(zr::tr(QStringLiteral("frd_sent")), argb(ZrColors::textSecondary));
       } else if (relation == QLatin1String("incoming")) {
         QPushButton* accept = makeSmallButton(zr::tr(QStringLiteral("frd_accept")), argb(ZrColors::up));
+        accept->setAccessibleName(accept->text() + QStringLiteral(", ") + u.displayName());
         const qint64 id = u.id;
         QObject::connect(accept, &QPushButton::clicked, this, [self, id] {
           if (self) auto a = self->_accept(id);
@@ -551,6 +584,7 @@ void FriendsPage::_buildResults() {
         control = accept;
       } else {
         QPushButton* add = makeSmallButton(zr::tr(QStringLiteral("frd_add_friend")), argb(ZrColors::accentLight));
+        add->setAccessibleName(add->text() + QStringLiteral(", ") + u.displayName());
         QObject::connect(add, &QPushButton::clicked, this, [self, u] {
           if (self) auto a = self->_sendRequest(u);
         });

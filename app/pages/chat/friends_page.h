@@ -9,15 +9,18 @@
 #include <QList>
 #include <QSet>
 #include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace zr {
 
 class LazyRowList;
+class ZrLabel;
 class PullRefreshList;
 
 class FriendsPage : public QWidget {
@@ -88,6 +91,8 @@ class FriendsPage : public QWidget {
   QTimer _searchDebounce;
 
   QWidget* _tabRow = nullptr;
+  QList<QPushButton*> _tabChips;
+  QPointer<ZrLabel> _requestsBadge;
   QStackedWidget* _pages = nullptr;
   QStackedWidget* _friendsPage = nullptr;
   PullRefreshList* _friendsList = nullptr;  // the loading and empty states

@@ -665,11 +665,14 @@ QWidget* GroupInfoPage::_joinRequestCard() {
     h->addWidget(name, 1);
     QPushButton* accept = makeTextButton(zr::tr(QStringLiteral("chat_accept")), argb(ZrColors::accentLight));
     accept->setObjectName(QStringLiteral("approveJoin"));
+    // Whose request each button answers.
+    accept->setAccessibleName(accept->text() + QStringLiteral(", ") + name->text());
     QObject::connect(accept, &QPushButton::clicked, this, [self, requestId] {
       if (self) auto d = self->_decideJoinRequest(requestId, QStringLiteral("approve"));
     });
     QPushButton* reject = makeTextButton(zr::tr(QStringLiteral("chat_reject")), argb(ZrColors::textSecondary));
     reject->setObjectName(QStringLiteral("rejectJoin"));
+    reject->setAccessibleName(reject->text() + QStringLiteral(", ") + name->text());
     QObject::connect(reject, &QPushButton::clicked, this, [self, requestId] {
       if (self) auto d = self->_decideJoinRequest(requestId, QStringLiteral("reject"));
     });

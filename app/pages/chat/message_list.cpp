@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -75,7 +76,9 @@ MessageListView::MessageListView(MessageListState* state, QWidget* parent)
   setItemDelegate(new MessageDelegate(this));
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the messages; the arrows move from one to the next, oldest
+  // first, and a screen reader reads each as it is reached.
+  setFocusPolicy(Qt::TabFocus);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setUniformItemSizes(false);
@@ -125,7 +128,17 @@ int MessageListView::rowCount() const { return _model->rowCount(); }
 void MessageListView::refresh() {
   QScrollBar* bar = verticalScrollBar();
   const int value = bar->value();
+  // The keyboard's message stays current across the reload, without being
+  // read out again.
+  const int current = currentIndex().row();
+  const qint64 currentId = _currentId;
   _model->reload();
+  if (current >= 0 && _model->rowCount() > 0) {
+    int row = currentId ? rowOfMessage(currentId) : -1;
+    if (row < 0) row = std::min(current, _model->rowCount() - 1);
+    const QSignalBlocker quiet(selectionModel());
+    selectionModel()->setCurrentIndex(_model->index(row), QItemSelectionModel::NoUpdate);
+  }
   doItemsLayout();
   bar->setValue(std::min(value, bar->maximum()));
   if (_state->showLoader || _refreshing) _spin->start();
@@ -164,6 +177,23 @@ QString typeText(const QString& msgType, const QString& content) {
 }
 }  // namespace
 
+QString MessageListView::shownBody(const QString& msgType, const QString& content, std::optional<qint64> duration) {
+  QString body = typeText(msgType, content);
+  // The figures as the bubble draws them: a voice message's seconds ("60″"),
+  // a video's length.
+  if (msgType == QLatin1String("audio"))
+    body += QLatin1Char(' ') + QString::number(shownVoiceSeconds(duration)) + QStringLiteral("″");
+  else if (msgType == QLatin1String("video") && duration)
+    body += QLatin1Char(' ') + fmtDuration(*duration);
+  else if (msgType == QLatin1String("text")) {
+    // A coin tag reads as its chip: "$btc" shows, and reads, "$BTC".
+    const QList<CoinTag> tags = findCoinTags(content);
+    for (auto it = tags.crbegin(); it != tags.crend(); ++it)
+      body.replace(it->start, it->length, QStringLiteral("$") + it->symbol);
+  }
+  return body;
+}
+
 QString MessageListView::rowText(int row) const {
   const int loader = _model->loaderRows();
   const int count = int(_state->messages->size());
@@ -175,17 +205,14 @@ QString MessageListView::rowText(int row) const {
     const bool mine = m.senderId == _state->myId;
     parts << (mine && m.senderName.isEmpty() ? _state->meText : m.senderName);
     if (m.replyTo) parts << m.replyTo->senderName + QStringLiteral(": ") + m.replyTo->content;
-    QString body = typeText(m.msgType, m.content);
-    if ((m.msgType == QLatin1String("audio") || m.msgType == QLatin1String("video")) && m.duration)
-      body += QLatin1Char(' ') + fmtDuration(*m.duration);
-    parts << body;
+    parts << shownBody(m.msgType, m.content, m.duration);
     if (m.createdAt) parts << chatBubbleTime(*m.createdAt);
     for (const Reaction& r : m.reactions) parts << r.emoji + QLatin1Char(' ') + QString::number(r.count);
   } else {
     const PendingMessage& e = *(*_state->pending)[row - loader - count];
     parts << _state->meText;
     if (e.replyTo) parts << e.replyTo->senderName + QStringLiteral(": ") + e.replyTo->content;
-    parts << typeText(e.msgType, e.content);
+    parts << shownBody(e.msgType, e.content, e.duration);
     parts << zr::tr(e.state == SendState::failed ? QStringLiteral("chat_failed_retry") : QStringLiteral("chat_sending"));
   }
   parts.removeAll(QString());
@@ -279,6 +306,13 @@ void MessageListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MessageListView::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard (the menu key): the actions of the message it is on.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    const MessageRowLayout l = rowLayout(currentIndex().row());
+    if (currentIndex().isValid() && l.kind == MessageRowLayout::Kind::message && _handlers.showActions)
+      _handlers.showActions(l.index);
+    return;
+  }
   const QModelIndex index = indexAt(event->pos());
   if (!index.isValid()) return;
   const MessageRowLayout l = rowLayout(index.row());
@@ -306,6 +340,28 @@ void MessageListView::wheelEvent(QWheelEvent* event) {
     return;
   }
   QListView::wheelEvent(event);
+}
+
+void MessageListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  const int loader = _model->loaderRows();
+  const int count = int(_state->messages->size());
+  const int row = current.row();
+  _currentId = row >= loader && row < loader + count ? (*_state->messages)[count - 1 - (row - loader)].id : 0;
+  QListView::currentChanged(current, previous);
+}
+
+void MessageListView::focusInEvent(QFocusEvent* event) {
+  // The keyboard starts at the newest message.
+  if (!currentIndex().isValid() && _model->rowCount() > 0)
+    setCurrentIndex(_model->index(_model->rowCount() - 1));
+  QListView::focusInEvent(event);
+  // The list's own focus event comes after this handler: the message's is
+  // sent again after it, so the message is what a screen reader reads.
+  QPointer<MessageListView> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->hasFocus() && self->currentIndex().isValid())
+      self->QListView::currentChanged(self->currentIndex(), self->currentIndex());
+  });
 }
 
 void MessageListView::resizeEvent(QResizeEvent* event) {

@@ -121,6 +121,9 @@ class MessageListView : public QListView {
   // for assistive technology: each row of the list is an accessible item
   // named by it.
   QString rowText(int row) const;
+  // A message's content as its bubble shows it: a picture or video by its
+  // type, a voice message with its seconds, coin tags as their chips.
+  static QString shownBody(const QString& msgType, const QString& content, std::optional<qint64> duration);
   // Clicks the part of a row at a point of its own coordinates, as a tap.
   void tapAt(int row, QPoint inRow);
   bool refreshing() const { return _refreshing; }
@@ -143,6 +146,8 @@ class MessageListView : public QListView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   friend class MessageListModel;
@@ -183,6 +188,7 @@ class MessageListView : public QListView {
   int _spinAngle = 0;
   std::optional<QPoint> _pressPos;
   bool _longPressed = false;
+  qint64 _currentId = 0;  // the message the keyboard is on
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "pages/market/market_row_list.h"
 #include "pages/market/market_widgets.h"
 #include "services/market/zr_data.h"
 #include "ui/coin_icon.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,23 +48,6 @@ ZrTextStyle marketCaption(qreal size = 12) {
 QColor dirColor(bool positive) {
   return positive ? ColorPref::instance().upColor() : ColorPref::instance().downColor();
 }
-
-// A label that runs `onTap` on a click.
-class TapLabel : public ZrLabel {
- public:
-  TapLabel(const QString& text, std::function<void()> onTap)
-      : ZrLabel(text, ZrText::sans({.size = 12})), _onTap(std::move(onTap)) {
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
-  }
-
- private:
-  std::function<void()> _onTap;
-};
 
 // One list row, painted whole (a push changes its texts many times a second,
 // and painting them costs no layout pass); only the coin icon is a child.
@@ -346,12 +331,13 @@ struct HomeMarketPage::Views {
   ZrLabel* volValue;
   ZrLabel* longValue;
   SplitBar* longBar;
-  QList<QPair<QString, TapLabel*>> chips;
-  QList<TapLabel*> sorts;
+  QList<QPair<QString, ChoiceLabel*>> chips;
+  QList<ChoiceLabel*> sorts;
   QWidget* skeleton;
   ZrLabel* hint;
   QWidget* listCard;
   QVBoxLayout* listBox;
+  MarketRowList* rowList;
   QHash<QString, RowView*> rowViews;
   QStringList shownOrder;
   ZrLabel* heatLoading;
@@ -375,6 +361,9 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
       co_await std::move(load);
     }
   });
+  // The rows, chips and sorts inside take the keyboard: the scroll area
+  // itself is no stop of its own.
+  _list->setFocusPolicy(Qt::NoFocus);
   outer->addWidget(_list);
   _redrawTimer = new QTimer(this);
   _redrawTimer->setSingleShot(true);
@@ -409,7 +398,9 @@ HomeMarketPage::HomeMarketPage(QWidget* parent) : QWidget(parent), _v(new Views)
     hh->addWidget(c2, 3);
     hh->addWidget(c3, 4);
     v->addWidget(head);
-    auto* rows = new QWidget;
+    auto* rows = new MarketRowList;
+    rows->onOpen = [](const RowData& row) { openDetail(row); };
+    _v->rowList = rows;
     _v->listBox = new QVBoxLayout(rows);
     _v->listBox->setContentsMargins(0, 0, 0, 0);
     _v->listBox->setSpacing(0);
@@ -511,15 +502,19 @@ QWidget* HomeMarketPage::_buildVitals() {
   chipsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipsArea->setWidgetResizable(true);
   chipsArea->setStyleSheet(QStringLiteral("background:transparent;"));
+  chipsArea->setFocusPolicy(Qt::NoFocus);  // the chips take the keyboard, not their strip
   auto* chipsRow = new QWidget;
   auto* ch = new QHBoxLayout(chipsRow);
   ch->setContentsMargins(0, 0, 0, 0);
   ch->setSpacing(8);
   QPointer<HomeMarketPage> self = this;
   for (const QString& key : board::categories()) {
-    auto* chip = new TapLabel(board::mktCatLabel(key), [self, key] {
-      if (self) self->setCategory(key);
-    });
+    auto* chip = new ChoiceLabel(
+        board::mktCatLabel(key),
+        [self, key] {
+          if (self) self->setCategory(key);
+        },
+        [self, key] { return self && self->category() == key; });
     chip->setObjectName(QStringLiteral("chip_") + key);
     chip->setContentsMargins(12, 5, 12, 5);
     ch->addWidget(chip);
@@ -546,9 +541,12 @@ QWidget* HomeMarketPage::_buildSortBar() {
   QPointer<HomeMarketPage> self = this;
   const char* keys[3] = {"mkt_sort_volume", "mkt_sort_gainers", "mkt_sort_losers"};
   for (int mode = 0; mode < 3; ++mode) {
-    auto* s = new TapLabel(zr::tr(keys[mode]), [self, mode] {
-      if (self) self->setSortMode(mode);
-    });
+    auto* s = new ChoiceLabel(
+        zr::tr(keys[mode]),
+        [self, mode] {
+          if (self) self->setSortMode(mode);
+        },
+        [self, mode] { return self && self->sortMode() == mode; });
     s->setObjectName(QStringLiteral("sort_%1").arg(mode));
     s->setContentsMargins(12, 4, 12, 4);
     ch->addWidget(s);
@@ -721,6 +719,9 @@ void HomeMarketPage::_redraw() {
   // Lay out what changed now, so the frame that follows never shows a
   // label clipped to its old size.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QList<QWidget*> views;
+  for (const RowData& r : shown) views << _v->rowViews.value(r.instId);
+  _v->rowList->setShown(shown, views);
   emit redrawn();
 }
 

@@ -71,13 +71,17 @@ void setLiveShown(ZrLabel* label, const QString& text, const ZrTextStyle& style,
   if (label->minimumSize() != size || label->maximumSize() != size) label->setFixedSize(size);
 }
 
-// A clickable row (the switcher trigger).
-class TapArea : public QWidget {
+// A clickable row (the switcher trigger): a button that reads as what it
+// shows (the pair), its accessible press being the click.
+class TapArea : public QWidget, public ZrAccessibleControl {
  public:
   TapArea(std::function<void()> onTap, QWidget* parent) : QWidget(parent), _onTap(std::move(onTap)) {
+    zrAccessibleInstall();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
   }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  void accessiblePress() override { _onTap(); }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -235,6 +239,7 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
   for (int i = 0; i < 3; ++i) {
     auto* b = new QPushButton(zr::tr(QString::fromLatin1(tabKeys[i])), content);
     b->setCheckable(true);
+    b->setAutoExclusive(true);  // read as one of a set, with its selected state
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(ZrText::sans({.size = 14, .weight = 600}).font());
     b->setStyleSheet(QStringLiteral(
@@ -252,7 +257,11 @@ MarketDetailPage::MarketDetailPage(QString instId, QString symbol, QWidget* pare
   _tabStack->addWidget(_buildBookTab());
   _tabStack->addWidget(_buildTradesTab());
   col->addWidget(_tabStack, 1);
-  connect(group, &QButtonGroup::idClicked, this, [this](int id) { selectTab(id); });
+  // A tab's turning on selects it: a click, the arrows and an assistive
+  // toggle alike.
+  connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) selectTab(id);
+  });
   selectTab(0);
 
   _redrawTimer = new QTimer(this);
@@ -298,6 +307,7 @@ void MarketDetailPage::_buildHeader(QWidget* bar) {
   }
   _trigger = new TapArea([this] { (void)_openSwitcher(); }, bar);
   _trigger->setObjectName(QStringLiteral("switcherTrigger"));
+  _trigger->setAccessibleDescription(zr::tr(QStringLiteral("a11y_switch_pair")));
   auto* t = new QHBoxLayout(_trigger);
   t->setContentsMargins(4, 0, 4, 0);
   t->setSpacing(0);
@@ -327,6 +337,7 @@ QWidget* MarketDetailPage::_buildKlineTab() {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // its chips take the keyboard, not the area
   auto* inner = new QWidget;
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(0, 8, 0, 16);
@@ -344,6 +355,7 @@ QWidget* MarketDetailPage::_buildKlineTab() {
   for (const QString& b : kBars) {
     auto* chip = new QPushButton(b, chartBox);
     chip->setCheckable(true);
+    chip->setAutoExclusive(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(ZrText::mono(12, {.weight = 600}).font());
     chip->setStyleSheet(QStringLiteral(
@@ -351,7 +363,9 @@ QWidget* MarketDetailPage::_buildKlineTab() {
         "border-radius:6px;padding:4px 10px;}QPushButton:checked{color:%3;"
         "background:rgba(46,92,255,46);border:1px solid rgba(184,195,255,179);}")
         .arg(cssColor(ZrColors::textSecondary), cssColor(ZrColors::surface), cssColor(ZrColors::white)));
-    connect(chip, &QPushButton::clicked, this, [this, b] { _selectBar(b); });
+    connect(chip, &QPushButton::toggled, this, [this, b](bool on) {
+      if (on) _selectBar(b);
+    });
     titleRow->addWidget(chip);
     _chips.append(chip);
   }
@@ -386,6 +400,7 @@ QWidget* MarketDetailPage::_buildBookTab() {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);  // the book takes the keyboard, not the area
   auto* inner = new QWidget;
   auto* col = new QVBoxLayout(inner);
   col->setContentsMargins(0, 8, 0, 16);
@@ -454,6 +469,7 @@ QWidget* MarketDetailPage::_buildTradesTab() {
   _tradesWaiting->setMinimumHeight(80);
   col->addWidget(_tradesWaiting);
   _tradesScroll = new QScrollArea(box);
+  _tradesScroll->setFocusPolicy(Qt::NoFocus);  // the trades list takes the keyboard
   _tradesScroll->setWidgetResizable(true);
   _tradesScroll->setFrameShape(QFrame::NoFrame);
   _tradesView = new TradesView;
@@ -466,6 +482,11 @@ QWidget* MarketDetailPage::_buildTradesTab() {
 void MarketDetailPage::selectTab(int index) {
   _tabStack->setCurrentIndex(index);
   for (int i = 0; i < _tabButtons.size(); ++i) _tabButtons[i]->setChecked(i == index);
+}
+
+void MarketDetailPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) return QWidget::keyPressEvent(event);
+  popScreen(this);  // as the back arrow
 }
 
 void MarketDetailPage::showEvent(QShowEvent* event) {

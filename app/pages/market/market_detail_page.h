@@ -162,6 +162,7 @@ class MarketDetailPage : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum Dirty { Header = 1, Book = 2, Trades = 4, Chart = 8, Extras = 16 };

@@ -10,6 +10,7 @@
 
 #include <QGestureEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -162,8 +163,55 @@ void drawText(QPainter& p, TextStamps& stamps, int slot, const QRectF& box, int 
 
 }  // namespace
 
-OrderBookView::OrderBookView(QWidget* parent) : QWidget(parent) {
+// ---- rows read aloud ------------------------------------------------------------------
+
+ReadRowsView::ReadRowsView(QWidget* parent) : QWidget(parent) {
+  zrAccessibleInstall();
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void ReadRowsView::keyPressEvent(QKeyEvent* e) {
+  if (!_keys.handleKey(e)) QWidget::keyPressEvent(e);
+}
+
+void ReadRowsView::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  _keys.focusIn();
+}
+
+void ReadRowsView::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  QWidget::update();
+}
+
+// ---- order book -------------------------------------------------------------------
+
+OrderBookView::OrderBookView(QWidget* parent) : ReadRowsView(parent) {
   setObjectName(QStringLiteral("orderBook"));
+  setAccessibleName(zr::tr(QStringLiteral("mktd_tab_orderbook")));
+}
+
+QString OrderBookView::accessibleRowText(int row) const {
+  const int asks = int(_askRows.size());
+  const auto level = [](const char* key, const DrawnRow& r) {
+    return zr::tr(QString::fromLatin1(key)).replace(QStringLiteral("{price}"), r.left).replace(QStringLiteral("{amount}"), r.right);
+  };
+  if (row >= 0 && row < asks) return level("a11y_ask_level", _askRows[row]);
+  if (row == asks) {
+    QStringList parts{_middle.left, _middle.centre, _middle.right};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+  }
+  if (row > asks && row - asks - 1 < _bidRows.size()) return level("a11y_bid_level", _bidRows[row - asks - 1]);
+  return {};
+}
+
+QRect OrderBookView::accessibleRowRect(int row) const {
+  const int asks = int(_askRows.size());
+  if (row < 0 || row >= accessibleRowCount()) return {};
+  if (row < asks) return QRect(0, row * kRowHeight, width(), kRowHeight);
+  if (row == asks) return QRect(0, asks * kRowHeight + 4, width(), kRowHeight);
+  return QRect(0, asks * kRowHeight + kRowHeight + 8 + (row - asks - 1) * kRowHeight, width(), kRowHeight);
 }
 
 void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>& asks,
@@ -192,6 +240,7 @@ void OrderBookView::setBook(const QList<BookLevel>& bids, const QList<BookLevel>
                          (g > 0 ? MarketDetailPage::formatNum(g) : QStringLiteral("--")),
                      direction, 0};
   setFixedHeight(kRowHeight * int(_askRows.size() + _bidRows.size() + 1) + 8);
+  rowsChanged();
   QWidget::update();
 }
 
@@ -246,12 +295,24 @@ void OrderBookView::paintEvent(QPaintEvent* e) {
     paintRow(p, r, y);
     y += kRowHeight;
   }
+  paintCurrent(p);
 }
 
 // ---- trades ----------------------------------------------------------------------
 
-TradesView::TradesView(QWidget* parent) : QWidget(parent) {
+TradesView::TradesView(QWidget* parent) : ReadRowsView(parent) {
   setObjectName(QStringLiteral("tradesList"));
+  setAccessibleName(zr::tr(QStringLiteral("mktd_tab_trades")));
+}
+
+QString TradesView::accessibleRowText(int row) const {
+  if (row < 0 || row >= _rows.size() || row >= _shown.size()) return {};
+  const DrawnRow& r = _rows[row];
+  const bool buy = _shown[row].side == QLatin1String("buy");
+  return zr::tr(buy ? QStringLiteral("a11y_trade_buy") : QStringLiteral("a11y_trade_sell"))
+      .replace(QStringLiteral("{time}"), r.left)
+      .replace(QStringLiteral("{price}"), r.centre)
+      .replace(QStringLiteral("{amount}"), r.right);
 }
 
 namespace {
@@ -287,6 +348,7 @@ void TradesView::setTrades(const QList<TradePush>& trades, QColor up, QColor dow
   _up = up;
   _down = down;
   setFixedHeight(kRowHeight * int(_rows.size()));
+  rowsChanged();
   QWidget::update();
 }
 
@@ -307,6 +369,7 @@ void TradesView::paintEvent(QPaintEvent* e) {
     drawText(p, _stamps, 2, QRectF(2 * third, y, third - 4, kRowHeight), Qt::AlignRight, r.right, sizeFont,
              kPrimaryText);
   }
+  paintCurrent(p);
 }
 
 // ---- imbalance --------------------------------------------------------------------
@@ -320,6 +383,10 @@ void ImbalanceCard::setValues(double bidRatio, double bidsUsd, double asksUsd) {
   _ratio = bidRatio;
   _bidsUsd = bidsUsd;
   _asksUsd = asksUsd;
+  // Read as drawn: the title and ratio, then each side's amount.
+  const QString name = zr::tr(QStringLiteral("mktd_imbalance")) + QLatin1Char(' ') + ratioText() +
+                       QStringLiteral(", ") + bidsText() + QStringLiteral(", ") + asksText();
+  if (accessibleName() != name) setAccessibleName(name);
   QWidget::update();
 }
 

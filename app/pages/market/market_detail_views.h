@@ -10,6 +10,8 @@
 #include "services/market/ticker_ws.h"
 #include "ui/candle_painter.h"
 #include "ui/text_stamps.h"
+#include "ui/zr_accessible.h"
+#include "ui/zr_row_keys.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -71,8 +73,36 @@ struct DrawnRow {
   double bar = 0;    // depth bar as a fraction of the row width (book)
 };
 
-// The book card's rows: asks reversed above the middle row, bids below.
-class OrderBookView : public QWidget {
+// A painted list of figures for the keyboard and assistive technology: one
+// item per drawn row, named by what it shows. Tab reaches it; the arrows,
+// Home and End move the row a screen reader is on, outlined while the list
+// has focus. A row is not pressed (a click on it does nothing).
+class ReadRowsView : public QWidget, public ZrAccessibleRows {
+  Q_OBJECT
+
+ public:
+  explicit ReadRowsView(QWidget* parent = nullptr);
+  int currentRow() const { return _keys.current(); }
+  void setCurrentRow(int row) { _keys.setCurrent(row); }
+  void accessiblePressRow(int) override {}
+  int accessibleFocusedRow() const override { return _keys.focusedRow(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  // Outlines the keyboard's row; subclasses call it last in their painting.
+  void paintCurrent(QPainter& p) const { _keys.paint(p, 6); }
+  // After the rows changed: the keyboard's row stays within them.
+  void rowsChanged() { _keys.keep(_keys.current()); }
+
+ private:
+  ZrRowKeys _keys{this, this};
+};
+
+// The book card's rows: asks reversed above the middle row, bids below. Each
+// level reads as its side, price and amount; the middle row as shown.
+class OrderBookView : public ReadRowsView {
   Q_OBJECT
 
  public:
@@ -88,6 +118,10 @@ class OrderBookView : public QWidget {
   // The middle row: price, mark text, spread text.
   const DrawnRow& middle() const { return _middle; }
 
+  int accessibleRowCount() const override { return int(_askRows.size() + _bidRows.size()) + 1; }
+  QString accessibleRowText(int row) const override;
+  QRect accessibleRowRect(int row) const override;
+
  protected:
   void paintEvent(QPaintEvent*) override;
 
@@ -102,8 +136,9 @@ class OrderBookView : public QWidget {
   int _middleWidth = -1;
 };
 
-// The trades list, newest first.
-class TradesView : public QWidget {
+// The trades list, newest first; each trade reads as its time, side, price
+// and amount.
+class TradesView : public ReadRowsView {
   Q_OBJECT
 
  public:
@@ -111,6 +146,10 @@ class TradesView : public QWidget {
   explicit TradesView(QWidget* parent = nullptr);
   void setTrades(const QList<TradePush>& trades, QColor up, QColor down);
   const QList<DrawnRow>& rows() const { return _rows; }
+
+  int accessibleRowCount() const override { return int(_rows.size()); }
+  QString accessibleRowText(int row) const override;
+  QRect accessibleRowRect(int row) const override { return QRect(0, row * kRowHeight, width(), kRowHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -123,7 +162,8 @@ class TradesView : public QWidget {
   QColor _down;
 };
 
-// The order-imbalance card (fixed green and red).
+// The order-imbalance card (fixed green and red); its accessible name reads
+// its title and figures.
 class ImbalanceCard : public QWidget {
   Q_OBJECT
 

@@ -2,6 +2,9 @@
 
 #include "ui/theme.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +17,36 @@ namespace zr {
 ZrLabel* marketLabel(const QString& text, const ZrTextStyle& style, QWidget* parent) {
   auto* l = new ZrLabel(text, style, parent);
   return l;
+}
+
+ChoiceLabel::ChoiceLabel(const QString& text, std::function<void()> onTap, std::function<bool()> isOn)
+    : ZrLabel(text, ZrText::sans({.size = 12})), _onTap(std::move(onTap)), _isOn(std::move(isOn)) {
+  zrAccessibleInstall();
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
+  // Setting the text while the label was being made cached a plain label's
+  // interface: it goes, and the choice's own is made on the next query.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+  setAccessibleName(text);
+}
+
+void ChoiceLabel::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+}
+
+void ChoiceLabel::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && _onTap) _onTap();
+  else ZrLabel::keyPressEvent(e);
+}
+
+void ChoiceLabel::paintEvent(QPaintEvent* e) {
+  ZrLabel::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(argb(ZrColors::accentLight), 1.5));
+  p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
 }
 
 void setLabel(QLabel* label, const QString& text) {

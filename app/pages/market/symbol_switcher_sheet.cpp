@@ -218,7 +218,6 @@ QWidget* SymbolSwitcherSheet::_row(const OkxTicker& t) {
   const QString id = t.instId;
   auto* row = new ZrTapRow([this, id] { if (_onSelect) _onSelect(id); }, withOpacity(ZrColors::surfaceHigh, 0.6), _list);
   row->setObjectName(QStringLiteral("switcherRow"));
-  row->setAccessibleName(id);
   row->setFixedHeight(56);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(4, 0, 4, 0);
@@ -250,6 +249,11 @@ QWidget* SymbolSwitcherSheet::_row(const OkxTicker& t) {
   right->addWidget(price);
   right->addWidget(change);
   h->addLayout(right);
+  // Read as shown (the pair, its kind, price and change), not by its id.
+  QStringList said{base + QStringLiteral("/USDT")};
+  if (id.endsWith(QLatin1String("-SWAP"))) said.last() += QLatin1Char(' ') + zr::tr(QStringLiteral("mktd_perp"));
+  said << price->text() << change->text();
+  row->setAccessibleName(said.join(QStringLiteral(", ")));
   return row;
 }
 
