@@ -7,6 +7,7 @@
 #include "core/first_frame.h"
 #include "core/l10n.h"
 #include "ui/theme.h"
+#include "ui/zr_accessible_events.h"
 #include "frame/mobile_shell.h"
 #include "frame/routes.h"
 #include "pages/call/app_call_bridge.h"
@@ -60,6 +61,7 @@ void loadToolkitTranslations(const QString& code) {
 void installCallFeature() { installAppCallBridge(); }
 
 ZeranoApp* createZeranoApp(QWidget* parent) {
+  zrAccessibleGuard();
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
     applyZrTheme(*app, buildZrTheme());
   auto* root = new ZeranoApp(

@@ -3,6 +3,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_glow.h"
 #include "core/tr.h"
 #include "ui/zr_label.h"
@@ -142,11 +143,10 @@ AuthField::AuthField(const QString& hint, LineIcon icon, bool obscure, QWidget* 
       " selection-background-color: %2; selection-color: %3;")
       .arg(cssColor(ZrColors::text), cssColor(ZrColors::accent), cssColor(ZrColors::white));
   if (obscure) {
-    setEchoMode(QLineEdit::Password);
+    // No completion or prediction of any kind, and nothing of it reaches
+    // assistive technology.
+    zrMakeSecretField(this);
     sheet += QStringLiteral(" lineedit-password-character: 8226;");
-    // No completion or prediction of any kind in a password field.
-    setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                        Qt::ImhNoAutoUppercase);
   }
   sheet += QStringLiteral(" }");
   setStyleSheet(sheet);

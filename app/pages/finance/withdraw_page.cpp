@@ -4,6 +4,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
@@ -677,7 +678,7 @@ QCoro::Task<std::optional<QString>> WithdrawPage::_askFundPassword() {
   dialog->setObjectName(QStringLiteral("fundPasswordDialog"));
   auto* field = new QLineEdit;
   field->setObjectName(QStringLiteral("fundPasswordField"));
-  field->setEchoMode(QLineEdit::Password);
+  zrMakeSecretField(field);
   field->setMaxLength(6);
   field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
   field->setAccessibleName(t("sec_fund_password"));
