@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <utility>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -168,10 +169,40 @@ QWidget* ZeranoApp::topScreen() const {
   return nullptr;
 }
 
-void ZeranoApp::showTop() {
+void ZeranoApp::keyPressEvent(QKeyEvent* event) {
   QWidget* top = topScreen();
-  _stack->setCurrentWidget(top ? top : _shell.data());
-  if (QWidget* current = _stack->currentWidget()) current->setFocus();
+  if (top && (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Back))) {
+    pop(top);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ZeranoApp::showTop(QWidget* focus) {
+  QWidget* top = topScreen();
+  QWidget* current = top ? top : _shell.data();
+  const bool changed = _stack->currentWidget() != current;
+  _stack->setCurrentWidget(current);
+  if (!current) return;
+  // Focus goes to the screen's first control (a screen that has none holds
+  // it itself), and the screen says which it is.
+  if (changed && top) zrAnnounce(current, top->accessibleName());
+  QWidget* first = current;
+  // A screen that put focus on one of its fields keeps it there.
+  if (!focus) focus = current->focusWidget();
+  if (focus && current->isAncestorOf(focus) && focus->isVisibleTo(current) && focus->isEnabled()) {
+    focus->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
+    if (current->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(current) &&
+        w->isEnabled()) {
+      first = w;
+      break;
+    }
+  }
+  first->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<QVariant> ZeranoApp::pushNamed(QString route, QVariant argument) {
@@ -185,7 +216,7 @@ QCoro::Task<QVariant> ZeranoApp::pushNamed(QString route, QVariant argument) {
 
 QCoro::Task<QVariant> ZeranoApp::push(QWidget* screen) {
   Completer result;
-  _entries.push_back({screen, result});
+  _entries.push_back({screen, result, QApplication::focusWidget()});
   _stack->addWidget(screen);
   // A screen that deletes itself closes without a result.
   connect(screen, &QObject::destroyed, this, [this, result] {
@@ -209,11 +240,12 @@ void ZeranoApp::pop(QWidget* screen, QVariant result) {
     QWidget* s = it->screen;
     if (!s || !(s == screen || s->isAncestorOf(screen))) continue;
     Completer done = it->result;
+    QPointer<QWidget> back = it->returnFocus;
     _entries.erase(it);
     disconnect(s, nullptr, this, nullptr);
     _stack->removeWidget(s);
     s->deleteLater();
-    showTop();
+    showTop(back);
     emit screensChanged();
     done.complete(result);
     return;

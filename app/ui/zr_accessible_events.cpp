@@ -1,9 +1,13 @@
 #include "ui/zr_accessible_events.h"
 
+#include "core/l10n.h"
+#include "core/tr.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -204,7 +208,7 @@ QAccessibleInterface* guardFactory(const QString& className, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   if (className == QLatin1String("QPushButton") || className == QLatin1String("QCheckBox") ||
-      className == QLatin1String("QRadioButton"))
+      className == QLatin1String("QRadioButton") || className == QLatin1String("QAbstractButton"))
     return new GuardButtonInterface(static_cast<QAbstractButton*>(widget));
   if (className == QLatin1String("QFrame")) return new GuardGroupInterface(widget);
   if (className == QLatin1String("QWidget") && widget->objectName() == QLatin1String(kAnnouncerName))
@@ -231,10 +235,17 @@ void zrMakeSecretField(QLineEdit* field) {
                              Qt::ImhNoAutoUppercase);
 }
 
-void zrAnnounce(QWidget* near, const QString& text) {
-  if (!near || text.trimmed().isEmpty()) return;
-  zrAccessibleGuard();
-  QWidget* window = near->window();
+namespace {
+
+// What is to be announced in each window on the next turn of the event
+// loop: notices raised together (two field errors of one submit) are spoken
+// as one, in order, instead of each cutting off the one before.
+QHash<QWidget*, QStringList>& pendingNotices() {
+  static QHash<QWidget*, QStringList> pending;
+  return pending;
+}
+
+void showSpokenNotice(QWidget* window, const QString& text) {
   auto* notice = window->findChild<QWidget*>(QLatin1String(kAnnouncerName), Qt::FindDirectChildrenOnly);
   if (!notice) {
     notice = new QWidget(window);
@@ -251,12 +262,32 @@ void zrAnnounce(QWidget* near, const QString& text) {
   notice->raise();
 }
 
+}  // namespace
+
+void zrAnnounce(QWidget* near, const QString& text) {
+  if (!near || text.trimmed().isEmpty()) return;
+  zrAccessibleGuard();
+  QWidget* key = near->window();
+  QStringList& texts = pendingNotices()[key];
+  if (texts.isEmpty())
+    QTimer::singleShot(0, [key, window = QPointer<QWidget>(key)] {
+      const QStringList all = pendingNotices().take(key);
+      if (window && !all.isEmpty()) showSpokenNotice(window, all.join(QLatin1Char(' ')));
+    });
+  if (!texts.contains(text)) texts << text;
+}
+
 void zrSetFieldError(QWidget* field, const QString& error) {
   if (!field) return;
   const QString was = field->accessibleDescription();
   if (was == error) return;
   field->setAccessibleDescription(error);
   zrAnnounce(field, error);
+}
+
+void zrSetAccessibleNameKey(QWidget* widget, const QString& key) {
+  widget->setAccessibleName(zr::tr(key));
+  QObject::connect(&L10n::instance(), &L10n::changed, widget, [widget, key] { widget->setAccessibleName(zr::tr(key)); });
 }
 
 void zrSetAccessibleRole(QWidget* button, QAccessible::Role role) {

@@ -37,6 +37,10 @@ void zrAnnounce(QWidget* near, const QString& text);
 // appears or changes; an empty text clears it quietly.
 void zrSetFieldError(QWidget* field, const QString& error);
 
+// Names `widget` by the text of `key` now and again after every change of
+// language (a screen above the shell outlives it).
+void zrSetAccessibleNameKey(QWidget* widget, const QString& key);
+
 // The role a button reports instead of its own: PageTab for a tab drawn as a
 // button, RadioButton for one chip of a set (its checked state is then read
 // as selected).

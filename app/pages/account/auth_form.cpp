@@ -265,9 +265,11 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
 }
 
 void ErrorBox::setMessage(const QString& text) {
+  const bool changed = message() != text;
   setPlainText(_label, text);
   setAccessibleName(text);
   setVisible(!text.isEmpty());
+  if (changed) zrAnnounce(this, text);
 }
 
 QString ErrorBox::message() const { return isHidden() ? QString() : _label->text(); }
@@ -331,7 +333,9 @@ void FormButton::paintEvent(QPaintEvent*) {
 TitleBar::TitleBar(QWidget* screen, const QString& title, QWidget* parent) : QWidget(parent) {
   setFixedHeight(kHeight);
   _back = new QPushButton(this);
-  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(_back, QStringLiteral("a11y_back"));
+  // The screen is named by its title: what is announced when it opens.
+  if (screen && !title.isEmpty() && screen->accessibleName().isEmpty()) screen->setAccessibleName(title);
   _back->setIcon(lineIcon(LineIcon::Back, argb(ZrColors::text), 22));
   _back->setIconSize(QSize(22, 22));
   _back->setFixedSize(44, 44);

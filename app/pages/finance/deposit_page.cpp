@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
@@ -461,7 +462,7 @@ QWidget* DepositPage::appBar() {
   h->setSpacing(10);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")

@@ -382,7 +382,7 @@ QWidget* WithdrawPage::_appBar() {
   h->setSpacing(10);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")
@@ -715,6 +715,8 @@ bool WithdrawPage::isAddressOfNetwork(const QString& address, const QString& net
 }
 
 void WithdrawPage::_showFieldError(ZrLabel* label, const QString& text) {
+  // The error is also its field's description, spoken when it appears.
+  zrSetFieldError(label == _amountError ? _amount : _address, text);
   if (label->text() == text && label->isHidden() == text.isEmpty()) return;
   setPlainText(label, text);
   label->setVisible(!text.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_dialog.h"
 #include "platform/share_service.h"
 #include "platform/url_launcher.h"
@@ -142,7 +143,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   auto* tl = new QHBoxLayout(top);
   tl->setContentsMargins(12, 10, 12, 10);
   auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), ZrColors::text, true);
-  back->setAccessibleName(zr::tr("a11y_back"));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setStyleSheet(back->styleSheet() + QStringLiteral(" QPushButton { font-size: 20px; }"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
