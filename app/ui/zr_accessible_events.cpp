@@ -290,6 +290,20 @@ void zrSetAccessibleNameKey(QWidget* widget, const QString& key) {
   QObject::connect(&L10n::instance(), &L10n::changed, widget, [widget, key] { widget->setAccessibleName(zr::tr(key)); });
 }
 
+void zrChainTabOrder(const QList<QWidget*>& parts) {
+  QList<QWidget*> stops;
+  for (QWidget* part : parts) {
+    if (!part) continue;
+    if (part->focusPolicy() & Qt::TabFocus) {
+      stops << part;
+      continue;
+    }
+    for (QWidget* w = part->nextInFocusChain(); w && w != part; w = w->nextInFocusChain())
+      if (part->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !stops.contains(w)) stops << w;
+  }
+  for (qsizetype i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
 void zrSetAccessibleRole(QWidget* button, QAccessible::Role role) {
   zrAccessibleGuard();
   button->setProperty(kRoleProperty, static_cast<int>(role));

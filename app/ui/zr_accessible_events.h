@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
 
 class QLineEdit;
@@ -40,6 +41,10 @@ void zrSetFieldError(QWidget* field, const QString& error);
 // Names `widget` by the text of `key` now and again after every change of
 // language (a screen above the shell outlives it).
 void zrSetAccessibleNameKey(QWidget* widget, const QString& key);
+
+// Sets Tab to run through `parts` in this order: a part that takes no
+// focus itself stands for the controls inside it, in their present order.
+void zrChainTabOrder(const QList<QWidget*>& parts);
 
 // The role a button reports instead of its own: PageTab for a tab drawn as a
 // button, RadioButton for one chip of a set (its checked state is then read

@@ -131,6 +131,7 @@ class ArticleCover : public QWidget {
 
 NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("NewsDetailPage"));
+  setAccessibleName(zr::tr("news_detail_title"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#NewsDetailPage { background: %1; }").arg(cssColor(ZrColors::background)));
   _article = new NewsArticle(articleId, this);
@@ -175,6 +176,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _composer = new QPlainTextEdit;
   _composer->setObjectName(QStringLiteral("NewsComposer"));
   _composer->setAccessibleName(zr::tr("news_comment_hint"));
+  _composer->setTabChangesFocus(true);  // Tab leaves the box, as in every other field
   _composer->setFont(ZrText::sans({.size = 13}).font());
   _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
       .arg(cssColor(ZrColors::text)));
@@ -281,6 +283,9 @@ void NewsDetailPage::rebuild() {
     QMetaObject::invokeMethod(this, [bar, scrollPos] { if (bar) bar->setValue(scrollPos); }, Qt::QueuedConnection);
   }
   _syncBar();
+  // Tab: the article, its actions (Like, Comment, Favorite, Share: the bar
+  // pinned under it acts on the article), then the comment box and comments.
+  zrChainTabOrder({findChild<QWidget*>(QStringLiteral("NewsBack")), _articleBox, _bar, _commentsAnchor});
 }
 
 void NewsDetailPage::_fillArticle() {
