@@ -192,6 +192,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   side->addWidget(brandBox);
 
   auto* scroll = new QScrollArea(sidebar);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("SidebarList"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -55,6 +56,14 @@ void loadToolkitTranslations(const QString& code) {
   } else {
     delete next;
   }
+}
+
+// What a screen is called: its accessible name, else the title in its bar.
+QString screenTitle(QWidget* screen) {
+  if (!screen->accessibleName().isEmpty()) return screen->accessibleName();
+  for (QLabel* title : screen->findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+    if (!title->text().isEmpty()) return title->text();
+  return {};
 }
 
 }  // namespace
@@ -182,12 +191,13 @@ void ZeranoApp::keyPressEvent(QKeyEvent* event) {
 void ZeranoApp::showTop(QWidget* focus) {
   QWidget* top = topScreen();
   QWidget* current = top ? top : _shell.data();
-  const bool changed = _stack->currentWidget() != current;
+  const bool changed = _shown != current;
+  _shown = current;
   _stack->setCurrentWidget(current);
   if (!current) return;
   // Focus goes to the screen's first control (a screen that has none holds
   // it itself), and the screen says which it is.
-  if (changed && top) zrAnnounce(current, top->accessibleName());
+  if (changed && top) zrAnnounce(current, screenTitle(top));
   QWidget* first = current;
   // A screen that put focus on one of its fields keeps it there.
   if (!focus) focus = current->focusWidget();

@@ -66,6 +66,7 @@ class ZeranoApp : public QWidget, public Navigator {
   KeyFunction _keyFunction;
   QStackedWidget* _stack = nullptr;
   QPointer<QWidget> _shell;
+  QPointer<QWidget> _shown;  // what showTop last showed
   QString _key;
   std::vector<Entry> _entries;
   // Work the first frame does not need waits until it is drawn (see

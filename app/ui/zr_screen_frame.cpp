@@ -113,6 +113,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
 
 QScrollArea* makeScrollList(const QMargins& insets, QVBoxLayout** content) {
   auto* area = new QScrollArea;
+  area->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

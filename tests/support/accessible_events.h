@@ -10,17 +10,33 @@
 // - tabStops(root): the widgets Tab visits inside `root`, in order.
 // - focusStopFaults(root): each Tab stop without a usable name or with a
 //   role that reads as a window frame, a filler or a layered pane.
+// - waitSettled(window, requests): waits until for 300 ms neither the
+//   number of requests (as counted by `requests`) nor of visible widgets
+//   changed, so a screen has loaded what it shows.
+// - runInAccessibilitySession(argc, argv): from a test's main, before the
+//   application exists: runs the test program again on a private X server
+//   (xcb) inside a private session bus with the accessibility bus started
+//   and the toolkit's AT-SPI bridge switched on, as under a screen reader.
+//   Returns -1 when already inside such a session (then run the tests),
+//   else never returns (or 127 when it cannot start the session).
 // - pressAccessibly(widget): runs the first action of its interface (toggle
 //   for a check box, else press), as a screen reader's "activate" does.
 #pragma once
 
+#include "test_util.h"
 #include "ui/zr_accessible_events.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace zr::test {
 
@@ -162,6 +178,42 @@ inline QStringList focusStopFaults(QWidget* root) {
     if (!fault.isEmpty()) out << describeWidget(w) + QStringLiteral(": ") + fault.trimmed();
   }
   return out;
+}
+
+inline bool waitSettled(QWidget* window, const std::function<qsizetype()>& requests, int timeoutMs = 10000) {
+  auto fingerprint = [&] {
+    int shown = 0;
+    for (QWidget* w : window->findChildren<QWidget*>()) shown += w->isVisibleTo(window) ? 1 : 0;
+    return qMakePair(requests(), shown);
+  };
+  auto last = fingerprint();
+  QElapsedTimer same;
+  same.start();
+  return waitUntil([&] {
+    const auto now = fingerprint();
+    if (now != last) {
+      last = now;
+      same.restart();
+    }
+    return same.elapsed() >= 300;
+  }, timeoutMs);
+}
+
+inline int runInAccessibilitySession(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("ZR_A11Y_SESSION")) return -1;
+  static const char* script =
+      "/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & launcher=$!\n"
+      "trap 'kill $launcher 2>/dev/null' EXIT\n"
+      "i=0; until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress"
+      " >/dev/null 2>&1; do i=$((i+1)); [ $i -gt 200 ] && exit 127; sleep 0.05; done\n"
+      "ZR_A11Y_SESSION=1 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "
+      "xvfb-run -a -s '-screen 0 1600x1000x24' \"$0\" \"$@\"\n";
+  std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
+                          const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script)};
+  for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  return 127;
 }
 
 inline bool pressAccessibly(QWidget* w) {

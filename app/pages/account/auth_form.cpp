@@ -400,6 +400,7 @@ void showSnackBar(QWidget* screen, const QString& text) {
 
 QWidget* centredColumn(QWidget* page, int maxWidth, QRgb background) {
   auto* scroll = new QScrollArea(page);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -339,6 +339,7 @@ void LoginPage::layoutFields() {
                                      : QStringLiteral("login_btn_register"));
   _submitBtn->setText(label);
   _submitBtn->setAccessibleName(label);
+  setAccessibleName(zr::tr(login ? QStringLiteral("login_tab") : QStringLiteral("login_register")));
 }
 
 void LoginPage::_setMode(Mode mode) {

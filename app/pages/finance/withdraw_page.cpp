@@ -111,6 +111,7 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(_appBar());
 
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("withdrawScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);

@@ -161,6 +161,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _outer->addWidget(divider);
 
   _scroll = new QScrollArea;
+  _scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
