@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QtTest>
 
@@ -488,6 +489,28 @@ class TestAccessibleEvents : public QObject {
       L10n::instance().setCode(code);
       QTRY_COMPARE(QAccessible::queryAccessibleInterface(back)->text(QAccessible::Name), zr::tr("a11y_back"));
       QCOMPARE(page->accessibleName(), zr::tr("language_select"));
+    }
+  }
+
+  // A news card reads what it shows once, and its count with what it
+  // counts ("1.6K views").
+  void newsCardsReadOnce() {
+    ScreenHost host;
+    QWidget* page = host.push(Routes::build("NewsPage", {}));
+    QVERIFY(waitSettled(host.app.get(), [&] { return server.requests().size(); }));
+    QWidget* list = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if (QString::fromLatin1(w->metaObject()->className()) == "zr::NewsCardList") list = w;
+    QVERIFY(list);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(a->childCount() > 0);
+    static const QRegularExpression count(QStringLiteral("^[0-9.]+[KMB]? views$"));
+    for (int i = 0; i < a->childCount(); ++i) {
+      const QString name = a->child(i)->text(QAccessible::Name);
+      const QStringList parts = name.split(QStringLiteral(", "));
+      QVERIFY2(count.match(parts.last()).hasMatch(), qPrintable(name));
+      for (const QString& part : parts)
+        if (part.size() >= 12) QVERIFY2(name.count(part) == 1, qPrintable(name));
     }
   }
 
