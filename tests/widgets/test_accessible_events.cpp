@@ -304,6 +304,29 @@ class TestAccessibleEvents : public QObject {
     QTest::newRow("news article") << route("NewsDetailPage", 1000) << noStep();
     QTest::newRow("community") << route("CommunityHomePage") << noStep();
     QTest::newRow("ai") << route("HomeAiPage") << noStep();
+    QTest::newRow("whales") << route("HomeWhalePage") << noStep();
+    QTest::newRow("liquidation") << route("HomeLiquidationPage") << noStep();
+    QTest::newRow("funding") << route("HomeFundingPage") << noStep();
+    QTest::newRow("macro calendar") << route("MacroCalendarPage") << noStep();
+    QTest::newRow("funds") << route("FundsPage") << noStep();
+    QTest::newRow("orders") << route("OrdersPage") << noStep();
+    QTest::newRow("invite") << route("InvitePage") << noStep();
+    QTest::newRow("team") << route("TeamPage") << noStep();
+    QTest::newRow("commission") << route("CommissionPage") << noStep();
+    QTest::newRow("vip") << route("VipPage") << noStep();
+    QTest::newRow("wallet connect") << route("WalletConnectPage") << noStep();
+    QTest::newRow("wallet matrix") << route("WalletMatrixPage") << noStep();
+    QTest::newRow("finance tabs") << route("FinanceTabsPage") << noStep();
+    QTest::newRow("convert") << route("ConvertSheet", 12.5) << noStep();
+    QTest::newRow("community topics") << route("CommunityTopicsPage") << noStep();
+    QTest::newRow("community search") << route("CommunitySearchPage") << noStep();
+    QTest::newRow("notifications") << route("CommunityNotificationsPage") << noStep();
+    QTest::newRow("drafts") << route("CommunityDraftsPage") << noStep();
+    QTest::newRow("announcements") << route("CommunityAnnouncementsPage") << noStep();
+    QTest::newRow("appeals") << route("CommunityAppealsPage") << noStep();
+    QTest::newRow("tickets") << route("ServiceTicketsPage") << noStep();
+    QTest::newRow("user profile") << route("UserProfilePage", 21) << noStep();
+    QTest::newRow("legal") << route("LegalPage") << noStep();
   }
   void focusStopsAreNamed() {
     QFETCH(ScreenMaker, make);
