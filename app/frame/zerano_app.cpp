@@ -61,8 +61,9 @@ void loadToolkitTranslations(const QString& code) {
 // What a screen is called: its accessible name, else the title in its bar.
 QString screenTitle(QWidget* screen) {
   if (!screen->accessibleName().isEmpty()) return screen->accessibleName();
-  for (QLabel* title : screen->findChildren<QLabel*>(QStringLiteral("appBarTitle")))
-    if (!title->text().isEmpty()) return title->text();
+  for (const char* name : {"appBarTitle", "HeaderTitle"})  // a screen's bar, a shell's header
+    for (QLabel* title : screen->findChildren<QLabel*>(QLatin1String(name)))
+      if (title->isVisibleTo(screen) && !title->text().isEmpty()) return title->text();
   return {};
 }
 
@@ -192,12 +193,14 @@ void ZeranoApp::showTop(QWidget* focus) {
   QWidget* top = topScreen();
   QWidget* current = top ? top : _shell.data();
   const bool changed = _shown != current;
+  const bool previous = !_shown.isNull();
   _shown = current;
   _stack->setCurrentWidget(current);
   if (!current) return;
   // Focus goes to the screen's first control (a screen that has none holds
   // it itself), and the screen says which it is.
-  if (changed && top) zrAnnounce(current, screenTitle(top));
+  // Back on the shell (after signing in, say): the page it shows.
+  if (changed && (top || previous)) zrAnnounce(current, screenTitle(current));
   QWidget* first = current;
   // A screen that put focus on one of its fields keeps it there.
   if (!focus) focus = current->focusWidget();

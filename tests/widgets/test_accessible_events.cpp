@@ -19,6 +19,7 @@
 #include "pages/account/forgot_password_page.h"
 #include "pages/account/login_page.h"
 #include "pages/account/profile_page.h"
+#include "pages/finance/convert_sheet.h"
 #include "pages/finance/withdraw_page.h"
 #include "screen_host.h"
 #include "session_fixture.h"
@@ -240,6 +241,17 @@ class TestAccessibleEvents : public QObject {
     // Corrected: the description goes, quietly.
     amount->setText("1");
     QCOMPARE(amount->accessibleDescription(), QString());
+
+    // The conversion sheet's amount: its error is its description, spoken.
+    host.push(Routes::build("ConvertSheet", 12.5));
+    ConvertSheet* convert = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((convert = host.app->findChild<ConvertSheet*>()) != nullptr, 8000);
+    QVERIFY(waitSettled(host.app.get(), [&] { return server.requests().size(); }));
+    log.clear();
+    convert->amountField()->setText("0");
+    convert->actionButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!convert->amountField()->accessibleDescription().isEmpty(), 8000);
+    QTRY_COMPARE(log.announcements(), QStringList{convert->amountField()->accessibleDescription()});
   }
 
   // A screen says its title when it opens and again when the user comes
