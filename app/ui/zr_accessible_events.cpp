@@ -43,7 +43,7 @@ void handOn(QAccessibleEvent* event) {
   QAccessible::installUpdateHandler(guardFilter);
 }
 
-// The focus announcement comes first: a field's caret event heldCaret back until
+// The focus announcement comes first: a field's caret event is held back until
 // its focus event went out (or the event loop turned without one).
 struct GuardHeldCaret {
   QPointer<QObject> object;
