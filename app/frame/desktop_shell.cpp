@@ -6,6 +6,7 @@
 #include "frame/routes.h"
 #include "frame/shell_wiring.h"
 #include "services/call/call_bridge.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/shell_page.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
@@ -72,6 +73,10 @@ class NavEntry : public QPushButton {
     setFlat(true);
     setFixedHeight(34);
     setFocusPolicy(Qt::TabFocus);
+    // The entry of the page shown reads as the selected tab; only the shell
+    // selects (a click asks it to).
+    setCheckable(true);
+    zrSetAccessibleRole(this, QAccessible::PageTab);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 10, 0);
     row->setSpacing(10);
@@ -85,6 +90,7 @@ class NavEntry : public QPushButton {
 
   void setSelected(bool selected) {
     _selected = selected;
+    setChecked(selected);
     _icon->setColor(argb(selected ? ZrColors::accentLight : ZrColors::textSecondary));
     _label->setTextStyle(ZrText::sans({.color = selected ? QColor(Qt::white)
                                                          : argb(ZrColors::textSecondary),
@@ -96,6 +102,7 @@ class NavEntry : public QPushButton {
   QString labelText() const { return _label->text(); }
 
  protected:
+  void nextCheckState() override {}
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -185,6 +192,7 @@ DesktopShell::DesktopShell(QWidget* parent) : QWidget(parent) {
   side->addWidget(brandBox);
 
   auto* scroll = new QScrollArea(sidebar);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("SidebarList"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -295,6 +303,7 @@ void DesktopShell::select(const QString& wanted) {
   _pageWidget = _page(id);
   _pageLayout->addWidget(_pageWidget);
   _pageWidget->show();
+  zrAnnounce(this, _title->text());
 }
 
 void DesktopShell::restyleEntries() {

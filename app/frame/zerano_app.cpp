@@ -7,6 +7,7 @@
 #include "core/first_frame.h"
 #include "core/l10n.h"
 #include "ui/theme.h"
+#include "ui/zr_accessible_events.h"
 #include "frame/mobile_shell.h"
 #include "frame/routes.h"
 #include "pages/call/app_call_bridge.h"
@@ -18,6 +19,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <utility>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QGuiApplication>
@@ -55,11 +58,21 @@ void loadToolkitTranslations(const QString& code) {
   }
 }
 
+// What a screen is called: its accessible name, else the title in its bar.
+QString screenTitle(QWidget* screen) {
+  if (!screen->accessibleName().isEmpty()) return screen->accessibleName();
+  for (const char* name : {"appBarTitle", "HeaderTitle"})  // a screen's bar, a shell's header
+    for (QLabel* title : screen->findChildren<QLabel*>(QLatin1String(name)))
+      if (title->isVisibleTo(screen) && !title->text().isEmpty()) return title->text();
+  return {};
+}
+
 }  // namespace
 
 void installCallFeature() { installAppCallBridge(); }
 
 ZeranoApp* createZeranoApp(QWidget* parent) {
+  zrAccessibleGuard();
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
     applyZrTheme(*app, buildZrTheme());
   auto* root = new ZeranoApp(
@@ -166,10 +179,43 @@ QWidget* ZeranoApp::topScreen() const {
   return nullptr;
 }
 
-void ZeranoApp::showTop() {
+void ZeranoApp::keyPressEvent(QKeyEvent* event) {
   QWidget* top = topScreen();
-  _stack->setCurrentWidget(top ? top : _shell.data());
-  if (QWidget* current = _stack->currentWidget()) current->setFocus();
+  if (top && (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Back))) {
+    pop(top);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ZeranoApp::showTop(QWidget* focus) {
+  QWidget* top = topScreen();
+  QWidget* current = top ? top : _shell.data();
+  const bool changed = _shown != current;
+  const bool previous = !_shown.isNull();
+  _shown = current;
+  _stack->setCurrentWidget(current);
+  if (!current) return;
+  // Focus goes to the screen's first control (a screen that has none holds
+  // it itself), and the screen says which it is.
+  // Back on the shell (after signing in, say): the page it shows.
+  if (changed && (top || previous)) zrAnnounce(current, screenTitle(current));
+  QWidget* first = current;
+  // A screen that put focus on one of its fields keeps it there.
+  if (!focus) focus = current->focusWidget();
+  if (focus && current->isAncestorOf(focus) && focus->isVisibleTo(current) && focus->isEnabled()) {
+    focus->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
+    if (current->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(current) &&
+        w->isEnabled()) {
+      first = w;
+      break;
+    }
+  }
+  first->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<QVariant> ZeranoApp::pushNamed(QString route, QVariant argument) {
@@ -183,7 +229,7 @@ QCoro::Task<QVariant> ZeranoApp::pushNamed(QString route, QVariant argument) {
 
 QCoro::Task<QVariant> ZeranoApp::push(QWidget* screen) {
   Completer result;
-  _entries.push_back({screen, result});
+  _entries.push_back({screen, result, QApplication::focusWidget()});
   _stack->addWidget(screen);
   // A screen that deletes itself closes without a result.
   connect(screen, &QObject::destroyed, this, [this, result] {
@@ -207,11 +253,12 @@ void ZeranoApp::pop(QWidget* screen, QVariant result) {
     QWidget* s = it->screen;
     if (!s || !(s == screen || s->isAncestorOf(screen))) continue;
     Completer done = it->result;
+    QPointer<QWidget> back = it->returnFocus;
     _entries.erase(it);
     disconnect(s, nullptr, this, nullptr);
     _stack->removeWidget(s);
     s->deleteLater();
-    showTop();
+    showTop(back);
     emit screensChanged();
     done.complete(result);
     return;

@@ -49,18 +49,24 @@ class ZeranoApp : public QWidget, public Navigator {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape (or the Back key) closes the top screen.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Entry {
     QPointer<QWidget> screen;
     Completer result;
+    QPointer<QWidget> returnFocus;  // where focus was when the screen opened
   };
-  void showTop();
+  // Shows the top screen; focus goes to `focus` when given and shown, else
+  // to the screen's first control.
+  void showTop(QWidget* focus = nullptr);
 
   ShellFactory _shellFactory;
   KeyFunction _keyFunction;
   QStackedWidget* _stack = nullptr;
   QPointer<QWidget> _shell;
+  QPointer<QWidget> _shown;  // what showTop last showed
   QString _key;
   std::vector<Entry> _entries;
   // Work the first frame does not need waits until it is drawn (see

@@ -8,6 +8,7 @@
 namespace zr {
 
 LazyRowList::LazyRowList(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::NoFocus);  // no Tab stop: its rows take focus
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);

@@ -225,6 +225,7 @@ bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
 
 PullRefreshList::PullRefreshList(Action onRefresh, QWidget* parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("PullRefreshList"));
+  setFocusPolicy(Qt::NoFocus);  // no Tab stop: its rows take focus
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -255,6 +256,7 @@ void PullRefreshList::clearContent() {
 }
 
 SwapPullList::SwapPullList(QWidget* parent) : QScrollArea(parent) {
+  setFocusPolicy(Qt::NoFocus);  // no Tab stop: its rows take focus
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

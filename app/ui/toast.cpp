@@ -1,5 +1,7 @@
 #include "ui/toast.h"
 
+#include "ui/zr_accessible_events.h"
+
 #include "ui/text_styles.h"
 #include "ui/zr_label.h"
 
@@ -56,6 +58,7 @@ ZrToast::ZrToast(QWidget* host, QWidget* screen, const QString& text, NoticeOpti
 
 void ZrToast::start() {
   _waiting = false;
+  zrAnnounce(_host, _label->text());  // spoken as it appears
   if (_options.durationMs > 0) {
     _timer = new QTimer(this);
     _timer->setSingleShot(true);

@@ -1,5 +1,7 @@
 #include "ui/zr_accessible.h"
 
+#include "ui/zr_accessible_events.h"
+
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
@@ -297,6 +299,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 }  // namespace
 
 void zrAccessibleInstall() {
+  zrAccessibleGuard();
   static const bool installed = [] {
     QAccessible::installFactory(factory);
     return true;

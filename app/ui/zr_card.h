@@ -6,6 +6,8 @@
 #include "ui/zr_accessible.h"
 
 #include <QColor>
+
+#include <optional>
 #include <QMargins>
 #include <QWidget>
 
@@ -19,6 +21,9 @@ struct ZrCardOptions {
   QColor borderColor = withOpacity(ZrColors::outlineVariant, 0.5);
   qreal radius = 12;
   std::function<void()> onTap{};  // none: the card has no touch behaviour
+  // One card of a set to choose from (a language, an option): a radio button
+  // to assistive technology, checked while it is the chosen one.
+  std::optional<bool> chosen{};
 };
 
 class ZrCard : public QWidget, public ZrAccessibleControl {
@@ -38,8 +43,11 @@ class ZrCard : public QWidget, public ZrAccessibleControl {
 
   // A button to assistive technology while it has a tap action.
   QAccessible::Role accessibleRole() const override {
-    return _options.onTap ? QAccessible::Button : QAccessible::NoRole;
+    if (!_options.onTap) return QAccessible::NoRole;
+    return _options.chosen ? QAccessible::RadioButton : QAccessible::Button;
   }
+  bool accessibleCheckable() const override { return _options.chosen.has_value(); }
+  bool accessibleChecked() const override { return _options.chosen.value_or(false); }
   void accessiblePress() override { activate(); }
 
  signals:

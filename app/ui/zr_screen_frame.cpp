@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "ui/navigator.h"
 #include "ui/shell_page.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_label.h"
@@ -52,7 +53,7 @@ class BackButtonFollower : public QObject {
 QToolButton* makeBackButton(QWidget* parent) {
   auto* back = new QToolButton(parent);
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setText(QStringLiteral("‹"));
   back->setFont(ZrText::sans({.size = 26}).font());
   back->setAutoRaise(true);
@@ -70,6 +71,8 @@ void fillBackground(QWidget* widget, const QColor& colour) {
 }
 
 QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBack) {
+  // The screen is named by its title: what is announced when it opens.
+  if (screen->accessibleName().isEmpty()) screen->setAccessibleName(title);
   fillBackground(screen, argb(ZrColors::surfaceLowest));
 
   auto* outer = new QVBoxLayout(screen);
@@ -110,6 +113,7 @@ QVBoxLayout* buildScreenFrame(QWidget* screen, const QString& title, bool withBa
 
 QScrollArea* makeScrollList(const QMargins& insets, QVBoxLayout** content) {
   auto* area = new QScrollArea;
+  area->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,6 +24,7 @@ QCoro::Task<int> pickFromList(QWidget* parent, const QString& objectName, const 
   auto* dialog = new ZrDialog(parent, title);
   dialog->setObjectName(objectName);
   auto* area = new QScrollArea;
+  area->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));

@@ -42,6 +42,9 @@ class ScreenHost {
     app->resize(1280, 800);
     app->show();
     (void)QTest::qWaitForWindowExposed(app.get());
+    // Keys and focus need an active window (on a real display too).
+    app->activateWindow();
+    (void)QTest::qWaitForWindowActive(app.get());
   }
   // Pushes the screen above the shell (not awaited).
   template <typename T>

@@ -1099,6 +1099,7 @@ const KeySpec kGroup5Keys[] = {
     {"request_failed", ""},
     {"forced_logout", ""},
     {"a11y_back", ""},
+    {"a11y_views", "{n}"},
     {"a11y_close", ""},
     {"a11y_refresh", ""},
     {"a11y_send", ""},
@@ -1662,7 +1663,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 216;
     QTest::newRow("group 3") << "pages_group3" << 174;
     QTest::newRow("group 4") << "pages_group4" << 313;
-    QTest::newRow("group 5") << "pages_group5" << 225;
+    QTest::newRow("group 5") << "pages_group5" << 226;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1709,7 +1710,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1065 + 193);
+    QCOMPARE(seen.size(), 1066 + 193);
   }
 
   void givenTexts_data() {

@@ -3,6 +3,7 @@
 // field and text field answers the accessibility interface with a name made
 // of words: not empty, not an identifier like "back" or "heart", not a bare
 // symbol or count like "‹", "✕" or "128".
+#include "accessible_events.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "demo/demo_data.h"
@@ -45,33 +46,7 @@ namespace {
 // The window has settled: for 300 ms no request reached the back-end and the
 // number of its visible widgets stayed the same.
 bool settled(QWidget* window, const FakeBackend& server) {
-  auto fingerprint = [&] {
-    int shown = 0;
-    for (QWidget* w : window->findChildren<QWidget*>()) shown += w->isVisibleTo(window) ? 1 : 0;
-    return qMakePair(server.requests().size(), shown);
-  };
-  auto last = fingerprint();
-  QElapsedTimer same;
-  same.start();
-  return waitUntil([&] {
-    const auto now = fingerprint();
-    if (now != last) {
-      last = now;
-      same.restart();
-    }
-    return same.elapsed() >= 300;
-  }, 10000);
-}
-
-// Why a control's accessible name is no use to a listener, or "" when it is.
-QString nameFault(const QString& name) {
-  static const QRegularExpression identifier(QStringLiteral("^[a-z][a-z0-9_]*$"));
-  static const QRegularExpression letter(QStringLiteral("\\p{L}"));
-  const QString n = name.trimmed();
-  if (n.isEmpty()) return QStringLiteral("no name");
-  if (identifier.match(n).hasMatch()) return QStringLiteral("an identifier");
-  if (!letter.match(n).hasMatch()) return QStringLiteral("no word");
-  return {};
+  return waitSettled(window, [&] { return server.requests().size(); });
 }
 
 QStringList badlyNamed(QWidget* window) {
@@ -89,7 +64,7 @@ QStringList badlyNamed(QWidget* window) {
         !qobject_cast<BottomSheet*>(w))
       continue;
     const QString name = a ? a->text(QAccessible::Name) : QString();
-    const QString fault = nameFault(name);
+    const QString fault = accessibleNameFault(name);
     if (!fault.isEmpty())
       out << QStringLiteral("%1 %2 \"%3\": %4")
                  .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), name, fault);

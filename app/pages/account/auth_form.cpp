@@ -3,6 +3,7 @@
 #include "ui/navigator.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_glow.h"
 #include "core/tr.h"
 #include "ui/zr_label.h"
@@ -142,11 +143,10 @@ AuthField::AuthField(const QString& hint, LineIcon icon, bool obscure, QWidget* 
       " selection-background-color: %2; selection-color: %3;")
       .arg(cssColor(ZrColors::text), cssColor(ZrColors::accent), cssColor(ZrColors::white));
   if (obscure) {
-    setEchoMode(QLineEdit::Password);
+    // No completion or prediction of any kind, and nothing of it reaches
+    // assistive technology.
+    zrMakeSecretField(this);
     sheet += QStringLiteral(" lineedit-password-character: 8226;");
-    // No completion or prediction of any kind in a password field.
-    setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                        Qt::ImhNoAutoUppercase);
   }
   sheet += QStringLiteral(" }");
   setStyleSheet(sheet);
@@ -265,9 +265,11 @@ ErrorBox::ErrorBox(QWidget* parent) : QFrame(parent) {
 }
 
 void ErrorBox::setMessage(const QString& text) {
+  const bool changed = message() != text;
   setPlainText(_label, text);
   setAccessibleName(text);
   setVisible(!text.isEmpty());
+  if (changed) zrAnnounce(this, text);
 }
 
 QString ErrorBox::message() const { return isHidden() ? QString() : _label->text(); }
@@ -331,7 +333,9 @@ void FormButton::paintEvent(QPaintEvent*) {
 TitleBar::TitleBar(QWidget* screen, const QString& title, QWidget* parent) : QWidget(parent) {
   setFixedHeight(kHeight);
   _back = new QPushButton(this);
-  _back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(_back, QStringLiteral("a11y_back"));
+  // The screen is named by its title: what is announced when it opens.
+  if (screen && !title.isEmpty() && screen->accessibleName().isEmpty()) screen->setAccessibleName(title);
   _back->setIcon(lineIcon(LineIcon::Back, argb(ZrColors::text), 22));
   _back->setIconSize(QSize(22, 22));
   _back->setFixedSize(44, 44);
@@ -396,6 +400,7 @@ void showSnackBar(QWidget* screen, const QString& text) {
 
 QWidget* centredColumn(QWidget* page, int maxWidth, QRgb background) {
   auto* scroll = new QScrollArea(page);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,6 +26,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   _bar = new TitleBar(this, {}, this);
+  setAccessibleName(zr::tr(QStringLiteral("forgot_title")));
   outer->addWidget(_bar);
   QWidget* column = centredColumn(this, 400, ZrColors::background);
   auto* col = new QVBoxLayout(column);

@@ -9,6 +9,7 @@
 #include "frame/routes.h"
 #include "ui/zr_screen_frame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -28,6 +29,9 @@ LanguagePage::LanguagePage(QWidget* parent) : QWidget(parent) {
 }
 
 void LanguagePage::rebuild() {
+  // The list is made anew in the new language: the keyboard stays on the
+  // language just chosen.
+  const bool hadFocus = _content && _content->isAncestorOf(QApplication::focusWidget());
   if (_content) {
     _list->removeWidget(_content);
     _content->hide();
@@ -40,6 +44,7 @@ void LanguagePage::rebuild() {
   // The title is in the language just chosen too.
   if (auto* title = findChild<QLabel*>(QStringLiteral("appBarTitle")))
     title->setText(zr::tr(QStringLiteral("language_select")));
+  setAccessibleName(zr::tr(QStringLiteral("language_select")));
   const QString current = L10n::instance().current();
   for (const Lang& lang : supportedLangs()) {
     const bool selected = lang.code == current;
@@ -77,6 +82,7 @@ void LanguagePage::rebuild() {
     }
     const QString code = lang.code;
     o.onTap = [code] { L10n::instance().setCode(code); };
+    o.chosen = selected;
     auto* card = new ZrCard(inner, o);
     card->setObjectName(QStringLiteral("lang_") + lang.code);
     card->setAccessibleName(lang.nativeName);
@@ -84,6 +90,8 @@ void LanguagePage::rebuild() {
     v->addWidget(card);
   }
   _list->insertWidget(0, _content);
+  if (hadFocus)
+    if (auto* chosen = _content->findChild<QWidget*>(QStringLiteral("lang_") + current)) chosen->setFocus();
   emit rebuilt();
 }
 

@@ -1,6 +1,7 @@
 #include "pages/account/login_page.h"
 
 #include "core/completer.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/navigator.h"
 #include "core/prefs.h"
 #include "ui/theme.h"
@@ -46,6 +47,7 @@ class SegTab : public QPushButton {
   SegTab(const QString& label, QWidget* parent) : QPushButton(label, parent) {
     setAccessibleName(label);
     setCheckable(true);
+    zrSetAccessibleRole(this, QAccessible::PageTab);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -317,6 +319,17 @@ void LoginPage::layoutFields() {
   }
   for (QWidget* w : all) w->setVisible(shown.contains(w));
   for (QWidget* w : shown) _fields->addWidget(w);
+  // Tab follows the fields as they stand, the code's button after its field.
+  QList<QWidget*> order;
+  for (QWidget* w : shown) {
+    if (w == _codeRow)
+      order << _code << _codeBtn;
+    else if (w == _forgotRow)
+      order << _forgot;
+    else
+      order << w;
+  }
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   _fields->setSpacing(12);
   _loginTab->setChecked(login);
   _registerTab->setChecked(!login);
@@ -326,6 +339,7 @@ void LoginPage::layoutFields() {
                                      : QStringLiteral("login_btn_register"));
   _submitBtn->setText(label);
   _submitBtn->setAccessibleName(label);
+  setAccessibleName(zr::tr(login ? QStringLiteral("login_tab") : QStringLiteral("login_register")));
 }
 
 void LoginPage::_setMode(Mode mode) {

@@ -3,6 +3,7 @@
 
 #include "ui/theme.h"
 #include "ui/zr_accessible.h"
+#include "ui/zr_accessible_events.h"
 
 #include "core/color_pref.h"
 #include "core/l10n.h"
@@ -677,7 +678,7 @@ QCoro::Task<void> ProfilePage::_deleteAccount() {
   dialog->body()->addSpacing(14);
   auto* field = new QLineEdit(dialog);
   field->setObjectName(QStringLiteral("deletePasswordField"));
-  field->setEchoMode(QLineEdit::Password);
+  zrMakeSecretField(field);
   field->setPlaceholderText(zr::tr(QStringLiteral("delete_account_pw_hint")));
   field->setAccessibleName(zr::tr(QStringLiteral("delete_account_pw_hint")));
   styleField(field);

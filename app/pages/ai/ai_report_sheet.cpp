@@ -194,6 +194,7 @@ _AiKlineSheet::_AiKlineSheet(QString instId, QString bar, QWidget* parent)
   v->addWidget(line);
 
   auto* scroll = new QScrollArea(this);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -297,6 +297,7 @@ HomeAiPage::HomeAiPage(QWidget* parent) : QWidget(parent), _chat(std::make_share
   _area = new QStackedWidget(this);
   _area->addWidget(_emptyState());
   _scroll = new QScrollArea(this);
+  _scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   _scroll->setObjectName(QStringLiteral("aiMessages"));
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);

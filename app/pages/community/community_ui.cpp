@@ -1,5 +1,6 @@
 #include "pages/community/community_ui.h"
 
+#include "core/l10n.h"
 #include "core/tr.h"
 #include "ui/toast.h"
 
@@ -144,6 +145,7 @@ CmGlyphButton::CmGlyphButton(const QString& glyph, int glyphSize, QColor color, 
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   refreshName();
+  connect(&L10n::instance(), &L10n::changed, this, [this] { refreshName(); });
 }
 
 void CmGlyphButton::setGlyph(const QString& glyph, QColor color) {

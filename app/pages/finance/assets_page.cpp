@@ -382,6 +382,7 @@ QWidget* AssetsPage::assetCard() {
   chainRow->setLayout(chains);
   chains->setContentsMargins(0, 0, 0, 0);
   auto* scroller = new QScrollArea;
+  scroller->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidget(chainRow);
   scroller->setWidgetResizable(true);

@@ -371,6 +371,7 @@ QWidget* CommissionPage::_recordsCard() {
   }
   ch->addStretch(1);
   auto* scroller = new QScrollArea;
+  scroller->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidget(chips);
   scroller->setWidgetResizable(true);

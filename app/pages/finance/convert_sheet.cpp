@@ -3,6 +3,7 @@
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_spinner.h"
 #include "services/finance/finance_api.h"
 #include "services/net/api.h"
@@ -229,6 +230,7 @@ QWidget* ConvertSheet::_quoteRow(const QString& label, const QString& value, boo
 void ConvertSheet::_refresh() {
   setPlainText(_errorLabel, _error.value_or(QString()));
   _errorLabel->setVisible(_error.has_value());
+  zrSetFieldError(_amount, _error.value_or(QString()));  // spoken as it appears
   static_cast<Frame*>(_fieldFrame)->setBorder(_error ? argb(ZrColors::down) : argb(ZrColors::surfaceHigh));
 
   while (QLayoutItem* item = _quoteRows->takeAt(0)) {

@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
@@ -92,12 +94,24 @@ class Box : public QWidget {
 };
 
 // A tappable box: the network tiles.
-class TapBox : public Box {
+// A network tile (its "selected" property set) reads as a radio button,
+// checked while selected.
+class TapBox : public Box, public ZrAccessibleControl {
  public:
   TapBox(QColor fill, QColor border, qreal radius, std::function<void()> onTap)
       : Box(fill, border, radius), _onTap(std::move(onTap)) {
+    zrAccessibleInstall();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+  }
+
+  QAccessible::Role accessibleRole() const override {
+    return property("selected").isValid() ? QAccessible::RadioButton : QAccessible::Button;
+  }
+  bool accessibleCheckable() const override { return property("selected").isValid(); }
+  bool accessibleChecked() const override { return property("selected").toBool(); }
+  void accessiblePress() override {
+    if (_onTap) _onTap();
   }
 
  protected:
@@ -461,7 +475,7 @@ QWidget* DepositPage::appBar() {
   h->setSpacing(10);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")

@@ -337,6 +337,7 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
   }
   tabs->addStretch(1);
   auto* tabScroll = new QScrollArea;
+  tabScroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   tabScroll->setFrameShape(QFrame::NoFrame);
   tabScroll->setWidgetResizable(true);
   tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

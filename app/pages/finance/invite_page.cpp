@@ -218,6 +218,7 @@ void InvitePage::rebuild() {
     _shown = centredSpinner(QStringLiteral("inviteSpinner"));
   } else {
     auto* area = new QScrollArea;
+    area->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
     area->setObjectName(QStringLiteral("inviteList"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);

@@ -455,6 +455,7 @@ void OrderDetailSheet::rebuild() {
 
 QWidget* OrderDetailSheet::_body(const QJsonObject& order) {
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include "core/refresh_signals.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
@@ -633,6 +634,7 @@ void PurchaseSheet::refresh() {
   }
   setPlainText(_errorLabel, _error.value_or(QString()));
   _errorLabel->setVisible(_error.has_value());
+  zrSetFieldError(_amountCtrl, _error.value_or(QString()));  // spoken as it appears
   _fieldBox->setStyleSheet(_error ? QStringLiteral("#amountBox { background: rgba(39, 42, 49, 128); border-radius: 10px; "
                                                    "border: 1px solid %1; }").arg(cssColor(ZrColors::down))
                                   : QStringLiteral("#amountBox { background: rgba(39, 42, 49, 128); border-radius: 10px; "

@@ -1,9 +1,13 @@
 #include "pages/finance/withdraw_page.h"
 
+#include "pages/finance/withdraw_boxes.h"
+
 #include "core/json_writer.h"
 #include "core/money_text.h"
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_dialog.h"
 #include "ui/zr_spinner.h"
 #include "ui/zr_screen_frame.h"
@@ -56,80 +60,6 @@ ZrLabel* sectionLabel(const QString& text) {
   return new ZrLabel(text, ZrText::sans({.size = 14, .weight = 600}));
 }
 
-// A rounded box with a fill and a border, tappable when given an action.
-class FramedBox : public QWidget {
- public:
-  FramedBox(QColor fill, QColor border, qreal radius, std::function<void()> onTap = {})
-      : _fill(fill), _border(border), _radius(radius), _onTap(std::move(onTap)) {
-    if (_onTap) {
-      setCursor(Qt::PointingHandCursor);
-      setFocusPolicy(Qt::StrongFocus);
-    }
-  }
-  void tap() {
-    if (_onTap) _onTap();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(_border.alpha() ? QPen(_border, 1) : Qt::NoPen);
-    p.setBrush(_fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->pos())) tap();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return)
-      tap();
-    else
-      QWidget::keyPressEvent(e);
-  }
-
- private:
-  QColor _fill, _border;
-  qreal _radius;
-  std::function<void()> _onTap;
-};
-
-// Children laid out left to right, wrapping onto new lines.
-class WrapRow : public QWidget {
- public:
-  static constexpr int kGap = 8;
-  void add(QWidget* child) {
-    child->setParent(this);
-    _items << child;
-    updateGeometry();
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(width, false); }
-  QSize sizeHint() const override { return {300, arrange(300, false)}; }
-  QSize minimumSizeHint() const override { return {0, arrange(width() > 0 ? width() : 300, false)}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
-
- private:
-  int arrange(int width, bool place) const {
-    int x = 0, y = 0, line = 0;
-    for (QWidget* w : _items) {
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += line + kGap;
-        line = 0;
-      }
-      if (place) w->setGeometry(x, y, s.width(), s.height());
-      x += s.width() + kGap;
-      line = std::max(line, s.height());
-    }
-    return y + line;
-  }
-  QList<QWidget*> _items;
-};
-
 // The line under a field that says what is wrong with it; hidden when empty.
 ZrLabel* fieldError(const char* name) {
   auto* label = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::down), .size = 12}));
@@ -181,6 +111,7 @@ WithdrawPage::WithdrawPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(_appBar());
 
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("withdrawScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -383,7 +314,7 @@ QWidget* WithdrawPage::_appBar() {
   h->setSpacing(10);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("backButton"));
-  back->setAccessibleName(zr::tr(QStringLiteral("a11y_back")));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setFixedSize(36, 36);
   back->setCursor(Qt::PointingHandCursor);
   back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: %1; }")
@@ -414,7 +345,7 @@ QWidget* WithdrawPage::_accountCard(const QString& account) {
                          if (self) self->selectAccount(account);
                        });
   card->setObjectName(income ? QStringLiteral("incomeCard") : QStringLiteral("principalCard"));
-  card->setAccessibleName(t(income ? "wd_acct_income_full" : "wd_acct_principal_full"));
+  card->setProperty("chosen", chosen);
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 12);
   v->setSpacing(6);
@@ -425,6 +356,9 @@ QWidget* WithdrawPage::_accountCard(const QString& account) {
   auto* amount = new ZrLabel(moneyFixed(FinanceApi::d(balance), 2), ZrText::mono(18, {.color = accent, .weight = 700}));
   amount->setObjectName(QStringLiteral("balance"));
   v->addWidget(amount);
+  // Read as shown: the account and its balance.
+  card->setAccessibleName(t(income ? "wd_acct_income_full" : "wd_acct_principal_full") + QStringLiteral(", ") +
+                          amount->text());
   return card;
 }
 
@@ -506,6 +440,11 @@ void WithdrawPage::_refreshQuote() {
 }
 
 void WithdrawPage::_refresh() {
+  // The cards and chips are made anew: the one the keyboard was on keeps it.
+  QWidget* had = focusWidget();
+  const bool hadChoice = had && had->hasFocus() && had->property("chosen").isValid();
+  const QString hadName = hadChoice ? had->objectName() : QString();
+  const QVariant hadNetwork = hadChoice ? had->property("network") : QVariant();
   auto* cards = static_cast<QHBoxLayout*>(_cards->layout());
   while (QLayoutItem* item = cards->takeAt(0)) {
     if (QWidget* w = item->widget()) discard(w);
@@ -515,6 +454,20 @@ void WithdrawPage::_refresh() {
   cards->addWidget(_accountCard(QStringLiteral("principal")), 1);
   setPlainText(_rule, t(_account == QLatin1String("income") ? "wd_income_rule" : "wd_principal_rule"));
   _refreshNetworks();
+  // Tab runs as the screen reads: the cards, the networks, then the fields.
+  QList<QWidget*> order;
+  if (auto* records = findChild<QWidget*>(QStringLiteral("recordsButton"))) order << records;
+  for (QWidget* w : _cards->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->property("chosen").isValid()) order << w;
+  for (QWidget* w : _chips->findChildren<QWidget*>(QStringLiteral("networkChip")))
+    if (w->parentWidget() && w->parentWidget()->parentWidget() == _chips) order << w;
+  order << _amount;
+  if (auto* all = _amount->findChild<QWidget*>(QStringLiteral("allButton"))) order << all;
+  order << _address << _submitButton;
+  for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  if (hadChoice)
+    for (QWidget* w : order)
+      if (w->objectName() == hadName && w->property("network") == hadNetwork) w->setFocus(Qt::OtherFocusReason);
   _amount->setPlaceholderText(tWith("wd_available", {{"n", moneyFixed(available(), 2)}}));
   setPlainText(_addressLabel, tWith("wd_addr_label", {{"network", _networkLabel()}}));
   _address->setPlaceholderText(t(_isEvm() ? "wd_addr_hint_evm" : "wd_addr_hint_tron"));
@@ -681,7 +634,7 @@ QCoro::Task<std::optional<QString>> WithdrawPage::_askFundPassword() {
   dialog->setObjectName(QStringLiteral("fundPasswordDialog"));
   auto* field = new QLineEdit;
   field->setObjectName(QStringLiteral("fundPasswordField"));
-  field->setEchoMode(QLineEdit::Password);
+  zrMakeSecretField(field);
   field->setMaxLength(6);
   field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData);
   field->setAccessibleName(t("sec_fund_password"));
@@ -718,6 +671,8 @@ bool WithdrawPage::isAddressOfNetwork(const QString& address, const QString& net
 }
 
 void WithdrawPage::_showFieldError(ZrLabel* label, const QString& text) {
+  // The error is also its field's description, spoken when it appears.
+  zrSetFieldError(label == _amountError ? _amount : _address, text);
   if (label->text() == text && label->isHidden() == text.isEmpty()) return;
   setPlainText(label, text);
   label->setVisible(!text.isEmpty());

@@ -179,6 +179,7 @@ QWidget* HomeLiquidationPage::_sectionHeader(const QString& title, QWidget* titl
 
 QWidget* HomeLiquidationPage::_buildAssetFilter() {
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("AssetChips"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

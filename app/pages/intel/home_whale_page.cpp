@@ -279,6 +279,9 @@ QWidget* HomeWhalePage::_feedCard(const WhaleFeedItem& item) {
   tx->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   fh->addWidget(tx, 1);
   auto* link = flatButton(zr::tr(QStringLiteral("whale_detail_link")) + QStringLiteral(" ›"), QStringLiteral("DetailLink"));
+  // Every card has one: the name says which movement it analyses.
+  link->setAccessibleName(QStringLiteral("%1, %2 %3, %4, %5")
+                              .arg(zr::tr(QStringLiteral("whale_detail_link")), item.label, item.amount, item.value, item.time));
   link->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
       .arg(cssColor(ZrColors::accentLight)));
   const WhaleFeedItem copy = item;

@@ -4,6 +4,7 @@
 #include "frame/routes.h"
 #include "pages/news/macro_detail_sheet.h"
 #include "services/news/macro_calendar.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/bottom_sheet.h"
 #include "ui/lazy_row_list.h"
 #include "ui/navigator.h"
@@ -63,7 +64,7 @@ MacroCalendarPage::MacroCalendarPage(Clock clock, QWidget* parent) : QWidget(par
   tl->setContentsMargins(12, 10, 12, 10);
   auto* back = new QPushButton(QStringLiteral("←"));
   back->setObjectName(QStringLiteral("MacroBack"));
-  back->setAccessibleName(zr::tr("a11y_back"));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setFlat(true);
   back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 20px; }")
       .arg(cssColor(ZrColors::text)));

@@ -163,6 +163,7 @@ MacroDetailSheet::MacroDetailSheet(qint64 eventId, QString eventName, QWidget* p
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea;
+  scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   _scroll = scroll;
   scroll->viewport()->installEventFilter(this);
   scroll->setWidgetResizable(true);

@@ -481,7 +481,13 @@ void NewsCardList::focusOutEvent(QFocusEvent* e) {
 QString NewsCardList::accessibleRowText(int row) const {
   if (row < 0 || row >= _items.size()) return {};
   const Texts t = texts(row);
-  QStringList parts{t.clock, t.tag, t.sentiment, t.day, t.title, t.summary, t.views};
+  // The title once (a card without a summary shows the text, which often
+  // opens with the title), and the count with what it counts.
+  QString summary = t.summary.trimmed();
+  const QString title = t.title.trimmed();
+  if (!title.isEmpty() && summary.startsWith(title)) summary = summary.mid(title.size()).trimmed();
+  const QString views = t.views.isEmpty() ? QString() : zr::tr(QStringLiteral("a11y_views")).replace(QStringLiteral("{n}"), t.views);
+  QStringList parts{t.clock, t.tag, t.sentiment, t.day, t.title, summary, views};
   parts.removeAll(QString());
   return parts.join(QStringLiteral(", "));
 }

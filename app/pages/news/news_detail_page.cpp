@@ -2,6 +2,7 @@
 
 #include "core/tr.h"
 #include "frame/routes.h"
+#include "ui/zr_accessible_events.h"
 #include "ui/zr_dialog.h"
 #include "platform/share_service.h"
 #include "platform/url_launcher.h"
@@ -130,6 +131,7 @@ class ArticleCover : public QWidget {
 
 NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("NewsDetailPage"));
+  setAccessibleName(zr::tr("news_detail_title"));
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#NewsDetailPage { background: %1; }").arg(cssColor(ZrColors::background)));
   _article = new NewsArticle(articleId, this);
@@ -142,7 +144,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   auto* tl = new QHBoxLayout(top);
   tl->setContentsMargins(12, 10, 12, 10);
   auto* back = textButton(QStringLiteral("NewsBack"), QStringLiteral("←"), ZrColors::text, true);
-  back->setAccessibleName(zr::tr("a11y_back"));
+  zrSetAccessibleNameKey(back, QStringLiteral("a11y_back"));
   back->setStyleSheet(back->styleSheet() + QStringLiteral(" QPushButton { font-size: 20px; }"));
   connect(back, &QPushButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::instance()) nav->pop(this);
@@ -159,6 +161,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _outer->addWidget(divider);
 
   _scroll = new QScrollArea;
+  _scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   _scroll->setWidgetResizable(true);
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -174,6 +177,7 @@ NewsDetailPage::NewsDetailPage(qint64 articleId, QWidget* parent) : QWidget(pare
   _composer = new QPlainTextEdit;
   _composer->setObjectName(QStringLiteral("NewsComposer"));
   _composer->setAccessibleName(zr::tr("news_comment_hint"));
+  _composer->setTabChangesFocus(true);  // Tab leaves the box, as in every other field
   _composer->setFont(ZrText::sans({.size = 13}).font());
   _composer->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: none; }")
       .arg(cssColor(ZrColors::text)));
@@ -280,6 +284,9 @@ void NewsDetailPage::rebuild() {
     QMetaObject::invokeMethod(this, [bar, scrollPos] { if (bar) bar->setValue(scrollPos); }, Qt::QueuedConnection);
   }
   _syncBar();
+  // Tab: the article, its actions (Like, Comment, Favorite, Share: the bar
+  // pinned under it acts on the article), then the comment box and comments.
+  zrChainTabOrder({findChild<QWidget*>(QStringLiteral("NewsBack")), _articleBox, _bar, _commentsAnchor});
 }
 
 void NewsDetailPage::_fillArticle() {
