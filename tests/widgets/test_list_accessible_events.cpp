@@ -1,11 +1,12 @@
 // The accessibility events a screen reader receives from the market list,
 // the chat home and a conversation, recorded by an update handler while
-// Qt's accessibility bridge is on (tests/support/a11y_session runs this
-// program in such a session): the focus lands on a list's row, after the
+// Qt's accessibility bridge is on (the program runs itself again in such
+// a session): the focus lands on a list's row, after the
 // list's own focus, and follows the arrows; a choice made through its
 // accessible toggle reports its new state; a price push sends nothing; a
 // message that arrives is shown once as a notification without moving the
 // focus, and a sent message is confirmed once.
+#include "accessible_events.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "demo/demo_data.h"
@@ -77,7 +78,7 @@ const QString kToken = QStringLiteral("tok-events-me");
 
 }  // namespace
 
-class TestAccessibleEvents : public QObject {
+class TestListAccessibleEvents : public QObject {
   Q_OBJECT
 
   FakeBackend server;
@@ -254,5 +255,11 @@ class TestAccessibleEvents : public QObject {
   }
 };
 
-QTEST_MAIN(TestAccessibleEvents)
-#include "test_accessible_events.moc"
+int main(int argc, char** argv) {
+  if (const int relaunched = runInAccessibilitySession(argc, argv); relaunched >= 0) return relaunched;
+  QApplication app(argc, argv);
+  QTEST_SET_MAIN_SOURCE_PATH
+  TestListAccessibleEvents test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "test_list_accessible_events.moc"
