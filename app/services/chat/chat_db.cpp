@@ -1,6 +1,7 @@
 #include "services/chat/chat_db.h"
 
 #include "core/prefs.h"
+#include "core/private_files.h"
 #include "services/chat/chat_api.h"
 
 #include <QDir>
@@ -135,7 +136,8 @@ QCoro::Task<void> ChatDb::init() {
   if (s.initRan) co_return;
   s.initRan = true;
 
-  QDir().mkpath(Prefs::dataDir());
+  // The log and its index, made beside the file later, take its mode.
+  PrivateFiles::prepareFile(filePath());
   bool ok = false;
   {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
