@@ -7,6 +7,7 @@
 // screen closed, a failed broadcast or claim after the wallet acted (retried
 // with the same transaction only), a session of another chain, the wallet
 // ending the session during a payment, and screenshots.
+#include "ui/secret_clipboard.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "core/url_encode.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace zr;
@@ -173,6 +175,7 @@ class TestWalletPayPage : public QObject {
     plugins.install({UrlLauncher::channelName});
     buttonWithText(page, zr::tr("wc_copy_link"))->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), *page->pairingLink());
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(SecretClipboard::kHintFormat));
     QCOMPARE(host.notice(), zr::tr("wc_link_copied"));
     QCOMPARE(ZrToast::shownIn(host.app.get()).last()->durationMs(), 4000);
   }
