@@ -465,7 +465,7 @@ QWidget* HomeLiquidationPage::_buildHeatmap() {
   auto square = [](QRgb c) {
     auto* s = new QWidget;
     s->setFixedSize(8, 8);
-    s->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hex(c)));
+    s->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(rgbHex(c)));
     return s;
   };
   legend->addWidget(square(kGreen));
