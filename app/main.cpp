@@ -5,6 +5,8 @@
 #include "core/color_pref.h"
 #include "core/feature_flag.h"
 #include "core/l10n.h"
+#include "core/prefs.h"
+#include "core/private_files.h"
 #include "services/account/notify_pref.h"
 #include "frame/call_media_warmup.h"
 #include "frame/desktop_window.h"
@@ -55,6 +57,11 @@ QCoro::Task<void> applySystemUiStyle() { co_return; }
   }
 
 QCoro::Task<void> startApp() {
+  // The data folder is the user's alone: made so, or mended where an earlier
+  // version left it and its files readable by every account.
+  const QString dataDir = Prefs::dataDir();
+  PrivateFiles::makeFolder(dataDir);
+  PrivateFiles::mend(dataDir);
   // The texts of the language restored at step 6, read on another thread
   // meanwhile: the first screen's first text takes them.
   L10n::instance().prefetchStoredTexts();

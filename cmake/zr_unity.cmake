@@ -29,8 +29,21 @@ function(zr_unity_build target)
   endif()
 endfunction()
 
-# The app library's sources that keep a compile of their own.
+# The app library's sources that keep a compile of their own: file-local
+# helpers under the same name as another source of their batch,
 set(ZR_UNITY_SKIP_NAMES
   home_overview_page.cpp ticker_ws.cpp
+)
+# and coroutines whose frames hold a file-local type (a helper of the file's
+# unnamed namespace, or a local lambda or class). In a batch each source is an
+# included file, and g++ takes such a frame for a type with linkage whose
+# member has none (-Wsubobject-linkage); compiled on its own it is not.
+list(APPEND ZR_UNITY_SKIP_NAMES
+  ai_api.cpp ai_report_sheet.cpp ai_share_sheet.cpp assets_page.cpp call_media.cpp
+  call_service.cpp chat_conversation_actions.cpp chat_conversation_page.cpp chat_db.cpp
+  chat_page_actions.cpp community_composer.cpp deposit_page.cpp friends_page.cpp funds_page.cpp
+  group_info_page.cpp home_market_page.cpp home_terminal_page.cpp login_page.cpp
+  share_poster.cpp user_profile_page.cpp wallet_pay_page.cpp withdraw_page.cpp zr_data.cpp
+  zr_dialog.cpp
 )
 zr_unity_build(app SKIP ${ZR_UNITY_SKIP_NAMES})

@@ -1,5 +1,7 @@
 #include "core/prefs.h"
 
+#include "core/private_files.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,9 +14,10 @@ namespace {
 std::unique_ptr<QSettings>& settingsStore() {
   static std::unique_ptr<QSettings> settings;
   if (!settings) {
-    QDir().mkpath(Prefs::dataDir());
-    settings = std::make_unique<QSettings>(QDir(Prefs::dataDir()).filePath("prefs.ini"),
-                                           QSettings::IniFormat);
+    // Made private before the first write: the store's writes keep the mode.
+    const QString path = QDir(Prefs::dataDir()).filePath(QStringLiteral("prefs.ini"));
+    PrivateFiles::prepareFile(path);
+    settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
   }
   return settings;
 }

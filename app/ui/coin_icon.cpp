@@ -113,9 +113,10 @@ void CoinIcon::load() {
     _shows = _drawn.isNull() ? Shows::Letter : Shows::Image;
     update();
   } else {
+    const int px = int(std::ceil(_size * devicePixelRatioF()));
     NetImage::fetch(iconUrl(icon), this, [this, generation](QImage image) {
       if (generation == _generation) setImage(image);
-    });
+    }, QSize(px, px));
   }
 }
 

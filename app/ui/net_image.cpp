@@ -1,6 +1,8 @@
 #include "ui/net_image.h"
 
+#include <QBuffer>
 #include <QCache>
+#include <QImageReader>
 #include <QHash>
 #include <QPointer>
 
@@ -27,17 +29,48 @@ QHash<QString, std::vector<Waiter>>& pending() {
   return p;
 }
 
-void finish(const QString& url, const QImage& image) {
-  std::vector<Waiter> waiters = pending().take(url);
+void finish(const QString& key, const QImage& image) {
+  std::vector<Waiter> waiters = pending().take(key);
   for (Waiter& w : waiters)
     if (w.receiver) w.done(image);
 }
 
+QSize fitOrDefault(QSize fit) {
+  return fit.isEmpty() ? QSize(NetImage::kDefaultFit, NetImage::kDefaultFit) : fit;
+}
+
+// The cache's key: the address, and the size when it is not the default.
+QString keyOf(const QString& url, QSize fit) {
+  if (fit.isEmpty()) return url;
+  return url + QStringLiteral(" @%1x%2").arg(fit.width()).arg(fit.height());
+}
+
+// Reads the picture's size from its header and decodes it only when it is
+// within the limits, scaled down to `fit` when larger. A null image when it
+// isn't a picture, or too large a one.
+QImage decode(const QByteArray& body, QSize fit) {
+  QBuffer buffer;
+  buffer.setData(body);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty() || size.width() > NetImage::kMaxSide ||
+      size.height() > NetImage::kMaxSide ||
+      qint64(size.width()) * size.height() > NetImage::kMaxPixels)
+    return {};
+  if (size.width() > fit.width() || size.height() > fit.height())
+    reader.setScaledSize(size.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  return reader.read();
+}
+
 }  // namespace
 
-void NetImage::fetch(const QString& url, QObject* receiver, std::function<void(QImage)> done) {
+void NetImage::fetch(const QString& url, QObject* receiver, std::function<void(QImage)> done,
+                     QSize fit) {
   if (!done) return;
-  if (const QImage* hit = cache().object(url)) {
+  const QString key = keyOf(url, fit);
+  fit = fitOrDefault(fit);
+  if (const QImage* hit = cache().object(key)) {
     done(*hit);
     return;
   }
@@ -50,26 +83,26 @@ void NetImage::fetch(const QString& url, QObject* receiver, std::function<void(Q
     done(QImage());
     return;
   }
-  auto& list = pending()[url];
+  auto& list = pending()[key];
   list.push_back({QPointer<QObject>(receiver), std::move(done)});
   if (list.size() > 1) return;  // a request for this address is under way
 
   ImageSource* from = ImageSource::installed();
   if (!from) {
-    finish(url, QImage());
+    finish(key, QImage());
     return;
   }
-  from->load(target, [url](std::optional<QByteArray> body) {
+  from->load(target, [key, fit](std::optional<QByteArray> body) {
     QImage image;
-    if (body && body->size() <= ImageSource::kMaxBytes) image = QImage::fromData(*body);
+    if (body && body->size() <= ImageSource::kMaxBytes) image = decode(*body, fit);
     if (!image.isNull())
-      cache().insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    finish(url, image);
+      cache().insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+    finish(key, image);
   });
 }
 
-QImage NetImage::cached(const QString& url) {
-  const QImage* hit = cache().object(url);
+QImage NetImage::cached(const QString& url, QSize fit) {
+  const QImage* hit = cache().object(keyOf(url, fit));
   return hit ? *hit : QImage();
 }
 

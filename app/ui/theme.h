@@ -79,6 +79,10 @@ inline QString cssColor(QRgb value) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// The colour as "#rrggbb", its alpha left out (rich text and style sheets
+// that take the opacity elsewhere).
+inline QString rgbHex(QRgb value) { return QColor::fromRgba(value).name(QColor::HexRgb); }
+
 // The colour with its opacity set to `opacity` (0..1), rounded to the
 // nearest alpha step: "0xFF2B2E3A at 50 %" is withOpacity(0xFF2B2E3A, 0.5).
 QColor withOpacity(const QColor& color, qreal opacity);

@@ -50,7 +50,8 @@ ZrAvatar::ZrAvatar(const QString& userName, const QString& avatarUrl, Options op
   setFixedSize(px, px);
   setAccessibleName(userName);
   if (!_url.isEmpty())
-    NetImage::fetch(_url, this, [this](QImage image) { setImage(image); });
+    NetImage::fetch(_url, this, [this](QImage image) { setImage(image); },
+                    QSize(px, px) * devicePixelRatioF());
 }
 
 QColor ZrAvatar::tileColor() const {

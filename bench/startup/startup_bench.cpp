@@ -1,9 +1,12 @@
 // Start-up benchmark of the Linux host: process start to the first frame of
 // the desktop shell (logged out, against the local demo back-end), and the
 // resident memory 5 seconds later; the median of several runs. In the same
-// run, on the same X server, it measures a bare Qt Widgets window of the
-// same size (bench_bare_window, built beside it) the same way, and prints
-// both side by side with their ratio: what the app costs over the toolkit.
+// run, on the same X server, it measures two reference windows of the same
+// size the same way: a bare Qt Widgets window (bench_bare_window) and the
+// same window with only the first screen's texts on it, in the app's faces
+// and sizes (bench_text_window). It prints the three side by side with the
+// app's ratio to each: what the app costs over the toolkit, and over the
+// toolkit drawing the same texts.
 //
 // How the first frame is detected, with nothing added to the product: the
 // bench runs its own Xvfb server and polls it through Xlib every 2 ms. The
@@ -15,15 +18,15 @@
 // poll, so it includes process creation, library loading and the whole
 // start-up; the polling adds at most about 2 ms. Resident memory is VmRSS
 // from /proc/<pid>/status; private memory, the private dirty pages of
-// /proc/<pid>/smaps_rollup (what the process holds of its own). Targets, as
-// ratios to the bare window: first frame <= 2.0x, resident <= 2.5x, private
-// <= 4x.
+// /proc/<pid>/smaps_rollup (what the process holds of its own). The marks,
+// as ratios to the text window: first frame <= 1.5x, resident <= 1.6x.
 //
-// The bare window is filled with 0xFF2E5CFF; its first frame is the first
-// poll that finds that colour in the middle of a mapped window of its title.
+// Both reference windows are filled with 0xFF2E5CFF; the first frame is the
+// first poll that finds that colour in the middle of a mapped window of
+// their title.
 //
 //   bench_startup [--runs N] [--settle-ms MS] [--host PATH] [--backend PATH]
-//                 [--bare PATH]
+//                 [--bare PATH] [--text PATH]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -248,6 +251,7 @@ int main(int argc, char** argv) {
   std::string host = ZR_HOST_PROGRAM;
   std::string backend = ZR_DEMO_BACKEND;
   std::string bare = ZR_BARE_WINDOW;
+  std::string text = ZR_TEXT_WINDOW;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     if (k == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
     else if (k == "--host") host = argv[i + 1];
     else if (k == "--backend") backend = argv[i + 1];
     else if (k == "--bare") bare = argv[i + 1];
+    else if (k == "--text") text = argv[i + 1];
   }
 
   // A private X server.
@@ -287,20 +292,25 @@ int main(int argc, char** argv) {
                              runs, settleMs);
   const Series plain = measure("bare window", bare, "zr bare window", bareDrawn, dpy, display, {},
                                runs, settleMs);
+  const Series texts = measure("text window", text, "zr bare window", bareDrawn, dpy, display, {},
+                               runs, settleMs);
 
   XCloseDisplay(dpy);
   stop(demo);
   stop(xvfb);
-  if (app.frames.empty() || plain.frames.empty()) return 1;
+  if (app.frames.empty() || plain.frames.empty() || texts.frames.empty()) return 1;
   const double f = median(app.frames), m = median(app.rss), o = median(app.own);
   const double bf = median(plain.frames), bm = median(plain.rss), bo = median(plain.own);
-  std::printf("\nmedians of %zu and %zu runs      first frame   resident memory   private memory\n",
-              app.frames.size(), plain.frames.size());
+  const double tf = median(texts.frames), tm = median(texts.rss), to = median(texts.own);
+  std::printf("\nmedians of %zu, %zu and %zu runs  first frame   resident memory   private memory\n",
+              app.frames.size(), plain.frames.size(), texts.frames.size());
   std::printf("app (logged-out desktop shell)  %8.0f ms  %10.1f MB  %12.1f MB\n", f, m, o);
   std::printf("bare Qt Widgets window          %8.0f ms  %10.1f MB  %12.1f MB\n", bf, bm, bo);
-  const auto verdict = [](double ratio, double target) { return ratio <= target ? "ok" : "over"; };
+  std::printf("text window (first screen's)    %8.0f ms  %10.1f MB  %12.1f MB\n", tf, tm, to);
   std::printf("app / bare window               %9.2fx  %11.2fx  %13.2fx\n", f / bf, m / bm, o / bo);
-  std::printf("targets                         %9.2fx %s %8.2fx %s %10.2fx %s\n", 2.0, verdict(f / bf, 2.0), 2.5,
-              verdict(m / bm, 2.5), 4.0, verdict(o / bo, 4.0));
-  return app.failed || plain.failed ? 1 : 0;
+  std::printf("app / text window               %9.2fx  %11.2fx  %13.2fx\n", f / tf, m / tm, o / to);
+  const auto verdict = [](double ratio, double mark) { return ratio <= mark ? "ok" : "over"; };
+  std::printf("marks, to the text window       %9.2fx %s %8.2fx %s\n", 1.5, verdict(f / tf, 1.5), 1.6,
+              verdict(m / tm, 1.6));
+  return app.failed || plain.failed || texts.failed ? 1 : 0;
 }

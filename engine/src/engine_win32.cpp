@@ -32,8 +32,8 @@ using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR monitor,
 constexpr int kEffectiveDpi = 0;
 
 GetDpiForMonitorFunction LoadGetDpiForMonitor() {
-  // Kept loaded for the life of the process.
-  HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+  // From the system folder only. Kept loaded for the life of the process.
+  HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (shcore == nullptr) {
     return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine_window.h"
+#include "plugin_loader.h"
 #include "utils.h"
 
 int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previous_instance,
@@ -17,6 +18,10 @@ int APIENTRY wWinMain(HINSTANCE instance, HINSTANCE previous_instance,
   (void)previous_instance;
   (void)command_line;
   (void)show_command;
+
+  // Libraries loaded by name from here on come from the program's folder or
+  // the system folder only, never from the current folder or along PATH.
+  RestrictLibrarySearch();
 
   // Started from a console, print to it; under a debugger without one, open
   // a console of our own.

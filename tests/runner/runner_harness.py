@@ -152,13 +152,16 @@ class Run:
                                     self.stderr))
 
 
-def launch(program, tail=None, dpi=96, theme='none', env=None, cwd=None):
+def launch(program, tail=None, dpi=96, theme='none', env=None, cwd=None,
+           program_dir=None):
     """Starts |program| of the build through launch.exe and waits for it.
 
     |tail| is the command line after the program's quoted path, as a Python
     text (lone surrogates allowed); None gives a command line of the program
     alone. |dpi| and |theme| go to the registry first ('none' deletes the
     app mode value). |env| adds to the stand-in engine's environment.
+    |program_dir| is the folder the program is started from (default: the
+    build's); launch.exe always comes from the build.
     """
     bin_path = bin_dir()
     with tempfile.TemporaryDirectory(prefix='zr_runner_') as work:
@@ -173,7 +176,7 @@ def launch(program, tail=None, dpi=96, theme='none', env=None, cwd=None):
             args += ['--tail-file', windows_path(tail_path)]
         if cwd is not None:
             args += ['--cwd', cwd]
-        args.append(windows_path(os.path.join(bin_path, program)))
+        args.append(windows_path(os.path.join(program_dir or bin_path, program)))
         extra = {'ZR_TEST_LOG': windows_path(log_path)}
         extra.update(env or {})
         # Files, not pipes: the wine server that the first start spawns keeps

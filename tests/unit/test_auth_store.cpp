@@ -15,6 +15,8 @@
 #include "testing/chat_db_testing.h"
 #include "ws_log.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -506,6 +508,47 @@ class TestAuthStore : public QObject {
     QVERIFY(waitUntil([this] { return ws->openCount() == 0; }));
     QTest::qWait(1300);
     QCOMPARE(ws->count(), 1);
+  }
+
+  // After a logout no cached message can be read back from any file of the
+  // data folder: not from the database's free pages, not from the
+  // write-ahead log or its index. Some messages reach the database file (a
+  // restart folds the log in), some stay in the log, one is replaced by a
+  // later copy; before the logout every text is found in the files.
+  void logoutLeavesNoMessageInAnyFile() {
+    loggedIn();
+    const QStringList texts = {"quartz-harbor-0001", "quartz-harbor-0002", "quartz-harbor-0003",
+                               "quartz-harbor-0004"};
+    const quint64 epoch = ChatDb::epoch();
+    ChatDb::saveMessage(11, QJsonObject{{"id", 1}, {"content", texts[0]}}, epoch);
+    ChatDb::saveMessage(12, QJsonObject{{"id", 2}, {"content", texts[1]}}, epoch);
+    ChatDb::Testing::closeForRestart();
+    await(ChatDb::init());
+    QVERIFY(ChatDb::Testing::ready());
+    ChatDb::saveMessage(11, QJsonObject{{"id", 3}, {"content", texts[2]}}, epoch);
+    ChatDb::saveMessage(12, QJsonObject{{"id", 2}, {"content", texts[3]}}, epoch);
+    QCOMPARE(ChatDb::messagesFor(12).size(), 1);
+
+    const auto filesHolding = [this](const QString& text) {
+      QStringList found;
+      QDirIterator it(data->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+          found << f.fileName();
+      }
+      return found;
+    };
+    for (const QString& text : texts) QVERIFY2(!filesHolding(text).isEmpty(), qPrintable(text));
+    QVERIFY(QFile::exists(ChatDb::filePath() + "-wal"));
+
+    await(store().logout());
+
+    for (const QString& text : texts)
+      QVERIFY2(filesHolding(text).isEmpty(), qPrintable(text + ": " + filesHolding(text).join(", ")));
+    // The cache goes on working for the next user.
+    ChatDb::saveMessage(11, QJsonObject{{"id", 9}, {"content", "next"}}, ChatDb::epoch());
+    QCOMPARE(ChatDb::messagesFor(11).size(), 1);
   }
 
   void overlappingLogoutsEndOnce() {

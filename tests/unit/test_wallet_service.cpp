@@ -427,6 +427,11 @@ class TestWalletService : public QObject {
     QVERIFY(!plain.contains(identitySeed->toUtf8()));
     QVERIFY(!plain.contains(sessionKey->toUtf8()));
     QCOMPARE(wallet::topicOf(*wallet::fromHex(*sessionKey)), s.topic);
+    // And the file is its user's alone.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(file.permissions() & others, QFileDevice::Permissions());
   }
 
   void expiredRecordsDropped() {

@@ -43,6 +43,15 @@ namespace {
 constexpr qint64 kMe = 7;
 const QString kToken = QStringLiteral("tok-side-me");
 
+// The process's peak resident memory so far (KiB).
+qint64 peakKiB() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
 QByteArray pngBytes() {
   QImage image(320, 200, QImage::Format_RGB32);
   QPainter p(&image);
@@ -284,6 +293,34 @@ class TestChatSidePages : public QObject {
     auto* create = host.push(new GroupCreatePage);
     QVERIFY(waitUntil([&] { return !create->loading(); }));
     QVERIFY(create->friends().isEmpty());  // the read failed: an empty list
+  }
+
+  // A picture past the decoding limit (5000 x 5000: 100 MB as decoded
+  // pixels, which the toolkit's own limit lets through) shows the broken
+  // image, and the process's peak memory does not grow by the picture.
+  void oversizedPictureShowsBrokenImage() {
+    QByteArray body;
+    {
+      QImage huge(5000, 5000, QImage::Format_RGB32);
+      huge.fill(QColor(0x30, 0x60, 0x90));
+      QBuffer buffer(&body);
+      buffer.open(QIODevice::WriteOnly);
+      QVERIFY(huge.save(&buffer, "PNG"));
+    }
+    server.on("GET", "/files/huge.png", Answer::raw(200, body, "image/png"));
+    NetImage::clearCache();
+    ScreenHost host;
+    // From here on the peak is measured afresh.
+    QFile clear("/proc/self/clear_refs");
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+      QSKIP("the peak resident memory can't be reset on this system");
+    clear.close();
+    const qint64 before = peakKiB();
+    auto* viewer = host.push(new ImageViewerPage(server.baseUrl() + "/files/huge.png"));
+    QVERIFY(waitUntil([&] { return viewer->state() == ImageViewerPage::State::failed; }, 20000));
+    QVERIFY(viewer->imageRect().isNull());
+    const qint64 grown = peakKiB() - before;
+    QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
   }
 
   void imageViewer() {

@@ -175,6 +175,42 @@ class TestComponentsNet : public QObject {
     QCOMPARE(!got.isNull(), loads);
   }
 
+  // A picture is decoded at most at the size it is shown at, and one past
+  // the limits not at all (a failed load).
+  void decodedAtMostAtItsShownSize_data() {
+    QTest::addColumn<QSize>("picture");  // empty: a body that is no picture
+    QTest::addColumn<QSize>("fit");      // empty: the view names none
+    QTest::addColumn<QSize>("decoded");  // empty: a failed load
+    QTest::newRow("smaller than the view: as is") << QSize(8, 6) << QSize(40, 40) << QSize(8, 6);
+    QTest::newRow("larger: scaled down, proportions kept") << QSize(1000, 500) << QSize(40, 40) << QSize(40, 20);
+    QTest::newRow("no size named: the full-screen bound") << QSize(3000, 1500) << QSize() << QSize(2048, 1024);
+    QTest::newRow("at the pixel limit") << QSize(4096, 4096) << QSize(64, 64) << QSize(64, 64);
+    QTest::newRow("one row over the pixel limit") << QSize(4096, 4097) << QSize(64, 64) << QSize();
+    QTest::newRow("wider than the side limit") << QSize(8193, 2) << QSize(64, 64) << QSize();
+    QTest::newRow("no picture") << QSize() << QSize(64, 64) << QSize();
+  }
+  void decodedAtMostAtItsShownSize() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, fit);
+    QFETCH(QSize, decoded);
+    const QByteArray body = picture.isEmpty() ? QByteArray("GIF89a but not really") : pngOf(Qt::blue, picture);
+    server.on("GET", QStringLiteral("/base/p.png"), Answer::raw(200, body, "image/png"));
+    QObject context;
+    bool called = false;
+    QImage got;
+    NetImage::fetch(base + "/p.png", &context, [&](QImage image) {
+      called = true;
+      got = image;
+    }, fit);
+    QVERIFY(waitUntil([&] { return called; }, 20000));
+    if (decoded.isEmpty()) {
+      QVERIFY(got.isNull());
+    } else {
+      QCOMPARE(got.size(), decoded);
+      QCOMPARE(NetImage::cached(base + "/p.png", fit).size(), decoded);
+    }
+  }
+
   void avatarLetter_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("letter");
@@ -262,10 +298,11 @@ class TestComponentsNet : public QObject {
     ZrAvatar avatar(QStringLiteral("zed"), QStringLiteral("/a.png"), {.size = 40, .radius = 8, .accent = accent});
     const QColor tile = over(withOpacity(accent, 0.16), kBg);
     QVERIFY_COLOR(shot(&avatar, kBg).pixelColor(3, 20), tile);  // while loading
-    // Join the same request to learn when it has failed.
+    // Join the same request (same address, same size) to learn when it has failed.
     QObject context;
     bool failed = false;
-    NetImage::fetch(avatar.fullUrl(), &context, [&failed](QImage image) { failed = image.isNull(); });
+    NetImage::fetch(avatar.fullUrl(), &context, [&failed](QImage image) { failed = image.isNull(); },
+                    QSize(40, 40) * avatar.devicePixelRatioF());
     QVERIFY(waitUntil([&] { return failed; }));
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(!avatar.showsImage());

@@ -1,6 +1,7 @@
 // The two-factor screen against the fake back-end, in English and simplified
 // Chinese: the set-up (QR code, key card, failures), binding and unbinding
 // with the 6-character check, and copying the key.
+#include "ui/secret_clipboard.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "pages/account/totp_page.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace zr;
@@ -288,6 +290,7 @@ class TestTotpPage : public QObject {
     QVERIFY(waitUntil([&] { return visible(page, "copyButton") != nullptr; }, 3000));
     tap(visible(page, "copyButton"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("KEY123"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(SecretClipboard::kHintFormat));
     QCOMPARE(host.notice(), zr::tr("totp_copied"));
   }
 

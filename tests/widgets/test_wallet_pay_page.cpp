@@ -10,6 +10,7 @@
 // announced and its answers wrapped or unusable, EVM transactions that do
 // not fit the network, a logout that ends the wallet connection and leaves
 // nothing for the next user, and screenshots.
+#include "ui/secret_clipboard.h"
 #include "core/l10n.h"
 #include "core/prefs.h"
 #include "core/tr.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace zr;
@@ -182,6 +184,7 @@ class TestWalletPayPage : public QObject {
     plugins.install({UrlLauncher::channelName});
     buttonWithText(page, zr::tr("wc_copy_link"))->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), *page->pairingLink());
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(SecretClipboard::kHintFormat));
     QCOMPARE(host.notice(), zr::tr("wc_link_copied"));
     QCOMPARE(ZrToast::shownIn(host.app.get()).last()->durationMs(), 4000);
   }

@@ -35,17 +35,19 @@ class DevicesPage : public QWidget {
   // The list of device cards (only the cards in view are built).
   LazyRowList* list() const { return _list; }
 
+ signals:
+  void rebuilt();
+
+ private:
+  struct Testing;  // the access tests have, defined under tests/support/testing
+  friend struct Testing;
+
   static Icon _icon(const QString& platform);
   static QString _shortTime(const QString& text);
 
   QCoro::Task<void> _load();
   QCoro::Task<void> _confirmRemove(QJsonObject device);
   void _toast(const QString& text);
-
- signals:
-  void rebuilt();
-
- private:
   void rebuild();
   QWidget* _card(const QJsonObject& device);
   int _cardHeight(int index, int width);

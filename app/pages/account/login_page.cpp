@@ -39,8 +39,6 @@ namespace {
 
 constexpr QRgb kLinkColor = ZrColors::primary;
 
-QString hex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
-
 // One of the two mode tabs.
 class SegTab : public QPushButton {
  public:
@@ -240,7 +238,7 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   _forgot->setFont(ZrText::sans({.size = 12}).font());
   _forgot->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent;"
                                         " color: %1; padding: 2px 0; }")
-                             .arg(hex(kLinkColor)));
+                             .arg(rgbHex(kLinkColor)));
   connect(_forgot, &QPushButton::clicked, this, [] {
     if (Navigator* nav = Navigator::instance())
       (void)nav->pushNamed(QStringLiteral("/forgot-password"));
@@ -274,10 +272,10 @@ LoginPage::LoginPage(QWidget* parent) : QWidget(parent) {
   _agreeText->setWordWrap(true);
   _agreeText->setFont(ZrText::sans({.size = 12}).font());
   _agreeText->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3<span style=\"color:%1\">%4</span>%5")
-                          .arg(hex(ZrColors::textSecondary), piece("login_agree_prefix"),
-                               link.arg(QStringLiteral("terms"), hex(kLinkColor), piece("login_terms")),
+                          .arg(rgbHex(ZrColors::textSecondary), piece("login_agree_prefix"),
+                               link.arg(QStringLiteral("terms"), rgbHex(kLinkColor), piece("login_terms")),
                                piece("login_agree_and"),
-                               link.arg(QStringLiteral("privacy"), hex(kLinkColor), piece("login_privacy"))));
+                               link.arg(QStringLiteral("privacy"), rgbHex(kLinkColor), piece("login_privacy"))));
   _agreeText->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   _agreeText->setOpenExternalLinks(false);
   _agreeText->setAccessibleName(_agree->accessibleName());
@@ -497,7 +495,7 @@ QCoro::Task<void> LoginPage::_maybePromptPhishing() {
     b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1;"
                                     " padding: 8px 12px; }"
                                     "QPushButton:hover { background: rgba(255,255,255,16); border-radius: 6px; }")
-                         .arg(hex(color)));
+                         .arg(rgbHex(color)));
     return b;
   };
   QPushButton* later = textButton(zr::tr(QStringLiteral("phish_later")), ZrColors::textSecondary, 500);

@@ -1,6 +1,7 @@
 #include "pages/account/totp_page.h"
 
 #include "ui/qr_image.h"
+#include "ui/secret_clipboard.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -16,8 +17,6 @@
 #include "services/net/error_text.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -293,7 +292,7 @@ QCoro::Task<void> TotpPage::_submit() {
 
 void TotpPage::_copy() {
   if (!_secret || _secret->isEmpty()) return;
-  QGuiApplication::clipboard()->setText(*_secret);
+  SecretClipboard::copy(*_secret);
   showToast(this, zr::tr(QStringLiteral("totp_copied")));
 }
 

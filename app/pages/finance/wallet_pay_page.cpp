@@ -11,6 +11,7 @@
 #include "services/finance/wallet_service.h"
 #include "services/net/api.h"
 #include "ui/qr_image.h"
+#include "ui/secret_clipboard.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
@@ -18,8 +19,6 @@
 #include "ui/zr_icon.h"
 #include "ui/zr_label.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -240,7 +239,7 @@ QCoro::Task<void> WalletConnectPage::_openWallet(QString prefix) {
 }
 
 void WalletConnectPage::_copyLink() {
-  QGuiApplication::clipboard()->setText(_pairingLink.value_or(QString()));
+  SecretClipboard::copy(_pairingLink.value_or(QString()));
   _toast(zr::tr(QStringLiteral("wc_link_copied")));
 }
 

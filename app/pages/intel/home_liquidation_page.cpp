@@ -30,8 +30,6 @@
 
 namespace zr {
 
-using namespace liquidation_views;
-
 const QStringList& HomeLiquidationPage::assets() {
   static const QStringList list{QStringLiteral("全部"), "BTC", "ETH", "SOL", "HYPE", "XRP"};
   return list;
@@ -52,7 +50,7 @@ QString HomeLiquidationPage::minText(double minUsd) {
 }
 
 struct HomeLiquidationPage::Ui {
-  QList<QPair<QString, Chip*>> chips;  // value, chip
+  QList<QPair<QString, liquidation_views::Chip*>> chips;  // value, chip
   // The skeletons shown until the first load; they go then.
   QList<QPointer<QWidget>> skeletons;
   QList<QWidget*> loadedOnly;  // hidden until the first load
@@ -61,7 +59,7 @@ struct HomeLiquidationPage::Ui {
   QList<QPair<QString, QPushButton*>> frames;  // range, button
   QLabel* monitorTotal = nullptr;
   QLabel* monitorPct = nullptr;
-  WeightBar* monitorBar = nullptr;
+  liquidation_views::WeightBar* monitorBar = nullptr;
   QLabel* monitorLong = nullptr;
   QLabel* monitorShort = nullptr;
   // Totals.
@@ -75,17 +73,17 @@ struct HomeLiquidationPage::Ui {
   QLabel* summary = nullptr;
   QLabel* largest = nullptr;
   // Heat map.
-  HeatMosaic* mosaic = nullptr;
+  liquidation_views::HeatMosaic* mosaic = nullptr;
   // Exchange statistics.
   QPushButton* rangeButton = nullptr;
   QLabel* statsEmpty = nullptr;
   QVBoxLayout* statColumn = nullptr;
-  QList<StatRow*> stats;
+  QList<liquidation_views::StatRow*> stats;
   // Feed.
   QPushButton* minButton = nullptr;
   QLabel* feedEmpty = nullptr;
   QVBoxLayout* feedColumn = nullptr;
-  QList<FeedRow*> feed;
+  QList<liquidation_views::FeedRow*> feed;
 };
 
 HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent), _ui(std::make_unique<Ui>()) {
@@ -116,6 +114,7 @@ HomeLiquidationPage::HomeLiquidationPage(QWidget* parent) : QWidget(parent), _ui
 HomeLiquidationPage::~HomeLiquidationPage() = default;
 
 void HomeLiquidationPage::redraw() {
+  using namespace liquidation_views;
   if (_board->loaded() && !_ui->loadedShown) {
     // The first load: the skeletons give way to the sections' contents.
     _ui->loadedShown = true;
@@ -163,6 +162,7 @@ void HomeLiquidationPage::pickMinimum(double minUsd) {
 
 QWidget* HomeLiquidationPage::_sectionHeader(const QString& title, QWidget* titleExtra,
                                              const QString& trailing, QWidget* trailingWidget) {
+  using namespace liquidation_views;
   auto* row = new QWidget;
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +178,7 @@ QWidget* HomeLiquidationPage::_sectionHeader(const QString& title, QWidget* titl
 }
 
 QWidget* HomeLiquidationPage::_buildAssetFilter() {
+  using namespace liquidation_views;
   auto* scroll = new QScrollArea;
   scroll->setFocusPolicy(Qt::NoFocus);  // no Tab stop: the controls inside take focus
   scroll->setObjectName(QStringLiteral("AssetChips"));
@@ -205,6 +206,7 @@ QWidget* HomeLiquidationPage::_buildAssetFilter() {
 }
 
 QWidget* HomeLiquidationPage::_buildMonitorCard() {
+  using namespace liquidation_views;
   auto* section = new QWidget;
   auto* outer = new QVBoxLayout(section);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -266,6 +268,7 @@ QWidget* HomeLiquidationPage::_buildMonitorCard() {
 }
 
 void HomeLiquidationPage::_updateMonitor() {
+  using namespace liquidation_views;
   std::optional<RangeSums> record;
   if (_board->rangeSums().contains(_board->monitorRange()))
     record = _board->rangeSums().value(_board->monitorRange());
@@ -295,6 +298,7 @@ void HomeLiquidationPage::_updateMonitor() {
 }
 
 QWidget* HomeLiquidationPage::_liqTimeRow(const QString& labelText, bool core) {
+  using namespace liquidation_views;
   class RowBox : public QWidget {
    public:
     explicit RowBox(bool core) : _core(core) {}
@@ -379,6 +383,7 @@ QWidget* HomeLiquidationPage::_bullet(QLabel** textOut) {
 }
 
 QWidget* HomeLiquidationPage::_buildTotalLiquidation() {
+  using namespace liquidation_views;
   auto* section = new QWidget;
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
@@ -447,6 +452,7 @@ QString HomeLiquidationPage::_find(const QString& name, bool share) const {
 }
 
 QWidget* HomeLiquidationPage::_buildHeatmap() {
+  using namespace liquidation_views;
   auto* section = new QWidget;
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
@@ -466,7 +472,7 @@ QWidget* HomeLiquidationPage::_buildHeatmap() {
   auto square = [](QRgb c) {
     auto* s = new QWidget;
     s->setFixedSize(8, 8);
-    s->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hex(c)));
+    s->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(rgbHex(c)));
     return s;
   };
   legend->addWidget(square(kGreen));
@@ -485,6 +491,7 @@ QWidget* HomeLiquidationPage::_buildHeatmap() {
 }
 
 QWidget* HomeLiquidationPage::_buildExchangeStats() {
+  using namespace liquidation_views;
   auto* section = new QWidget;
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
@@ -546,6 +553,7 @@ QWidget* HomeLiquidationPage::_buildExchangeStats() {
 }
 
 void HomeLiquidationPage::_updateStats() {
+  using namespace liquidation_views;
   const QString range = rangeText(_board->statsRange());
   _ui->rangeButton->setText(range + QStringLiteral("  ▾"));
   _ui->rangeButton->setAccessibleName(range);
@@ -556,6 +564,7 @@ void HomeLiquidationPage::_updateStats() {
 }
 
 QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
+  using namespace liquidation_views;
   auto* section = new QWidget;
   auto* v = new QVBoxLayout(section);
   v->setContentsMargins(0, 0, 0, 0);
@@ -635,6 +644,7 @@ QWidget* HomeLiquidationPage::_buildRealtimeFeed() {
 }
 
 void HomeLiquidationPage::_updateFeed() {
+  using namespace liquidation_views;
   _ui->minButton->setText(minText(_board->minUsd()) + QStringLiteral("  ▾"));
   _ui->minButton->setAccessibleName(minText(_board->minUsd()));
   const QList<FeedItem> visible = _board->visibleFeed();

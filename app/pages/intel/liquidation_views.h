@@ -39,7 +39,6 @@ inline QColor alpha(QRgb c, double a) {
   q.setAlphaF(float(a));
   return q;
 }
-inline QString hex(QRgb c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 
 inline ZrLabel* label(const QString& text, const ZrTextStyle& style, QWidget* parent = nullptr) {
   auto* l = new ZrLabel(text, style, parent);

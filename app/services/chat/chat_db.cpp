@@ -1,6 +1,7 @@
 #include "services/chat/chat_db.h"
 
 #include "core/prefs.h"
+#include "core/private_files.h"
 #include "services/chat/chat_api.h"
 
 #include <QDir>
@@ -135,7 +136,8 @@ QCoro::Task<void> ChatDb::init() {
   if (s.initRan) co_return;
   s.initRan = true;
 
-  QDir().mkpath(Prefs::dataDir());
+  // The log and its index, made beside the file later, take its mode.
+  PrivateFiles::prepareFile(filePath());
   bool ok = false;
   {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
@@ -146,7 +148,10 @@ QCoro::Task<void> ChatDb::init() {
       // layout that can't be moved over is dropped: the cache refills itself.
       // So it needs no file sync at every commit: with the write-ahead log,
       // NORMAL keeps the file consistent and syncs only at checkpoints.
+      // Deleted rows are overwritten with zeros, so what a logout clears
+      // can't be read back from the file's free pages.
       ok = q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+           q.exec(QStringLiteral("PRAGMA secure_delete=ON")) &&
            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
       q.finish();  // an unfinished read would lock the tables the move drops
       if (ok && !migrateListTable(database))
@@ -222,6 +227,10 @@ QCoro::Task<void> ChatDb::clearAll() {
   if (!_ready()) co_return;
   QSqlQuery q(db());
   q.exec(QStringLiteral("DELETE FROM chat_msgs"));
+  // The write-ahead log still holds the pages as they were before: copy the
+  // zeroed pages into the database and empty the log, so no message of the
+  // user who left stays in any file of the cache.
+  q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 }  // namespace zr

@@ -48,7 +48,8 @@ class ChatDb {
                            quint64 epoch);
   static void deleteMessage(qint64 conversationId, qint64 messageId);
   static void clearConversation(qint64 conversationId);
-  // Empties the box and raises the epoch.
+  // Empties the box and raises the epoch. The deleted rows are zeroed and
+  // the write-ahead log emptied: no cleared message stays in any file.
   static QCoro::Task<void> clearAll();
 
  private:

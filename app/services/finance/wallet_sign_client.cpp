@@ -1,4 +1,5 @@
 #include "services/finance/wallet_sign_client.h"
+#include "core/private_files.h"
 
 #include "platform/secure_storage.h"
 #include "services/finance/wallet_crypto.h"
@@ -272,9 +273,10 @@ void WalletSignClient::_saveRecords() const {
                                 {str("active"), p.active}});
   QJsonArray sessions;
   for (const WalletSession& s : _sessions) sessions.append(s.toRecord());
-  QDir().mkpath(_options.storageDir);
+  PrivateFiles::makeFolder(_options.storageDir);
   QSaveFile file(recordsPath());
   if (!file.open(QIODevice::WriteOnly)) return;
+  file.setPermissions(PrivateFiles::kFile);
   const QJsonObject all{{str("pairings"), pairings}, {str("sessions"), sessions}};
   file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
   file.commit();
