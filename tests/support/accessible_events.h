@@ -104,7 +104,9 @@ class AccessibleEventLog {
   static void record(QAccessibleEvent* event) {
     AccessibleEventLog* log = current();
     if (!log) return;
-    AccessibleEventRecord r{event->type(), event->object()};
+    AccessibleEventRecord r;
+    r.type = event->type();
+    r.object = event->object();
     if (QAccessibleInterface* a = event->accessibleInterface()) {
       r.role = a->role();
       r.name = a->text(QAccessible::Name);

@@ -433,7 +433,8 @@ class TestChatAccessibility : public QObject {
     QVERIFY(waitUntil([&] { return page->messages().size() == 3; }));
     QCOMPARE(view->currentIndex().row(), view->rowOfMessage(text.id));
     // The menu key offers that message's actions, each a named keyboard stop.
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, view->visualRect(view->currentIndex()).center());
+    const QPoint at = view->visualRect(view->currentIndex()).center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &menu);
     QWidget* actions = nullptr;
     QVERIFY(waitUntil([&] { return (actions = host.app->findChild<QWidget*>("messageActions")) != nullptr; }));

@@ -5,6 +5,7 @@
 #include "core/tr.h"
 #include "ui/zr_text_box.h"
 #include "pages/account/devices_page.h"
+#include "testing/devices_page_testing.h"
 #include "screen_host.h"
 
 #include <QJsonArray>
@@ -235,7 +236,7 @@ class TestDevicesPage : public QObject {
     QVERIFY(off->isEnabled());
     QVERIFY(!shown(page, "offlineSpinner"));
     // A second press while the first confirmation is open asks nothing more.
-    auto again = page->_confirmRemove(other);
+    auto again = DevicesPage::Testing::confirmRemove(page, other);
     QTest::qWait(50);
     QCOMPARE(page->findChildren<ZrDialog*>("offlineDialog").size(), 1);
     buttonWithText(dialog, zr::tr("dev_offline"))->click();
@@ -245,7 +246,7 @@ class TestDevicesPage : public QObject {
     // Pressed again (mouse, keyboard or a screen reader's action) while the
     // answer is on its way: nothing opens, nothing is sent.
     off->click();
-    auto third = page->_confirmRemove(other);
+    auto third = DevicesPage::Testing::confirmRemove(page, other);
     QTest::qWait(100);
     for (ZrDialog* d : page->findChildren<ZrDialog*>("offlineDialog")) QVERIFY(!d->isVisible());
     QCOMPARE(server.requests("DELETE", "/api/auth/devices/42").size(), 1);

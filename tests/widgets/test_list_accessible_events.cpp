@@ -54,7 +54,7 @@ void record(QAccessibleEvent* event) {
     return;
   QAccessibleInterface* a = event->accessibleInterface();
   if (!a) return;
-  heard().append({t, a->role(), a->text(QAccessible::Name), event->object(), event->child(), a->state().checked});
+  heard().append({t, a->role(), a->text(QAccessible::Name), event->object(), event->child(), bool(a->state().checked)});
 }
 
 QList<Heard> heardOf(QAccessible::Event type) {

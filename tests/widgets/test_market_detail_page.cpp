@@ -686,7 +686,7 @@ class TestMarketDetailPage : public QObject {
 
   // While the feed is down the figures stay, marked as not live.
   void staleNoteWhileTheFeedIsDown() {
-    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20), {}});
     const QString id = "DOT-USDT-SWAP";
     script(id, "4.2", "4");
     MarketDetailPage* p = open(id);

@@ -462,7 +462,7 @@ class TestMarketScreens : public QObject {
   // live (and keep them, never "$0"); the mark goes once a new connection
   // answers.
   void liveMarkerWhileTheFeedIsDown() {
-    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20)});
+    TickerWs::Testing::setTiming(TickerWs::instance(), {std::chrono::milliseconds(5000), std::chrono::milliseconds(20), {}});
     scriptMajors();
     scriptOverviewCards();
     ScreenHost host;

@@ -38,10 +38,11 @@ class DevicesPage : public QWidget {
  signals:
   void rebuilt();
 
- private:
+ public:
   struct Testing;  // the access tests have, defined under tests/support/testing
   friend struct Testing;
 
+ private:
   static Icon _icon(const QString& platform);
   static QString _shortTime(const QString& text);
 

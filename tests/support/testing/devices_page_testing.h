@@ -10,6 +10,9 @@ namespace zr {
 
 struct DevicesPage::Testing {
   static decltype(auto) icon(auto&&... a) { return DevicesPage::_icon(std::forward<decltype(a)>(a)...); }
+  static QCoro::Task<void> confirmRemove(DevicesPage* page, QJsonObject device) {
+    return page->_confirmRemove(std::move(device));
+  }
 };
 
 }  // namespace zr
