@@ -147,6 +147,9 @@ class GuardButtonInterface : public QAccessibleWidget {
     if (own.isValid()) return static_cast<QAccessible::Role>(own.toInt());
     if (qobject_cast<QCheckBox*>(widget())) return QAccessible::CheckBox;
     if (qobject_cast<QRadioButton*>(widget())) return QAccessible::RadioButton;
+    // As the toolkit's own button reads: a checkable button is one choice of
+    // several when its group is exclusive, else a check box.
+    if (button()->isCheckable()) return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
     return QAccessible::Button;
   }
 

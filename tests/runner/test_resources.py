@@ -32,25 +32,23 @@ class ResourcesTest(unittest.TestCase):
         self.assertEqual(self.image.subsystem,
                          pe_image.IMAGE_SUBSYSTEM_WINDOWS_GUI)
 
-    def test_engine_and_plugins_are_imported_by_name(self):
+    def test_engine_imported_plugins_loaded_at_run_time(self):
         imports = self.image.imports()
-        # Each registration entry comes from a library of its own ...
         owners = {}
         for dll, functions in imports.items():
             for function in functions:
                 owners.setdefault(function, []).append(dll)
-        plugin_dlls = []
-        for entry, _ in PLUGINS:
-            self.assertEqual(len(owners.get(entry, [])), 1, entry)
-            plugin_dlls.append(owners[entry][0])
-        self.assertEqual(len(set(plugin_dlls)), len(PLUGINS))
-        # ... and the engine's interface from one more.
+        # The engine's interface comes from one imported library ...
         engine_dlls = {dll for function in ('ZrEngineCreate',
                                             'ZrViewControllerCreate',
                                             'ZrDesktopGetDpiForMonitor')
                        for dll in owners.get(function, [])}
         self.assertEqual(len(engine_dlls), 1, owners)
-        self.assertNotIn(engine_dlls.pop(), plugin_dlls)
+        # ... while no plug-in is an import: each is loaded at run time by
+        # its full path in the program's folder, so the loader's search
+        # order never picks one up from the current folder.
+        for entry, _ in PLUGINS:
+            self.assertNotIn(entry, owners, entry)
 
     def test_icon_group_101(self):
         images = pe_image.icon_images(self.resources, 101)
