@@ -1,0 +1,381 @@
+// Every list screen opened with a 20,000-item answer: the longest time the
+// UI thread goes without turning its event loop (a 1 ms timer measures the
+// gaps, from the screen's construction until a second after it has loaded)
+// and the growth of the resident memory (peak and settled, against the
+// figure just before the screen was built). The back-end is the fake one,
+// run on a thread of its own with its answers made beforehand, so that what
+// is measured is the app's work alone: reading the answer, keeping it and
+// building the screen.
+//
+// Run (each list in a process of its own, a table at the end):
+//   QT_QPA_PLATFORM=offscreen build/out/bench_lists
+// One list: build/out/bench_lists news   (names: see kLists below)
+#include "core/clock.h"
+#include "core/l10n.h"
+#include "fake_backend.h"
+#include "fake_finance.h"
+#include "pages/call/call_history_page.h"
+#include "pages/chat/chat_conversation_page.h"
+#include "pages/chat/friends_page.h"
+#include "pages/finance/funds_page.h"
+#include "pages/market/home_market_page.h"
+#include "pages/news/macro_calendar_page.h"
+#include "pages/news/news_detail_page.h"
+#include "pages/news/news_page.h"
+#include "screen_host.h"
+#include "services/news/macro_calendar.h"
+#include "services/news/news_article.h"
+#include "services/news/news_timeline.h"
+#include "session_fixture.h"
+#include "test_util.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QTimeZone>
+#include <QUrlQuery>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using namespace zr;
+using namespace zr::test;
+
+namespace {
+
+constexpr int kItems = 20000;
+constexpr double kStallBudgetMs = 50;
+constexpr double kGrowthBudgetMb = 50;
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double residentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1024.0 * 1024.0) : -1;
+}
+
+QJsonArray manyOf(const std::function<QJsonObject(int)>& item) {
+  QJsonArray out;
+  for (int n = 0; n < kItems; ++n) out.append(item(n));
+  return out;
+}
+
+QString isoAt(int n) {
+  return QDateTime(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC).addSecs(-60 * n).toString(Qt::ISODate);
+}
+
+// The answers of one list, scripted on the back-end's own thread.
+using Script = std::function<void(FakeBackend&)>;
+// Builds the screen in the host; returns it.
+using Open = std::function<QWidget*(ScreenHost&)>;
+// Whether the screen shows its answer.
+using Loaded = std::function<bool(QWidget*)>;
+
+struct List {
+  const char* name;
+  Script script;
+  Open open;
+  Loaded loaded;
+};
+
+QJsonObject newsItem(int n) {
+  return QJsonObject{{"id", n + 1},
+                     {"title", QStringLiteral("Headline %1: spot ETF flows and funding rates move together").arg(n)},
+                     {"summary", QStringLiteral("A two-line summary of item %1 that wraps on the card the way real "
+                                                "summaries do, with enough words to need a second line.")
+                                     .arg(n)},
+                     {"source", "Desk"},
+                     {"category", "news"},
+                     {"sentiment", n % 3 == 0 ? "positive" : "neutral"},
+                     {"publish_at", isoAt(n)},
+                     {"like_count", n % 40}};
+}
+
+QJsonObject chatUser(int id, const QString& name) {
+  return QJsonObject{{"id", id}, {"username", name}, {"nickname", name}};
+}
+
+const QList<List>& lists() {
+  static const QList<List> all{
+      {"news",
+       [](FakeBackend& b) {
+         const QByteArray one = QJsonDocument(QJsonObject{{"items", QJsonArray{newsItem(0)}}}).toJson();
+         const QByteArray many = QJsonDocument(QJsonObject{{"items", manyOf(newsItem)}}).toJson();
+         b.on("GET", "/api/news", [one, many](const RecordedRequest& r) {
+           const QUrlQuery q(QString::fromUtf8(r.path).section('?', 1));
+           return Answer::raw(200, q.queryItemValue("page_size") == "1" ? one : many);
+         });
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new NewsPage); },
+       [](QWidget* w) {
+         auto* t = static_cast<NewsPage*>(w)->timeline();
+         return !t->loading() && !t->items().isEmpty();
+       }},
+      {"calendar",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", manyOf([](int n) {
+                return QJsonObject{{"id", n + 1},
+                                   {"event_at", "20:30"},
+                                   {"country", "US"},
+                                   {"name", QStringLiteral("Event %1 with a name long enough to wrap").arg(n)},
+                                   {"importance", 1 + n % 3},
+                                   {"previous", "3.1%"},
+                                   {"forecast", "3.0%"}};
+              })}}));
+       },
+       [](ScreenHost& host) -> QWidget* {
+         return host.push(new MacroCalendarPage(Clock::of([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); })));
+       },
+       [](QWidget* w) { return !static_cast<MacroCalendarPage*>(w)->calendar()->loading(); }},
+      {"funds ledger",
+       [](FakeBackend& b) {
+         static FakeFinanceAccount* fin = nullptr;
+         fin = new FakeFinanceAccount(b);
+         const char* types[] = {"purchase", "income_settled", "commission", "convert_in", "withdraw_request"};
+         fin->balanceLogs = manyOf([&](int n) {
+           return QJsonObject{{"change_type", types[n % 5]}, {"account", n % 2 ? "income" : "principal"},
+                              {"amount", (n % 3 ? 1 : -1) * (n * 1.37)}, {"balance_after", 1000 + n * 0.5},
+                              {"created_at", isoAt(n)}};
+         });
+         fin->settlementLogs = manyOf([](int n) {
+           return QJsonObject{{"order_id", 7000 + n}, {"period_no", n % 30 + 1}, {"income_amount", n * 0.12},
+                              {"principal_amount", 0}, {"created_at", isoAt(n)}};
+         });
+         fin->commissions = manyOf([](int n) {
+           return QJsonObject{{"gen", n % 3 + 1}, {"order_id", 8000 + n}, {"base_amount", 100 + n}, {"rate", 0.1},
+                              {"amount", n * 0.01}, {"receiver_team_level", 2}, {"created_at", isoAt(n)}};
+         });
+         fin->withdrawalList = manyOf([](int n) {
+           return QJsonObject{{"account", "income"}, {"amount", 100 + n}, {"arrive_amount", 97 + n},
+                              {"service_fee", 2}, {"network_fee", 1}, {"status", "approved"},
+                              {"payout_status", "paid"}, {"created_at", isoAt(n)}};
+         });
+         fin->levelLogs = manyOf([](int n) {
+           return QJsonObject{{"kind", n % 2 ? "vip" : "team"}, {"level", n % 10}, {"source", "purchase"},
+                              {"holding", 1000 + n}, {"created_at", isoAt(n)}};
+         });
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new FundsPage(0)); },
+       [](QWidget* w) { return !static_cast<FundsPage*>(w)->loading(); }},
+      {"messages",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/chat/conversations/5/messages", Answer::json(manyOf([](int n) {
+                // Newest first, as the back-end answers a page.
+                const int id = kItems - n;
+                return QJsonObject{{"id", id},
+                                   {"conversation_id", 5},
+                                   {"sender", chatUser(id % 2 ? 7 : 8, id % 2 ? "alice" : "ann")},
+                                   {"content", QStringLiteral("Message %1: are you watching the funding rate?").arg(id)},
+                                   {"msg_type", "text"},
+                                   {"created_at", isoAt(n)}};
+              })));
+       },
+       [](ScreenHost& host) -> QWidget* {
+         Conversation c;
+         c.id = 5;
+         c.otherUser = ChatUser{8, "ann", QString("Ann"), std::nullopt, "friend"};
+         return host.push(new ChatConversationPage(c));
+       },
+       [](QWidget* w) { return !static_cast<ChatConversationPage*>(w)->loading(); }},
+      {"call history",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/chat/calls", Answer::json(manyOf([](int n) {
+                return QJsonObject{{"direction", n % 2 ? "in" : "out"},
+                                   {"peer", chatUser(100 + n % 50, QStringLiteral("peer%1").arg(n % 50))},
+                                   {"status", n % 3 ? "answered" : "missed"},
+                                   {"created_at", double(1772870400000LL - qint64(n) * 60000)},
+                                   {"duration_sec", n % 600}};
+              })));
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new CallHistoryPage); },
+       [](QWidget* w) { return !static_cast<CallHistoryPage*>(w)->loading(); }},
+      {"comments",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/news/1", Answer::json(QJsonObject{
+                                       {"id", 1}, {"title", "A long-answer article"}, {"content", "Body."},
+                                       {"source", "Desk"}, {"category", "news"}, {"publish_at", isoAt(0)}}));
+         b.on("GET", "/api/interaction/comments", Answer::json(QJsonObject{
+                                                      {"total", kItems}, {"items", manyOf([](int n) {
+                                                         return QJsonObject{
+                                                             {"id", n + 1},
+                                                             {"content", QStringLiteral("Comment %1 on the article").arg(n)},
+                                                             {"user", chatUser(100 + n % 50, QStringLiteral("reader%1").arg(n % 50))},
+                                                             {"like_count", n % 7},
+                                                             {"reply_count", 0},
+                                                             {"created_at", isoAt(n)}};
+                                                       })}}));
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new NewsDetailPage(1)); },
+       [](QWidget* w) {
+         auto* a = static_cast<NewsDetailPage*>(w)->article();
+         return !a->loading() && !a->loadingComments() && !a->comments().isEmpty();
+       }},
+      {"market list",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/market/tickers", Answer::json(QJsonObject{{"data", manyOf([](int n) {
+                static const char* majors[] = {"BTC", "ETH", "SOL", "XRP", "DOGE", "BNB", "ADA", "AVAX", "LINK", "TON"};
+                const QString coin = n < 10 ? QString::fromLatin1(majors[n]) : QStringLiteral("C%1").arg(n);
+                return QJsonObject{{"instId", coin + "-USDT-SWAP"}, {"last", QString::number(100 + n)},
+                                   {"open24h", QString::number(99 + n)}, {"high24h", QString::number(101 + n)},
+                                   {"low24h", QString::number(98 + n)}, {"volCcy24h", QString::number(1e6 + n)}};
+              })}}));
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new HomeMarketPage); },
+       [](QWidget* w) { return static_cast<HomeMarketPage*>(w)->loaded(); }},
+      {"friends",
+       [](FakeBackend& b) {
+         b.on("GET", "/api/chat/friends", Answer::json(manyOf([](int n) {
+                return QJsonObject{{"id", n + 100}, {"username", QStringLiteral("friend%1").arg(n)},
+                                   {"nickname", QStringLiteral("Friend %1").arg(n)}};
+              })));
+       },
+       [](ScreenHost& host) -> QWidget* { return host.push(new FriendsPage); },
+       [](QWidget* w) { return !static_cast<FriendsPage*>(w)->friendsLoading(); }},
+  };
+  return all;
+}
+
+// The fake back-end on a thread of its own.
+class BackendThread {
+ public:
+  explicit BackendThread(const Script& script) {
+    _thread.start();
+    _context = new QObject;
+    _context->moveToThread(&_thread);
+    QMetaObject::invokeMethod(
+        _context,
+        [&] {
+          _backend = new FakeBackend;
+          _started = _backend->start();
+          // Whatever the screens also ask for: an empty answer.
+          _backend->onPrefix("GET", "/api/", [](const RecordedRequest& r) {
+            return Answer::json(r.path.contains("/api/chat/") || r.path.contains("/api/market/sparklines")
+                                    ? QJsonValue(QJsonArray())
+                                    : QJsonValue(QJsonObject()));
+          });
+          for (const char* verb : {"POST", "PUT", "DELETE"})
+            _backend->onPrefix(verb, "/api/", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
+          _backend->on("POST", QStringLiteral("/api/auth/login"),
+                       Answer::json(loginAnswer(QStringLiteral("tok-1"), 7, QStringLiteral("alice"))));
+          script(*_backend);
+        },
+        Qt::BlockingQueuedConnection);
+  }
+  ~BackendThread() {
+    QMetaObject::invokeMethod(_context, [&] { delete _backend; }, Qt::BlockingQueuedConnection);
+    _context->deleteLater();
+    _thread.quit();
+    _thread.wait();
+  }
+  bool started() const { return _started; }
+  FakeBackend& backend() { return *_backend; }
+
+ private:
+  QThread _thread;
+  QObject* _context = nullptr;
+  FakeBackend* _backend = nullptr;
+  bool _started = false;
+};
+
+struct Figures {
+  double stallMs = 0;     // longest gap between two turns of the event loop
+  double stallCpuMs = 0;  // the UI thread's CPU time within that gap
+  double peakMb = 0;      // resident growth at its highest
+  double settledMb = 0;   // resident growth a second after the answer was shown
+  double loadMs = 0;      // from building the screen to its answer shown
+};
+
+int runOne(const List& list) {
+  BackendThread server(list.script);
+  if (!server.started()) return 2;
+  qputenv("ZR_BACKEND_URL", server.backend().baseUrl().toUtf8());
+  try {
+    await(AuthStore::instance().login(QStringLiteral("alice"), QStringLiteral("pw"), QString()));
+  } catch (...) {
+    std::fprintf(stderr, "login failed\n");
+    return 2;
+  }
+  ScreenHost host;
+  QTest::qWait(500);
+
+  Figures f;
+  const double before = residentMb();
+  QElapsedTimer clock;
+  clock.start();
+  double last = 0, lastCpu = threadCpuMs();
+  QTimer beat;
+  beat.setTimerType(Qt::PreciseTimer);
+  beat.setInterval(1);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    const double now = clock.nsecsElapsed() / 1e6;
+    const double cpu = threadCpuMs();
+    if (now - last > f.stallMs) {
+      f.stallMs = now - last;
+      f.stallCpuMs = cpu - lastCpu;
+    }
+    f.peakMb = std::max(f.peakMb, residentMb() - before);
+    last = clock.nsecsElapsed() / 1e6;
+    lastCpu = threadCpuMs();
+  });
+  beat.start();
+  QWidget* page = list.open(host);
+  if (!waitUntil([&] { return list.loaded(page); }, 120000)) {
+    std::fprintf(stderr, "%s: not loaded\n", list.name);
+    return 3;
+  }
+  f.loadMs = clock.nsecsElapsed() / 1e6;
+  QTest::qWait(1000);
+  beat.stop();
+  f.settledMb = residentMb() - before;
+  f.peakMb = std::max(f.peakMb, f.settledMb);
+  std::printf("%-14s stall %8.1f ms (cpu %8.1f)  growth peak %7.1f MB  settled %7.1f MB  shown after %8.1f ms  %s\n",
+              list.name, f.stallMs, f.stallCpuMs, f.peakMb, f.settledMb, f.loadMs,
+              f.stallMs < kStallBudgetMs && f.peakMb < kGrowthBudgetMb ? "ok" : "OVER");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc > 1) {
+    TempDataDir data;
+    FakeSecureStore secure;
+    secure.install();
+    L10n::instance().setCode(QStringLiteral("en"));
+    const QString wanted = QString::fromLocal8Bit(argv[1]);
+    for (const List& list : lists())
+      if (wanted == QLatin1String(list.name)) return runOne(list);
+    std::fprintf(stderr, "unknown list: %s\n", argv[1]);
+    return 1;
+  }
+  // Each list in a fresh process: one list's memory does not hide another's.
+  std::printf("%d-item answers; budget: stall < %.0f ms, resident growth < %.0f MB\n", kItems, kStallBudgetMs,
+              kGrowthBudgetMb);
+  std::fflush(stdout);
+  int failed = 0;
+  for (const List& list : lists()) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(list.name)});
+    child.waitForFinished(-1);
+    if (child.exitCode() != 0) ++failed;
+  }
+  return failed ? 1 : 0;
+}
