@@ -1088,6 +1088,7 @@ const KeySpec kGroup5Keys[] = {
     {"a11y_liked", ""},
     {"a11y_bookmark", ""},
     {"a11y_bookmarked", ""},
+    {"list_left_out", "{shown} {total}"},
     {"a11y_previous_day", ""},
     {"a11y_next_day", ""},
 };
@@ -1643,7 +1644,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 215;
     QTest::newRow("group 3") << "pages_group3" << 172;
     QTest::newRow("group 4") << "pages_group4" << 310;
-    QTest::newRow("group 5") << "pages_group5" << 212;
+    QTest::newRow("group 5") << "pages_group5" << 213;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1690,7 +1691,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1046 + 193);
+    QCOMPARE(seen.size(), 1047 + 193);
   }
 
   void givenTexts_data() {
