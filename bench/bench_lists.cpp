@@ -3,9 +3,9 @@
 // gaps, from the screen's construction until a second after it has loaded)
 // and the growth of the resident memory (peak and settled, against the
 // figure just before the screen was built). The back-end is the fake one,
-// run on a thread of its own with its answers made beforehand, so that what
-// is measured is the app's work alone: reading the answer, keeping it and
-// building the screen.
+// run in a process of its own with its answers made beforehand, so that
+// what is measured is the app's work alone: reading the answer, keeping it
+// and building the screen.
 //
 // Run (each list in a process of its own, a table at the end):
 //   QT_QPA_PLATFORM=offscreen build/out/bench_lists
@@ -31,12 +31,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -45,6 +46,9 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace zr;
 using namespace zr::test;
@@ -113,8 +117,8 @@ const QList<List>& lists() {
   static const QList<List> all{
       {"news",
        [](FakeBackend& b) {
-         const QByteArray one = QJsonDocument(QJsonObject{{"items", QJsonArray{newsItem(0)}}}).toJson();
-         const QByteArray many = QJsonDocument(QJsonObject{{"items", manyOf(newsItem)}}).toJson();
+         const QByteArray one = QJsonDocument(QJsonObject{{"items", QJsonArray{newsItem(0)}}}).toJson(QJsonDocument::Compact);
+         const QByteArray many = QJsonDocument(QJsonObject{{"items", manyOf(newsItem)}}).toJson(QJsonDocument::Compact);
          b.on("GET", "/api/news", [one, many](const RecordedRequest& r) {
            const QUrlQuery q(QString::fromUtf8(r.path).section('?', 1));
            return Answer::raw(200, q.queryItemValue("page_size") == "1" ? one : many);
@@ -249,47 +253,52 @@ const QList<List>& lists() {
   return all;
 }
 
-// The fake back-end on a thread of its own.
-class BackendThread {
- public:
-  explicit BackendThread(const Script& script) {
-    _thread.start();
-    _context = new QObject;
-    _context->moveToThread(&_thread);
-    QMetaObject::invokeMethod(
-        _context,
-        [&] {
-          _backend = new FakeBackend;
-          _started = _backend->start();
-          // Whatever the screens also ask for: an empty answer.
-          _backend->onPrefix("GET", "/api/", [](const RecordedRequest& r) {
-            return Answer::json(r.path.contains("/api/chat/") || r.path.contains("/api/market/sparklines")
-                                    ? QJsonValue(QJsonArray())
-                                    : QJsonValue(QJsonObject()));
-          });
-          for (const char* verb : {"POST", "PUT", "DELETE"})
-            _backend->onPrefix(verb, "/api/", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
-          _backend->on("POST", QStringLiteral("/api/auth/login"),
-                       Answer::json(loginAnswer(QStringLiteral("tok-1"), 7, QStringLiteral("alice"))));
-          script(*_backend);
-        },
-        Qt::BlockingQueuedConnection);
-  }
-  ~BackendThread() {
-    QMetaObject::invokeMethod(_context, [&] { delete _backend; }, Qt::BlockingQueuedConnection);
-    _context->deleteLater();
-    _thread.quit();
-    _thread.wait();
-  }
-  bool started() const { return _started; }
-  FakeBackend& backend() { return *_backend; }
+// Scripts the fake back-end of one list: whatever the screens also ask for
+// gets an empty answer, the login is answered, then the list's own answers.
+void scriptBackend(FakeBackend& b, const Script& script) {
+  b.onPrefix("GET", "/api/", [](const RecordedRequest& r) {
+    return Answer::json(r.path.contains("/api/chat/") || r.path.contains("/api/market/sparklines")
+                            ? QJsonValue(QJsonArray())
+                            : QJsonValue(QJsonObject()));
+  });
+  for (const char* verb : {"POST", "PUT", "DELETE"})
+    b.onPrefix(verb, "/api/", [](const RecordedRequest&) { return Answer::json(QJsonObject{}); });
+  b.on("POST", QStringLiteral("/api/auth/login"),
+       Answer::json(loginAnswer(QStringLiteral("tok-1"), 7, QStringLiteral("alice"))));
+  script(b);
+}
 
- private:
-  QThread _thread;
-  QObject* _context = nullptr;
-  FakeBackend* _backend = nullptr;
-  bool _started = false;
-};
+// Turns the event loop until `done` holds (checked every millisecond) or
+// `timeoutMs` passed; unlike QTest::qWait it never sleeps between turns,
+// so the heartbeat's gaps are the app's own.
+bool turnUntil(const std::function<bool()>& done, int timeoutMs) {
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(1);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  check.start();
+  if (!done()) loop.exec();
+  return done();
+}
+
+// The back-end of one list in this process (`--serve NAME`): prints its
+// port and answers until its input closes.
+int serve(const List& list) {
+  FakeBackend backend;
+  if (!backend.start()) return 2;
+  scriptBackend(backend, list.script);
+  std::printf("%d\n", int(backend.port()));
+  std::fflush(stdout);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, qApp, [] {
+    char buffer[64];
+    if (::read(0, buffer, sizeof buffer) <= 0) qApp->quit();
+  });
+  return qApp->exec();
+}
 
 struct Figures {
   double stallMs = 0;     // longest gap between two turns of the event loop
@@ -297,12 +306,20 @@ struct Figures {
   double peakMb = 0;      // resident growth at its highest
   double settledMb = 0;   // resident growth a second after the answer was shown
   double loadMs = 0;      // from building the screen to its answer shown
+  double buildMs = 0;     // building the screen (part of the stall when it is the longest)
 };
 
-int runOne(const List& list) {
-  BackendThread server(list.script);
-  if (!server.started()) return 2;
-  qputenv("ZR_BACKEND_URL", server.backend().baseUrl().toUtf8());
+int runOne(const List& list, const QString& program) {
+  // The back-end runs in a process of its own: neither its work nor its
+  // buffers count against the screen.
+  QProcess server;
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  server.setStandardErrorFile(QProcess::nullDevice());
+  server.start(program, {QStringLiteral("--serve"), QString::fromLatin1(list.name)});
+  if (!server.waitForReadyRead(120000)) return 2;
+  const int port = server.readLine().trimmed().toInt();
+  if (port <= 0) return 2;
+  qputenv("ZR_BACKEND_URL", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
   try {
     await(AuthStore::instance().login(QStringLiteral("alice"), QStringLiteral("pw"), QString()));
   } catch (...) {
@@ -310,7 +327,9 @@ int runOne(const List& list) {
     return 2;
   }
   ScreenHost host;
-  QTest::qWait(500);
+  QElapsedTimer settle;
+  settle.start();
+  turnUntil([&] { return settle.elapsed() > 500; }, 1000);
 
   Figures f;
   const double before = residentMb();
@@ -323,6 +342,9 @@ int runOne(const List& list) {
   QObject::connect(&beat, &QTimer::timeout, [&] {
     const double now = clock.nsecsElapsed() / 1e6;
     const double cpu = threadCpuMs();
+    if (qEnvironmentVariableIsSet("ZR_BENCH_STALLS") && now - last > 10)
+      std::printf("  stall %.1f ms (UI-thread CPU %.1f ms) ending %.1f ms after the screen was built\n", now - last,
+                  cpu - lastCpu, now);
     if (now - last > f.stallMs) {
       f.stallMs = now - last;
       f.stallCpuMs = cpu - lastCpu;
@@ -333,17 +355,28 @@ int runOne(const List& list) {
   });
   beat.start();
   QWidget* page = list.open(host);
-  if (!waitUntil([&] { return list.loaded(page); }, 120000)) {
+  f.buildMs = clock.nsecsElapsed() / 1e6;
+  // From here on: what the answer costs (building the screen costs the same
+  // whatever it holds, and is reported beside it).
+  f.stallMs = f.stallCpuMs = 0;
+  last = clock.nsecsElapsed() / 1e6;
+  lastCpu = threadCpuMs();
+  if (!turnUntil([&] { return list.loaded(page); }, 120000)) {
     std::fprintf(stderr, "%s: not loaded\n", list.name);
     return 3;
   }
   f.loadMs = clock.nsecsElapsed() / 1e6;
-  QTest::qWait(1000);
+  const double shown = clock.nsecsElapsed() / 1e6;
+  turnUntil([&] { return clock.nsecsElapsed() / 1e6 > shown + 1000; }, 2000);
   beat.stop();
   f.settledMb = residentMb() - before;
   f.peakMb = std::max(f.peakMb, f.settledMb);
-  std::printf("%-14s stall %8.1f ms (cpu %8.1f)  growth peak %7.1f MB  settled %7.1f MB  shown after %8.1f ms  %s\n",
-              list.name, f.stallMs, f.stallCpuMs, f.peakMb, f.settledMb, f.loadMs,
+  if (qEnvironmentVariableIsSet("ZR_BENCH_TRIM")) {
+    malloc_trim(0);
+    std::printf("after trim %.1f MB\n", residentMb() - before);
+  }
+  std::printf("%-14s stall %8.1f ms (cpu %8.1f)  growth peak %7.1f MB  settled %7.1f MB  built in %6.1f ms  shown after %7.1f ms  %s\n",
+              list.name, f.stallMs, f.stallCpuMs, f.peakMb, f.settledMb, f.buildMs, f.loadMs,
               f.stallMs < kStallBudgetMs && f.peakMb < kGrowthBudgetMb ? "ok" : "OVER");
   std::fflush(stdout);
   return 0;
@@ -354,6 +387,11 @@ int runOne(const List& list) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (argc > 2 && QByteArray(argv[1]) == "--serve") {
+    for (const List& list : lists())
+      if (QByteArray(argv[2]) == list.name) return serve(list);
+    return 1;
+  }
   if (argc > 1) {
     TempDataDir data;
     FakeSecureStore secure;
@@ -361,7 +399,7 @@ int main(int argc, char** argv) {
     L10n::instance().setCode(QStringLiteral("en"));
     const QString wanted = QString::fromLocal8Bit(argv[1]);
     for (const List& list : lists())
-      if (wanted == QLatin1String(list.name)) return runOne(list);
+      if (wanted == QLatin1String(list.name)) return runOne(list, QString::fromLocal8Bit(argv[0]));
     std::fprintf(stderr, "unknown list: %s\n", argv[1]);
     return 1;
   }
