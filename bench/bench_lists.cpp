@@ -14,6 +14,7 @@
 #include "core/l10n.h"
 #include "fake_backend.h"
 #include "fake_finance.h"
+#include "long_answers.h"
 #include "pages/call/call_history_page.h"
 #include "pages/chat/chat_conversation_page.h"
 #include "pages/chat/friends_page.h"
@@ -52,10 +53,10 @@
 
 using namespace zr;
 using namespace zr::test;
+using namespace zr::test::long_answers;
 
 namespace {
 
-constexpr int kItems = 20000;
 constexpr double kStallBudgetMs = 50;
 constexpr double kGrowthBudgetMb = 50;
 
@@ -72,16 +73,6 @@ double residentMb() {
   return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1024.0 * 1024.0) : -1;
 }
 
-QJsonArray manyOf(const std::function<QJsonObject(int)>& item) {
-  QJsonArray out;
-  for (int n = 0; n < kItems; ++n) out.append(item(n));
-  return out;
-}
-
-QString isoAt(int n) {
-  return QDateTime(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC).addSecs(-60 * n).toString(Qt::ISODate);
-}
-
 // The answers of one list, scripted on the back-end's own thread.
 using Script = std::function<void(FakeBackend&)>;
 // Builds the screen in the host; returns it.
@@ -95,23 +86,6 @@ struct List {
   Open open;
   Loaded loaded;
 };
-
-QJsonObject newsItem(int n) {
-  return QJsonObject{{"id", n + 1},
-                     {"title", QStringLiteral("Headline %1: spot ETF flows and funding rates move together").arg(n)},
-                     {"summary", QStringLiteral("A two-line summary of item %1 that wraps on the card the way real "
-                                                "summaries do, with enough words to need a second line.")
-                                     .arg(n)},
-                     {"source", "Desk"},
-                     {"category", "news"},
-                     {"sentiment", n % 3 == 0 ? "positive" : "neutral"},
-                     {"publish_at", isoAt(n)},
-                     {"like_count", n % 40}};
-}
-
-QJsonObject chatUser(int id, const QString& name) {
-  return QJsonObject{{"id", id}, {"username", name}, {"nickname", name}};
-}
 
 const QList<List>& lists() {
   static const QList<List> all{
@@ -131,15 +105,7 @@ const QList<List>& lists() {
        }},
       {"calendar",
        [](FakeBackend& b) {
-         b.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", manyOf([](int n) {
-                return QJsonObject{{"id", n + 1},
-                                   {"event_at", "20:30"},
-                                   {"country", "US"},
-                                   {"name", QStringLiteral("Event %1 with a name long enough to wrap").arg(n)},
-                                   {"importance", 1 + n % 3},
-                                   {"previous", "3.1%"},
-                                   {"forecast", "3.0%"}};
-              })}}));
+         b.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", manyOf(calendarEvent)}}));
        },
        [](ScreenHost& host) -> QWidget* {
          return host.push(new MacroCalendarPage(Clock::of([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); })));
@@ -149,44 +115,17 @@ const QList<List>& lists() {
        [](FakeBackend& b) {
          static FakeFinanceAccount* fin = nullptr;
          fin = new FakeFinanceAccount(b);
-         const char* types[] = {"purchase", "income_settled", "commission", "convert_in", "withdraw_request"};
-         fin->balanceLogs = manyOf([&](int n) {
-           return QJsonObject{{"change_type", types[n % 5]}, {"account", n % 2 ? "income" : "principal"},
-                              {"amount", (n % 3 ? 1 : -1) * (n * 1.37)}, {"balance_after", 1000 + n * 0.5},
-                              {"created_at", isoAt(n)}};
-         });
-         fin->settlementLogs = manyOf([](int n) {
-           return QJsonObject{{"order_id", 7000 + n}, {"period_no", n % 30 + 1}, {"income_amount", n * 0.12},
-                              {"principal_amount", 0}, {"created_at", isoAt(n)}};
-         });
-         fin->commissions = manyOf([](int n) {
-           return QJsonObject{{"gen", n % 3 + 1}, {"order_id", 8000 + n}, {"base_amount", 100 + n}, {"rate", 0.1},
-                              {"amount", n * 0.01}, {"receiver_team_level", 2}, {"created_at", isoAt(n)}};
-         });
-         fin->withdrawalList = manyOf([](int n) {
-           return QJsonObject{{"account", "income"}, {"amount", 100 + n}, {"arrive_amount", 97 + n},
-                              {"service_fee", 2}, {"network_fee", 1}, {"status", "approved"},
-                              {"payout_status", "paid"}, {"created_at", isoAt(n)}};
-         });
-         fin->levelLogs = manyOf([](int n) {
-           return QJsonObject{{"kind", n % 2 ? "vip" : "team"}, {"level", n % 10}, {"source", "purchase"},
-                              {"holding", 1000 + n}, {"created_at", isoAt(n)}};
-         });
+         fin->balanceLogs = manyOf(balanceLog);
+         fin->settlementLogs = manyOf(settlement);
+         fin->commissions = manyOf(commission);
+         fin->withdrawalList = manyOf(withdrawal);
+         fin->levelLogs = manyOf(levelLog);
        },
        [](ScreenHost& host) -> QWidget* { return host.push(new FundsPage(0)); },
        [](QWidget* w) { return !static_cast<FundsPage*>(w)->loading(); }},
       {"messages",
        [](FakeBackend& b) {
-         b.on("GET", "/api/chat/conversations/5/messages", Answer::json(manyOf([](int n) {
-                // Newest first, as the back-end answers a page.
-                const int id = kItems - n;
-                return QJsonObject{{"id", id},
-                                   {"conversation_id", 5},
-                                   {"sender", chatUser(id % 2 ? 7 : 8, id % 2 ? "alice" : "ann")},
-                                   {"content", QStringLiteral("Message %1: are you watching the funding rate?").arg(id)},
-                                   {"msg_type", "text"},
-                                   {"created_at", isoAt(n)}};
-              })));
+         b.on("GET", "/api/chat/conversations/5/messages", Answer::json(manyOf(message)));
        },
        [](ScreenHost& host) -> QWidget* {
          Conversation c;
@@ -197,13 +136,7 @@ const QList<List>& lists() {
        [](QWidget* w) { return !static_cast<ChatConversationPage*>(w)->loading(); }},
       {"call history",
        [](FakeBackend& b) {
-         b.on("GET", "/api/chat/calls", Answer::json(manyOf([](int n) {
-                return QJsonObject{{"direction", n % 2 ? "in" : "out"},
-                                   {"peer", chatUser(100 + n % 50, QStringLiteral("peer%1").arg(n % 50))},
-                                   {"status", n % 3 ? "answered" : "missed"},
-                                   {"created_at", double(1772870400000LL - qint64(n) * 60000)},
-                                   {"duration_sec", n % 600}};
-              })));
+         b.on("GET", "/api/chat/calls", Answer::json(manyOf(callRecord)));
        },
        [](ScreenHost& host) -> QWidget* { return host.push(new CallHistoryPage); },
        [](QWidget* w) { return !static_cast<CallHistoryPage*>(w)->loading(); }},
@@ -212,16 +145,8 @@ const QList<List>& lists() {
          b.on("GET", "/api/news/1", Answer::json(QJsonObject{
                                        {"id", 1}, {"title", "A long-answer article"}, {"content", "Body."},
                                        {"source", "Desk"}, {"category", "news"}, {"publish_at", isoAt(0)}}));
-         b.on("GET", "/api/interaction/comments", Answer::json(QJsonObject{
-                                                      {"total", kItems}, {"items", manyOf([](int n) {
-                                                         return QJsonObject{
-                                                             {"id", n + 1},
-                                                             {"content", QStringLiteral("Comment %1 on the article").arg(n)},
-                                                             {"user", chatUser(100 + n % 50, QStringLiteral("reader%1").arg(n % 50))},
-                                                             {"like_count", n % 7},
-                                                             {"reply_count", 0},
-                                                             {"created_at", isoAt(n)}};
-                                                       })}}));
+         b.on("GET", "/api/interaction/comments",
+              Answer::json(QJsonObject{{"total", kItems}, {"items", manyOf(comment)}}));
        },
        [](ScreenHost& host) -> QWidget* { return host.push(new NewsDetailPage(1)); },
        [](QWidget* w) {
@@ -230,22 +155,13 @@ const QList<List>& lists() {
        }},
       {"market list",
        [](FakeBackend& b) {
-         b.on("GET", "/api/market/tickers", Answer::json(QJsonObject{{"data", manyOf([](int n) {
-                static const char* majors[] = {"BTC", "ETH", "SOL", "XRP", "DOGE", "BNB", "ADA", "AVAX", "LINK", "TON"};
-                const QString coin = n < 10 ? QString::fromLatin1(majors[n]) : QStringLiteral("C%1").arg(n);
-                return QJsonObject{{"instId", coin + "-USDT-SWAP"}, {"last", QString::number(100 + n)},
-                                   {"open24h", QString::number(99 + n)}, {"high24h", QString::number(101 + n)},
-                                   {"low24h", QString::number(98 + n)}, {"volCcy24h", QString::number(1e6 + n)}};
-              })}}));
+         b.on("GET", "/api/market/tickers", Answer::json(QJsonObject{{"data", manyOf(ticker)}}));
        },
        [](ScreenHost& host) -> QWidget* { return host.push(new HomeMarketPage); },
        [](QWidget* w) { return static_cast<HomeMarketPage*>(w)->loaded(); }},
       {"friends",
        [](FakeBackend& b) {
-         b.on("GET", "/api/chat/friends", Answer::json(manyOf([](int n) {
-                return QJsonObject{{"id", n + 100}, {"username", QStringLiteral("friend%1").arg(n)},
-                                   {"nickname", QStringLiteral("Friend %1").arg(n)}};
-              })));
+         b.on("GET", "/api/chat/friends", Answer::json(manyOf(friendJson)));
        },
        [](ScreenHost& host) -> QWidget* { return host.push(new FriendsPage); },
        [](QWidget* w) { return !static_cast<FriendsPage*>(w)->friendsLoading(); }},
