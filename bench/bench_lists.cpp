@@ -7,7 +7,7 @@
 // what is measured is the app's work alone: reading the answer, keeping it
 // and building the screen.
 //
-// Run (each list in a process of its own, a table at the end):
+// Each list runs in a process of its own (a table at the end). Run:
 //   QT_QPA_PLATFORM=offscreen build/out/bench_lists
 // One list: build/out/bench_lists news   (names: see kLists below)
 #include "core/clock.h"
@@ -73,6 +73,14 @@ double residentMb() {
   return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / (1024.0 * 1024.0) : -1;
 }
 
+// Pushes `screen` above the shell without turning the event loop (unlike
+// ScreenHost::push): the answer is then never applied inside the build.
+template <typename T>
+T* open(ScreenHost& host, T* screen) {
+  auto shown = host.app->push(screen);  // started, not awaited
+  return screen;
+}
+
 // The answers of one list, scripted on the back-end's own thread.
 using Script = std::function<void(FakeBackend&)>;
 // Builds the screen in the host; returns it.
@@ -98,7 +106,7 @@ const QList<List>& lists() {
            return Answer::raw(200, q.queryItemValue("page_size") == "1" ? one : many);
          });
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new NewsPage); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new NewsPage); },
        [](QWidget* w) {
          auto* t = static_cast<NewsPage*>(w)->timeline();
          return !t->loading() && !t->items().isEmpty();
@@ -108,7 +116,7 @@ const QList<List>& lists() {
          b.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", manyOf(calendarEvent)}}));
        },
        [](ScreenHost& host) -> QWidget* {
-         return host.push(new MacroCalendarPage(Clock::of([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); })));
+         return open(host, new MacroCalendarPage(Clock::of([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); })));
        },
        [](QWidget* w) { return !static_cast<MacroCalendarPage*>(w)->calendar()->loading(); }},
       {"funds ledger",
@@ -121,7 +129,7 @@ const QList<List>& lists() {
          fin->withdrawalList = manyOf(withdrawal);
          fin->levelLogs = manyOf(levelLog);
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new FundsPage(0)); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new FundsPage(0)); },
        [](QWidget* w) { return !static_cast<FundsPage*>(w)->loading(); }},
       {"messages",
        [](FakeBackend& b) {
@@ -131,14 +139,14 @@ const QList<List>& lists() {
          Conversation c;
          c.id = 5;
          c.otherUser = ChatUser{8, "ann", QString("Ann"), std::nullopt, "friend"};
-         return host.push(new ChatConversationPage(c));
+         return open(host, new ChatConversationPage(c));
        },
        [](QWidget* w) { return !static_cast<ChatConversationPage*>(w)->loading(); }},
       {"call history",
        [](FakeBackend& b) {
          b.on("GET", "/api/chat/calls", Answer::json(manyOf(callRecord)));
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new CallHistoryPage); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new CallHistoryPage); },
        [](QWidget* w) { return !static_cast<CallHistoryPage*>(w)->loading(); }},
       {"comments",
        [](FakeBackend& b) {
@@ -148,7 +156,7 @@ const QList<List>& lists() {
          b.on("GET", "/api/interaction/comments",
               Answer::json(QJsonObject{{"total", kItems}, {"items", manyOf(comment)}}));
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new NewsDetailPage(1)); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new NewsDetailPage(1)); },
        [](QWidget* w) {
          auto* a = static_cast<NewsDetailPage*>(w)->article();
          return !a->loading() && !a->loadingComments() && !a->comments().isEmpty();
@@ -157,13 +165,13 @@ const QList<List>& lists() {
        [](FakeBackend& b) {
          b.on("GET", "/api/market/tickers", Answer::json(QJsonObject{{"data", manyOf(ticker)}}));
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new HomeMarketPage); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new HomeMarketPage); },
        [](QWidget* w) { return static_cast<HomeMarketPage*>(w)->loaded(); }},
       {"friends",
        [](FakeBackend& b) {
          b.on("GET", "/api/chat/friends", Answer::json(manyOf(friendJson)));
        },
-       [](ScreenHost& host) -> QWidget* { return host.push(new FriendsPage); },
+       [](ScreenHost& host) -> QWidget* { return open(host, new FriendsPage); },
        [](QWidget* w) { return !static_cast<FriendsPage*>(w)->friendsLoading(); }},
   };
   return all;
