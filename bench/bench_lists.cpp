@@ -1,7 +1,9 @@
 // Every list screen opened with a 20,000-item answer: the longest time the
 // UI thread goes without turning its event loop (a 1 ms timer measures the
-// gaps, from the screen's construction until a second after it has loaded)
-// and the growth of the resident memory (peak and settled, against the
+// gaps, from the end of the screen's construction until a second after its
+// answer is shown; the construction, the same whatever the answer holds, is
+// reported beside it), with the UI thread's CPU time in that gap, and the
+// growth of the resident memory (peak and settled, against the
 // figure just before the screen was built). The back-end is the fake one,
 // run in a process of its own with its answers made beforehand, so that
 // what is measured is the app's work alone: reading the answer, keeping it
@@ -9,7 +11,8 @@
 //
 // Each list runs in a process of its own (a table at the end). Run:
 //   QT_QPA_PLATFORM=offscreen build/out/bench_lists
-// One list: build/out/bench_lists news   (names: see kLists below)
+// One list: build/out/bench_lists news   (names: see lists() below);
+// ZR_BENCH_STALLS=1 prints every gap over 10 ms.
 #include "core/clock.h"
 #include "core/l10n.h"
 #include "fake_backend.h"
