@@ -2,33 +2,16 @@
 
 #include "frame/brand_block.h"
 
+#include "core/pooled.h"
+
 #include <QFontDatabase>
 #include <QFuture>
-#include <QPromise>
 #include <QSslSocket>
-#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 
 #include <functional>
-#include <memory>
 
 namespace zr {
-namespace {
-
-// Runs `work` on the shared thread pool; the future finishes with it. The
-// pool waits for its threads when the application ends.
-QFuture<void> runPooled(std::function<void()> work) {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> done = promise->future();
-  promise->start();
-  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-    work();
-    promise->finish();
-  });
-  return done;
-}
-
-}  // namespace
 
 QCoro::Task<void> warmUpFirstScreen() {
   // The toolkit's font database, filled on first use from the system's

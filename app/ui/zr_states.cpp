@@ -1,5 +1,6 @@
 #include "ui/zr_states.h"
 
+#include "core/tr.h"
 #include "ui/text_styles.h"
 #include "ui/theme.h"
 #include "ui/zr_label.h"
@@ -83,5 +84,30 @@ QWidget* makeFailureView(const QString& text, const QString& buttonText,
   return box;
 }
 
+QWidget* makeLeftOutNotice() {
+  auto* label = new ZrLabel(QString(), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 12}));
+  label->setObjectName(QStringLiteral("leftOutNotice"));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setContentsMargins(0, 4, 0, 4);
+  label->hide();
+  return label;
+}
+
+void setLeftOut(QWidget* notice, qsizetype shown, qsizetype total) {
+  auto* label = qobject_cast<QLabel*>(notice);
+  if (!label) return;
+  if (total <= shown) {
+    label->hide();
+    return;
+  }
+  const QString text = zr::tr(QStringLiteral("list_left_out"))
+                           .replace(QStringLiteral("{shown}"), QString::number(shown))
+                           .replace(QStringLiteral("{total}"), QString::number(total));
+  label->setText(text);
+  label->setAccessibleName(text);
+  label->show();
+}
 
 }  // namespace zr

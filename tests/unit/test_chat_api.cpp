@@ -226,7 +226,7 @@ class TestChatApi : public QObject {
     server.on("GET", "/api/chat/calls?limit=50", Answer::json(parse(
         R"([{"id":1,"call_id":"c1","direction":"out","status":"answered","peer":{"id":4,"username":"x"},
             "created_at":1700000000000,"duration_sec":30},{"status":"missed"}])")));
-    const QList<CallRecord> calls = await(CallApi::calls());
+    const QList<CallRecord> calls = await(CallApi::calls()).items;
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls[0].isOutgoing());
     QCOMPARE(calls[0].durationSec, 30);

@@ -1108,6 +1108,7 @@ const KeySpec kGroup5Keys[] = {
     {"a11y_liked", ""},
     {"a11y_bookmark", ""},
     {"a11y_bookmarked", ""},
+    {"list_left_out", "{shown} {total}"},
     {"a11y_previous_day", ""},
     {"a11y_next_day", ""},
 };
@@ -1663,7 +1664,7 @@ class TestTextTables : public QObject {
     QTest::newRow("group 2") << "pages_group2" << 216;
     QTest::newRow("group 3") << "pages_group3" << 174;
     QTest::newRow("group 4") << "pages_group4" << 313;
-    QTest::newRow("group 5") << "pages_group5" << 226;
+    QTest::newRow("group 5") << "pages_group5" << 227;
     QTest::newRow("base") << "base_table" << 193;
   }
   // Exactly the listed keys, no more, no fewer.
@@ -1710,7 +1711,7 @@ class TestTextTables : public QObject {
         seen.insert(it.key(), t.name);
       }
     QVERIFY2(twice.isEmpty(), qPrintable(twice.join(", ")));
-    QCOMPARE(seen.size(), 1066 + 193);
+    QCOMPARE(seen.size(), 1067 + 193);
   }
 
   void givenTexts_data() {

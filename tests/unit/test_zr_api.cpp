@@ -3,6 +3,7 @@
 #include "core/tr.h"
 #include "fake_backend.h"
 #include "services/net/api.h"
+#include "services/net/list_limit.h"
 #include "test_util.h"
 
 #include <QJsonArray>
@@ -185,6 +186,73 @@ class TestZrApi : public QObject {
       QCOMPARE(outcome, int(Outcome::Decode));
     }
     QCOMPARE(unauthorizedCalls, callbacks);
+  }
+
+  // Short answers are read where they arrive, long ones (over
+  // kPooledReadBytes) on a thread of their own, and answers sent in pieces
+  // are put together: the caller sees the same in every case.
+  void listAnswers_data() {
+    QTest::addColumn<int>("count");  // items in the answer
+    QTest::addColumn<int>("pieces");  // the body sent in this many parts
+    QTest::newRow("short") << 30 << 1;
+    QTest::newRow("short, in pieces") << 30 << 3;
+    QTest::newRow("long") << 20000 << 1;
+    QTest::newRow("long, in pieces") << 20000 << 7;
+  }
+  void listAnswers() {
+    QFETCH(int, count);
+    QFETCH(int, pieces);
+    QJsonArray items;
+    for (int n = 0; n < count; ++n) items.append(QJsonObject{{"id", n}, {"name", QStringLiteral("item %1").arg(n)}});
+    const QByteArray list = QJsonDocument(items).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonObject{{"items", items}}).toJson(QJsonDocument::Compact);
+    QCOMPARE(list.size() > ZrApi::kPooledReadBytes, count > 1000);
+    auto answer = [pieces](const QByteArray& body) {
+      Answer a;
+      const qsizetype step = body.size() / pieces + 1;
+      for (qsizetype at = 0; at < body.size(); at += step) a.chunks.append({5, body.mid(at, step)});
+      return a;
+    };
+    server.on("GET", "/api/list", answer(list));
+    server.on("GET", "/api/wrapped", answer(wrapped));
+
+    const KeptList kept = await(ZrApi::getKept(QStringLiteral("/api/list"), 25));
+    QCOMPARE(kept.total, qsizetype(count));
+    QCOMPARE(kept.items.size(), qsizetype(25));
+    QCOMPARE(kept.leftOut(), qsizetype(count - 25));
+    for (int n = 0; n < 25; ++n) QCOMPARE(kept.items.at(n).toObject().value("id").toInt(), n);
+
+    const QJsonArray capped = await(ZrApi::getList(QStringLiteral("/api/list")));
+    QCOMPARE(capped.size(), qsizetype(std::min(count, kMaxListRows)));
+    QCOMPARE(capped.last().toObject().value("id").toInt(), int(capped.size()) - 1);
+
+    const std::function<qsizetype(const QJsonObject&)> countItems = [](const QJsonObject& o) {
+      return o.value("items").toArray().size();
+    };
+    QCOMPARE(await(ZrApi::getRead(QStringLiteral("/api/wrapped"), countItems)), qsizetype(count));
+    QCOMPARE(await(ZrApi::get(QStringLiteral("/api/wrapped"))).value("items").toArray().size(), qsizetype(count));
+
+    // What the reader throws reaches the caller, wherever the reader ran.
+    const std::function<int(const QJsonObject&)> refuse = [](const QJsonObject&) -> int {
+      throw DecodeException(QStringLiteral("not a list of things"));
+    };
+    const auto refused = awaitFailure<DecodeException>(ZrApi::getRead(QStringLiteral("/api/wrapped"), refuse));
+    QVERIFY(refused.has_value());
+    QCOMPARE(refused->message, QStringLiteral("not a list of things"));
+  }
+
+  // A long answer that is not JSON, or that is a failure, fails as a short one does.
+  void longFailures() {
+    QByteArray garbage(ZrApi::kPooledReadBytes * 2, 'x');
+    server.on("GET", "/api/garbage", Answer::raw(200, garbage, "application/json"));
+    QVERIFY(awaitFailure<DecodeException>(ZrApi::getKept(QStringLiteral("/api/garbage"), 10)).has_value());
+    QVERIFY(awaitFailure<DecodeException>(ZrApi::get(QStringLiteral("/api/garbage"))).has_value());
+    const QByteArray detail = "{\"detail\":\"" + QByteArray(ZrApi::kPooledReadBytes * 2, 'y') + "\"}";
+    server.on("GET", "/api/refused", Answer::raw(500, detail, "application/json"));
+    const auto refused = awaitFailure<ApiException>(ZrApi::getKept(QStringLiteral("/api/refused"), 10));
+    QVERIFY(refused.has_value());
+    QCOMPARE(refused->statusCode, 500);
+    QCOMPARE(refused->message.size(), qsizetype(ZrApi::kPooledReadBytes * 2));
   }
 
   void headersAndBody_data() {

@@ -589,8 +589,8 @@ class TestZrData : public QObject {
     server.on("GET", "/api/news/macro-calendar", Answer::json(parse(R"({"items":[
       {"id":5,"event_at":"2025-03-04T12:30:00Z","name":"NFP","importance":3,"previous":"175K","actual":null},
       {"name":"CPI"}]})")));
-    const QList<MacroEventItem> day = await(ZrData::macroCalendar(QStringLiteral("2025-03-04")));
-    const QList<MacroEventItem> today = await(ZrData::macroCalendar(QString()));
+    const QList<MacroEventItem> day = await(ZrData::macroCalendar(QStringLiteral("2025-03-04"))).items;
+    const QList<MacroEventItem> today = await(ZrData::macroCalendar(QString())).items;
     QCOMPARE(server.requests().at(0).path, QByteArray("/api/news/macro-calendar?date=2025-03-04"));
     QCOMPARE(server.requests().at(1).path, QByteArray("/api/news/macro-calendar"));
     QCOMPARE(day.size(), 2);

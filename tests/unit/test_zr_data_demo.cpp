@@ -164,7 +164,7 @@ class TestZrDataDemo : public QObject {
     QVERIFY(!macro.isEmpty());
     for (const NewsItem& n : macro) QCOMPARE(n.category, QStringLiteral("macro"));
 
-    const QList<MacroEventItem> day = await(ZrData::macroCalendar(QStringLiteral("2025-03-04")));
+    const QList<MacroEventItem> day = await(ZrData::macroCalendar(QStringLiteral("2025-03-04"))).items;
     QVERIFY(day.size() >= 3);
     // Times of the day as the back-end sends them: hours:minutes.
     QVERIFY(QTime::fromString(day.first().eventAt, QStringLiteral("HH:mm")).isValid());

@@ -7,6 +7,7 @@
 #include "demo/demo_data.h"
 #include "fake_backend.h"
 #include "pages/news/macro_calendar_page.h"
+#include "services/market/zr_data.h"
 #include "pages/news/macro_detail_sheet.h"
 #include "services/news/macro_calendar.h"
 #include "test_util.h"
@@ -162,9 +163,11 @@ class TestMacroCalendarPage : public QObject {
     QVERIFY(page.findChild<QWidget*>("MacroErrorCard"));
   }
 
-  // A long day builds the cards in view only, each as tall as its content,
-  // and scrolling builds the next ones and drops those gone by.
+  // A long day keeps its first events and says how many were left out; it
+  // builds the cards in view only, each as tall as its content, and
+  // scrolling builds the next ones and drops those gone by.
   void longDayIsLazy() {
+    L10n::instance().setCode("en");
     QJsonArray items;
     for (int n = 0; n < 3000; ++n)
       items.append(QJsonObject{{"id", n + 1}, {"event_at", "08:00"}, {"country", n % 2 ? "US" : ""},
@@ -177,9 +180,14 @@ class TestMacroCalendarPage : public QObject {
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QVERIFY(waitUntil([&] { return !page.calendar()->loading(); }));
-    // The reader keeps at most 2000 rows of an answer.
-    QCOMPARE(page.calendar()->items().size(), 2000);
-    QCOMPARE(page.events()->count(), 2000);
+    const int kept = ZrData::kMaxDayEvents;
+    QCOMPARE(page.calendar()->items().size(), kept);
+    QCOMPARE(page.calendar()->items().last().id, kept);  // the first ones, in order
+    QCOMPARE(page.events()->count(), kept);
+    auto* notice = page.findChild<QLabel*>("leftOutNotice");
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Showing the first %1 of 3000").arg(kept));
+    QCOMPARE(notice->accessibleName(), notice->text());
     QVERIFY(waitUntil([&] { return !page.findChildren<QWidget*>("MacroEventCard").isEmpty(); }));
     const auto shown = [&] {
       int n = 0;
@@ -196,9 +204,16 @@ class TestMacroCalendarPage : public QObject {
     QScrollBar* bar = page.events()->verticalScrollBar();
     bar->setValue(bar->maximum());
     QTest::qWait(20);
-    QVERIFY(page.events()->builtRows().contains(1999));
+    QVERIFY(page.events()->builtRows().contains(kept - 1));
     QVERIFY(!page.events()->builtRows().contains(0));
     QVERIFY(shown() < 20);
+
+    // A day whose answer is kept whole says nothing.
+    items = QJsonArray{QJsonObject{{"id", 1}, {"event_at", "08:00"}, {"name", "CPI"}}};
+    server.on("GET", "/api/news/macro-calendar", Answer::json(QJsonObject{{"items", items}}));
+    (void)page.calendar()->load();
+    QVERIFY(waitUntil([&] { return !page.calendar()->loading() && page.calendar()->items().size() == 1; }));
+    QVERIFY(notice->isHidden());
   }
 
   // Bars by pixels on an image of 100 x 50.

@@ -171,8 +171,11 @@ CallHistoryPage::CallHistoryPage(QWidget* parent) : QWidget(parent) {
   QVBoxLayout* rows = _list->contentLayout();
   rows->setContentsMargins(16, 12, 16, 24);
   rows->setSpacing(8);
-  // The cards, then the failure or the empty state (centred in the view),
-  // which the user can pull down as well.
+  // The cards, the line saying that calls were left out, then the failure
+  // or the empty state (centred in the view), which the user can pull down
+  // as well.
+  _leftOut = makeLeftOutNotice();
+  rows->addWidget(_leftOut);
   rows->addStretch(1);
   _failedView->hide();
   rows->addWidget(_failedView);
@@ -193,7 +196,7 @@ QCoro::Task<void> CallHistoryPage::_load() {
   _loading = true;
   _failed = false;
   rebuild();
-  QList<CallRecord> list;
+  KeptItems<CallRecord> list;
   try {
     list = co_await CallApi::calls();
   } catch (...) {
@@ -205,7 +208,8 @@ QCoro::Task<void> CallHistoryPage::_load() {
   }
   co_await CallApi::markCallsSeen();
   if (!self) co_return;
-  _records = list;
+  _records = list.items;
+  _total = list.total;
   _loading = false;
   rebuild();
 }
@@ -231,6 +235,7 @@ void CallHistoryPage::rebuild() {
   } else {
     if (!_failed) updateRows();
     for (QWidget* card : std::as_const(_rows)) card->setVisible(!_failed);
+    setLeftOut(_leftOut, _records.size(), _failed ? 0 : _total);
     _failedView->setVisible(_failed);
     _emptyView->setVisible(!_failed && _records.isEmpty());
     _body->setCurrentWidget(_list);

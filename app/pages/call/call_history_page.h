@@ -29,6 +29,8 @@ class CallHistoryPage : public QWidget {
   bool loading() const { return _loading; }
   bool failed() const { return _failed; }
   const QList<CallRecord>& records() const { return _records; }
+  // How many records the last answer held (more than `records` when some were left out).
+  qsizetype total() const { return _total; }
 
  private:
   QCoro::Task<void> _load();
@@ -55,6 +57,8 @@ class CallHistoryPage : public QWidget {
   bool _loading = true;
   bool _failed = false;
   QList<CallRecord> _records;
+  qsizetype _total = 0;  // how many records the answer held
+  QWidget* _leftOut = nullptr;  // the line saying that records were left out
   QStackedWidget* _body = nullptr;
   QWidget* _loadingView = nullptr;
   QWidget* _failedView = nullptr;

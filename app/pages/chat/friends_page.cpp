@@ -141,6 +141,9 @@ FriendsPage::FriendsPage(QWidget* parent) : QWidget(parent) {
   _friendRows->setOnRefresh([self]() -> QCoro::Task<void> {
     if (self) co_await self->_loadFriends();
   });
+  // Says so above the rows when the answer held more friends than are kept.
+  _friendsLeftOut = makeLeftOutNotice();
+  _friendRows->setHeader(_friendsLeftOut);
   _friendsPage = new QStackedWidget;
   _friendsPage->addWidget(_friendsList);
   _friendsPage->addWidget(_friendRows);
@@ -189,9 +192,10 @@ void FriendsPage::selectTab(int tab) {
 QCoro::Task<void> FriendsPage::_loadFriends() {
   QPointer self = this;
   try {
-    const QList<ChatUser> list = co_await ChatApi::friends();
+    const KeptItems<ChatUser> list = co_await ChatApi::friendsKept();
     if (!self) co_return;
-    _friends = list;
+    _friends = list.items;
+    _friendsTotal = list.total;
   } catch (...) {
     if (!self) co_return;
   }
@@ -447,6 +451,7 @@ QWidget* FriendsPage::_userRow(const ChatUser& user, QWidget* trailing, int avat
 
 void FriendsPage::_buildFriends() {
   const bool listed = !_friendsLoading && !_friends.isEmpty();
+  setLeftOut(_friendsLeftOut, _friends.size(), listed ? _friendsTotal : 0);
   _friendRows->setCount(listed ? int(_friends.size()) : 0);
   _friendsPage->setCurrentWidget(listed ? static_cast<QWidget*>(_friendRows) : _friendsList);
   QVBoxLayout* rows = _friendsList->contentLayout();

@@ -96,6 +96,8 @@ class FriendsPage : public QWidget {
   QStackedWidget* _pages = nullptr;
   QStackedWidget* _friendsPage = nullptr;
   PullRefreshList* _friendsList = nullptr;  // the loading and empty states
+  qsizetype _friendsTotal = 0;  // how many friends the answer held
+  QWidget* _friendsLeftOut = nullptr;  // the line saying that friends were left out
   LazyRowList* _friendRows = nullptr;
   int _friendRowHeight = 0;
   int _friendRowWidth = -1;

@@ -10,6 +10,7 @@
 #include "ui/zr_text_button.h"
 #include "pages/finance/finance_ui.h"
 #include "ui/lazy_row_list.h"
+#include "ui/zr_states.h"
 #include "services/finance/fin_labels.h"
 #include "services/finance/finance_api.h"
 #include "services/net/error_text.h"
@@ -470,6 +471,9 @@ FundsPage::FundsPage(int initialTab, QWidget* parent) : QWidget(parent), _tab(cl
     list->buildRow = [this, n](int index) -> QWidget* {
       return new LedgerRowView(row(n, index), index + 1 == rowCount(n));
     };
+    // Says so above the rows when the answer held more entries than are kept.
+    _leftOut[n] = makeLeftOutNotice();
+    list->setHeader(_leftOut[n]);
     _lists[n] = list;
     stack->addWidget(list);
     auto* empty = new ZrLabel(t(emptyKeys[n]), ZrText::sans({.color = argb(ZrColors::textSecondary), .size = 13}));
@@ -575,6 +579,7 @@ void FundsPage::refreshTab(int tab) {
     }
   }
   const int count = rowCount(tab);
+  setLeftOut(_leftOut[tab], entries(tab).size(), count > 0 ? _totals[tab] : 0);
   _lists[tab]->setCount(count);
   _tabBodies[tab]->setCurrentIndex(count == 0 ? 1 : 0);
 }
@@ -592,17 +597,18 @@ QCoro::Task<void> FundsPage::_load() {
   refreshHeader();
   auto first = std::make_shared<FirstFailure>();
   auto account = std::make_shared<Read<QJsonObject>>();
-  auto logs = std::make_shared<Read<QJsonArray>>();
-  auto settlements = std::make_shared<Read<QJsonArray>>();
-  auto commissions = std::make_shared<Read<QJsonArray>>();
-  auto withdrawals = std::make_shared<Read<QJsonArray>>();
-  auto levels = std::make_shared<Read<QJsonArray>>();
+  auto logs = std::make_shared<Read<KeptList>>();
+  auto settlements = std::make_shared<Read<KeptList>>();
+  auto commissions = std::make_shared<Read<KeptList>>();
+  auto withdrawals = std::make_shared<Read<KeptList>>();
+  auto levels = std::make_shared<Read<KeptList>>();
+  using Ledger = FinanceApi::Ledger;
   auto a = collect(FinanceApi::account(), account, first);
-  auto b = collect(FinanceApi::balanceLogs(), logs, first);
-  auto c = collect(FinanceApi::settlements(), settlements, first);
-  auto d = collect(FinanceApi::commissions(), commissions, first);
-  auto e = collect(FinanceApi::withdrawals(), withdrawals, first);
-  auto f = collect(FinanceApi::levelLogs(), levels, first);
+  auto b = collect(FinanceApi::ledger(Ledger::balanceLogs), logs, first);
+  auto c = collect(FinanceApi::ledger(Ledger::settlements), settlements, first);
+  auto d = collect(FinanceApi::ledger(Ledger::commissions), commissions, first);
+  auto e = collect(FinanceApi::ledger(Ledger::withdrawals), withdrawals, first);
+  auto f = collect(FinanceApi::ledger(Ledger::levelLogs), levels, first);
   co_await std::move(a);
   co_await std::move(b);
   co_await std::move(c);
@@ -615,14 +621,18 @@ QCoro::Task<void> FundsPage::_load() {
     _error = errorText(first->error, ErrorWording::retryLater());
     refreshHeader();
   } else {
-    _apply(account->value, logs->value, settlements->value, commissions->value, withdrawals->value,
-           levels->value);
+    _apply(account->value, logs->value.items, settlements->value.items, commissions->value.items,
+           withdrawals->value.items, levels->value.items,
+           {logs->value.total, settlements->value.total, commissions->value.total, withdrawals->value.total,
+            levels->value.total});
   }
   emit loadSettled();
 }
 
 void FundsPage::_apply(QJsonObject account, QJsonArray logs, QJsonArray settlements, QJsonArray commissions,
-                       QJsonArray withdrawals, QJsonArray levelLogs) {
+                       QJsonArray withdrawals, QJsonArray levelLogs, std::array<qsizetype, 5> totals) {
+  const QJsonArray* kept[5] = {&logs, &settlements, &commissions, &withdrawals, &levelLogs};
+  for (int n = 0; n < 5; ++n) _totals[n] = std::max(totals[n], kept[n]->size());
   _account = std::move(account);
   _logs = std::move(logs);
   _settlements = std::move(settlements);

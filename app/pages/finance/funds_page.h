@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QAbstractButton;
@@ -58,9 +59,10 @@ class FundsPage : public QWidget {
 
  private:
   QCoro::Task<void> _load();
-  // Holds six answers at once and shows them.
+  // Holds six answers at once and shows them. `totals`: how many entries
+  // each ledger's answer held, in tab order (the kept entries when fewer).
   void _apply(QJsonObject account, QJsonArray logs, QJsonArray settlements, QJsonArray commissions,
-              QJsonArray withdrawals, QJsonArray levelLogs);
+              QJsonArray withdrawals, QJsonArray levelLogs, std::array<qsizetype, 5> totals = {});
   QCoro::Task<void> _openConvert();
 
  public:
@@ -93,6 +95,7 @@ class FundsPage : public QWidget {
   std::optional<QJsonObject> _account;
   QJsonArray _logs, _settlements, _commissions, _withdrawals, _levelLogs;
   QList<int> _filtered;  // indexes of _logs the balance tab shows
+  qsizetype _totals[5] = {};  // entries each ledger's answer held, in tab order
   bool _loading = false;
   std::optional<QString> _error;
   QString _filter = QStringLiteral("all");
@@ -110,6 +113,7 @@ class FundsPage : public QWidget {
   QAbstractButton* _chips[3] = {};
   LazyRowList* _lists[5] = {};
   QLabel* _empties[5] = {};
+  QWidget* _leftOut[5] = {};  // the lines saying that entries were left out
   QStackedWidget* _tabBodies[5] = {};  // 0 list, 1 empty text
 };
 

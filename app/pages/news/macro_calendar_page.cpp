@@ -7,6 +7,7 @@
 #include "ui/zr_accessible_events.h"
 #include "ui/bottom_sheet.h"
 #include "ui/lazy_row_list.h"
+#include "ui/zr_states.h"
 #include "ui/navigator.h"
 #include "ui/pull_refresh_list.h"
 #include "ui/text_styles.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 #include <memory>
 
@@ -97,13 +100,14 @@ MacroCalendarPage::MacroCalendarPage(Clock clock, QWidget* parent) : QWidget(par
   _events->setObjectName(QStringLiteral("MacroEvents"));
   _events->setInsets(QMargins(16, 14, 16, 24));
   _events->setSpacing(10);
-  _events->rowHeight = [this](int index, int width) {
-    return _cardHeight(_calendar->items().at(index), width);
-  };
+  _events->rowHeight = [this](int index, int width) { return _cardHeight(index, width); };
   _events->buildRow = [this](int index) { return _eventCard(_calendar->items().at(index)); };
   _events->setOnRefresh([cal]() -> QCoro::Task<void> {
     if (cal) co_await cal->load();
   });
+  // Says so above the cards when the day's answer held more events than are kept.
+  _leftOut = makeLeftOutNotice();
+  _events->setHeader(_leftOut);
   _body = new QStackedWidget;
   _body->addWidget(_list);
   _body->addWidget(_events);
@@ -197,19 +201,25 @@ void MacroCalendarPage::rebuild() {
   }
   content->addStretch(1);
   const bool cards = !_calendar->loading() && !_calendar->error() && !_calendar->items().isEmpty();
+  _nameWidths.clear();  // the day's events may have changed
+  setLeftOut(_leftOut, _calendar->items().size(), cards ? _calendar->total() : 0);
   _events->setCount(cards ? int(_calendar->items().size()) : 0);
   _body->setCurrentWidget(cards ? static_cast<QWidget*>(_events) : _list);
 }
 
-int MacroCalendarPage::_cardHeight(const MacroEventItem& item, int width) {
+int MacroCalendarPage::_cardHeight(int index, int width) {
+  const MacroEventItem& item = _calendar->items().at(index);
   // The name wraps to at most two lines; everything else has a fixed height.
-  const QFont font = ZrText::sans({.size = 14, .weight = 600}).font();
-  const QFontMetrics fm(font);
+  // A name wider than its line takes two. Each name's width is measured
+  // once for the day shown, whatever the list's width.
+  if (!_nameMetrics) _nameMetrics.emplace(ZrText::sans({.size = 14, .weight = 600}).font());
+  if (_nameWidths.size() != _calendar->items().size()) _nameWidths = QList<int>(_calendar->items().size(), -1);
+  int& advance = _nameWidths[index];
+  if (advance < 0)
+    advance = item.name.contains(QLatin1Char('\n')) ? std::numeric_limits<int>::max()
+                                                       : _nameMetrics->horizontalAdvance(item.name);
   const int nameWidth = std::max(1, width - 28);
-  const int lines = fm.boundingRect(QRect(0, 0, nameWidth, 10000), Qt::TextWordWrap, item.name).height() >
-                            fm.lineSpacing() + 1
-                        ? 2
-                        : 1;
+  const int lines = advance > nameWidth ? 2 : 1;
   const bool pill = !item.country.isEmpty() || !item.currency.isEmpty();
   const quint64 key = (quint64(quint32(width)) << 8) | (quint64(lines) << 1) | (pill ? 1 : 0);
   if (const auto found = _heights.constFind(key); found != _heights.constEnd()) return *found;

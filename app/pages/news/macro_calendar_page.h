@@ -5,8 +5,11 @@
 
 #include "core/clock.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -38,15 +41,18 @@ class MacroCalendarPage : public QWidget {
  private:
   QWidget* _dateNav();
   QWidget* _eventCard(const MacroEventItem& item);
-  int _cardHeight(const MacroEventItem& item, int width);
+  int _cardHeight(int index, int width);
 
   MacroCalendar* _calendar;
   QStackedWidget* _body;
   PullRefreshList* _list;
   LazyRowList* _events;
+  QWidget* _leftOut = nullptr;  // the line saying that events were left out
   // Card heights by width, name lines (1 or 2) and place pill, measured once
   // on a sample card.
   QHash<quint64, int> _heights;
+  std::optional<QFontMetrics> _nameMetrics;  // of an event's name
+  QList<int> _nameWidths;  // each shown event's name, measured (-1: not yet)
   QWidget* _nav = nullptr;
   QVBoxLayout* _navHolder;
 };

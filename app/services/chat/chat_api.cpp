@@ -99,10 +99,11 @@ QCoro::Task<QList<ChatMessage>> ChatApi::messages(qint64 conversationId,
                  QString::number(kPageSize);
   if (beforeId) path += QStringLiteral("&before_id=") + QString::number(*beforeId);
   const QString token = _token();
-  const QJsonArray answer = co_await ZrApi::getList(path, token);
+  const int keep = kPageSize;
+  const KeptList answer = co_await ZrApi::getKept(path, keep, token);
   QList<ChatMessage> out;
-  out.reserve(answer.size());
-  for (const QJsonValue& item : answer) out << ChatMessage::fromJson(item.toObject());
+  out.reserve(answer.items.size());
+  for (const QJsonValue& item : answer.items) out << ChatMessage::fromJson(item.toObject());
   co_return out;
 }
 
@@ -164,11 +165,18 @@ QCoro::Task<QJsonArray> ChatApi::joinRequests(qint64 conversationId) {
 }
 
 QCoro::Task<QList<ChatUser>> ChatApi::friends() {
+  KeptItems<ChatUser> kept = co_await friendsKept();
+  co_return kept.items;
+}
+
+QCoro::Task<KeptItems<ChatUser>> ChatApi::friendsKept() {
   const QString path = QStringLiteral("/api/chat/friends");
   const QString token = _token();
-  const QJsonArray answer = co_await ZrApi::getList(path, token);
-  QList<ChatUser> out;
-  for (const QJsonValue& item : answer) out << ChatUser::fromJson(item.toObject());
+  const int keep = kMaxListRows;
+  const KeptList answer = co_await ZrApi::getKept(path, keep, token);
+  KeptItems<ChatUser> out;
+  out.total = answer.total;
+  for (const QJsonValue& item : answer.items) out.items << ChatUser::fromJson(item.toObject());
   co_return out;
 }
 
@@ -202,14 +210,16 @@ QCoro::Task<QJsonObject> ChatApi::unblockUser(qint64 userId) {
   co_return answer;
 }
 
-QCoro::Task<QList<CallRecord>> CallApi::calls() {
-  const QString path = QStringLiteral("/api/chat/calls?limit=50");
+QCoro::Task<KeptItems<CallRecord>> CallApi::calls() {
+  const QString path = QStringLiteral("/api/chat/calls?limit=%1").arg(kLimit);
   const QString token = ChatApi::_token();
-  const QJsonArray answer = co_await ZrApi::getList(path, token);
-  QList<CallRecord> out;
-  for (const QJsonValue& item : answer) {
+  const int keep = kLimit;
+  const KeptList answer = co_await ZrApi::getKept(path, keep, token);
+  KeptItems<CallRecord> out;
+  out.total = answer.total;
+  for (const QJsonValue& item : answer.items) {
     if (!item.isObject()) throw DecodeException(QStringLiteral("call record is not an object"));
-    out << CallRecord::fromJson(item.toObject());
+    out.items << CallRecord::fromJson(item.toObject());
   }
   co_return out;
 }

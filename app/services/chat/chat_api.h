@@ -6,6 +6,7 @@
 #include "core/int_notifier.h"
 #include "core/json_writer.h"
 #include "services/chat/chat_models.h"
+#include "services/net/list_limit.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -57,6 +58,8 @@ class ChatApi {
   static QCoro::Task<QList<Conversation>> messageRequests();
   static constexpr int kPageSize = 50;
   // The newest page, or the page before `beforeId`, in the server's order.
+  // One page: at most kPageSize messages, however many the answer held (the
+  // older ones are the next page's).
   static QCoro::Task<QList<ChatMessage>> messages(qint64 conversationId,
                                                   std::optional<qint64> beforeId = std::nullopt);
   static QCoro::Task<QJsonObject> markRead(qint64 conversationId, qint64 messageId);
@@ -70,7 +73,10 @@ class ChatApi {
   static QCoro::Task<QList<GroupMember>> members(qint64 conversationId);
   // The request objects as received.
   static QCoro::Task<QJsonArray> joinRequests(qint64 conversationId);
+  // At most kMaxListRows friends (services/net/list_limit.h).
   static QCoro::Task<QList<ChatUser>> friends();
+  // The same, with how many the answer held.
+  static QCoro::Task<KeptItems<ChatUser>> friendsKept();
   // The ids in "online_ids"; never fails (any error gives the empty set).
   static QCoro::Task<QSet<qint64>> friendsOnline();
   // Strict: one bad item fails the whole list (DecodeException).
@@ -135,9 +141,11 @@ class ChatApi {
 // The call records and the missed-call count (ChatApi::missedCalls).
 class CallApi {
  public:
-  // The latest 50 calls in the server's order; an item that is not an
-  // object, or whose "peer" is not an object, fails the whole read.
-  static QCoro::Task<QList<CallRecord>> calls();
+  static constexpr int kLimit = 50;
+  // The latest 50 calls in the server's order (an answer holding more is cut
+  // to 50; `total` says how many it held); an item that is not an object, or
+  // whose "peer" is not an object, fails the whole read.
+  static QCoro::Task<KeptItems<CallRecord>> calls();
   // Marks the calls seen and sets missedCalls to 0; never fails.
   static QCoro::Task<void> markCallsSeen();
   // Reads the count of unseen missed calls into missedCalls and gives it;

@@ -1,4 +1,5 @@
 #include "services/finance/finance_api.h"
+#include "services/net/list_limit.h"
 
 #include "core/json_number.h"
 #include "core/money_text.h"
@@ -33,6 +34,17 @@ QCoro::Task<QJsonArray> getList(QString path) {
   const QString t = authToken();
   const QJsonArray answer = co_await ZrApi::getList(path, t);
   co_return answer;
+}
+
+QString ledgerPath(FinanceApi::Ledger which) {
+  switch (which) {
+    case FinanceApi::Ledger::withdrawals: return QStringLiteral("/api/withdrawals");
+    case FinanceApi::Ledger::balanceLogs: return QStringLiteral("/api/account/logs");
+    case FinanceApi::Ledger::settlements: return QStringLiteral("/api/settlements");
+    case FinanceApi::Ledger::commissions: return QStringLiteral("/api/commissions");
+    case FinanceApi::Ledger::levelLogs: return QStringLiteral("/api/level-logs");
+  }
+  return {};
 }
 
 QCoro::Task<QJsonObject> postMap(QString path, OrderedJson body) {
@@ -154,19 +166,27 @@ QCoro::Task<QJsonObject> FinanceApi::withdrawCreate(OrderedJson body) {
   return postMap(QStringLiteral("/api/withdrawals"), body);
 }
 
-QCoro::Task<QJsonArray> FinanceApi::withdrawals() { return getList(QStringLiteral("/api/withdrawals")); }
+QCoro::Task<QJsonArray> FinanceApi::withdrawals() { return getList(ledgerPath(Ledger::withdrawals)); }
 
-QCoro::Task<QJsonArray> FinanceApi::balanceLogs() { return getList(QStringLiteral("/api/account/logs")); }
+QCoro::Task<QJsonArray> FinanceApi::balanceLogs() { return getList(ledgerPath(Ledger::balanceLogs)); }
 
-QCoro::Task<QJsonArray> FinanceApi::settlements() { return getList(QStringLiteral("/api/settlements")); }
+QCoro::Task<QJsonArray> FinanceApi::settlements() { return getList(ledgerPath(Ledger::settlements)); }
 
-QCoro::Task<QJsonArray> FinanceApi::commissions() { return getList(QStringLiteral("/api/commissions")); }
+QCoro::Task<QJsonArray> FinanceApi::commissions() { return getList(ledgerPath(Ledger::commissions)); }
 
 QCoro::Task<QJsonObject> FinanceApi::commissionSummary() {
   return getMap(QStringLiteral("/api/commissions/summary"));
 }
 
-QCoro::Task<QJsonArray> FinanceApi::levelLogs() { return getList(QStringLiteral("/api/level-logs")); }
+QCoro::Task<QJsonArray> FinanceApi::levelLogs() { return getList(ledgerPath(Ledger::levelLogs)); }
+
+QCoro::Task<KeptList> FinanceApi::ledger(Ledger which) {
+  const QString path = ledgerPath(which);
+  const QString t = authToken();
+  const int keep = kMaxListRows;
+  KeptList answer = co_await ZrApi::getKept(path, keep, t);
+  co_return answer;
+}
 
 QCoro::Task<QJsonObject> FinanceApi::teamMe() { return getMap(QStringLiteral("/api/team/me")); }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/json_writer.h"
+#include "services/net/api.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -65,6 +66,11 @@ class FinanceApi {
   static QCoro::Task<QJsonArray> commissions();
   static QCoro::Task<QJsonObject> commissionSummary();
   static QCoro::Task<QJsonArray> levelLogs();
+  // One of the lists above as the funds screen keeps it: at most
+  // kMaxListRows entries (services/net/list_limit.h), with how many the
+  // answer held.
+  enum class Ledger { withdrawals, balanceLogs, settlements, commissions, levelLogs };
+  static QCoro::Task<KeptList> ledger(Ledger which);
   // Standing.
   static QCoro::Task<QJsonObject> teamMe();
   static QCoro::Task<QJsonObject> vipMe();

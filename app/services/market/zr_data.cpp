@@ -114,8 +114,11 @@ QCoro::Task<QList<OkxTicker>> ZrData::tickers(QString instType) {
 QCoro::Task<void> ZrData::_tickersFetch(QString instType, std::shared_ptr<Flight> flight) {
   const QString path = QStringLiteral("/api/market/tickers?inst_type=") + enc(instType);
   try {
-    const QJsonObject answer = co_await _get(path);
-    flight->result = _tickersFrom(answer);
+    // All of the tickers are read (a screen picks its coins from them), on the
+    // thread pool when the answer is long.
+    const QString noToken;
+    const std::function<QList<OkxTicker>(const QJsonObject&)> read = &ZrData::_tickersFrom;
+    flight->result = co_await ZrApi::getRead(path, read, noToken);
     _tickersCache.insert(instType, qMakePair(_clock.nowMs(), flight->result));
   } catch (...) {
     flight->error = std::current_exception();
@@ -328,11 +331,19 @@ QCoro::Task<QList<NewsItem>> ZrData::news(int page, int pageSize, std::optional<
                  newsLang();
   if (category) path += QStringLiteral("&category=") + enc(*category);
   if (keyword && !keyword->isEmpty()) path += QStringLiteral("&keyword=") + encComponent(*keyword);
-  const QJsonObject answer = co_await _get(path);
-  QList<NewsItem> out;
-  for (const QJsonValue& item : listUnder(answer, jsonKey("items")))
-    out.append(NewsItem::fromJson(requireObject(item, "a news item")));
-  co_return out;
+  // A page keeps what was asked for: an answer holding more is cut to the
+  // page size (the rest is the later pages'), as it is read.
+  const std::function<QList<NewsItem>(const QJsonObject&)> read = [pageSize](const QJsonObject& answer) {
+    QList<NewsItem> out;
+    for (const QJsonValue& item : listUnder(answer, jsonKey("items"))) {
+      if (out.size() >= pageSize) break;
+      out.append(NewsItem::fromJson(requireObject(item, "a news item")));
+    }
+    return out;
+  };
+  const QString noToken;
+  QList<NewsItem> items = co_await ZrApi::getRead(path, read, noToken);
+  co_return items;
 }
 
 QCoro::Task<NewsItem> ZrData::newsDetail(qint64 id) {
@@ -341,16 +352,22 @@ QCoro::Task<NewsItem> ZrData::newsDetail(qint64 id) {
   co_return NewsItem::fromJson(answer);
 }
 
-QCoro::Task<QList<MacroEventItem>> ZrData::macroCalendar(QString date) {
+QCoro::Task<KeptItems<MacroEventItem>> ZrData::macroCalendar(QString date) {
   QString path = QStringLiteral("/api/news/macro-calendar");
   if (!date.isEmpty()) path += QStringLiteral("?date=") + encComponent(date);
-  const QJsonObject answer = co_await _get(path);
-  QList<MacroEventItem> out;
-  for (const QJsonValue& item : listUnder(answer, jsonKey("items"))) {
-    if (out.size() == kMaxListRows) break;  // a day has far fewer events
-    out.append(MacroEventItem::fromJson(requireObject(item, "a calendar event")));
-  }
-  co_return out;
+  const std::function<KeptItems<MacroEventItem>(const QJsonObject&)> read = [](const QJsonObject& answer) {
+    const QJsonArray items = listUnder(answer, jsonKey("items"));
+    KeptItems<MacroEventItem> out;
+    out.total = items.size();
+    for (const QJsonValue& item : items) {
+      if (out.items.size() == kMaxDayEvents) break;
+      out.items.append(MacroEventItem::fromJson(requireObject(item, "a calendar event")));
+    }
+    return out;
+  };
+  const QString noToken;
+  KeptItems<MacroEventItem> day = co_await ZrApi::getRead(path, read, noToken);
+  co_return day;
 }
 
 QCoro::Task<MacroEventDetail> ZrData::macroEventDetail(qint64 id) {

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/zr_data_fmt.h"
 #include "services/market/market_models.h"
+#include "services/net/list_limit.h"
 #include "services/market/ticker_ws.h"
 
 #include <QCoroTask>
@@ -79,7 +80,11 @@ class ZrData : public ZrDataFmt {
   static QCoro::Task<NewsItem> newsDetail(qint64 id);
   // One day ("2025-03-04") of the macro calendar; an empty date asks for the
   // back-end's default day.
-  static QCoro::Task<QList<MacroEventItem>> macroCalendar(QString date);
+  // The most events of one day kept (a day has far fewer): every kept event's
+  // card is measured when the day is shown.
+  static constexpr int kMaxDayEvents = 500;
+  // At most kMaxDayEvents events of the day, and how many the answer held.
+  static QCoro::Task<KeptItems<MacroEventItem>> macroCalendar(QString date);
   static QCoro::Task<MacroEventDetail> macroEventDetail(qint64 id);
 
   // The path below the overview family for `name`, values encoded.

@@ -2,6 +2,7 @@
 #include "services/net/list_limit.h"
 
 #include "core/format.h"
+#include "core/pooled.h"
 #include "core/settings.h"
 #include "core/tr.h"
 #include "services/net/http.h"
@@ -11,8 +12,16 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
+#include <QThreadPool>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDateTime>
+#include <qcoro/qcorofuture.h>
 
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -103,7 +112,17 @@ QJsonObject ZrApi::_decode(const RawAnswer& answer) {
   throw ApiException(answer.status, requestFailedText(answer.status));
 }
 
-QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
+namespace {
+
+KeptList decodeKept(const RawAnswer& answer, int keep);
+
+}  // namespace
+
+QJsonArray ZrApi::_decodeList(const RawAnswer& answer) { return decodeKept(answer, kMaxListRows).items; }
+
+namespace {
+
+KeptList decodeKept(const RawAnswer& answer, int keep) {
   if (hasNoContent(answer)) {
     if (answer.status >= 400 && answer.status != 204)
       throw ApiException(answer.status, requestFailedText(answer.status));
@@ -112,11 +131,11 @@ QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
   const QJsonDocument doc = parseBody(answer);
   if (answer.status < 400) {
     if (!doc.isArray()) return {};
-    QJsonArray list = doc.array();
-    if (list.size() <= kMaxListRows) return list;
+    const QJsonArray list = doc.array();
+    if (list.size() <= keep) return {list, list.size()};
     QJsonArray kept;
-    for (int n = 0; n < kMaxListRows; ++n) kept.append(list.at(n));
-    return kept;
+    for (int n = 0; n < keep; ++n) kept.append(list.at(n));
+    return {kept, list.size()};
   }
 
   if (doc.isObject()) {
@@ -130,6 +149,55 @@ QJsonArray ZrApi::_decodeList(const RawAnswer& answer) {
     }
   }
   throw ApiException(answer.status, requestFailedText(answer.status));
+}
+
+}  // namespace
+
+namespace {
+
+// Room for a body is made ahead, from its announced length, up to this size.
+constexpr qint64 kReserveLimit = qint64(64) << 20;
+// The most of a body taken in one piece.
+constexpr qint64 kReadPiece = 256 << 10;
+
+// Long answers are read one at a time, on a thread of their own: the memory
+// of their parses does not pile up. Ends with the application.
+QThreadPool* readers() {
+  static QPointer<QThreadPool> pool;
+  if (!pool) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+  }
+  return pool;
+}
+
+}  // namespace
+
+QCoro::Task<void> ZrApi::_read(const RawAnswer& answer, std::function<void()> work) {
+  std::exception_ptr error;
+  const std::function<void()> guarded = [&work, &error] {
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  };
+  // A failure's texts are looked up on the UI thread.
+  if (answer.status < 400 && answer.body.size() > kPooledReadBytes) {
+    const std::function<void()> pooled = [&guarded] {
+      guarded();
+#if defined(__GLIBC__)
+      // The parse of a long answer leaves megabytes free in this thread's
+      // heap, which the allocator would keep resident: hand them back.
+      malloc_trim(0);
+#endif
+    };
+    QFuture<void> done = runPooled(pooled, readers());
+    co_await done;
+  } else {
+    guarded();
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 QCoro::Task<RawAnswer> ZrApi::send(QNetworkRequest request, QByteArray verb, QByteArray body,
@@ -156,9 +224,24 @@ QCoro::Task<RawAnswer> ZrApi::answerOf(QNetworkReply* reply, Duration timeout, D
   });
   if (covers == Deadline::untilHead)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [&deadline] { deadline.stop(); });
+  // The body is taken piece by piece as it arrives: a long answer is never
+  // copied out in one go on the UI thread.
+  QByteArray body;
+  const QMetaObject::Connection sized = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&body, guard] {
+    const qint64 length = guard ? guard->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
+    if (length > body.size() && length <= kReserveLimit) body.reserve(length);
+  });
+  // The network thread hands over at most this much at a time, so that each
+  // piece is quick to take.
+  reply->setReadBufferSize(kReadPiece);
+  const QMetaObject::Connection arriving = QObject::connect(reply, &QIODevice::readyRead, reply, [&body, guard] {
+    if (guard) body.append(guard->readAll());
+  });
   deadline.start(timeout);
   if (!reply->isFinished()) co_await reply;
   deadline.stop();
+  QObject::disconnect(sized);
+  QObject::disconnect(arriving);
   reply->deleteLater();
 
   if (timedOut) throw TimeoutException();
@@ -167,7 +250,8 @@ QCoro::Task<RawAnswer> ZrApi::answerOf(QNetworkReply* reply, Duration timeout, D
 
   RawAnswer answer;
   answer.status = status.toInt();
-  answer.body = reply->readAll();
+  body.append(reply->readAll());
+  answer.body = std::move(body);
   answer.headers = reply->rawHeaderPairs();
   co_return answer;
 }
@@ -189,9 +273,9 @@ QCoro::Task<RawAnswer> ZrApi::_request(QByteArray verb, QString path, QString to
 }
 
 QCoro::Task<QJsonObject> ZrApi::get(QString path, QString token, Duration timeout) {
-  const QByteArray verb("GET");
-  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, timeout);
-  co_return _decode(answer);
+  const std::function<QJsonObject(const QJsonObject&)> whole = [](const QJsonObject& o) { return o; };
+  QJsonObject answer = co_await getRead(path, whole, token, timeout);
+  co_return answer;
 }
 
 QCoro::Task<JsonNode> ZrApi::getOrdered(QString path, QString token, Duration timeout) {
@@ -210,9 +294,19 @@ QCoro::Task<JsonNode> ZrApi::getOrdered(QString path, QString token, Duration ti
 }
 
 QCoro::Task<QJsonArray> ZrApi::getList(QString path, QString token) {
+  const int keep = kMaxListRows;
+  KeptList answer = co_await getKept(path, keep, token);
+  co_return answer.items;
+}
+
+QCoro::Task<KeptList> ZrApi::getKept(QString path, int keep, QString token) {
   const QByteArray verb("GET");
   const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, kDefaultTimeout);
-  co_return _decodeList(answer);
+  KeptList kept;
+  // Cut where it is parsed: the items left out are let go there too.
+  const std::function<void()> work = [&answer, &kept, keep] { kept = decodeKept(answer, keep); };
+  co_await _read(answer, work);
+  co_return kept;
 }
 
 QCoro::Task<QJsonObject> ZrApi::post(QString path, OrderedJson body, QString token) {

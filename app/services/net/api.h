@@ -74,14 +74,34 @@ struct RawAnswer {
   QByteArray header(const QByteArray& name) const;
 };
 
+// A list answer as its reader keeps it: the first items, at most the
+// reader's cap, and how many the answer held.
+struct KeptList {
+  QJsonArray items;
+  qsizetype total = 0;
+  qsizetype leftOut() const { return total - items.size(); }
+};
+
 class ZrApi {
  public:
   using Duration = std::chrono::milliseconds;
   static constexpr Duration kDefaultTimeout{10000};
+  // An answer body longer than this is parsed and read on the shared thread
+  // pool, so that a long answer does not hold up the UI thread.
+  static constexpr qsizetype kPooledReadBytes = 64 * 1024;
 
   static QCoro::Task<QJsonObject> get(QString path, QString token = {},
                                       Duration timeout = kDefaultTimeout);
+  // The list answer's first kMaxListRows items (services/net/list_limit.h).
   static QCoro::Task<QJsonArray> getList(QString path, QString token = {});
+  // The list answer's first `keep` items and how many it held.
+  static QCoro::Task<KeptList> getKept(QString path, int keep, QString token = {});
+  // `get` whose answer `read` turns into the caller's value. A long answer
+  // is parsed and read on the shared thread pool: `read` touches nothing but
+  // its argument. What `read` throws reaches the caller, as `get`'s failures do.
+  template <typename R>
+  static QCoro::Task<R> getRead(QString path, std::function<R(const QJsonObject&)> read, QString token = {},
+                                Duration timeout = kDefaultTimeout);
   // `get` for answers whose member order matters: the object as received.
   // Fails as `get` does.
   static QCoro::Task<JsonNode> getOrdered(QString path, QString token = {},
@@ -118,9 +138,24 @@ class ZrApi {
                                          Deadline covers = Deadline::wholeAnswer);
 
  private:
+  // Runs `work` (the reading of `answer`) now, or on the shared thread pool
+  // when the answer is a long success, and rethrows what it threw.
+  static QCoro::Task<void> _read(const RawAnswer& answer, std::function<void()> work);
   static QCoro::Task<RawAnswer> _request(QByteArray verb, QString path, QString token,
                                          std::optional<QByteArray> jsonBody, Duration timeout);
 };
+
+template <typename R>
+QCoro::Task<R> ZrApi::getRead(QString path, std::function<R(const QJsonObject&)> read, QString token,
+                              Duration timeout) {
+  const QByteArray verb("GET");
+  const RawAnswer answer = co_await _request(verb, path, token, std::nullopt, timeout);
+  std::optional<R> value;
+  // The whole answer is parsed, read and let go inside `work`, wherever it runs.
+  const std::function<void()> work = [&answer, &read, &value] { value.emplace(read(_decode(answer))); };
+  co_await _read(answer, work);
+  co_return std::move(*value);
+}
 
 // The generic failure text: "<request_failed> (<status>)".
 QString requestFailedText(int status);

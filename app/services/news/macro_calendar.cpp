@@ -29,7 +29,7 @@ QCoro::Task<void> MacroCalendar::load() {
   const quint64 query = ++_query;
   emit changed();
   QPointer<MacroCalendar> self(this);
-  std::optional<QList<MacroEventItem>> answer;
+  std::optional<KeptItems<MacroEventItem>> answer;
   try {
     const QString day = dateStr();
     answer = co_await ZrData::macroCalendar(day);
@@ -38,7 +38,8 @@ QCoro::Task<void> MacroCalendar::load() {
   if (!self || query != _query) co_return;
   _loading = false;
   if (answer) {
-    _items = *answer;
+    _items = answer->items;
+    _total = answer->total;
     _error = false;
   } else {
     _error = true;

@@ -22,7 +22,10 @@ class MacroCalendar : public QObject {
   // `clock`: the clock the day is taken from.
   explicit MacroCalendar(Clock clock, QObject* parent = nullptr);
 
+  // The day's events, at most ZrData::kMaxDayEvents of them.
   const QList<MacroEventItem>& items() const { return _items; }
+  // How many events the day's answer held (more than `items` when some were left out).
+  qsizetype total() const { return _total; }
   bool loading() const { return _loading; }
   bool error() const { return _error; }
   QDate date() const { return _date; }
@@ -49,6 +52,7 @@ class MacroCalendar : public QObject {
 
  private:
   QList<MacroEventItem> _items;
+  qsizetype _total = 0;
   bool _loading = true;
   bool _error = false;
   Clock _clock;  // before _date, which is read from it

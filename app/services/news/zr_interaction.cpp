@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <limits>
+
 namespace zr {
 
 using namespace market_json;
@@ -28,10 +30,13 @@ bool boolean(const QJsonObject& o, QLatin1StringView key) {
   return v.toBool();
 }
 
-QList<ZrComment> commentList(const QJsonObject& answer) {
+// The comments under "items", at most `keep` of them.
+QList<ZrComment> commentList(const QJsonObject& answer, qsizetype keep = std::numeric_limits<qsizetype>::max()) {
   QList<ZrComment> out;
-  for (const QJsonValue& item : listUnder(answer, fieldKey("items")))
+  for (const QJsonValue& item : listUnder(answer, fieldKey("items"))) {
+    if (out.size() >= keep) break;
     out.append(ZrComment::fromJson(requireObject(item, "a comment")));
+  }
   return out;
 }
 
@@ -80,12 +85,17 @@ QCoro::Task<CommentPage> ZrInteraction::comments(qint64 newsId, int page) {
                            .arg(page)
                            .arg(kPageSize);
   const QString tok = userToken();
-  const QJsonObject answer = co_await ZrApi::get(path, tok);
-  CommentPage out;
-  out.items = commentList(answer);
-  out.total = answer.contains(fieldKey("total")) && !isAbsent(answer.value(fieldKey("total")))
-                  ? integer(answer, fieldKey("total"), 0)
-                  : out.items.size();
+  // A page keeps what was asked for: an answer holding more is cut to the
+  // page size as it is read (the rest is the later pages').
+  const std::function<CommentPage(const QJsonObject&)> read = [](const QJsonObject& answer) {
+    CommentPage out;
+    out.items = commentList(answer, kPageSize);
+    out.total = answer.contains(fieldKey("total")) && !isAbsent(answer.value(fieldKey("total")))
+                    ? integer(answer, fieldKey("total"), 0)
+                    : out.items.size();
+    return out;
+  };
+  CommentPage out = co_await ZrApi::getRead(path, read, tok);
   co_return out;
 }
 
