@@ -322,7 +322,7 @@ class TestTickerWs : public QObject {
       qputenv("ZR_QUOTE_FEED_URL", "not a web-socket address");
     else
       feed->stop();
-    TickerWs& w = makeWs({25000ms, std::chrono::milliseconds(unit)});
+    TickerWs& w = makeWs({25000ms, std::chrono::milliseconds(unit), {}});
     QSignalSpy spy(&w, &TickerWs::reconnectScheduled);
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return spy.size() >= waits.size(); }));
@@ -341,7 +341,7 @@ class TestTickerWs : public QObject {
     connect(feed.get(), &FakeQuoteFeed::textReceived, this, [&] {
       if (closing) feed->dropAll();
     });
-    TickerWs& w = makeWs({25000ms, std::chrono::milliseconds(unit)});
+    TickerWs& w = makeWs({25000ms, std::chrono::milliseconds(unit), {}});
     QSignalSpy spy(&w, &TickerWs::reconnectScheduled);
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return spy.size() >= 5; }, 20000));
@@ -368,7 +368,7 @@ class TestTickerWs : public QObject {
   void feedBackAfterRefusals() {
     const quint16 port = feed->port();
     feed->stop();
-    TickerWs& w = makeWs({25000ms, 10ms});
+    TickerWs& w = makeWs({25000ms, 10ms, {}});
     QSignalSpy spy(&w, &TickerWs::reconnectScheduled);
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return spy.size() >= 3; }));
@@ -378,7 +378,7 @@ class TestTickerWs : public QObject {
   }
 
   void subscribingWhileWaitingConnectsAtOnce() {
-    TickerWs& w = makeWs({25000ms, 400ms});
+    TickerWs& w = makeWs({25000ms, 400ms, {}});
     QSignalSpy spy(&w, &TickerWs::reconnectScheduled);
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return feed->texts(0).size() == 1; }));
@@ -401,7 +401,7 @@ class TestTickerWs : public QObject {
   }
 
   void pingKeepsTheConnectionAlive() {
-    TickerWs& w = makeWs({40ms, 1000ms});
+    TickerWs& w = makeWs({40ms, 1000ms, {}});
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return feed->pingTimes().size() >= 4; }));
     const QList<qint64> at = feed->pingTimes();
@@ -416,7 +416,7 @@ class TestTickerWs : public QObject {
   void noStalePingsAfterASlowHandshake() {
     HeldRelay relay(feed->port());
     qputenv("ZR_QUOTE_FEED_URL", relay.url().toUtf8());
-    TickerWs& w = makeWs({40ms, 1000ms});
+    TickerWs& w = makeWs({40ms, 1000ms, {}});
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return relay.held() == 1; }));
     QTest::qWait(300);  // several ping periods pass during the handshake
@@ -431,7 +431,7 @@ class TestTickerWs : public QObject {
   }
 
   void pingsStartAgainAfterAReconnect() {
-    TickerWs& w = makeWs({40ms, 10ms});
+    TickerWs& w = makeWs({40ms, 10ms, {}});
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return feed->pingTimes().size() >= 1; }));
     feed->dropAll();
@@ -449,7 +449,7 @@ class TestTickerWs : public QObject {
   // the figures are marked stale in between.
   void deadConnectionIsReplaced() {
     const auto quiet = 300ms;
-    TickerWs& w = makeWs({quiet, 50ms});
+    TickerWs& w = makeWs({quiet, 50ms, {}});
     QSignalSpy stale(&w, &TickerWs::staleChanged);
     feed->answerPings = false;
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
@@ -473,7 +473,7 @@ class TestTickerWs : public QObject {
 
   // Data that keeps coming is answer enough: no keep-alive goes out.
   void dataKeepsTheConnectionWithoutPings() {
-    TickerWs& w = makeWs({600ms, 50ms});
+    TickerWs& w = makeWs({600ms, 50ms, {}});
     w.subscribe({QStringLiteral("BTC-USDT-SWAP")});
     QVERIFY(waitUntil([&] { return !feed->subscriptions(0).isEmpty(); }));
     QSignalSpy pushes(&w, &TickerWs::stream);
@@ -490,7 +490,7 @@ class TestTickerWs : public QObject {
   // The exchange's notice of an upgrade: a second connection opens at once
   // with every subscription and takes over once it delivers; no wait, no gap.
   void closingNoticeSwitchesConnections() {
-    TickerWs& w = makeWs({25000ms, 1000ms});
+    TickerWs& w = makeWs({25000ms, 1000ms, {}});
     QSignalSpy reconnects(&w, &TickerWs::reconnectScheduled);
     QSignalSpy stale(&w, &TickerWs::staleChanged);
     QStringList seen;
@@ -519,7 +519,7 @@ class TestTickerWs : public QObject {
   // The server closes the old connection before the new one delivered: the
   // new one goes on, without a reconnect wait.
   void closingNoticeThenClose() {
-    TickerWs& w = makeWs({25000ms, 1000ms});
+    TickerWs& w = makeWs({25000ms, 1000ms, {}});
     QSignalSpy reconnects(&w, &TickerWs::reconnectScheduled);
     QStringList seen;
     connect(&w, &TickerWs::stream, this, [&](const TickerPush& p) { seen << p.instId; });
@@ -540,7 +540,7 @@ class TestTickerWs : public QObject {
   // names the instrument only in its message) is logged, shown as having no
   // live data, and not sent again on the next connection.
   void refusedSubscription() {
-    TickerWs& w = makeWs({25000ms, 10ms});
+    TickerWs& w = makeWs({25000ms, 10ms, {}});
     QSignalSpy refused(&w, &TickerWs::refused);
     w.subscribe({QStringLiteral("BTC-USD-191227"), QStringLiteral("BTC-USD-191227-X")});
     w.subscribeTrades(QStringLiteral("BTC-USD-191227"));
