@@ -100,6 +100,30 @@ class TestAccessibleNames : public QObject {
     QVERIFY(logIn(server, "demo-session-token", 1001, "demo"));
   }
 
+  // The rule a name is held to, case by case.
+  void nameFaults_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("empty") << "" << "no name";
+    QTest::newRow("blank") << "  " << "no name";
+    QTest::newRow("identifier") << "back_btn" << "an identifier";
+    QTest::newRow("spaced identifier") << "send btn" << "an identifier";
+    QTest::newRow("cross") << QString::fromUtf8("×") << "no word";
+    QTest::newRow("chevron") << QString::fromUtf8("›") << "no word";
+    QTest::newRow("menu mark") << QString::fromUtf8("☰") << "no word";
+    QTest::newRow("figure") << "12" << "no word";
+    QTest::newRow("words") << "Back" << "";
+    QTest::newRow("chinese") << QString::fromUtf8("返回") << "";
+    QTest::newRow("pair") << "BTC, /USDT" << "";
+    QTest::newRow("emoji") << QString::fromUtf8("👍") << "";
+    QTest::newRow("emoji with selector") << QString::fromUtf8("❤️") << "";
+  }
+  void nameFaults() {
+    QFETCH(QString, name);
+    QFETCH(QString, fault);
+    QCOMPARE(accessibleNameFault(name), fault);
+  }
+
   void namedControls_data() {
     QTest::addColumn<ScreenMaker>("make");
     QTest::addColumn<QString>("tap");  // a widget tapped once loaded, opening a screen or a sheet

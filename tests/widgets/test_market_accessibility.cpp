@@ -7,7 +7,7 @@
 // toggle acts like a click, the pair picker as a named button, Escape going
 // back; the order book's levels, the trades and the imbalance card read
 // with their figures.
-#include "accessible_checks.h"
+#include "accessible_events.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "demo/demo_data.h"
@@ -102,7 +102,7 @@ class TestMarketAccessibility : public QObject {
     // The row's rectangle is where its widget is drawn.
     QWidget* view = page->findChild<QWidget*>("row_" + first.instId);
     QCOMPARE(list->child(0)->rect(), QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
   }
 
   // The keyboard: Tab reaches the list on its first row, the arrows move the
@@ -229,7 +229,7 @@ class TestMarketAccessibility : public QObject {
     QCOMPARE(face(trigger)->text(QAccessible::Description), QString("Switch pair"));
     for (int tab = 0; tab < 3; ++tab) {
       page->selectTab(tab);
-      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+      QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
     }
     press(trigger);
     QVERIFY(waitUntil([&] { return host.app->findChild<BottomSheet*>() != nullptr; }));
