@@ -56,6 +56,8 @@ struct AccessibleEventRecord {
   QString name;
   QString description;
   QString text;  // what a text or value event carries
+  int child = -1;  // the child the event is about (a list's row), -1 for the object itself
+  bool checked = false;
 };
 
 class AccessibleEventLog {
@@ -97,12 +99,20 @@ class AccessibleEventLog {
       if (_events[i].type == type && (!object || _events[i].object == object)) return i;
     return -1;
   }
-  // The records of the focus events, in order.
-  QList<AccessibleEventRecord> focusEvents() const {
+  // The records of the events of `type`, in order.
+  QList<AccessibleEventRecord> eventsOf(QAccessible::Event type) const {
     QList<AccessibleEventRecord> out;
     for (const auto& e : _events)
-      if (e.type == QAccessible::Focus) out << e;
+      if (e.type == type) out << e;
     return out;
+  }
+  QList<AccessibleEventRecord> focusEvents() const { return eventsOf(QAccessible::Focus); }
+  // Every event as type/role/name/child, for a failure's message.
+  QString describe() const {
+    QStringList out;
+    for (const auto& e : _events)
+      out << QStringLiteral("%1/%2/%3/%4").arg(int(e.type)).arg(int(e.role)).arg(e.name).arg(e.child);
+    return out.join(QStringLiteral(" | "));
   }
 
  private:
@@ -116,10 +126,12 @@ class AccessibleEventLog {
     AccessibleEventRecord r;
     r.type = event->type();
     r.object = event->object();
+    r.child = event->child();
     if (QAccessibleInterface* a = event->accessibleInterface()) {
       r.role = a->role();
       r.name = a->text(QAccessible::Name);
       r.description = a->text(QAccessible::Description);
+      r.checked = a->state().checked;
     }
     switch (event->type()) {
       case QAccessible::TextInserted:
