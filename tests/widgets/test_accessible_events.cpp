@@ -70,12 +70,6 @@ QList<QLineEdit*> secretFields(QWidget* window) {
   return out;
 }
 
-QWidget* shownChild(QWidget* root, const QString& name) {
-  for (QWidget* w : root->findChildren<QWidget*>(name))
-    if (w->isVisible()) return w;
-  return nullptr;
-}
-
 bool onlyBullets(const QString& text) {
   for (QChar c : text)
     if (c != QChar(0x2022)) return false;
