@@ -91,11 +91,8 @@ class TestAccessibleEvents : public QObject {
     // The bridge switches on once it reached the accessibility bus.
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
     zrAccessibleGuard();  // before any widget has an interface, as at start-up
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     registerScreens();

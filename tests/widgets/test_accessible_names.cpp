@@ -88,11 +88,8 @@ class TestAccessibleNames : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     registerScreens();

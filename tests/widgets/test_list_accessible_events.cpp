@@ -58,10 +58,7 @@ class TestListAccessibleEvents : public QObject {
  private slots:
   void initTestCase() {
     data = std::make_unique<TempDataDir>();
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     secure.install();
     registerScreens();
     L10n::instance().setCode("en");
