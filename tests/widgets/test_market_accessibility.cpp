@@ -71,11 +71,8 @@ class TestMarketAccessibility : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     registerScreens();
     L10n::instance().setCode("en");
@@ -90,6 +87,8 @@ class TestMarketAccessibility : public QObject {
     QVERIFY(rows);
     QAccessibleInterface* list = face(rows);
     QCOMPARE(list->role(), QAccessible::List);
+    // For a moment the list may hold fewer rows than the page shows: wait until it holds them all.
+    QVERIFY(waitUntil([&] { return list->childCount() == page->shownRows().size(); }));
     const QList<board::RowData> shown = page->shownRows();
     QCOMPARE(list->childCount(), shown.size());
     const board::RowData& first = shown[0];
