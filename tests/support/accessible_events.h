@@ -28,6 +28,9 @@
 //   for a check box, else press), as a screen reader's "activate" does.
 // - act(interface, action): runs the named action, failing the test when the
 //   interface does not offer it.
+// - tabIntoRows(rows): Tab into a painted row list lands on its first row and
+//   Down moves to the second, each read as focused in turn (check
+//   QTest::currentTestFailed() after it).
 #pragma once
 
 #include "test_util.h"
@@ -270,6 +273,20 @@ inline void act(QAccessibleInterface* target, const QString& action) {
   QVERIFY(actions);
   QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(',')));
   actions->doAction(action);
+}
+
+template <typename Rows>
+void tabIntoRows(Rows* rows) {
+  QAccessibleInterface* list = face(rows);
+  QVERIFY(list);
+  rows->setFocus(Qt::TabFocusReason);
+  QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
+  QCOMPARE(rows->currentRow(), 0);
+  QVERIFY(list->child(0)->state().focused);
+  QTest::keyClick(rows, Qt::Key_Down);
+  QCOMPARE(rows->currentRow(), 1);
+  QVERIFY(list->child(1)->state().focused);
+  QVERIFY(!list->child(0)->state().focused);
 }
 
 }  // namespace zr::test

@@ -240,14 +240,8 @@ class TestChatAccessibility : public QObject {
     QAccessibleInterface* list = face(rows);
     QCOMPARE(list->role(), QAccessible::List);
     QCOMPARE(list->childCount(), 3);
-    rows->setFocus(Qt::TabFocusReason);
-    QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
-    QCOMPARE(rows->currentRow(), 0);
-    QVERIFY(list->child(0)->state().focused);
-    QTest::keyClick(rows, Qt::Key_Down);
-    QCOMPARE(rows->currentRow(), 1);
-    QVERIFY(list->child(1)->state().focused);
-    QVERIFY(!list->child(0)->state().focused);
+    tabIntoRows(rows);
+    if (QTest::currentTestFailed()) return;
     QTest::keyClick(rows, Qt::Key_End);
     QCOMPARE(rows->currentRow(), 2);
     QVERIFY(list->child(2)->state().focused);

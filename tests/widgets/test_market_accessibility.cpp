@@ -119,14 +119,8 @@ class TestMarketAccessibility : public QObject {
     HomeMarketPage* page = openList(host);
     auto* rows = page->findChild<MarketRowList*>();
     QAccessibleInterface* list = face(rows);
-    rows->setFocus(Qt::TabFocusReason);
-    QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
-    QCOMPARE(rows->currentRow(), 0);
-    QVERIFY(list->child(0)->state().focused);
-    QTest::keyClick(rows, Qt::Key_Down);
-    QCOMPARE(rows->currentRow(), 1);
-    QVERIFY(list->child(1)->state().focused);
-    QVERIFY(!list->child(0)->state().focused);
+    tabIntoRows(rows);
+    if (QTest::currentTestFailed()) return;
     const board::RowData target = page->shownRows()[1];
     if (how == "return") QTest::keyClick(rows, Qt::Key_Return);
     else if (how == "press") act(list->child(1), QAccessibleActionInterface::pressAction());
