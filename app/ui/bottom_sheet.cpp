@@ -1,6 +1,7 @@
 #include "ui/bottom_sheet.h"
 
 #include "ui/theme.h"
+#include "ui/zr_accessible.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -68,7 +69,8 @@ class SheetHandle : public QWidget {
 BottomSheet::BottomSheet(QWidget* window, QWidget* content, BottomSheetOptions options)
     : QWidget(window), _options(options), _content(content) {
   setObjectName(QStringLiteral("BottomSheet"));
-  // Focused when it opens: it reads as its content's name (its title).
+  // Focused when it opens: it reads as a dialog of its content's name (its title).
+  zrAccessibleInstall();
   setAccessibleName(content->accessibleName());
   setFocusPolicy(Qt::StrongFocus);
   _factor = std::clamp(options.heightFactor, 0.05, 1.0);

@@ -1,5 +1,6 @@
 #include "ui/zr_accessible.h"
 
+#include "ui/bottom_sheet.h"
 #include "ui/zr_accessible_events.h"
 
 #include <QAccessibleWidget>
@@ -293,6 +294,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
                                                              : new ControlInterface(widget, control);
   if (tabsOf(widget)) return new TabListInterface(widget);
   if (rowsOf(widget)) return new RowListInterface(widget);
+  // A sheet takes focus when it opens: it reads as a dialog with its title.
+  if (qobject_cast<BottomSheet*>(widget)) return new QAccessibleWidget(widget, QAccessible::Dialog);
   return nullptr;
 }
 

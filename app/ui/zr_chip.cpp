@@ -2,7 +2,11 @@
 
 #include "ui/text_styles.h"
 
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QSignalBlocker>
+
+#include <memory>
 
 namespace zr {
 
@@ -53,6 +57,39 @@ QPushButton* makeChoiceChip(const QString& text, bool selected) {
                                                   cssColor(ZrColors::surface),
                                                   cssColor(ZrColors::text)));
   return b;
+}
+
+QList<QPushButton*> makeChoiceChipSet(QWidget* owner, const QStringList& texts, int selected,
+                                      const QString& objectPrefix, std::function<void(int)> chosen) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  QList<QPushButton*> chips;
+  for (int i = 0; i < texts.size(); ++i) {
+    QPushButton* chip = makeChoiceChip(texts[i], i == selected);
+    chip->setObjectName(objectPrefix + QString::number(i));
+    chip->setAutoExclusive(true);
+    group->addButton(chip, i);
+    QObject::connect(chip, &QPushButton::toggled, owner, [chosen, i](bool on) {
+      if (on) chosen(i);
+    });
+    chips << chip;
+  }
+  return chips;
+}
+
+void showChosenChip(const QList<QPushButton*>& chips, int selected) {
+  for (int i = 0; i < chips.size(); ++i) {
+    QPushButton* chip = chips[i];
+    const bool on = i == selected;
+    // The kit's chip of that state lends its look.
+    std::unique_ptr<QPushButton> look(makeChoiceChip(chip->text(), on));
+    chip->setFont(look->font());
+    chip->setStyleSheet(look->styleSheet());
+    if (chip->isChecked() != on) {
+      const QSignalBlocker quiet(chip);
+      chip->setChecked(on);
+    }
+  }
 }
 
 }  // namespace zr

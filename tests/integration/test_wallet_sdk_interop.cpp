@@ -44,12 +44,6 @@ const QString kHash = QStringLiteral("0x") + QString(64, QLatin1Char('b'));
 // Generous: the kit's wallet runs in its own process on a loaded machine.
 constexpr int kPeerWaitMs = 30000;
 
-QAbstractButton* primary(QWidget* page) {
-  for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("primaryButton")))
-    if (b->isVisibleTo(page)) return b;
-  return nullptr;
-}
-
 // The kit's wallet in a process of its own: commands in, events out.
 class KitWallet {
  public:
@@ -141,7 +135,7 @@ class TestWalletSdkInterop : public QObject {
   // waits for the approval it gives.
   WalletConnectPage* openConnected(ScreenHost& host, const QString& network) {
     auto* page = host.push(new WalletConnectPage(network));
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     if (!waitUntil([&] { return page->pairingLink().has_value(); }, kPeerWaitMs)) return nullptr;
     if (!wallet->command({{"cmd", "pair"}, {"uri", *page->pairingLink()}}, "paired")) return nullptr;
     proposal = wallet->waitFor("proposal").value_or(QJsonObject());
@@ -165,7 +159,7 @@ class TestWalletSdkInterop : public QObject {
   }
   void pay(WalletConnectPage* page, const QString& amount) {
     page->amountField()->setText(amount);
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
   }
 
  private slots:
@@ -311,7 +305,7 @@ class TestWalletSdkInterop : public QObject {
     if (atConnection) {
       setUpWallet({"eip155:1:" + kEvm}, {}, QStringLiteral("reject"));
       auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
-      primary(page)->click();
+      shownChild<QPushButton>(page, "primaryButton")->click();
       QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }, kPeerWaitMs));
       QVERIFY(wallet->command({{"cmd", "pair"}, {"uri", *page->pairingLink()}}, "paired"));
       QVERIFY(wallet->waitFor("rejected"));
@@ -363,7 +357,7 @@ class TestWalletSdkInterop : public QObject {
     QCOMPARE(await(WalletService::connectedAddress("bep20")), std::optional<QString>());
     QCoreApplication::processEvents();
     QCOMPARE(again->phase(), Phase::idle);
-    QCOMPARE(primary(again)->accessibleName(), zr::tr("wc_connect"));
+    QCOMPARE(shownChild<QPushButton>(again, "primaryButton")->accessibleName(), zr::tr("wc_connect"));
   }
 };
 

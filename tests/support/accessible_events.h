@@ -6,10 +6,14 @@
 //   Installed below the app's filter, so it sees exactly what the bridge
 //   would: texts of secret fields masked, a field's focus before its caret.
 // - accessibleNameFault(name): why a name is no use to a listener ("" when
-//   it is fine): empty, an identifier like "back_btn", or no word at all.
-// - tabStops(root): the widgets Tab visits inside `root`, in order.
-// - focusStopFaults(root): each Tab stop without a usable name or with a
-//   role that reads as a window frame, a filler or a layered pane.
+//   it is fine): empty, an identifier like "back_btn" or "send btn", or no
+//   word at all (an emoji shown as one is read as its name: a word).
+// - tabStops(root): the widgets Tab visits inside `root`, in order (shown,
+//   or shown once the window is; enabled; not handing focus to a proxy).
+// - focusStopFault(widget): why a Tab stop is no use to a listener ("" when
+//   it is fine): no interface, a name fault, or a role that reads as a bare
+//   container (a window frame, a group, a filler or a layered pane).
+// - focusStopFaults(root): each of root's Tab stops with its fault.
 // - waitSettled(window, requests): waits until for 300 ms neither the
 //   number of requests (as counted by `requests`) nor of visible widgets
 //   changed, so a screen has loaded what it shows.
@@ -19,18 +23,26 @@
 //   and the toolkit's AT-SPI bridge switched on, as under a screen reader.
 //   Returns -1 when already inside such a session (then run the tests),
 //   else never returns (or 127 when it cannot start the session).
+// - face(object): its accessible interface.
 // - pressAccessibly(widget): runs the first action of its interface (toggle
 //   for a check box, else press), as a screen reader's "activate" does.
+// - act(interface, action): runs the named action, failing the test when the
+//   interface does not offer it.
+// - tabIntoRows(rows): Tab into a painted row list lands on its first row and
+//   Down moves to the second, each read as focused in turn (check
+//   QTest::currentTestFailed() after it).
 #pragma once
 
 #include "test_util.h"
 #include "ui/zr_accessible_events.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAccessibleInterface>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -47,6 +59,8 @@ struct AccessibleEventRecord {
   QString name;
   QString description;
   QString text;  // what a text or value event carries
+  int child = -1;  // the child the event is about (a list's row), -1 for the object itself
+  bool checked = false;
 };
 
 class AccessibleEventLog {
@@ -88,12 +102,20 @@ class AccessibleEventLog {
       if (_events[i].type == type && (!object || _events[i].object == object)) return i;
     return -1;
   }
-  // The records of the focus events, in order.
-  QList<AccessibleEventRecord> focusEvents() const {
+  // The records of the events of `type`, in order.
+  QList<AccessibleEventRecord> eventsOf(QAccessible::Event type) const {
     QList<AccessibleEventRecord> out;
     for (const auto& e : _events)
-      if (e.type == QAccessible::Focus) out << e;
+      if (e.type == type) out << e;
     return out;
+  }
+  QList<AccessibleEventRecord> focusEvents() const { return eventsOf(QAccessible::Focus); }
+  // Every event as type/role/name/child, for a failure's message.
+  QString describe() const {
+    QStringList out;
+    for (const auto& e : _events)
+      out << QStringLiteral("%1/%2/%3/%4").arg(int(e.type)).arg(int(e.role)).arg(e.name).arg(e.child);
+    return out.join(QStringLiteral(" | "));
   }
 
  private:
@@ -107,10 +129,12 @@ class AccessibleEventLog {
     AccessibleEventRecord r;
     r.type = event->type();
     r.object = event->object();
+    r.child = event->child();
     if (QAccessibleInterface* a = event->accessibleInterface()) {
       r.role = a->role();
       r.name = a->text(QAccessible::Name);
       r.description = a->text(QAccessible::Description);
+      r.checked = a->state().checked;
     }
     switch (event->type()) {
       case QAccessible::TextInserted:
@@ -136,9 +160,14 @@ class AccessibleEventLog {
   QList<AccessibleEventRecord> _events;
 };
 
+inline QAccessibleInterface* face(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
+
 inline QString accessibleNameFault(const QString& name) {
-  static const QRegularExpression identifier(QStringLiteral("^[a-z][a-z0-9_]*$"));
-  static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+  static const QRegularExpression identifier(QStringLiteral("^[a-z][a-z0-9_ ]*$"));
+  // A word: a letter, or an emoji shown as one (a screen reader speaks its
+  // name); a bare symbol such as "×", "›" or "☰" is no word.
+  static const QRegularExpression letter(
+      QStringLiteral("\\p{L}|\\p{Emoji_Presentation}|\\p{Extended_Pictographic}\\x{FE0F}"));
   const QString n = name.trimmed();
   if (n.isEmpty()) return QStringLiteral("no name");
   if (identifier.match(n).hasMatch()) return QStringLiteral("an identifier");
@@ -147,8 +176,8 @@ inline QString accessibleNameFault(const QString& name) {
 }
 
 inline bool isTabStop(QWidget* w, QWidget* root) {
-  return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root->window()) && w->isVisible() &&
-         w->isEnabled() && !w->focusProxy() && (w == root || root->isAncestorOf(w));
+  return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root->window()) && w->isEnabled() &&
+         !w->focusProxy() && (w == root || root->isAncestorOf(w));
 }
 
 inline QList<QWidget*> tabStops(QWidget* root) {
@@ -162,23 +191,35 @@ inline QList<QWidget*> tabStops(QWidget* root) {
 }
 
 inline QString describeWidget(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  QAccessibleInterface* a = face(w);
   return QStringLiteral("%1 %2 \"%3\" role 0x%4")
       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
            a ? a->text(QAccessible::Name) : QString(), QString::number(a ? a->role() : 0, 16));
 }
 
+inline QString focusStopFault(QWidget* w) {
+  QAccessibleInterface* a = face(w);
+  if (!a) return QStringLiteral("no interface");
+  QString fault = accessibleNameFault(a->text(QAccessible::Name));
+  switch (a->role()) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Border:
+    case QAccessible::Grouping:
+    case QAccessible::Pane:
+    case QAccessible::LayeredPane:
+      fault += QStringLiteral(" container role");
+      break;
+    default:
+      break;
+  }
+  return fault.trimmed();
+}
+
 inline QStringList focusStopFaults(QWidget* root) {
   QStringList out;
-  for (QWidget* w : tabStops(root)) {
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    const QAccessible::Role role = a ? a->role() : QAccessible::NoRole;
-    QString fault = accessibleNameFault(a ? a->text(QAccessible::Name) : QString());
-    if (role == QAccessible::NoRole || role == QAccessible::Client || role == QAccessible::Border ||
-        role == QAccessible::LayeredPane || role == QAccessible::Pane)
-      fault += QStringLiteral(" container role");
-    if (!fault.isEmpty()) out << describeWidget(w) + QStringLiteral(": ") + fault.trimmed();
-  }
+  for (QWidget* w : tabStops(root))
+    if (const QString fault = focusStopFault(w); !fault.isEmpty()) out << describeWidget(w) + QStringLiteral(": ") + fault;
   return out;
 }
 
@@ -219,11 +260,33 @@ inline int runInAccessibilitySession(int argc, char** argv) {
 }
 
 inline bool pressAccessibly(QWidget* w) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  QAccessibleInterface* a = face(w);
   QAccessibleActionInterface* act = a ? a->actionInterface() : nullptr;
   if (!act || act->actionNames().isEmpty()) return false;
   act->doAction(act->actionNames().first());
   return true;
+}
+
+inline void act(QAccessibleInterface* target, const QString& action) {
+  QVERIFY(target);
+  QAccessibleActionInterface* actions = target->actionInterface();
+  QVERIFY(actions);
+  QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(',')));
+  actions->doAction(action);
+}
+
+template <typename Rows>
+void tabIntoRows(Rows* rows) {
+  QAccessibleInterface* list = face(rows);
+  QVERIFY(list);
+  rows->setFocus(Qt::TabFocusReason);
+  QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
+  QCOMPARE(rows->currentRow(), 0);
+  QVERIFY(list->child(0)->state().focused);
+  QTest::keyClick(rows, Qt::Key_Down);
+  QCOMPARE(rows->currentRow(), 1);
+  QVERIFY(list->child(1)->state().focused);
+  QVERIFY(!list->child(0)->state().focused);
 }
 
 }  // namespace zr::test

@@ -253,4 +253,11 @@ void FakeQuoteFeed::demoTick() {
   }
 }
 
+bool startFakeEndpoints(FakeBackend& backend, FakeQuoteFeed& feed) {
+  if (!backend.start() || !feed.start()) return false;
+  qputenv("ZR_BACKEND_URL", backend.baseUrl().toUtf8());
+  qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
+  return true;
+}
+
 }  // namespace zr::test

@@ -105,4 +105,8 @@ class FakeQuoteFeed : public QObject {
   QHash<QString, double> _demoPrices;
 };
 
+// Starts the fake back-end and this feed and points the app at both
+// (ZR_BACKEND_URL, ZR_QUOTE_FEED_URL). Returns false when one did not start.
+bool startFakeEndpoints(FakeBackend& backend, FakeQuoteFeed& feed);
+
 }  // namespace zr::test

@@ -76,6 +76,15 @@ std::optional<E> awaitFailure(QCoro::Task<T>&& task, std::exception_ptr* other =
 }
 
 // Processes events until `done` holds or `timeoutMs` passed.
+// The first child of `root` of type T named `name` that shows (or will once
+// root shows), null for none: of widgets made for several states, the one in use.
+template <typename T = QWidget>
+T* shownChild(QWidget* root, const QString& name) {
+  for (T* w : root->findChildren<T*>(name))
+    if (w->isVisibleTo(root)) return w;
+  return nullptr;
+}
+
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   QElapsedTimer t;
   t.start();

@@ -70,12 +70,6 @@ QList<QLineEdit*> secretFields(QWidget* window) {
   return out;
 }
 
-QWidget* shownChild(QWidget* root, const QString& name) {
-  for (QWidget* w : root->findChildren<QWidget*>(name))
-    if (w->isVisible()) return w;
-  return nullptr;
-}
-
 bool onlyBullets(const QString& text) {
   for (QChar c : text)
     if (c != QChar(0x2022)) return false;
@@ -97,11 +91,8 @@ class TestAccessibleEvents : public QObject {
     // The bridge switches on once it reached the accessibility bus.
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
     zrAccessibleGuard();  // before any widget has an interface, as at start-up
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     registerScreens();

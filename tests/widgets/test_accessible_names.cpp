@@ -88,16 +88,37 @@ class TestAccessibleNames : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     Routes::setLoggedInCheck([] { return AuthStore::instance().token().has_value(); });
     registerScreens();
     L10n::instance().setCode("en");
     QVERIFY(logIn(server, "demo-session-token", 1001, "demo"));
+  }
+
+  // The rule a name is held to, case by case.
+  void nameFaults_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("empty") << "" << "no name";
+    QTest::newRow("blank") << "  " << "no name";
+    QTest::newRow("identifier") << "back_btn" << "an identifier";
+    QTest::newRow("spaced identifier") << "send btn" << "an identifier";
+    QTest::newRow("cross") << QString::fromUtf8("×") << "no word";
+    QTest::newRow("chevron") << QString::fromUtf8("›") << "no word";
+    QTest::newRow("menu mark") << QString::fromUtf8("☰") << "no word";
+    QTest::newRow("figure") << "12" << "no word";
+    QTest::newRow("words") << "Back" << "";
+    QTest::newRow("chinese") << QString::fromUtf8("返回") << "";
+    QTest::newRow("pair") << "BTC, /USDT" << "";
+    QTest::newRow("emoji") << QString::fromUtf8("👍") << "";
+    QTest::newRow("emoji with selector") << QString::fromUtf8("❤️") << "";
+  }
+  void nameFaults() {
+    QFETCH(QString, name);
+    QFETCH(QString, fault);
+    QCOMPARE(accessibleNameFault(name), fault);
   }
 
   void namedControls_data() {

@@ -23,7 +23,7 @@
 #include "services/call/call_service.h"
 #include "services/chat/chat_api.h"
 #include "services/chat/chat_ws.h"
-#include "accessible_checks.h"
+#include "accessible_events.h"
 #include "screen_host.h"
 #include "session_fixture.h"
 #include "test_util.h"
@@ -618,7 +618,7 @@ class TestCallPages : public QObject {
       host.screenshot("call_history_" + lang);
       // Every stop of the keyboard has a name of words: the refresh says what it does.
       QCOMPARE(face(page->findChild<QAbstractButton*>("refreshButton"))->text(QAccessible::Name), zr::tr("a11y_refresh"));
-      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+      QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
       // The app bar's refresh loads and marks seen again.
       const auto seen = server.requests("POST", "/api/chat/calls/seen").size();
       tap(page->findChild<QAbstractButton*>("refreshButton"));
@@ -637,7 +637,7 @@ class TestCallPages : public QObject {
       QVERIFY(waitPhase(CallPhase::outgoing));
       auto* page = host.push(new CallPage);
       shot(host.app.get(), "call_outgoing_" + lang);
-      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+      QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
       bob.send({{"type", "call_accept"}, {"call_id", engine().state().value()->callId}, {"to_user_id", 1}});
       QVERIFY(waitPhase(CallPhase::connecting));
       rtc.raiseState(*CallService::Testing::peer(engine()), "connected");
@@ -669,7 +669,7 @@ class TestCallPages : public QObject {
       engine().ringIncoming("shot-" + lang, 2, "bob");
       auto* incoming = host.push(new CallPage);
       shot(host.app.get(), "call_incoming_" + lang);
-      QVERIFY2(badStops(incoming).isEmpty(), qPrintable(badStops(incoming).join("; ")));
+      QVERIFY2(focusStopFaults(incoming).isEmpty(), qPrintable(focusStopFaults(incoming).join("; ")));
       endCall();
     }
     L10n::instance().setCode("en");

@@ -8,7 +8,7 @@
 // for a message that arrives and one that was sent.
 #include "core/l10n.h"
 #include "core/tr.h"
-#include "accessible_checks.h"
+#include "accessible_events.h"
 #include "fake_messenger.h"
 #include "frame/screens_registry.h"
 #include "pages/chat/chat_conversation_page.h"
@@ -159,7 +159,7 @@ class TestChatAccessibility : public QObject {
     QVERIFY(accept && reject);
     QCOMPARE(face(accept)->text(QAccessible::Name), zr::tr("chat_accept") + ", Zed");
     QCOMPARE(face(reject)->text(QAccessible::Name), zr::tr("chat_reject") + ", Zed");
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
   }
 
   // The filter chips are radio buttons: "Groups" turned on through its
@@ -240,14 +240,8 @@ class TestChatAccessibility : public QObject {
     QAccessibleInterface* list = face(rows);
     QCOMPARE(list->role(), QAccessible::List);
     QCOMPARE(list->childCount(), 3);
-    rows->setFocus(Qt::TabFocusReason);
-    QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
-    QCOMPARE(rows->currentRow(), 0);
-    QVERIFY(list->child(0)->state().focused);
-    QTest::keyClick(rows, Qt::Key_Down);
-    QCOMPARE(rows->currentRow(), 1);
-    QVERIFY(list->child(1)->state().focused);
-    QVERIFY(!list->child(0)->state().focused);
+    tabIntoRows(rows);
+    if (QTest::currentTestFailed()) return;
     QTest::keyClick(rows, Qt::Key_End);
     QCOMPARE(rows->currentRow(), 2);
     QVERIFY(list->child(2)->state().focused);
@@ -298,7 +292,7 @@ class TestChatAccessibility : public QObject {
     QVERIFY(!shown.isEmpty());
     QCOMPARE(face(accept)->text(QAccessible::Name), zr::tr("frd_accept") + ", " + shown);
     QCOMPARE(face(reject)->text(QAccessible::Name), zr::tr("frd_reject") + ", " + shown);
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
   }
 
   // The header and composer buttons are buttons named by what they do, and
@@ -326,7 +320,7 @@ class TestChatAccessibility : public QObject {
       QCOMPARE(face(b)->role(), QAccessible::Button);
       QCOMPARE(face(b)->text(QAccessible::Name), names[i]);
     }
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
     host.screenshot(group ? "chat_conversation_header_group" : "chat_conversation_header_direct");
     // The bar shows the name once: the frame's plain title is not painted
     // again at the bar's corner, over the back arrow.
@@ -340,7 +334,7 @@ class TestChatAccessibility : public QObject {
     auto* hold = page->findChild<QAbstractButton*>("holdToTalk");
     QVERIFY(hold && hold->isVisible());
     QCOMPARE(face(hold)->text(QAccessible::Name), QString("Hold to record"));
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
   }
 
   // Click and accessible action alike: the header's call starts a call, the
@@ -388,7 +382,7 @@ class TestChatAccessibility : public QObject {
       QVERIFY(waitUntil([&] { return (sheet = host.app->findChild<BottomSheet*>()) != nullptr; }));
       // Its choices are keyboard stops with names.
       QTest::qWait(50);
-      QVERIFY2(badStops(sheet).isEmpty(), qPrintable(badStops(sheet).join("; ")));
+      QVERIFY2(focusStopFaults(sheet).isEmpty(), qPrintable(focusStopFaults(sheet).join("; ")));
       int choices = 0;
       for (QWidget* w : sheet->findChildren<QWidget*>())
         if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && face(w)->role() == QAccessible::Button) ++choices;
@@ -439,7 +433,12 @@ class TestChatAccessibility : public QObject {
     QWidget* actions = nullptr;
     QVERIFY(waitUntil([&] { return (actions = host.app->findChild<QWidget*>("messageActions")) != nullptr; }));
     QTest::qWait(50);
-    QVERIFY2(badStops(actions).isEmpty(), qPrintable(badStops(actions).join("; ")));
+    QVERIFY2(focusStopFaults(actions).isEmpty(), qPrintable(focusStopFaults(actions).join("; ")));
+    // Focused as it opens, the sheet reads as a dialog named as the message reads in the list.
+    auto* sheet = host.app->findChild<BottomSheet*>();
+    QVERIFY(sheet && sheet->isAncestorOf(actions));
+    QCOMPARE(face(sheet)->role(), QAccessible::Dialog);
+    QCOMPARE(face(sheet)->text(QAccessible::Name), first);
     for (const char* name : {"react_0", "action_reply", "action_copy", "action_report"}) {
       auto* b = actions->findChild<QAbstractButton*>(name);
       QVERIFY2(b && (b->focusPolicy() & Qt::TabFocus), name);

@@ -1,5 +1,5 @@
 // The accessibility events a screen reader receives from the market list,
-// the chat home and a conversation, recorded by an update handler while
+// the chat home and a conversation, recorded as the bridge gets them (after the app's filter) while
 // Qt's accessibility bridge is on (the program runs itself again in such
 // a session): the focus lands on a list's row, after the
 // list's own focus, and follows the arrows; a choice made through its
@@ -33,45 +33,6 @@ using namespace zr::test;
 
 namespace {
 
-struct Heard {
-  QAccessible::Event type;
-  QAccessible::Role role;
-  QString name;
-  QObject* object;
-  int child;
-  bool checked;
-};
-
-QList<Heard>& heard() {
-  static QList<Heard> list;
-  return list;
-}
-
-void record(QAccessibleEvent* event) {
-  const QAccessible::Event t = event->type();
-  if (t != QAccessible::Focus && t != QAccessible::ObjectShow && t != QAccessible::StateChanged &&
-      t != QAccessible::NameChanged)
-    return;
-  QAccessibleInterface* a = event->accessibleInterface();
-  if (!a) return;
-  heard().append({t, a->role(), a->text(QAccessible::Name), event->object(), event->child(), bool(a->state().checked)});
-}
-
-QList<Heard> heardOf(QAccessible::Event type) {
-  QList<Heard> out;
-  for (const Heard& h : heard())
-    if (h.type == type) out << h;
-  return out;
-}
-
-// What was heard, for a failure's message.
-QString describe() {
-  QStringList out;
-  for (const Heard& h : heard())
-    out << QStringLiteral("%1/%2/%3/%4").arg(int(h.type)).arg(int(h.role)).arg(h.name).arg(h.child);
-  return out.join(QStringLiteral(" | "));
-}
-
 constexpr qint64 kMe = 7;
 constexpr qint64 kAnn = 8;
 const QString kToken = QStringLiteral("tok-events-me");
@@ -87,6 +48,7 @@ class TestListAccessibleEvents : public QObject {
   std::unique_ptr<TempDataDir> data;
   std::unique_ptr<FakeMessenger> messenger;
   qint64 withAnn = 0;
+  std::unique_ptr<AccessibleEventLog> log;  // what the bridge is told, during each test
 
   void focusWindow(ScreenHost& host) {
     host.app->activateWindow();
@@ -96,22 +58,18 @@ class TestListAccessibleEvents : public QObject {
  private slots:
   void initTestCase() {
     data = std::make_unique<TempDataDir>();
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     secure.install();
     registerScreens();
     L10n::instance().setCode("en");
     QVERIFY(logIn(server, kToken, kMe, "me"));
     await(ChatDb::init());
-    QAccessible::installUpdateHandler(record);
     // The bridge comes up once the accessibility bus answers.
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
   }
-  void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
-  void init() { heard().clear(); }
+  void init() { log = std::make_unique<AccessibleEventLog>(); }
   void cleanup() {
+    log.reset();
     ChatWs::instance().disconnect();
     await(ChatDb::clearAll());
     messenger.reset();
@@ -134,21 +92,21 @@ class TestListAccessibleEvents : public QObject {
     focusWindow(host);
     auto* page = host.push(new ChatPage);
     QVERIFY(waitUntil([&] { return !page->loading() && page->rows()->shown().size() == 2; }));
-    heard().clear();
+    log->clear();
     page->rows()->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(!heardOf(QAccessible::Focus).isEmpty() && heardOf(QAccessible::Focus).last().role == QAccessible::ListItem);
-    QCOMPARE(heardOf(QAccessible::Focus).last().child, 0);
+    QTRY_VERIFY(!log->eventsOf(QAccessible::Focus).isEmpty() && log->eventsOf(QAccessible::Focus).last().role == QAccessible::ListItem);
+    QCOMPARE(log->eventsOf(QAccessible::Focus).last().child, 0);
     QTest::keyClick(page->rows(), Qt::Key_Down);
-    QCOMPARE(heardOf(QAccessible::Focus).last().child, 1);
-    QVERIFY(heardOf(QAccessible::Focus).last().name.startsWith(page->rows()->shown()[1].displayName()));
+    QCOMPARE(log->eventsOf(QAccessible::Focus).last().child, 1);
+    QVERIFY(log->eventsOf(QAccessible::Focus).last().name.startsWith(page->rows()->shown()[1].displayName()));
 
-    heard().clear();
+    log->clear();
     auto* groups = page->findChild<QPushButton*>("filterChip2");
     QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(groups);
     chip->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QTRY_COMPARE(page->filter(), 2);
     bool groupsOn = false, allOff = false;
-    for (const Heard& h : heardOf(QAccessible::StateChanged)) {
+    for (const AccessibleEventRecord& h : log->eventsOf(QAccessible::StateChanged)) {
       if (h.object == groups && h.checked) groupsOn = true;
       if (h.object == page->findChild<QPushButton*>("filterChip0") && !h.checked) allOff = true;
     }
@@ -176,30 +134,30 @@ class TestListAccessibleEvents : public QObject {
     auto* page = host.push(new ChatConversationPage(c));
     QVERIFY(waitUntil([&] { return page->messages().size() == 1; }));
     QVERIFY(waitUntil([&] { return messenger->openSockets(kMe) > 0; }));
-    heard().clear();
+    log->clear();
     page->listView()->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(!heardOf(QAccessible::Focus).isEmpty() && heardOf(QAccessible::Focus).last().role == QAccessible::ListItem);
-    QVERIFY2(heardOf(QAccessible::Focus).last().name.startsWith("Ann, hi"), qPrintable(heardOf(QAccessible::Focus).last().name));
+    QTRY_VERIFY(!log->eventsOf(QAccessible::Focus).isEmpty() && log->eventsOf(QAccessible::Focus).last().role == QAccessible::ListItem);
+    QVERIFY2(log->eventsOf(QAccessible::Focus).last().name.startsWith("Ann, hi"), qPrintable(log->eventsOf(QAccessible::Focus).last().name));
 
-    heard().clear();
+    log->clear();
     messenger->postMessage(withAnn, kAnn, "gm $eth");
     QVERIFY(waitUntil([&] { return page->messages().size() == 2; }));
     QTest::qWait(100);
-    const QList<Heard> shown = heardOf(QAccessible::ObjectShow);
+    const QList<AccessibleEventRecord> shown = log->eventsOf(QAccessible::ObjectShow);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].role, QAccessible::Notification);
     QCOMPARE(shown[0].name, QString("New message from Ann: gm $ETH"));
-    QCOMPARE(heardOf(QAccessible::Focus).size(), 0);
+    QCOMPARE(log->eventsOf(QAccessible::Focus).size(), 0);
     QVERIFY(page->listView()->hasFocus());
 
-    heard().clear();
+    log->clear();
     page->input()->setFocus();
     page->input()->setPlainText("thanks");
     QTest::keyClick(page->input(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return page->pending().isEmpty() && page->messages().size() == 3; }));
     QTest::qWait(150);
-    QList<Heard> notes;
-    for (const Heard& h : heardOf(QAccessible::ObjectShow))
+    QList<AccessibleEventRecord> notes;
+    for (const AccessibleEventRecord& h : log->eventsOf(QAccessible::ObjectShow))
       if (h.role == QAccessible::Notification) notes << h;
     QCOMPARE(notes.size(), 1);
     QCOMPARE(notes[0].name, QString("Message sent"));
@@ -216,21 +174,21 @@ class TestListAccessibleEvents : public QObject {
     auto* page = host.push(new HomeMarketPage);
     QVERIFY(waitUntil([&] { return page->shownRows().size() >= 5; }));
     auto* rows = page->findChild<MarketRowList*>();
-    heard().clear();
+    log->clear();
     rows->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY2(!heardOf(QAccessible::Focus).isEmpty() && heardOf(QAccessible::Focus).last().role == QAccessible::ListItem,
-                 qPrintable(describe()));
-    const Heard first = heardOf(QAccessible::Focus).last();
-    QCOMPARE(first.object, rows);
+    QTRY_VERIFY2(!log->eventsOf(QAccessible::Focus).isEmpty() && log->eventsOf(QAccessible::Focus).last().role == QAccessible::ListItem,
+                 qPrintable(log->describe()));
+    const AccessibleEventRecord first = log->eventsOf(QAccessible::Focus).last();
+    QCOMPARE(first.object.data(), rows);
     QCOMPARE(first.child, 0);
     QCOMPARE(first.name, MarketRowList::rowName(page->shownRows()[0]));
     QTest::keyClick(rows, Qt::Key_Down);
-    QCOMPARE(heardOf(QAccessible::Focus).last().child, 1);
-    QCOMPARE(heardOf(QAccessible::Focus).last().name, MarketRowList::rowName(page->shownRows()[1]));
+    QCOMPARE(log->eventsOf(QAccessible::Focus).last().child, 1);
+    QCOMPARE(log->eventsOf(QAccessible::Focus).last().name, MarketRowList::rowName(page->shownRows()[1]));
 
     // A push to the focused row's instrument.
     const board::RowData row = page->shownRows()[1];
-    heard().clear();
+    log->clear();
     feed.pushFrame("tickers", row.instId,
                    QJsonArray{QJsonObject{{"instId", row.instId}, {"last", "12345.5"}, {"open24h", "12000"},
                                           {"high24h", "12400"}, {"low24h", "11000"}, {"volCcy24h", "1000"}}});
@@ -243,7 +201,7 @@ class TestListAccessibleEvents : public QObject {
     // Nothing about the list or its rows is heard (the figure card and row
     // widgets laid out again are not read).
     QStringList aboutRows;
-    for (const Heard& h : heard())
+    for (const AccessibleEventRecord& h : log->events())
       if (h.object == rows || h.role == QAccessible::ListItem || h.role == QAccessible::Notification)
         aboutRows << QStringLiteral("%1 %2").arg(int(h.type)).arg(h.name);
     QVERIFY2(aboutRows.isEmpty(), qPrintable(aboutRows.join("; ")));

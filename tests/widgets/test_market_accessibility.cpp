@@ -7,7 +7,7 @@
 // toggle acts like a click, the pair picker as a named button, Escape going
 // back; the order book's levels, the trades and the imbalance card read
 // with their figures.
-#include "accessible_checks.h"
+#include "accessible_events.h"
 #include "core/l10n.h"
 #include "core/tr.h"
 #include "demo/demo_data.h"
@@ -71,11 +71,8 @@ class TestMarketAccessibility : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(server.start());
-    qputenv("ZR_BACKEND_URL", server.baseUrl().toUtf8());
+    QVERIFY(startFakeEndpoints(server, feed));
     installDemoData(server);
-    QVERIFY(feed.start());
-    qputenv("ZR_QUOTE_FEED_URL", feed.url().toUtf8());
     secure.install();
     registerScreens();
     L10n::instance().setCode("en");
@@ -90,6 +87,8 @@ class TestMarketAccessibility : public QObject {
     QVERIFY(rows);
     QAccessibleInterface* list = face(rows);
     QCOMPARE(list->role(), QAccessible::List);
+    // For a moment the list may hold fewer rows than the page shows: wait until it holds them all.
+    QVERIFY(waitUntil([&] { return list->childCount() == page->shownRows().size(); }));
     const QList<board::RowData> shown = page->shownRows();
     QCOMPARE(list->childCount(), shown.size());
     const board::RowData& first = shown[0];
@@ -102,7 +101,7 @@ class TestMarketAccessibility : public QObject {
     // The row's rectangle is where its widget is drawn.
     QWidget* view = page->findChild<QWidget*>("row_" + first.instId);
     QCOMPARE(list->child(0)->rect(), QRect(view->mapToGlobal(QPoint(0, 0)), view->size()));
-    QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+    QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
   }
 
   // The keyboard: Tab reaches the list on its first row, the arrows move the
@@ -120,14 +119,8 @@ class TestMarketAccessibility : public QObject {
     HomeMarketPage* page = openList(host);
     auto* rows = page->findChild<MarketRowList*>();
     QAccessibleInterface* list = face(rows);
-    rows->setFocus(Qt::TabFocusReason);
-    QVERIFY(waitUntil([&] { return rows->hasFocus(); }));
-    QCOMPARE(rows->currentRow(), 0);
-    QVERIFY(list->child(0)->state().focused);
-    QTest::keyClick(rows, Qt::Key_Down);
-    QCOMPARE(rows->currentRow(), 1);
-    QVERIFY(list->child(1)->state().focused);
-    QVERIFY(!list->child(0)->state().focused);
+    tabIntoRows(rows);
+    if (QTest::currentTestFailed()) return;
     const board::RowData target = page->shownRows()[1];
     if (how == "return") QTest::keyClick(rows, Qt::Key_Return);
     else if (how == "press") act(list->child(1), QAccessibleActionInterface::pressAction());
@@ -229,7 +222,7 @@ class TestMarketAccessibility : public QObject {
     QCOMPARE(face(trigger)->text(QAccessible::Description), QString("Switch pair"));
     for (int tab = 0; tab < 3; ++tab) {
       page->selectTab(tab);
-      QVERIFY2(badStops(page).isEmpty(), qPrintable(badStops(page).join("; ")));
+      QVERIFY2(focusStopFaults(page).isEmpty(), qPrintable(focusStopFaults(page).join("; ")));
     }
     press(trigger);
     QVERIFY(waitUntil([&] { return host.app->findChild<BottomSheet*>() != nullptr; }));

@@ -51,15 +51,9 @@ const QString kEvm = QStringLiteral("0x71C7656EC7ab88b098defB751B7401B5f6d8976F"
 const QString kTron = QStringLiteral("TQn9Y2khEsLJW1ChVWFMSMeRDow5KcbLSE");
 const QString kHash = QStringLiteral("0x") + QString(64, QLatin1Char('a'));
 
-QAbstractButton* primary(QWidget* page) {
-  for (auto* b : page->findChildren<QPushButton*>(QStringLiteral("primaryButton")))
-    if (b->isVisibleTo(page)) return b;
-  return nullptr;
-}
 QString shownText(QWidget* page, const char* name) {
-  for (auto* l : page->findChildren<QLabel*>(QLatin1String(name)))
-    if (l->isVisibleTo(page)) return l->text();
-  return QStringLiteral("<none>");
+  const QLabel* l = shownChild<QLabel>(page, QLatin1String(name));
+  return l ? l->text() : QStringLiteral("<none>");
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ class TestWalletPayPage : public QObject {
   WalletConnectPage* openConnected(ScreenHost& host, const QString& network, const QStringList& accounts) {
     relay->accounts = accounts;
     auto* page = host.push(new WalletConnectPage(network));
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     if (!waitUntil([&] { return page->pairingLink().has_value(); })) return nullptr;
     relay->pair(*page->pairingLink());
     if (!waitUntil([&] { return page->phase() == Phase::connected; })) return nullptr;
@@ -91,7 +85,7 @@ class TestWalletPayPage : public QObject {
   }
   void pay(WalletConnectPage* page, const QString& amount) {
     page->amountField()->setText(amount);
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
   }
 
  private slots:
@@ -144,7 +138,7 @@ class TestWalletPayPage : public QObject {
     auto* page = host.push(new WalletConnectPage(argument));
     QCOMPARE(page->network(), network);
     QCOMPARE(WalletConnectPage::Testing::networkLabel(network), label);
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     relay->pair(*page->pairingLink());
     QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
@@ -158,7 +152,7 @@ class TestWalletPayPage : public QObject {
     ScreenHost host;
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
     QCOMPARE(page->phase(), Phase::idle);
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QCOMPARE(page->phase(), Phase::connecting);
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     QCOMPARE(shownText(page, "statusText"), zr::tr("wc_waiting"));
@@ -216,7 +210,7 @@ class TestWalletPayPage : public QObject {
     if (kind == 3) qputenv("ZR_WC_PROJECT_ID", QByteArray(32, '0'));
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
     QVERIFY(waitUntil([&] { return kind != 3 || relay->refusedConnections() > 0; }));
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     if (kind != 1 && kind != 3) {
       QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
       relay->pair(*page->pairingLink());
@@ -262,7 +256,7 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(claim.size(), 1);
     QCOMPARE(claim.first().body, QByteArray("{\"txid\":\"" + kHash.toUtf8() + "\",\"network\":\"erc20\"}"));
     // Done closes the screen.
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QVERIFY(waitUntil([&] { return host.app->findChild<WalletConnectPage*>() == nullptr; }));
   }
 
@@ -495,7 +489,7 @@ class TestWalletPayPage : public QObject {
     else if (!error.isEmpty())
       QCOMPARE(*page->errorMessage(), error);
     QCOMPARE(shownText(page, "errorText"), *page->errorMessage());
-    QCOMPARE(primary(page)->accessibleName(),
+    QCOMPARE(shownChild<QPushButton>(page, "primaryButton")->accessibleName(),
              zr::tr(retried == "broadcast" ? "wc_retry_broadcast" : "wc_retry_claim"));
     QVERIFY(!page->amountField()->isVisibleTo(page));
     QVERIFY(!page->findChild<QPushButton*>("disconnectButton")->isVisibleTo(page));
@@ -521,9 +515,9 @@ class TestWalletPayPage : public QObject {
 
     // The retry sends the same transaction once, busy until answered.
     scriptDeposit(QJsonObject{});
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QCOMPARE(page->phase(), Phase::paying);
-    QCOMPARE(primary(page), nullptr);
+    QCOMPARE(shownChild<QPushButton>(page, "primaryButton"), nullptr);
     QVERIFY(waitUntil([&] { return page->phase() == Phase::done; }));
     check(broadcasts + (retried == "broadcast" ? 1 : 0), claims + 1);
     QVERIFY(!page->walletResult());
@@ -542,7 +536,7 @@ class TestWalletPayPage : public QObject {
     QVERIFY(!page->walletResult());
     QVERIFY(!page->errorMessage());
     QCOMPARE(page->amountField()->text(), QString());
-    primary(page)->click();  // nothing typed: nothing sent
+    shownChild<QPushButton>(page, "primaryButton")->click();  // nothing typed: nothing sent
     QCOMPARE(host.notice(), zr::tr("wc_err_amount"));
     QCOMPARE(server.requests("POST", "/api/deposit/prepare-transfer").size(), 1);
     QCOMPARE(relay->requests().size(), 1);
@@ -558,7 +552,7 @@ class TestWalletPayPage : public QObject {
     relay->accounts = {"eip155:1:" + kEvm};
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
     QCOMPARE(page->phase(), Phase::idle);
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     relay->pair(*page->pairingLink());
     QVERIFY(waitUntil([&] { return page->phase() == Phase::connected; }));
@@ -591,7 +585,7 @@ class TestWalletPayPage : public QObject {
     QCOMPARE(shownText(page, "errorText"), zr::tr("wc_session_ended"));
     QCOMPARE(page->amountField()->text(), QString());
     QCOMPARE(server.requests("POST", "/api/deposit/claim").size(), 0);
-    QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+    QCOMPARE(shownChild<QPushButton>(page, "primaryButton")->accessibleName(), zr::tr("wc_connect"));
   }
 
   void logoutForgetsWallet_data() {
@@ -654,7 +648,7 @@ class TestWalletPayPage : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(page->phase(), Phase::idle);
     QVERIFY(!page->address());
-    QCOMPARE(primary(page)->accessibleName(), zr::tr("wc_connect"));
+    QCOMPARE(shownChild<QPushButton>(page, "primaryButton")->accessibleName(), zr::tr("wc_connect"));
     QVERIFY(WalletService::client()->sessions().isEmpty());
     QVERIFY(secure.value("wallet.identity").value_or(QString()) != oldIdentity);  // a new client
     QVERIFY(logInWith(server, {}));  // alice again, for the tests after this one
@@ -692,7 +686,7 @@ class TestWalletPayPage : public QObject {
     ScreenHost host;
     relay->accounts = {"eip155:1:" + kEvm};
     auto* page = host.push(new WalletConnectPage(QVariant("erc20")));
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QVERIFY(waitUntil([&] { return page->pairingLink().has_value(); }));
     host.screenshot("wallet_pay_connecting_" + lang);
     relay->pair(*page->pairingLink());
@@ -701,7 +695,7 @@ class TestWalletPayPage : public QObject {
     host.screenshot("wallet_pay_connected_" + lang);
     scriptDeposit(QJsonObject{{"from", kEvm}}, "confirming");
     relay->answer = [](const FakeWalletRelay::Request&) { return QJsonObject(); };  // answered below
-    primary(page)->click();
+    shownChild<QPushButton>(page, "primaryButton")->click();
     QVERIFY(waitUntil([&] { return relay->requests().size() == 1; }));
     host.screenshot("wallet_pay_paying_" + lang);
     relay->answerRequest(relay->requests().first(),

@@ -70,6 +70,8 @@ QCoro::Task<void> ChatConversationPage::_showActions(ChatMessage m) {
   QPointer self = this;
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("messageActions"));
+  // The sheet reads as the message it acts on, as its row reads in the list.
+  if (const int row = _list->rowOfMessage(m.id); row >= 0) content->setAccessibleName(_list->rowText(row));
   auto* v = new QVBoxLayout(content);
   v->setContentsMargins(16, 4, 16, 16);
   v->setSpacing(4);
@@ -163,6 +165,7 @@ QCoro::Task<std::optional<QString>> ChatConversationPage::_pickReason() {
   v->setSpacing(0);
   auto* title = new ZrLabel(zr::tr(QStringLiteral("report_title")), ZrText::sans({.size = 16, .weight = 700}));
   v->addWidget(title);
+  content->setAccessibleName(title->text());
   v->addSpacing(6);
   for (const QString& code : kReportReasons)
     v->addWidget(makeConversationSheetRow(QStringLiteral("reason_") + code, zr::tr(QStringLiteral("report_") + code),
@@ -231,6 +234,7 @@ QCoro::Task<void> ChatConversationPage::_showHeaderMenu() {
   if (!_conversation.otherUser) co_return;
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("conversationMenu"));
+  content->setAccessibleName(_conversation.otherUser->displayName());  // the one it acts on
   auto* v = new QVBoxLayout(content);
   v->setContentsMargins(16, 4, 16, 16);
   v->addWidget(makeConversationSheetRow(QStringLiteral("menu_report"), zr::tr(QStringLiteral("report")),

@@ -18,15 +18,12 @@
 #include "ui/plain_tool_tip.h"
 #include "ui/zr_label.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace zr {
 
@@ -249,36 +246,17 @@ void ChatPage::_refreshChips() {
   const QString chipKeys[] = {QStringLiteral("chat_tab_all"), QStringLiteral("chat_tab_private"),
                               QStringLiteral("chat_tab_group")};
   auto* ch = static_cast<QHBoxLayout*>(_chips->layout());
-  // The chips are made once: a choice keeps the keyboard's place. They are
-  // one exclusive group of radio buttons, and a chip's turning on is what
-  // filters, so a click, the arrow keys and an assistive "toggle" act alike.
+  // The chips are made once: a choice keeps the keyboard's place. A chip's
+  // turning on is what filters.
   if (_filterChips.isEmpty()) {
-    auto* group = new QButtonGroup(_chips);
-    group->setExclusive(true);
-    for (int i = 0; i < 3; ++i) {
-      QPushButton* chip = makeChoiceChip(zr::tr(chipKeys[i]), i == _filter);
-      chip->setObjectName(QStringLiteral("filterChip%1").arg(i));
-      chip->setAutoExclusive(true);
-      group->addButton(chip, i);
-      QObject::connect(chip, &QPushButton::toggled, this, [this, i](bool on) {
-        if (on && i != _filter) selectFilter(i);
-      });
-      ch->insertWidget(i, chip);
-      _filterChips << chip;
-    }
+    QStringList texts;
+    for (const QString& key : chipKeys) texts << zr::tr(key);
+    _filterChips = makeChoiceChipSet(_chips, texts, _filter, QStringLiteral("filterChip"), [this](int i) {
+      if (i != _filter) selectFilter(i);
+    });
+    for (int i = 0; i < _filterChips.size(); ++i) ch->insertWidget(i, _filterChips[i]);
   }
-  for (int i = 0; i < _filterChips.size(); ++i) {
-    QPushButton* chip = _filterChips[i];
-    const bool on = i == _filter;
-    // The kit's chip of that state lends its look.
-    std::unique_ptr<QPushButton> look(makeChoiceChip(chip->text(), on));
-    chip->setFont(look->font());
-    chip->setStyleSheet(look->styleSheet());
-    if (chip->isChecked() != on) {
-      const QSignalBlocker quiet(chip);
-      chip->setChecked(on);
-    }
-  }
+  showChosenChip(_filterChips, _filter);
 }
 
 void ChatPage::_buildRequests() {

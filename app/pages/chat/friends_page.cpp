@@ -18,7 +18,6 @@
 #include "ui/zr_pill.h"
 #include "ui/zr_sheets.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -376,27 +375,21 @@ void FriendsPage::_buildTabs() {
   const QString keys[] = {QStringLiteral("frd_tab_friends"), QStringLiteral("frd_tab_requests"),
                           QStringLiteral("frd_tab_add")};
   auto* h = static_cast<QHBoxLayout*>(_tabRow->layout());
-  // The tab chips are made once (a choice keeps the keyboard's place): one
-  // exclusive set of radio buttons whose turning on selects, so a click, the
-  // arrows and an assistive toggle act alike.
+  // The tab chips are made once (a choice keeps the keyboard's place); a
+  // chip's turning on selects its tab.
   if (_tabChips.isEmpty()) {
-    auto* group = new QButtonGroup(_tabRow);
-    group->setExclusive(true);
-    for (int i = 0; i < 3; ++i) {
-      QPushButton* chip = makeChoiceChip(zr::tr(keys[i]), i == _tab);
-      chip->setObjectName(QStringLiteral("friendTab%1").arg(i));
-      chip->setAutoExclusive(true);
-      group->addButton(chip, i);
-      QObject::connect(chip, &QPushButton::toggled, this, [this, i](bool on) {
-        if (on && i != _tab) selectTab(i);
-      });
+    QStringList texts;
+    for (const QString& key : keys) texts << zr::tr(key);
+    _tabChips = makeChoiceChipSet(_tabRow, texts, _tab, QStringLiteral("friendTab"), [this](int i) {
+      if (i != _tab) selectTab(i);
+    });
+    for (QPushButton* chip : std::as_const(_tabChips)) {
       auto* holder = new QWidget;
       auto* hl = new QHBoxLayout(holder);
       hl->setContentsMargins(0, 0, 0, 0);
       hl->setSpacing(4);
       hl->addWidget(chip);
       h->addWidget(holder);
-      _tabChips << chip;
     }
     h->addStretch(1);
   }
@@ -415,17 +408,9 @@ void FriendsPage::_buildTabs() {
     delete _requestsBadge.data();
   }
   if (_requestsBadge) setPlainText(_requestsBadge, QString::number(incoming));
+  showChosenChip(_tabChips, _tab);
   for (int i = 0; i < _tabChips.size(); ++i) {
     QPushButton* chip = _tabChips[i];
-    const bool on = i == _tab;
-    // The kit's chip of that state lends its look.
-    std::unique_ptr<QPushButton> look(makeChoiceChip(chip->text(), on));
-    chip->setFont(look->font());
-    chip->setStyleSheet(look->styleSheet());
-    if (chip->isChecked() != on) {
-      const QSignalBlocker quiet(chip);
-      chip->setChecked(on);
-    }
     const QString name = i == 1 && incoming > 0 ? chip->text() + QStringLiteral(", ") + QString::number(incoming)
                                                 : chip->text();
     if (chip->accessibleName() != name) chip->setAccessibleName(name);
